@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QApplication>
+
+#include <memory>
+
+class MainWindow;
+
+// The application object: identity, the database opened before the window, the main window.
+class ColloquinApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    ColloquinApplication(int &argc, char **argv);
+    ~ColloquinApplication() override;
+
+    // Opens storage, shows the main window and runs the event loop.
+    int run();
+
+private:
+    std::unique_ptr<MainWindow> m_window;
+};

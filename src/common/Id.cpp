@@ -1,0 +1,8 @@
+#include "common/Id.h"
+
+#include <QUuid>
+
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}

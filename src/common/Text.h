@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Text helpers: character counts are user-perceived characters (grapheme clusters).
+namespace Text {
+
+qsizetype graphemeCount(const QString &text);
+
+// The first `count` user-perceived characters; never splits a surrogate pair or cluster.
+QString graphemePrefix(const QString &text, qsizetype count);
+
+// Removes white space and line ends at both ends, Unicode-aware (U+3000 and friends included).
+QString trimmed(const QString &text);
+
+// Removes only spaces and tabs at both ends.
+QString trimSpacesAndTabs(const QString &text);
+
+// Strict base-10 signed 64-bit parse: optional "+" or "-", then ASCII digits, nothing else.
+std::optional<qint64> parseInt(const QString &text);
+
+// The exact text "true" is true; anything else is false.
+inline bool parseBool(const QString &text) { return text == QLatin1String("true"); }
+inline QString fromBool(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+} // namespace Text

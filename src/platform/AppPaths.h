@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Where the application keeps its files: $XDG_DATA_HOME/ColloquinAI (~/.local/share/ColloquinAI
+// when XDG_DATA_HOME is unset).
+namespace AppPaths {
+
+inline constexpr char kAppIdentifier[] = "org.colloquin.Colloquin";
+
+// The data folder's path; not created.
+QString dataFolder();
+
+// Creates the data folder with its parents; the path, or nothing when it cannot be created.
+std::optional<QString> ensureDataFolder();
+
+// The database file inside the data folder.
+QString databaseFile();
+
+} // namespace AppPaths

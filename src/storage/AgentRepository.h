@@ -1,0 +1,9 @@
+#pragma once
+
+#include "storage/Repository.h"
+
+class AgentRepository : public Repository
+{
+public:
+    using Repository::Repository;
+};

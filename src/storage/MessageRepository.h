@@ -1,0 +1,9 @@
+#pragma once
+
+#include "storage/Repository.h"
+
+class MessageRepository : public Repository
+{
+public:
+    using Repository::Repository;
+};

@@ -1,0 +1,181 @@
+#include "storage/SQLiteDatabase.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+// An owned prepared statement; finalized on every path. `handle` is null when the SQL text
+// held no statement.
+struct SQLiteDatabase::Statement
+{
+    sqlite3_stmt *handle = nullptr;
+    Statement() = default;
+    Statement(Statement &&other) noexcept : handle(std::exchange(other.handle, nullptr)) {}
+    Statement &operator=(Statement &&) = delete;
+    ~Statement() { sqlite3_finalize(handle); }
+};
+
+SQLiteDatabase::SQLiteDatabase(const QString &path)
+    : m_path(path)
+{
+    sqlite3 *handle = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK || handle == nullptr) {
+        const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle))
+                                       : QStringLiteral("Unknown error");
+        sqlite3_close(handle);
+        throw DatabaseError(DatabaseError::Kind::OpenFailed, message);
+    }
+    m_db = handle;
+    try {
+        execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+        execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    } catch (...) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw;
+    }
+}
+
+SQLiteDatabase::~SQLiteDatabase()
+{
+    sqlite3_close(m_db);
+}
+
+void SQLiteDatabase::fail(DatabaseError::Kind kind)
+{
+    throw DatabaseError(kind, QString::fromUtf8(sqlite3_errmsg(m_db)));
+}
+
+SQLiteDatabase::Statement SQLiteDatabase::prepare(const QString &sql, const SQLiteParams &parameters)
+{
+    Statement statement;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, utf8.constData(), -1, &statement.handle, nullptr) != SQLITE_OK)
+        fail(DatabaseError::Kind::PrepareFailed);
+    if (statement.handle == nullptr) {
+        // Only white space or comments. Binding anything to it is a range error.
+        if (!parameters.isEmpty())
+            throw DatabaseError(DatabaseError::Kind::BindFailed, QStringLiteral("column index out of range"));
+        return statement;
+    }
+    int index = 1;
+    for (const SQLiteValue &value : parameters) {
+        int rc = SQLITE_OK;
+        switch (value.kind()) {
+        case SQLiteValue::Kind::Integer:
+            rc = sqlite3_bind_int64(statement.handle, index, *value.asInteger());
+            break;
+        case SQLiteValue::Kind::Real:
+            rc = sqlite3_bind_double(statement.handle, index, *value.asReal());
+            break;
+        case SQLiteValue::Kind::Text: {
+            // Length -1: the text ends at its first NUL, as SQLite's C string contract has it.
+            const QByteArray text = value.asText()->toUtf8();
+            rc = sqlite3_bind_text(statement.handle, index, text.constData(), -1, SQLITE_TRANSIENT);
+            break;
+        }
+        case SQLiteValue::Kind::Null:
+            rc = sqlite3_bind_null(statement.handle, index);
+            break;
+        }
+        if (rc != SQLITE_OK)
+            fail(DatabaseError::Kind::BindFailed);
+        ++index;
+    }
+    return statement;
+}
+
+qint64 SQLiteDatabase::execute(const QString &sql, const SQLiteParams &parameters)
+{
+    std::lock_guard lock(m_mutex);
+    Statement statement = prepare(sql, parameters);
+    if (statement.handle == nullptr)
+        return 0;
+    const int rc = sqlite3_step(statement.handle);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        fail(DatabaseError::Kind::ExecuteFailed);
+    return sqlite3_changes64(m_db);
+}
+
+QList<SQLiteRow> SQLiteDatabase::query(const QString &sql, const SQLiteParams &parameters)
+{
+    std::lock_guard lock(m_mutex);
+    Statement statement = prepare(sql, parameters);
+    QList<SQLiteRow> rows;
+    if (statement.handle == nullptr)
+        return rows;
+    const int columns = sqlite3_column_count(statement.handle);
+    QList<QString> names;
+    names.reserve(columns);
+    for (int c = 0; c < columns; ++c)
+        names.append(QString::fromUtf8(sqlite3_column_name(statement.handle, c)));
+
+    int rc;
+    while ((rc = sqlite3_step(statement.handle)) == SQLITE_ROW) {
+        SQLiteRow row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c) {
+            SQLiteValue value;
+            switch (sqlite3_column_type(statement.handle, c)) {
+            case SQLITE_INTEGER:
+                value = SQLiteValue::integer(sqlite3_column_int64(statement.handle, c));
+                break;
+            case SQLITE_FLOAT:
+                value = SQLiteValue::real(sqlite3_column_double(statement.handle, c));
+                break;
+            case SQLITE_TEXT: {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement.handle, c));
+                value = SQLiteValue::text(QString::fromUtf8(text, text ? qsizetype(std::strlen(text)) : 0));
+                break;
+            }
+            default: // NULL and BLOB
+                break;
+            }
+            row.insert(names.at(c), value); // a later column of the same name wins
+        }
+        rows.append(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        fail(DatabaseError::Kind::ExecuteFailed);
+    return rows;
+}
+
+std::optional<SQLiteRow> SQLiteDatabase::queryFirst(const QString &sql, const SQLiteParams &parameters)
+{
+    QList<SQLiteRow> rows = query(sql, parameters);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return std::move(rows.first());
+}
+
+void SQLiteDatabase::transaction(const std::function<void()> &body)
+{
+    std::lock_guard lock(m_mutex);
+    // A transaction opened inside another one (same thread, lock held) becomes a savepoint,
+    // so composed operations stay atomic as a whole.
+    const int depth = m_transactionDepth;
+    const QString savepoint = QStringLiteral("colloquin_sp%1").arg(depth);
+    execute(depth > 0 ? QStringLiteral("SAVEPOINT ") + savepoint : QStringLiteral("BEGIN TRANSACTION"));
+    m_transactionDepth = depth + 1;
+    try {
+        body();
+        m_transactionDepth = depth;
+        execute(depth > 0 ? QStringLiteral("RELEASE ") + savepoint : QStringLiteral("COMMIT"));
+    } catch (...) {
+        m_transactionDepth = depth;
+        try {
+            if (depth > 0) {
+                execute(QStringLiteral("ROLLBACK TO ") + savepoint);
+                execute(QStringLiteral("RELEASE ") + savepoint);
+            } else {
+                execute(QStringLiteral("ROLLBACK"));
+            }
+        } catch (const DatabaseError &) {
+            // The transaction's own error is the one worth reporting.
+        }
+        throw;
+    }
+}

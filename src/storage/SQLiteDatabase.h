@@ -1,0 +1,52 @@
+#pragma once
+
+#include "storage/DatabaseError.h"
+#include "storage/SQLiteValue.h"
+
+#include <functional>
+#include <mutex>
+#include <optional>
+
+struct sqlite3;
+
+// The program's only door to SQLite: one connection, safe to use from any thread.
+// Each statement runs under the connection's lock; `transaction` holds that lock from
+// "BEGIN TRANSACTION" to "COMMIT" or "ROLLBACK", so no other thread's statement can run
+// inside an open transaction.
+class SQLiteDatabase
+{
+public:
+    // Opens (creating when missing) the file at `path`; ":memory:" for an in-memory database.
+    // Switches on WAL and foreign keys. Throws DatabaseError.
+    explicit SQLiteDatabase(const QString &path);
+    ~SQLiteDatabase();
+    SQLiteDatabase(const SQLiteDatabase &) = delete;
+    SQLiteDatabase &operator=(const SQLiteDatabase &) = delete;
+
+    // Runs the first statement of `sql`, stepping once; returns sqlite3_changes().
+    // A text that compiles to no statement is a no-op returning 0.
+    qint64 execute(const QString &sql, const SQLiteParams &parameters = {});
+
+    // Runs the first statement of `sql` and returns every row. A step error, also one after
+    // rows were read, throws executeFailed.
+    QList<SQLiteRow> query(const QString &sql, const SQLiteParams &parameters = {});
+
+    std::optional<SQLiteRow> queryFirst(const QString &sql, const SQLiteParams &parameters = {});
+
+    // Runs `body` inside BEGIN TRANSACTION ... COMMIT. An exception from `body` or COMMIT rolls
+    // back (the rollback's own error is dropped) and is rethrown. Nested calls on the same
+    // thread become savepoints.
+    void transaction(const std::function<void()> &body);
+
+    const QString &path() const { return m_path; }
+
+private:
+    struct Statement;
+    Statement prepare(const QString &sql, const SQLiteParams &parameters);
+    [[noreturn]] void fail(DatabaseError::Kind kind);
+
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    std::recursive_mutex m_mutex;
+    int m_transactionDepth = 0; // guarded by m_mutex
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "storage/Repository.h"
+
+class SessionRepository : public Repository
+{
+public:
+    using Repository::Repository;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "storage/Repository.h"
+
+#include <QHash>
+
+// Global settings: one text value per key in the `settings` table.
+class SettingsRepository : public Repository
+{
+public:
+    using Repository::Repository;
+
+    std::optional<QString> get(const QString &key) const;
+    void set(const QString &key, const QString &value) const;
+    QHash<QString, QString> getAll() const;
+};

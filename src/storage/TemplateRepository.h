@@ -1,0 +1,9 @@
+#pragma once
+
+#include "storage/Repository.h"
+
+class TemplateRepository : public Repository
+{
+public:
+    using Repository::Repository;
+};

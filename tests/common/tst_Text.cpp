@@ -1,0 +1,119 @@
+#include "common/Text.h"
+#include "common/TimeFormat.h"
+
+#include <QTest>
+
+class TestText : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void graphemes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("prefixLength");
+        QTest::addColumn<QString>("prefix");
+
+        QTest::newRow("ascii") << QStringLiteral("hello") << 5 << 3 << QStringLiteral("hel");
+        QTest::newRow("empty") << QString() << 0 << 3 << QString();
+        QTest::newRow("surrogate pair stays whole")
+            << QStringLiteral("a\U0001F916b") << 3 << 2 << QStringLiteral("a\U0001F916");
+        QTest::newRow("flag is one character")
+            << QStringLiteral("\U0001F1EF\U0001F1F5x") << 2 << 1 << QStringLiteral("\U0001F1EF\U0001F1F5");
+        QTest::newRow("combining mark kept with base")
+            << QStringLiteral("e\u0301f") << 2 << 1 << QStringLiteral("e\u0301");
+        QTest::newRow("family emoji sequence")
+            << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467!") << 2 << 1
+            << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+        QTest::newRow("prefix longer than text") << QStringLiteral("日本語") << 3 << 10 << QStringLiteral("日本語");
+    }
+    void graphemes()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, count);
+        QFETCH(int, prefixLength);
+        QFETCH(QString, prefix);
+        QCOMPARE(Text::graphemeCount(text), count);
+        QCOMPARE(Text::graphemePrefix(text, prefixLength), prefix);
+    }
+
+    void trimming()
+    {
+        QCOMPARE(Text::trimmed(QStringLiteral("\u3000 \t\nこんにちは\r\n\u3000")), QStringLiteral("こんにちは"));
+        QCOMPARE(Text::trimmed(QStringLiteral("\u3000\n")), QString());
+        QCOMPARE(Text::trimSpacesAndTabs(QStringLiteral(" \t a b \n\t ")), QStringLiteral("a b \n"));
+        QCOMPARE(Text::trimSpacesAndTabs(QStringLiteral("\u3000x\u3000")), QStringLiteral("\u3000x\u3000"));
+    }
+
+    void parseInt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("plain") << QStringLiteral("180000") << true << qint64(180000);
+        QTest::newRow("plus sign") << QStringLiteral("+7") << true << qint64(7);
+        QTest::newRow("minus sign") << QStringLiteral("-42") << true << qint64(-42);
+        QTest::newRow("max") << QStringLiteral("9223372036854775807") << true << std::numeric_limits<qint64>::max();
+        QTest::newRow("min") << QStringLiteral("-9223372036854775808") << true << std::numeric_limits<qint64>::min();
+        QTest::newRow("overflow") << QStringLiteral("9223372036854775808") << false << qint64(0);
+        QTest::newRow("underflow") << QStringLiteral("-9223372036854775809") << false << qint64(0);
+        QTest::newRow("leading space") << QStringLiteral(" 5") << false << qint64(0);
+        QTest::newRow("trailing space") << QStringLiteral("5 ") << false << qint64(0);
+        QTest::newRow("letters") << QStringLiteral("abc") << false << qint64(0);
+        QTest::newRow("sign only") << QStringLiteral("-") << false << qint64(0);
+        QTest::newRow("empty") << QString() << false << qint64(0);
+        QTest::newRow("fullwidth digits") << QStringLiteral("１２") << false << qint64(0);
+        QTest::newRow("decimal") << QStringLiteral("1.5") << false << qint64(0);
+    }
+    void parseInt()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(qint64, value);
+        const auto parsed = Text::parseInt(text);
+        QCOMPARE(parsed.has_value(), valid);
+        if (valid)
+            QCOMPARE(*parsed, value);
+    }
+
+    void booleans()
+    {
+        QVERIFY(Text::parseBool(QStringLiteral("true")));
+        QVERIFY(!Text::parseBool(QStringLiteral("TRUE")));
+        QVERIFY(!Text::parseBool(QStringLiteral("1")));
+        QVERIFY(!Text::parseBool(QStringLiteral("yes")));
+    }
+
+    void timeForms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("iso");
+        QTest::newRow("sqlite form is utc") << QStringLiteral("2026-03-04 05:06:07") << QStringLiteral("2026-03-04T05:06:07Z");
+        QTest::newRow("iso form") << QStringLiteral("2026-03-04T05:06:07Z") << QStringLiteral("2026-03-04T05:06:07Z");
+        QTest::newRow("iso with fraction") << QStringLiteral("2026-03-04T05:06:07.250Z") << QStringLiteral("2026-03-04T05:06:07Z");
+        QTest::newRow("iso with offset") << QStringLiteral("2026-03-04T09:06:07+04:00") << QStringLiteral("2026-03-04T05:06:07Z");
+        QTest::newRow("garbage") << QStringLiteral("yesterday") << QString();
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void timeForms()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, iso);
+        const auto parsed = TimeFormat::parse(text);
+        QCOMPARE(parsed.has_value(), !iso.isEmpty());
+        if (parsed)
+            QCOMPARE(TimeFormat::toIso(*parsed), iso);
+    }
+
+    void comparesAcrossForms()
+    {
+        const auto sqlite = TimeFormat::parse(QStringLiteral("2026-03-04 05:06:08"));
+        const auto iso = TimeFormat::parse(QStringLiteral("2026-03-04T05:06:07Z"));
+        QVERIFY(sqlite && iso);
+        QVERIFY(*sqlite > *iso);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestText)
+#include "tst_Text.moc"
