@@ -116,8 +116,11 @@ QCoro::Task<ProcessResult> ProcessManager::spawn(QString id, QString command, QS
             << QStringLiteral("Process %1 started: %2 (PID %3)").arg(id, command).arg(run->pid());
     }
 
-    if (!run->isDone())
-        co_await qCoro(run.get(), &ProcessRun::completed);
+    if (!run->isDone()) {
+        // A named awaiter: GCC 12 destroys a temporary in a co_await expression twice.
+        auto completion = qCoro(run.get(), &ProcessRun::completed);
+        co_await completion;
+    }
 
     if (run->launchError())
         throw ProcessError::launchFailed(command, *run->launchError());
