@@ -45,13 +45,13 @@ QCoro::Task<ConnectorMutex::ReleaseAction> ConnectorMutex::acquire(QString key)
         co_return makeReleaseAction(key);
     }
     // A named awaiter: GCC 12 destroys a temporary in a co_await expression twice.
-    Turn turn {enqueue(key)};
+    Turn turn { enqueue(key) };
     co_await turn;
     co_return makeReleaseAction(key);
 }
 
-QCoro::Task<std::optional<ConnectorMutex::ReleaseAction>> ConnectorMutex::acquire(QString key,
-                                                                                   std::chrono::milliseconds timeout)
+QCoro::Task<std::optional<ConnectorMutex::ReleaseAction>> ConnectorMutex::acquire(
+    QString key, std::chrono::milliseconds timeout)
 {
     if (!m_held.contains(key)) {
         m_held.insert(key);
@@ -62,13 +62,14 @@ QCoro::Task<std::optional<ConnectorMutex::ReleaseAction>> ConnectorMutex::acquir
     const QString waiterId = entry->id;
     QTimer::singleShot(timeout, this, [this, key, waiterId] { cancelWaiter(key, waiterId); });
 
-    Turn turn {entry};
+    Turn turn { entry };
     if (co_await turn)
         co_return makeReleaseAction(key);
 
-    qCInfo(lcConnectorMutex).noquote() << QStringLiteral("Mutex timeout for %1 after %2 seconds (queueDepth=%3)")
-                                              .arg(key, QString::number(timeout.count() / 1000.0))
-                                              .arg(queueDepth);
+    qCInfo(lcConnectorMutex).noquote()
+        << QStringLiteral("Mutex timeout for %1 after %2 seconds (queueDepth=%3)")
+               .arg(key, QString::number(timeout.count() / 1000.0))
+               .arg(queueDepth);
     co_return std::nullopt;
 }
 
@@ -94,7 +95,7 @@ void ConnectorMutex::cancelWaiter(const QString &key, const QString &waiterId)
         return;
     auto &queue = list.value();
     const auto it = std::find_if(queue.begin(), queue.end(),
-                                 [&](const std::shared_ptr<WaiterEntry> &entry) { return entry->id == waiterId; });
+        [&](const std::shared_ptr<WaiterEntry> &entry) { return entry->id == waiterId; });
     if (it == queue.end())
         return;
     const std::shared_ptr<WaiterEntry> entry = *it;
@@ -131,6 +132,7 @@ ConnectorMutex::ReleaseAction ConnectorMutex::makeReleaseAction(const QString &k
             return;
         std::lock_guard guard(alive->lock);
         if (ConnectorMutex *owner = alive->owner)
-            QMetaObject::invokeMethod(owner, [owner, key] { owner->release(key); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                owner, [owner, key] { owner->release(key); }, Qt::QueuedConnection);
     };
 }

@@ -14,9 +14,9 @@ ProcessError ProcessError::launchFailed(const QString &command, const QString &r
 ProcessError ProcessError::commandLineTooLong(const QString &command, qint64 bytes, qint64 limit)
 {
     return ProcessError(Case::commandLineTooLong,
-                        QStringLiteral("Cannot start %1: the command line is too long for the system "
-                                       "(%2 bytes where at most %3 are allowed)")
-                            .arg(command)
-                            .arg(bytes)
-                            .arg(limit));
+        QStringLiteral("Cannot start %1: the command line is too long for the system "
+                       "(%2 bytes where at most %3 are allowed)")
+            .arg(command)
+            .arg(bytes)
+            .arg(limit));
 }

@@ -10,7 +10,7 @@ class ProcessError final : public Error
 {
 public:
     enum class Case {
-        launchFailed,       // the executable could not be started (missing, not executable, …)
+        launchFailed, // the executable could not be started (missing, not executable, …)
         commandLineTooLong, // the kernel would refuse the argument list (E2BIG)
     };
 

@@ -22,8 +22,14 @@ namespace {
 
 // Names that tie a child to this application's own session; the tools must not inherit them.
 const char *const kRemovedNames[] = {
-    "__CFBundleIdentifier", "__CF_USER_TEXT_ENCODING", "SECURITYSESSIONID", "TERM_SESSION_ID",
-    "XPC_SERVICE_NAME",     "XPC_FLAGS",               "APP_SANDBOX_CONTAINER_ID", "NSUnbufferedIO",
+    "__CFBundleIdentifier",
+    "__CF_USER_TEXT_ENCODING",
+    "SECURITYSESSIONID",
+    "TERM_SESSION_ID",
+    "XPC_SERVICE_NAME",
+    "XPC_FLAGS",
+    "APP_SANDBOX_CONTAINER_ID",
+    "NSUnbufferedIO",
 };
 
 // Linux refuses any single argument or environment string longer than 32 pages (MAX_ARG_STRLEN),
@@ -46,9 +52,8 @@ ProcessManager &ProcessManager::shared()
     return *instance;
 }
 
-QProcessEnvironment ProcessManager::childEnvironment(const QProcessEnvironment &inherited, const QString &command,
-                                                     const std::optional<Environment> &overrides,
-                                                     const QString &home)
+QProcessEnvironment ProcessManager::childEnvironment(const QProcessEnvironment &inherited,
+    const QString &command, const std::optional<Environment> &overrides, const QString &home)
 {
     QProcessEnvironment environment = inherited;
     for (const char *name : kRemovedNames)
@@ -59,7 +64,8 @@ QProcessEnvironment ProcessManager::childEnvironment(const QProcessEnvironment &
             environment.insert(it.key(), it.value());
     }
 
-    QStringList folders = environment.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    QStringList folders
+        = environment.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
     folders.append(ToolFolders::fixedFolders(home));
     const qsizetype slash = command.lastIndexOf(QLatin1Char('/'));
     if (slash > 0)
@@ -71,8 +77,8 @@ QProcessEnvironment ProcessManager::childEnvironment(const QProcessEnvironment &
     return environment;
 }
 
-void ProcessManager::checkCommandLine(const QString &command, const QStringList &args,
-                                      const QProcessEnvironment &environment)
+void ProcessManager::checkCommandLine(
+    const QString &command, const QStringList &args, const QProcessEnvironment &environment)
 {
     qint64 total = command.toLocal8Bit().size() + 1 + qint64(sizeof(char *));
     const auto account = [&](const QString &text) {
@@ -91,9 +97,8 @@ void ProcessManager::checkCommandLine(const QString &command, const QStringList 
 }
 
 QCoro::Task<ProcessResult> ProcessManager::spawn(QString id, QString command, QStringList args,
-                                                 std::optional<QString> cwd, std::optional<Environment> env,
-                                                 OutputCallback onStdout, OutputCallback onStderr,
-                                                 std::optional<QByteArray> input)
+    std::optional<QString> cwd, std::optional<Environment> env, OutputCallback onStdout,
+    OutputCallback onStderr, std::optional<QByteArray> input)
 {
     const QProcessEnvironment environment
         = childEnvironment(QProcessEnvironment::systemEnvironment(), command, env, QDir::homePath());
@@ -141,7 +146,8 @@ void ProcessManager::scheduleForceKill(qint64 pid)
         if (!ProcessRun::groupHasLiveMembers(pid))
             return;
         ::kill(static_cast<pid_t>(-pid), SIGKILL);
-        qCCritical(lcProcessManager).noquote() << QStringLiteral("Force-killed process tree for PID %1").arg(pid);
+        qCCritical(lcProcessManager).noquote()
+            << QStringLiteral("Force-killed process tree for PID %1").arg(pid);
     });
 }
 
@@ -188,7 +194,7 @@ void ProcessManager::stopAll(std::chrono::milliseconds grace, std::chrono::milli
     QList<Target> targets;
     for (const QPointer<ProcessRun> &run : std::as_const(m_runningProcesses)) {
         if (run && run->isRunning() && run->pid() >= 1)
-            targets.append({run, run->pid()});
+            targets.append({ run, run->pid() });
     }
     if (targets.isEmpty())
         return;

@@ -27,8 +27,8 @@ public:
     using Environment = QHash<QString, QString>;
 
     // `forceKillDelay`: how long a stopped child may take to end before its group gets SIGKILL.
-    explicit ProcessManager(std::chrono::milliseconds forceKillDelay = std::chrono::seconds(2),
-                            QObject *parent = nullptr);
+    explicit ProcessManager(
+        std::chrono::milliseconds forceKillDelay = std::chrono::seconds(2), QObject *parent = nullptr);
     ~ProcessManager() override;
 
     // The application's instance, made on first use and never destroyed.
@@ -41,9 +41,9 @@ public:
     // object's thread. Returns once the child has ended, also when it was stopped (the exit
     // code is then the signal's number). Throws ProcessError when the child cannot be started,
     // including a command line the kernel would refuse. A running id is replaced.
-    QCoro::Task<ProcessResult> spawn(QString id, QString command, QStringList args, std::optional<QString> cwd,
-                                     std::optional<Environment> env, OutputCallback onStdout,
-                                     OutputCallback onStderr, std::optional<QByteArray> input = std::nullopt);
+    QCoro::Task<ProcessResult> spawn(QString id, QString command, QStringList args,
+        std::optional<QString> cwd, std::optional<Environment> env, OutputCallback onStdout,
+        OutputCallback onStderr, std::optional<QByteArray> input = std::nullopt);
 
     // Stop a run, the runs whose id begins with `prefix` (all runs when absent), or the runs
     // whose id contains `text`: SIGTERM to the child's group now, SIGKILL to whatever of the
@@ -56,7 +56,7 @@ public:
     // For the quit handler: SIGTERM to every running group, up to `grace` for them to end,
     // SIGKILL to the groups still alive, and up to the rest of `budget` for those. Blocks.
     void stopAll(std::chrono::milliseconds grace = std::chrono::seconds(2),
-                 std::chrono::milliseconds budget = std::chrono::seconds(3));
+        std::chrono::milliseconds budget = std::chrono::seconds(3));
 
     // Ids of the runs whose child has not yet ended.
     QStringList runningIds() const;
@@ -65,14 +65,13 @@ public:
     // "dumb", `overrides` laid over it, and PATH extended with the fixed tool folders (under
     // `home`) and the folder of `command`, each folder once.
     static QProcessEnvironment childEnvironment(const QProcessEnvironment &inherited, const QString &command,
-                                                const std::optional<Environment> &overrides,
-                                                const QString &home);
+        const std::optional<Environment> &overrides, const QString &home);
 
     // Throws ProcessError::commandLineTooLong when execve would fail with E2BIG: a single
     // argument over the kernel's per-string limit, or arguments and environment together over
     // the system's limit.
-    static void checkCommandLine(const QString &command, const QStringList &args,
-                                 const QProcessEnvironment &environment);
+    static void checkCommandLine(
+        const QString &command, const QStringList &args, const QProcessEnvironment &environment);
 
 private:
     void stop(ProcessRun *run);

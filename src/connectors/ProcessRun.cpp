@@ -34,7 +34,7 @@ ProcessRun::~ProcessRun()
 }
 
 void ProcessRun::start(const QString &command, const QStringList &args, const QString &workingDirectory,
-                       const QProcessEnvironment &environment, const std::optional<QByteArray> &input)
+    const QProcessEnvironment &environment, const std::optional<QByteArray> &input)
 {
     m_process->setProgram(command);
     m_process->setArguments(args);
@@ -49,7 +49,9 @@ void ProcessRun::start(const QString &command, const QStringList &args, const QS
         // leads its own group so one signal reaches the tool and everything it started; the
         // SIGPIPE disposition this process ignores must not leak into the tool.
         ::setpgid(0, 0);
-        struct sigaction action {};
+        struct sigaction action
+        {
+        };
         action.sa_handler = SIG_DFL;
         ::sigaction(SIGPIPE, &action, nullptr);
     });

@@ -27,7 +27,7 @@ public:
     // that receives it and is then closed. A failed launch completes the run with
     // `launchError()` set, possibly before this returns.
     void start(const QString &command, const QStringList &args, const QString &workingDirectory,
-               const QProcessEnvironment &environment, const std::optional<QByteArray> &input);
+        const QProcessEnvironment &environment, const std::optional<QByteArray> &input);
 
     const QString &id() const { return m_id; }
     // The child's process id, which is also its process group id; 0 when it never started.
@@ -64,8 +64,8 @@ private:
     QByteArray m_stdout;
     QByteArray m_stderr;
     // Stateful so a character split across two reads reaches the callback whole.
-    QStringDecoder m_stdoutDecoder {QStringDecoder::Utf8};
-    QStringDecoder m_stderrDecoder {QStringDecoder::Utf8};
+    QStringDecoder m_stdoutDecoder { QStringDecoder::Utf8 };
+    QStringDecoder m_stderrDecoder { QStringDecoder::Utf8 };
     bool m_done = false;
     ProcessResult m_result;
     std::optional<QString> m_launchError;

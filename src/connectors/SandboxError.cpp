@@ -26,11 +26,14 @@ QString SandboxError::description() const
 {
     switch (m_case) {
     case Case::authNotSupported:
-        return QStringLiteral("Connector '") + m_subject + QStringLiteral("' does not support sandboxed auth flow");
+        return QStringLiteral("Connector '") + m_subject
+            + QStringLiteral("' does not support sandboxed auth flow");
     case Case::invalidSessionId:
-        return QStringLiteral("Session id '") + m_subject + QStringLiteral("' cannot be used as a folder name");
+        return QStringLiteral("Session id '") + m_subject
+            + QStringLiteral("' cannot be used as a folder name");
     case Case::scriptNotWritten:
-        return QStringLiteral("Could not write the sign-in script ") + m_subject + QStringLiteral(": ") + m_reason;
+        return QStringLiteral("Could not write the sign-in script ") + m_subject + QStringLiteral(": ")
+            + m_reason;
     }
     return {};
 }

@@ -9,9 +9,9 @@ class SandboxError final : public Error
 {
 public:
     enum class Case {
-        authNotSupported,  // the tool has no sign-in script
-        invalidSessionId,  // the id cannot name a folder of its own
-        scriptNotWritten,  // the sign-in script or its private folder could not be made
+        authNotSupported, // the tool has no sign-in script
+        invalidSessionId, // the id cannot name a folder of its own
+        scriptNotWritten, // the sign-in script or its private folder could not be made
     };
 
     static SandboxError authNotSupported(const QString &command);

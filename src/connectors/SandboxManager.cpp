@@ -37,11 +37,11 @@ enum class GitOutcome { finished, failedToStart, timedOut };
 // Runs on a worker thread. Signing and hooks from the user's own git configuration must not
 // stop (or slow) the empty "init" commit.
 GitOutcome runGit(const QString &program, const QStringList &args, const QString &folder,
-                  const QProcessEnvironment &environment, int timeoutMs, QString *error)
+    const QProcessEnvironment &environment, int timeoutMs, QString *error)
 {
     QProcess git;
     git.setProgram(program);
-    git.setArguments(QStringList {QStringLiteral("-c"), QStringLiteral("commit.gpgsign=false")} + args);
+    git.setArguments(QStringList { QStringLiteral("-c"), QStringLiteral("commit.gpgsign=false") } + args);
     git.setWorkingDirectory(folder);
     git.setProcessEnvironment(environment);
     git.setStandardInputFile(QProcess::nullDevice());
@@ -64,7 +64,7 @@ GitOutcome runGit(const QString &program, const QStringList &args, const QString
 void makeFallbackStructure(const QString &folder)
 {
     const QString git = folder + QStringLiteral("/.git");
-    for (const char *sub : {"/objects", "/refs/heads", "/refs/tags"})
+    for (const char *sub : { "/objects", "/refs/heads", "/refs/tags" })
         QDir().mkpath(git + QLatin1String(sub));
     QSaveFile head(git + QStringLiteral("/HEAD"));
     if (head.open(QIODevice::WriteOnly)) {
@@ -77,8 +77,8 @@ void initialiseRepository(const QString &program, const QString &folder, int tim
 {
     const QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
     QString error;
-    if (runGit(program, {QStringLiteral("init"), QStringLiteral("-b"), QStringLiteral("main")}, folder, inherited,
-               timeoutMs, &error)
+    if (runGit(program, { QStringLiteral("init"), QStringLiteral("-b"), QStringLiteral("main") }, folder,
+            inherited, timeoutMs, &error)
         != GitOutcome::finished) {
         qCCritical(lcSandboxManager).noquote()
             << QStringLiteral("git init failed, falling back to manual structure: %1").arg(error);
@@ -92,9 +92,9 @@ void initialiseRepository(const QString &program, const QString &folder, int tim
     author.insert(QStringLiteral("GIT_COMMITTER_EMAIL"), QLatin1String(kGitAuthorEmail));
     // Without the first commit the repository is still usable; its failure is not reported.
     runGit(program,
-           {QStringLiteral("commit"), QStringLiteral("--allow-empty"), QStringLiteral("--no-verify"),
-            QStringLiteral("-m"), QStringLiteral("init")},
-           folder, author, timeoutMs, &error);
+        { QStringLiteral("commit"), QStringLiteral("--allow-empty"), QStringLiteral("--no-verify"),
+            QStringLiteral("-m"), QStringLiteral("init") },
+        folder, author, timeoutMs, &error);
 }
 
 // Removes a folder tree. A symbolic link is removed itself, never what it points at.
@@ -118,7 +118,9 @@ bool ensurePrivateFolder(const QString &path, QString *error)
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(native.constData(), &info) != 0) {
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
@@ -152,7 +154,7 @@ QString credentialFile(const QString &agentsHome, const QString &command)
 } // namespace
 
 SandboxManager::SandboxManager(std::shared_ptr<TerminalLauncher> terminal, QString gitProgram,
-                               std::chrono::milliseconds gitTimeout, QObject *parent)
+    std::chrono::milliseconds gitTimeout, QObject *parent)
     : QObject(parent)
     , m_terminal(std::move(terminal))
     , m_gitProgram(gitProgram.isEmpty() ? defaultGitProgram() : std::move(gitProgram))
@@ -180,7 +182,7 @@ QString SandboxManager::ensureAgentsHome()
 {
     if (m_isAgentsHomeReady)
         return m_agentsHomeDir;
-    for (const char *tool : {"/.gemini", "/.codex"}) {
+    for (const char *tool : { "/.gemini", "/.codex" }) {
         const QString folder = m_agentsHomeDir + QLatin1String(tool);
         if (!QFileInfo::exists(folder))
             QDir().mkpath(folder);
@@ -196,9 +198,9 @@ QHash<QString, QString> SandboxManager::environment(const QString &command)
 {
     const QString home = ensureAgentsHome();
     if (command == QLatin1String("codex"))
-        return {{QStringLiteral("CODEX_HOME"), home + QStringLiteral("/.codex")}};
+        return { { QStringLiteral("CODEX_HOME"), home + QStringLiteral("/.codex") } };
     if (command == QLatin1String("gemini"))
-        return {{QStringLiteral("GEMINI_CLI_HOME"), home}};
+        return { { QStringLiteral("GEMINI_CLI_HOME"), home } };
     return {};
 }
 
@@ -211,18 +213,20 @@ QString SandboxManager::authScriptFolder()
 }
 
 QString SandboxManager::scriptText(const QString &command, const QString &toolPath,
-                                   const QHash<QString, QString> &env, const QString &home) const
+    const QHash<QString, QString> &env, const QString &home) const
 {
     // Everything that comes from outside (paths, values) is one single-quoted shell word.
     QStringList names = env.keys();
     std::sort(names.begin(), names.end());
     QStringList exports;
     for (const QString &name : std::as_const(names))
-        exports.append(QStringLiteral("export ") + name + QLatin1Char('=') + LoginShell::quote(env.value(name)));
+        exports.append(
+            QStringLiteral("export ") + name + QLatin1Char('=') + LoginShell::quote(env.value(name)));
     const QString tool = LoginShell::quote(toolPath);
 
     const QStringList resultCheck {
-        QStringLiteral("if [ -f \"$AUTH_FILE\" ] && [ \"$(wc -c < \"$AUTH_FILE\" 2>/dev/null)\" -gt 10 ]; then"),
+        QStringLiteral(
+            "if [ -f \"$AUTH_FILE\" ] && [ \"$(wc -c < \"$AUTH_FILE\" 2>/dev/null)\" -gt 10 ]; then"),
         QStringLiteral("    echo \"\""),
         QStringLiteral("    echo \"") + tr("認証が完了しました。アプリに戻ってください。") + QLatin1Char('"'),
         QStringLiteral("    sleep 2"),
@@ -265,7 +269,8 @@ QString SandboxManager::scriptText(const QString &command, const QString &toolPa
             QStringLiteral("echo \"\""),
             QStringLiteral("echo \"") + tr("1. Y を入力してEnterを押してください") + QLatin1Char('"'),
             QStringLiteral("echo \"") + tr("2. ブラウザで認証を完了してください") + QLatin1Char('"'),
-            QStringLiteral("echo \"") + tr("3. 表示される認証コードを貼り付けてEnterを押してください") + QLatin1Char('"'),
+            QStringLiteral("echo \"") + tr("3. 表示される認証コードを貼り付けてEnterを押してください")
+                + QLatin1Char('"'),
             QStringLiteral("echo \"") + tr("4. 認証完了後 Ctrl+C を押してください") + QLatin1Char('"'),
             QStringLiteral("echo \"\""),
             QString(),
@@ -319,15 +324,17 @@ AuthScript SandboxManager::openAuthTerminal(const QString &toolPath, const QStri
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
         throw SandboxError::scriptNotWritten(path, file.errorString());
-    if (!QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                         | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther))
+    if (!QFile::setPermissions(path,
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                | QFile::ReadOther | QFile::ExeOther))
         throw SandboxError::scriptNotWritten(path, QStringLiteral("cannot make it executable"));
 
     AuthScript script;
     script.path = path;
     script.command = LoginShell::quote(path);
     script.openedInTerminal = m_terminal && m_terminal->open(path);
-    qCInfo(lcSandboxManager).noquote() << QStringLiteral("Opened auth terminal for %1: %2").arg(command, path);
+    qCInfo(lcSandboxManager).noquote()
+        << QStringLiteral("Opened auth terminal for %1: %2").arg(command, path);
     return script;
 }
 
@@ -382,7 +389,8 @@ void SandboxManager::removeSessionWorkspace(const QString &sessionId) noexcept
             << QStringLiteral("Refusing to remove the workspace of session '%1'").arg(sessionId);
         return;
     }
-    detach(removeSessionSandbox(sessionId), lcSandboxManager(), QStringLiteral("Removing a session workspace"));
+    detach(
+        removeSessionSandbox(sessionId), lcSandboxManager(), QStringLiteral("Removing a session workspace"));
 }
 
 QString SandboxManager::createEphemeralDirectory()

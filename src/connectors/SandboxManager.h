@@ -27,8 +27,7 @@ class SandboxManager final : public QObject, public SessionWorkspaceRemover
 public:
     // `gitProgram` empty: git as found on PATH, else /usr/bin/git.
     explicit SandboxManager(std::shared_ptr<TerminalLauncher> terminal, QString gitProgram = {},
-                            std::chrono::milliseconds gitTimeout = std::chrono::seconds(30),
-                            QObject *parent = nullptr);
+        std::chrono::milliseconds gitTimeout = std::chrono::seconds(30), QObject *parent = nullptr);
     ~SandboxManager() override;
 
     // The application's instance, made on first use and never destroyed.
@@ -82,7 +81,7 @@ public:
 
 private:
     QString scriptText(const QString &command, const QString &toolPath, const QHash<QString, QString> &env,
-                       const QString &home) const;
+        const QString &home) const;
 
     std::shared_ptr<TerminalLauncher> m_terminal;
     QString m_gitProgram;

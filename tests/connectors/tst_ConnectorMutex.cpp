@@ -13,7 +13,7 @@ namespace {
 
 // Takes the key and notes the holder's name; the release stays with the test.
 QCoro::Task<> take(ConnectorMutex *mutex, QString key, QString name, QStringList *order,
-                   std::map<QString, ConnectorMutex::ReleaseAction> *releases)
+    std::map<QString, ConnectorMutex::ReleaseAction> *releases)
 {
     ConnectorMutex::ReleaseAction release = co_await mutex->acquire(key);
     order->append(name);
@@ -21,7 +21,7 @@ QCoro::Task<> take(ConnectorMutex *mutex, QString key, QString name, QStringList
 }
 
 QCoro::Task<> takeWithin(ConnectorMutex *mutex, QString key, std::chrono::milliseconds timeout, QString name,
-                         QStringList *order, std::map<QString, ConnectorMutex::ReleaseAction> *releases)
+    QStringList *order, std::map<QString, ConnectorMutex::ReleaseAction> *releases)
 {
     std::optional<ConnectorMutex::ReleaseAction> release = co_await mutex->acquire(key, timeout);
     if (!release) {
@@ -48,19 +48,19 @@ private Q_SLOTS:
         tasks.push_back(take(&mutex, "claude", "A", &order, &releases));
         tasks.push_back(take(&mutex, "claude", "B", &order, &releases));
         tasks.push_back(take(&mutex, "claude", "C", &order, &releases));
-        QCOMPARE(order, QStringList {"A"});
+        QCOMPARE(order, QStringList { "A" });
 
         releases.at("A")();
         // Asked for right after A's release: joins behind the waiters already there.
         tasks.push_back(take(&mutex, "claude", "D", &order, &releases));
-        QTRY_COMPARE(order, QStringList({"A", "B"}));
+        QTRY_COMPARE(order, QStringList({ "A", "B" }));
         QTest::qWait(20);
-        QCOMPARE(order, QStringList({"A", "B"}));
+        QCOMPARE(order, QStringList({ "A", "B" }));
 
         releases.at("B")();
-        QTRY_COMPARE(order, QStringList({"A", "B", "C"}));
+        QTRY_COMPARE(order, QStringList({ "A", "B", "C" }));
         releases.at("C")();
-        QTRY_COMPARE(order, QStringList({"A", "B", "C", "D"}));
+        QTRY_COMPARE(order, QStringList({ "A", "B", "C", "D" }));
         releases.at("D")();
 
         // Free again: the next request returns at once.
@@ -76,7 +76,7 @@ private Q_SLOTS:
         auto first = take(&mutex, "claude", "claude", &order, &releases);
         auto second = take(&mutex, "codex", "codex", &order, &releases);
         auto empty = take(&mutex, "", "empty key", &order, &releases);
-        QCOMPARE(order, QStringList({"claude", "codex", "empty key"}));
+        QCOMPARE(order, QStringList({ "claude", "codex", "empty key" }));
     }
 
     void timedWaiterGivesUpAndOthersKeepTheirPlace()
@@ -89,10 +89,10 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtInfoMsg, "Mutex timeout for gemini after 0.05 seconds (queueDepth=1)");
         tasks.push_back(takeWithin(&mutex, "gemini", 50ms, "B", &order, &releases));
         tasks.push_back(takeWithin(&mutex, "gemini", 10s, "C", &order, &releases));
-        QTRY_COMPARE(order, QStringList({"A", "B:timeout"}));
+        QTRY_COMPARE(order, QStringList({ "A", "B:timeout" }));
 
         releases.at("A")();
-        QTRY_COMPARE(order, QStringList({"A", "B:timeout", "C"}));
+        QTRY_COMPARE(order, QStringList({ "A", "B:timeout", "C" }));
         releases.at("C")();
     }
 
@@ -106,12 +106,12 @@ private Q_SLOTS:
         tasks.push_back(takeWithin(&mutex, "codex", 80ms, "B", &order, &releases));
         tasks.push_back(take(&mutex, "codex", "C", &order, &releases));
         releases.at("A")();
-        QTRY_COMPARE(order, QStringList({"A", "B"}));
+        QTRY_COMPARE(order, QStringList({ "A", "B" }));
         // B's timer fires while B holds the key: it must neither free the key nor drop C.
         QTest::qWait(150);
-        QCOMPARE(order, QStringList({"A", "B"}));
+        QCOMPARE(order, QStringList({ "A", "B" }));
         releases.at("B")();
-        QTRY_COMPARE(order, QStringList({"A", "B", "C"}));
+        QTRY_COMPARE(order, QStringList({ "A", "B", "C" }));
     }
 
     void secondReleaseDoesNothing()
@@ -127,9 +127,9 @@ private Q_SLOTS:
         releaseA();
         releaseA();
         releases.at("A")(); // a copy of the same action counts as the same action
-        QTRY_COMPARE(order, QStringList({"A", "B"}));
+        QTRY_COMPARE(order, QStringList({ "A", "B" }));
         QTest::qWait(30);
-        QCOMPARE(order, QStringList({"A", "B"}));
+        QCOMPARE(order, QStringList({ "A", "B" }));
     }
 
     void releaseFromAnotherThread()
@@ -143,7 +143,7 @@ private Q_SLOTS:
         ConnectorMutex::ReleaseAction releaseA = releases.at("A");
         std::thread worker([releaseA] { releaseA(); });
         worker.join();
-        QTRY_COMPARE(order, QStringList({"A", "B"}));
+        QTRY_COMPARE(order, QStringList({ "A", "B" }));
     }
 
     void releaseAfterTheMutexIsGoneIsHarmless()

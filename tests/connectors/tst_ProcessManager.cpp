@@ -66,25 +66,28 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("absent");
 
         const QString home = QStringLiteral("/home/u");
-        const QString fixed = QStringLiteral("/usr/local/bin:/home/u/.local/bin:/home/u/.npm-global/bin:"
-                                             "/home/u/.cargo/bin:/home/u/.bun/bin:/home/u/.volta/bin:/snap/bin");
+        const QString fixed
+            = QStringLiteral("/usr/local/bin:/home/u/.local/bin:/home/u/.npm-global/bin:"
+                             "/home/u/.cargo/bin:/home/u/.bun/bin:/home/u/.volta/bin:/snap/bin");
         QTest::newRow("session names removed, TERM dumb")
-            << QStringList {"XPC_SERVICE_NAME=x", "TERM=xterm-256color", "KEEP=1"} << QStringList {}
-            << "/usr/bin/claude" << QStringList {"TERM=dumb", "KEEP=1"} << QStringList {"XPC_SERVICE_NAME"};
+            << QStringList { "XPC_SERVICE_NAME=x", "TERM=xterm-256color", "KEEP=1" } << QStringList {}
+            << "/usr/bin/claude" << QStringList { "TERM=dumb", "KEEP=1" }
+            << QStringList { "XPC_SERVICE_NAME" };
         QTest::newRow("override wins over dumb")
-            << QStringList {"TERM=xterm"} << QStringList {"TERM=vt100", "CODEX_HOME=/h/.codex"}
-            << "/usr/bin/codex" << QStringList {"TERM=vt100", "CODEX_HOME=/h/.codex"} << QStringList {};
+            << QStringList { "TERM=xterm" } << QStringList { "TERM=vt100", "CODEX_HOME=/h/.codex" }
+            << "/usr/bin/codex" << QStringList { "TERM=vt100", "CODEX_HOME=/h/.codex" } << QStringList {};
         QTest::newRow("path extended once each")
-            << QStringList {"PATH=/usr/bin:/bin"} << QStringList {} << "/opt/homebrew/bin/claude"
-            << QStringList {"PATH=/usr/bin:/bin:/opt/homebrew/bin:" + fixed} << QStringList {};
+            << QStringList { "PATH=/usr/bin:/bin" } << QStringList {} << "/opt/homebrew/bin/claude"
+            << QStringList { "PATH=/usr/bin:/bin:/opt/homebrew/bin:" + fixed } << QStringList {};
         QTest::newRow("override path is the start")
-            << QStringList {"PATH=/usr/bin:/bin"} << QStringList {"PATH=/custom:/usr/bin"} << "/tools/x/gemini"
-            << QStringList {"PATH=/custom:/usr/bin:/opt/homebrew/bin:" + fixed + ":/tools/x"} << QStringList {};
-        QTest::newRow("no path at all")
-            << QStringList {} << QStringList {} << "/tools/x/gemini"
-            << QStringList {"PATH=/opt/homebrew/bin:" + fixed.section(':', 0, 0) + ":/usr/bin:"
-                            + fixed.section(':', 1) + ":/tools/x"}
+            << QStringList { "PATH=/usr/bin:/bin" } << QStringList { "PATH=/custom:/usr/bin" }
+            << "/tools/x/gemini"
+            << QStringList { "PATH=/custom:/usr/bin:/opt/homebrew/bin:" + fixed + ":/tools/x" }
             << QStringList {};
+        QTest::newRow("no path at all") << QStringList {} << QStringList {} << "/tools/x/gemini"
+                                        << QStringList { "PATH=/opt/homebrew/bin:" + fixed.section(':', 0, 0)
+                                               + ":/usr/bin:" + fixed.section(':', 1) + ":/tools/x" }
+                                        << QStringList {};
         Q_UNUSED(home)
     }
     void environmentIsCleanedAndExtended()
@@ -116,10 +119,11 @@ private Q_SLOTS:
     {
         ProcessManager manager;
         const QString folder = m_env.root();
-        const ProcessResult result = runTask(manager.spawn(
-            QStringLiteral("env"), tool("print-env.sh"), {}, folder,
-            ProcessManager::Environment {{QStringLiteral("GEMINI_CLI_HOME"), QStringLiteral("/x y/$HOME")}},
-            nullptr, nullptr));
+        const ProcessResult result
+            = runTask(manager.spawn(QStringLiteral("env"), tool("print-env.sh"), {}, folder,
+                ProcessManager::Environment {
+                    { QStringLiteral("GEMINI_CLI_HOME"), QStringLiteral("/x y/$HOME") } },
+                nullptr, nullptr));
         QCOMPARE(result.exitCode, 0);
         const QStringList lines = result.standardOutput.split('\n');
         QVERIFY(lines.contains(QStringLiteral("TERM=dumb")));
@@ -153,11 +157,11 @@ private Q_SLOTS:
         ProcessResult result = runTask(manager.spawn(
             QStringLiteral("chunks"), tool("two-chunks.sh"), {}, std::nullopt, std::nullopt,
             [&](const QString &piece) { seen.stdoutPieces.append(piece); }, nullptr));
-        QCOMPARE(seen.stdoutPieces, QStringList({QStringLiteral("first"), QStringLiteral("second")}));
+        QCOMPARE(seen.stdoutPieces, QStringList({ QStringLiteral("first"), QStringLiteral("second") }));
         QCOMPARE(result.standardOutput, QStringLiteral("firstsecond"));
 
-        result = runTask(manager.spawn(QStringLiteral("exit"), tool("exit-now.sh"), {QStringLiteral("7")},
-                                       std::nullopt, std::nullopt, nullptr, nullptr));
+        result = runTask(manager.spawn(QStringLiteral("exit"), tool("exit-now.sh"), { QStringLiteral("7") },
+            std::nullopt, std::nullopt, nullptr, nullptr));
         QCOMPARE(result.exitCode, 7);
         QVERIFY(!result.crashed);
         QCOMPARE(result.standardOutput, QStringLiteral("last words"));
@@ -170,8 +174,8 @@ private Q_SLOTS:
         ProcessManager manager;
         // Without input the child reads end-of-file at once instead of waiting forever.
         ProcessResult result = runTask(manager.spawn(QStringLiteral("stdin-null"), tool("read-stdin.sh"), {},
-                                                     std::nullopt, std::nullopt, nullptr, nullptr),
-                                       5000);
+                                           std::nullopt, std::nullopt, nullptr, nullptr),
+            5000);
         QCOMPARE(result.standardOutput, QString());
         QCOMPARE(result.standardError, QStringLiteral("bytes=0"));
 
@@ -181,8 +185,8 @@ private Q_SLOTS:
             big += QStringLiteral("プロンプト prompt line\n");
         const QByteArray data = big.toUtf8();
         result = runTask(manager.spawn(QStringLiteral("stdin-data"), tool("read-stdin.sh"), {}, std::nullopt,
-                                       std::nullopt, nullptr, nullptr, data),
-                         10000);
+                             std::nullopt, nullptr, nullptr, data),
+            10000);
         QCOMPARE(result.standardOutput.size(), big.size());
         QVERIFY(result.standardOutput == big);
         QCOMPARE(result.standardError, QStringLiteral("bytes=%1").arg(data.size()));
@@ -193,12 +197,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("command");
         QTest::addColumn<int>("argumentBytes");
         QTest::addColumn<int>("expectedCase");
-        QTest::newRow("missing executable") << QStringLiteral("/nonexistent/claude") << 0
-                                            << int(ProcessError::Case::launchFailed);
-        QTest::newRow("not executable") << QStringLiteral(COLLOQUIN_FIXTURES_DIR "/tools") << 0
-                                        << int(ProcessError::Case::launchFailed);
-        QTest::newRow("argument over 128 KiB") << QStringLiteral("/bin/echo") << 140000
-                                               << int(ProcessError::Case::commandLineTooLong);
+        QTest::newRow("missing executable")
+            << QStringLiteral("/nonexistent/claude") << 0 << int(ProcessError::Case::launchFailed);
+        QTest::newRow("not executable")
+            << QStringLiteral(COLLOQUIN_FIXTURES_DIR "/tools") << 0 << int(ProcessError::Case::launchFailed);
+        QTest::newRow("argument over 128 KiB")
+            << QStringLiteral("/bin/echo") << 140000 << int(ProcessError::Case::commandLineTooLong);
     }
     void launchFailuresThrow()
     {
@@ -206,12 +210,12 @@ private Q_SLOTS:
         QFETCH(int, argumentBytes);
         QFETCH(int, expectedCase);
         ProcessManager manager;
-        const QStringList args = argumentBytes > 0 ? QStringList {QString(argumentBytes, QLatin1Char('a'))}
-                                                   : QStringList {};
+        const QStringList args
+            = argumentBytes > 0 ? QStringList { QString(argumentBytes, QLatin1Char('a')) } : QStringList {};
         try {
-            runTask(manager.spawn(QStringLiteral("bad"), command, args, std::nullopt, std::nullopt, nullptr,
-                                  nullptr),
-                    5000);
+            runTask(manager.spawn(
+                        QStringLiteral("bad"), command, args, std::nullopt, std::nullopt, nullptr, nullptr),
+                5000);
             QFAIL("spawn did not throw");
         } catch (const ProcessError &error) {
             QCOMPARE(int(error.errorCase()), expectedCase);
@@ -225,34 +229,36 @@ private Q_SLOTS:
         ProcessManager manager(300ms);
         const QString pidFile = m_env.root() + QStringLiteral("/tree.pids");
         const QString id = QStringLiteral("session-1/agent-1/run");
-        auto task = manager.spawn(id, tool("grandchildren.sh"), {pidFile}, std::nullopt, std::nullopt,
-                                  [&](const QString &piece) {
-                                      if (piece.contains(QStringLiteral("ready")))
-                                          manager.cancel(id);
-                                  },
-                                  nullptr);
+        auto task = manager.spawn(
+            id, tool("grandchildren.sh"), { pidFile }, std::nullopt, std::nullopt,
+            [&](const QString &piece) {
+                if (piece.contains(QStringLiteral("ready")))
+                    manager.cancel(id);
+            },
+            nullptr);
         const ProcessResult result = runTask(std::move(task), 5000);
         QVERIFY(result.crashed);
         QCOMPARE(result.exitCode, int(SIGTERM));
         const QList<qint64> pids = readPids(pidFile);
         QCOMPARE(pids.size(), 3);
         // The grandchild that ignores SIGTERM is taken down by the forced kill.
-        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pids.at(0)) && !processAlive(pids.at(1)) && !processAlive(pids.at(2)),
-                                 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !processAlive(pids.at(0)) && !processAlive(pids.at(1)) && !processAlive(pids.at(2)), 3000);
     }
 
     void childIgnoringTermIsKilled()
     {
         ProcessManager manager(200ms);
         const QString pidFile = m_env.root() + QStringLiteral("/stubborn.pid");
-        auto task = manager.spawn(QStringLiteral("stubborn"), tool("ignore-term.sh"), {pidFile}, std::nullopt,
-                                  std::nullopt,
-                                  [&](const QString &piece) {
-                                      if (piece.contains(QStringLiteral("ready")))
-                                          manager.cancel(QStringLiteral("stubborn"));
-                                  },
-                                  nullptr);
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Force-killed process tree for PID \\d+$")));
+        auto task = manager.spawn(
+            QStringLiteral("stubborn"), tool("ignore-term.sh"), { pidFile }, std::nullopt, std::nullopt,
+            [&](const QString &piece) {
+                if (piece.contains(QStringLiteral("ready")))
+                    manager.cancel(QStringLiteral("stubborn"));
+            },
+            nullptr);
+        QTest::ignoreMessage(
+            QtCriticalMsg, QRegularExpression(QStringLiteral("^Force-killed process tree for PID \\d+$")));
         const ProcessResult result = runTask(std::move(task), 5000);
         QCOMPARE(result.exitCode, int(SIGKILL));
         QCOMPARE(result.standardOutput, QStringLiteral("ready\n"));
@@ -262,12 +268,12 @@ private Q_SLOTS:
     void cancelByPrefixAndSubstring()
     {
         ProcessManager manager(200ms);
-        const QStringList ids {QStringLiteral("S1/a"), QStringLiteral("S1/b"), QStringLiteral("X-S1/c"),
-                               QStringLiteral("T/agent-7/d")};
+        const QStringList ids { QStringLiteral("S1/a"), QStringLiteral("S1/b"), QStringLiteral("X-S1/c"),
+            QStringLiteral("T/agent-7/d") };
         std::vector<QCoro::Task<ProcessResult>> tasks;
         for (const QString &id : ids) {
-            tasks.push_back(manager.spawn(id, QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, std::nullopt,
-                                       std::nullopt, nullptr, nullptr));
+            tasks.push_back(manager.spawn(id, QStringLiteral("/bin/sleep"), { QStringLiteral("30") },
+                std::nullopt, std::nullopt, nullptr, nullptr));
         }
         QTRY_COMPARE(manager.runningIds().size(), 4);
 
@@ -277,7 +283,7 @@ private Q_SLOTS:
         QVERIFY(manager.runningIds().contains(QStringLiteral("X-S1/c")));
 
         manager.cancelMatching(QStringLiteral("agent-7"));
-        QTRY_COMPARE(manager.runningIds(), QStringList {QStringLiteral("X-S1/c")});
+        QTRY_COMPARE(manager.runningIds(), QStringList { QStringLiteral("X-S1/c") });
 
         manager.cancelAll();
         QTRY_VERIFY(manager.runningIds().isEmpty());
@@ -292,12 +298,12 @@ private Q_SLOTS:
         const QString treeFile = m_env.root() + QStringLiteral("/quit-tree.pids");
         int ready = 0;
         const auto countReady = [&](const QString &piece) { ready += piece.count(QStringLiteral("ready")); };
-        auto stubborn = manager.spawn(QStringLiteral("q1"), tool("ignore-term.sh"), {stubbornFile}, std::nullopt,
-                                      std::nullopt, countReady, nullptr);
-        auto tree = manager.spawn(QStringLiteral("q2"), tool("grandchildren.sh"), {treeFile}, std::nullopt,
-                                  std::nullopt, countReady, nullptr);
-        auto plain = manager.spawn(QStringLiteral("q3"), QStringLiteral("/bin/sleep"), {QStringLiteral("30")},
-                                   std::nullopt, std::nullopt, nullptr, nullptr);
+        auto stubborn = manager.spawn(QStringLiteral("q1"), tool("ignore-term.sh"), { stubbornFile },
+            std::nullopt, std::nullopt, countReady, nullptr);
+        auto tree = manager.spawn(QStringLiteral("q2"), tool("grandchildren.sh"), { treeFile }, std::nullopt,
+            std::nullopt, countReady, nullptr);
+        auto plain = manager.spawn(QStringLiteral("q3"), QStringLiteral("/bin/sleep"),
+            { QStringLiteral("30") }, std::nullopt, std::nullopt, nullptr, nullptr);
         QTRY_COMPARE(ready, 2);
 
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Force-killed process tree")));

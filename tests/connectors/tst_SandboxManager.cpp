@@ -57,7 +57,9 @@ QString git(const QString &folder, const QStringList &args)
 
 int mode(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     ::stat(QFile::encodeName(path).constData(), &info);
     return int(info.st_mode & 0777);
 }
@@ -102,9 +104,9 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(sandbox.agentsHomeDir() + "/.gemini").isDir());
         QCOMPARE(mode(sandbox.agentsHomeDir()), 0700);
         QCOMPARE(sandbox.environment("codex"),
-                 (QHash<QString, QString> {{"CODEX_HOME", sandbox.agentsHomeDir() + "/.codex"}}));
+            (QHash<QString, QString> { { "CODEX_HOME", sandbox.agentsHomeDir() + "/.codex" } }));
         QCOMPARE(sandbox.environment("gemini"),
-                 (QHash<QString, QString> {{"GEMINI_CLI_HOME", sandbox.agentsHomeDir()}}));
+            (QHash<QString, QString> { { "GEMINI_CLI_HOME", sandbox.agentsHomeDir() } }));
     }
 
     void workspaceIsAGitRepositoryDespiteUserConfig()
@@ -114,8 +116,8 @@ private Q_SLOTS:
         QVERIFY(writeFile(env.root() + "/hooks/pre-commit", "#!/bin/sh\nexit 1\n"));
         QFile::setPermissions(env.root() + "/hooks/pre-commit", QFile::ReadOwner | QFile::ExeOwner);
         QVERIFY(writeFile(env.home() + "/.gitconfig",
-                          "[commit]\n\tgpgsign = true\n[core]\n\thooksPath = " + (env.root() + "/hooks").toUtf8()
-                              + "\n[gpg]\n\tprogram = /bin/false\n"));
+            "[commit]\n\tgpgsign = true\n[core]\n\thooksPath = " + (env.root() + "/hooks").toUtf8()
+                + "\n[gpg]\n\tprogram = /bin/false\n"));
         const QString gitLog = env.root() + "/git-calls.log";
         qputenv("FAKE_GIT_LOG", gitLog.toUtf8());
 
@@ -130,11 +132,12 @@ private Q_SLOTS:
             QCOMPARE(runTask(sandbox.sessionWorkspace("S-1")), workspace);
         }
         QCOMPARE(workspace, env.appDataFolder() + "/sandboxes/S-1");
-        QCOMPARE(git(workspace, {"log", "--format=%s|%an|%ae"}), QStringLiteral("init|Colloquin|noreply@colloquin.invalid"));
-        QCOMPARE(git(workspace, {"symbolic-ref", "HEAD"}), QStringLiteral("refs/heads/main"));
+        QCOMPARE(git(workspace, { "log", "--format=%s|%an|%ae" }),
+            QStringLiteral("init|Colloquin|noreply@colloquin.invalid"));
+        QCOMPARE(git(workspace, { "symbolic-ref", "HEAD" }), QStringLiteral("refs/heads/main"));
         QCOMPARE(readAll(gitLog).split('\n', Qt::SkipEmptyParts),
-                 QStringList({"-c commit.gpgsign=false init -b main",
-                              "-c commit.gpgsign=false commit --allow-empty --no-verify -m init"}));
+            QStringList({ "-c commit.gpgsign=false init -b main",
+                "-c commit.gpgsign=false commit --allow-empty --no-verify -m init" }));
 
         // After a restart the existing repository is found without running git.
         SandboxManager restarted(std::make_shared<RecordingTerminal>(), tool("counting-git.sh"));
@@ -154,9 +157,10 @@ private Q_SLOTS:
         QFETCH(QString, gitProgram);
         TempAppEnvironment env;
         SandboxManager sandbox(std::make_shared<RecordingTerminal>(), gitProgram, 300ms);
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^git init failed, falling back to manual structure: "));
+        QTest::ignoreMessage(
+            QtCriticalMsg, QRegularExpression("^git init failed, falling back to manual structure: "));
         const QString workspace = runTask(sandbox.sessionWorkspace("S-2"), 10000);
-        for (const char *sub : {"/.git/objects", "/.git/refs/heads", "/.git/refs/tags"})
+        for (const char *sub : { "/.git/objects", "/.git/refs/heads", "/.git/refs/tags" })
             QVERIFY2(QFileInfo(workspace + QLatin1String(sub)).isDir(), sub);
         QCOMPARE(readAll(workspace + "/.git/HEAD"), QStringLiteral("ref: refs/heads/main\n"));
         // Once per session and process: no second attempt, no second log line.
@@ -235,8 +239,9 @@ private Q_SLOTS:
         QVERIFY(writeFile(sandbox.baseDir() + "/S-6/keep.txt", "keep"));
 
         // Only folders directly under _ephemeral are ever removed.
-        for (const QString &path : QStringList {sandbox.baseDir() + "/S-6", sandbox.baseDir() + "/_ephemeral",
-                                    sandbox.baseDir() + "/_ephemeral/", sandbox.baseDir() + "/_ephemeral/../S-6"})
+        for (const QString &path :
+            QStringList { sandbox.baseDir() + "/S-6", sandbox.baseDir() + "/_ephemeral",
+                sandbox.baseDir() + "/_ephemeral/", sandbox.baseDir() + "/_ephemeral/../S-6" })
             runTask(sandbox.removeEphemeralDirectory(path));
         QVERIFY(QFileInfo::exists(sandbox.baseDir() + "/S-6/keep.txt"));
         QVERIFY(QFileInfo(first).isDir());
@@ -262,7 +267,8 @@ private Q_SLOTS:
             QFAIL("no error");
         } catch (const SandboxError &error) {
             QCOMPARE(error.errorCase(), SandboxError::Case::authNotSupported);
-            QCOMPARE(error.description(), QStringLiteral("Connector 'claude' does not support sandboxed auth flow"));
+            QCOMPARE(error.description(),
+                QStringLiteral("Connector 'claude' does not support sandboxed auth flow"));
         }
         QVERIFY(!QFileInfo::exists(SandboxManager::authScriptFolder() + "/colloquin-auth-claude.command"));
         QVERIFY(terminal->opened.isEmpty());
@@ -294,35 +300,35 @@ private Q_SLOTS:
         QCOMPARE(script.path, env.runtimeDir() + "/colloquin/colloquin-auth-" + command + ".command");
         QCOMPARE(mode(env.runtimeDir() + "/colloquin"), 0700);
         QCOMPARE(mode(script.path), 0755);
-        QCOMPARE(terminal->opened, QStringList {script.path});
+        QCOMPARE(terminal->opened, QStringList { script.path });
         QVERIFY(!script.openedInTerminal);
         QCOMPARE(script.command, sq(script.path));
 
         QStringList expected;
         if (command == "codex") {
-            expected = QStringList {
-                "#!/bin/bash", "# Colloquin — codex auth setup", "", "export CODEX_HOME=" + sq(home + "/.codex"),
-                "cd " + sq(home), "", "AUTH_FILE=\"$CODEX_HOME/auth.json\"", "",
-                "echo \"=== Colloquin: codex auth ===\"", "echo \"\"",
-                "echo \"ブラウザが開きます。認証を完了してください。\"", "echo \"\"", "",
-                "# Run codex login in foreground — requires interactive terminal for OAuth.", sq(toolPath) + " login",
-                "", "# Check if auth succeeded"};
+            expected = QStringList { "#!/bin/bash", "# Colloquin — codex auth setup", "",
+                "export CODEX_HOME=" + sq(home + "/.codex"), "cd " + sq(home), "",
+                "AUTH_FILE=\"$CODEX_HOME/auth.json\"", "", "echo \"=== Colloquin: codex auth ===\"",
+                "echo \"\"", "echo \"ブラウザが開きます。認証を完了してください。\"", "echo \"\"", "",
+                "# Run codex login in foreground — requires interactive terminal for OAuth.",
+                sq(toolPath) + " login", "", "# Check if auth succeeded" };
         } else {
-            expected = QStringList {
-                "#!/bin/bash", "# Colloquin — gemini auth setup", "", "export GEMINI_CLI_HOME=" + sq(home),
-                "cd " + sq(home), "", "AUTH_FILE=\"$GEMINI_CLI_HOME/.gemini/oauth_creds.json\"", "",
+            expected = QStringList { "#!/bin/bash", "# Colloquin — gemini auth setup", "",
+                "export GEMINI_CLI_HOME=" + sq(home), "cd " + sq(home), "",
+                "AUTH_FILE=\"$GEMINI_CLI_HOME/.gemini/oauth_creds.json\"", "",
                 "# Pre-create settings.json with OAuth auth type if missing",
                 "if [ ! -f \"$GEMINI_CLI_HOME/.gemini/settings.json\" ]; then",
                 "    mkdir -p \"$GEMINI_CLI_HOME/.gemini\"",
                 "    cat > \"$GEMINI_CLI_HOME/.gemini/settings.json\" << 'SETTINGS_EOF'", "{",
                 "  \"selectedAuthType\": \"oauth-personal\",", "  \"security\": {", "    \"auth\": {",
                 "      \"selectedType\": \"oauth-personal\"", "    }", "  }", "}", "SETTINGS_EOF", "fi", "",
-                "echo \"=== Colloquin: gemini auth ===\"", "echo \"\"", "echo \"1. Y を入力してEnterを押してください\"",
+                "echo \"=== Colloquin: gemini auth ===\"", "echo \"\"",
+                "echo \"1. Y を入力してEnterを押してください\"",
                 "echo \"2. ブラウザで認証を完了してください\"",
                 "echo \"3. 表示される認証コードを貼り付けてEnterを押してください\"",
                 "echo \"4. 認証完了後 Ctrl+C を押してください\"", "echo \"\"", "",
                 "# Run gemini in foreground — interactive TTY required for",
-                "# Y/n consent prompt and verification code paste.", sq(toolPath), "", "# Check result"};
+                "# Y/n consent prompt and verification code paste.", sq(toolPath), "", "# Check result" };
         }
         expected.append(kResultCheck);
         QCOMPARE(readAll(script.path), expected.join('\n'));
@@ -338,7 +344,7 @@ private Q_SLOTS:
         shell.setProcessEnvironment(environment);
         shell.setWorkingDirectory(env.root());
         shell.setStandardInputFile(QProcess::nullDevice());
-        shell.start("/bin/bash", {script.path});
+        shell.start("/bin/bash", { script.path });
         QVERIFY(shell.waitForFinished(10000));
         QCOMPARE(shell.exitCode(), 1); // no credentials were written
         QStringList lines = readAll(record).split('\n', Qt::SkipEmptyParts);
@@ -349,9 +355,10 @@ private Q_SLOTS:
         } else {
             QCOMPARE(lines.value(2), "GEMINI_CLI_HOME=" + home);
             QCOMPARE(lines.value(3), QStringLiteral("args="));
-            QVERIFY(readAll(home + "/.gemini/settings.json").contains("\"selectedType\": \"oauth-personal\""));
+            QVERIFY(
+                readAll(home + "/.gemini/settings.json").contains("\"selectedType\": \"oauth-personal\""));
         }
-        for (const QString &folder : QStringList {env.root(), home, dataHome, QFileInfo(toolPath).path()}) {
+        for (const QString &folder : QStringList { env.root(), home, dataHome, QFileInfo(toolPath).path() }) {
             QVERIFY2(!QFileInfo::exists(folder + "/pwned"), qPrintable(folder));
             QVERIFY2(!QFileInfo::exists(folder + "/pwned2"), qPrintable(folder));
         }
@@ -392,7 +399,8 @@ private Q_SLOTS:
         TempAppEnvironment env;
         if (bytes >= 0)
             QVERIFY(writeFile(env.appDataFolder() + "/.agentshome" + file, QByteArray(bytes, 'x')));
-        QCOMPARE(SandboxManager::isAuthenticated(command, api ? ConnectorType::api : ConnectorType::cli), expected);
+        QCOMPARE(SandboxManager::isAuthenticated(command, api ? ConnectorType::api : ConnectorType::cli),
+            expected);
     }
 };
 
