@@ -11,13 +11,9 @@
 #include <QMimeDatabase>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <exception>
-#include <variant>
-
 namespace {
 
-// The worker's outcome; errors travel as values so they cross the thread intact.
-using Outcome = std::variant<AttachmentManager::SavedFile, AttachmentError>;
+using Outcome = AttachmentManager::Outcome;
 
 template<typename Fn> Outcome capture(Fn &&fn)
 {
