@@ -135,17 +135,21 @@ QCoro::Task<ProcessResult> ProcessManager::spawn(QString id, QString command, QS
 void ProcessManager::stop(ProcessRun *run)
 {
     run->signalTree(SIGTERM);
-    scheduleForceKill(run->pid());
+    scheduleForceKill(run);
 }
 
-void ProcessManager::scheduleForceKill(qint64 pid)
+void ProcessManager::scheduleForceKill(ProcessRun *run)
 {
-    // Watches the group rather than the run: the run may end at once while a child of the tool
+    // Watches the group as well as the run: the run may end at once while a child of the tool
     // that ignores SIGTERM keeps the group alive.
-    QTimer::singleShot(m_forceKillDelay, this, [pid] {
-        if (!ProcessRun::groupHasLiveMembers(pid))
+    const qint64 pid = run->pid();
+    QTimer::singleShot(m_forceKillDelay, this, [pid, watched = QPointer<ProcessRun>(run)] {
+        const bool leaderRunning = watched && watched->isRunning();
+        if (!leaderRunning && !ProcessRun::groupHasLiveMembers(pid))
             return;
         ::kill(static_cast<pid_t>(-pid), SIGKILL);
+        if (leaderRunning)
+            watched->signalTree(SIGKILL);
         qCCritical(lcProcessManager).noquote()
             << QStringLiteral("Force-killed process tree for PID %1").arg(pid);
     });

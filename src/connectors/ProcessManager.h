@@ -75,7 +75,7 @@ public:
 
 private:
     void stop(ProcessRun *run);
-    void scheduleForceKill(qint64 pid);
+    void scheduleForceKill(ProcessRun *run);
 
     std::chrono::milliseconds m_forceKillDelay;
     QHash<QString, QPointer<ProcessRun>> m_runningProcesses;
