@@ -58,8 +58,10 @@ private Q_SLOTS:
 
         AdapterOptions options;
         options.extraArgs = {QStringLiteral("--verbose")};
+        Agent agent;
+        agent.model = hasModel ? std::optional(model) : std::nullopt;
         const CLICommand command = ClaudeAdapter().buildCommand(
-            hasModel ? std::optional(model) : std::nullopt,
+            agent,
             connectorAt(QStringLiteral("/usr/bin/claude"), hasCustomPath ? std::optional(customPath) : std::nullopt),
             QStringLiteral("hello"), options);
         QCOMPARE(command.executable, executable);
