@@ -20,8 +20,8 @@ QCoro::Task<RunOutcome> runCommand(ProcessManager *manager, CLICommand command, 
     command.writeTemporaryFiles();
     RunOutcome outcome;
     try {
-        outcome.result = co_await manager->spawn(QStringLiteral("run-1"), command.executable, command.arguments, cwd,
-                                                 std::nullopt, {}, {}, command.standardInput);
+        outcome.result = co_await manager->spawn(QStringLiteral("run-1"), command.executable,
+            command.arguments, cwd, std::nullopt, {}, {}, command.standardInput);
     } catch (...) {
         command.removeTemporaryFiles();
         throw;
@@ -48,20 +48,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("readSessionId");
 
         const int large = 150000; // over the kernel's 128 KiB limit for one argument
-        QTest::newRow("claude, small") << "claude" << 10 << 5 << "" << "prompt 10, system 5" << "claude-new-session";
+        QTest::newRow("claude, small") << "claude" << 10 << 5 << ""
+                                       << "prompt 10, system 5"
+                                       << "claude-new-session";
         QTest::newRow("claude, large prompt and system prompt")
-            << "claude" << large << large << "s-1" << QStringLiteral("prompt %1, system %1").arg(large) << "s-1";
-        QTest::newRow("codex, small") << "codex" << 10 << -1 << "" << "prompt 10, sandbox workspace-write"
+            << "claude" << large << large << "s-1" << QStringLiteral("prompt %1, system %1").arg(large)
+            << "s-1";
+        QTest::newRow("codex, small") << "codex" << 10 << -1 << ""
+                                      << "prompt 10, sandbox workspace-write"
                                       << "codex-new-thread";
         QTest::newRow("codex, large with system prompt")
-            << "codex" << large << 20 << "" << QStringLiteral("prompt %1, sandbox workspace-write").arg(large + 22)
-            << "codex-new-thread";
-        QTest::newRow("codex, resumed large") << "codex" << large << -1 << "t-9"
-                                              << QStringLiteral("prompt %1, sandbox workspace-write").arg(large)
-                                              << "t-9";
-        QTest::newRow("gemini, small") << "gemini" << 10 << -1 << "g-2" << "prompt 10" << "g-2";
-        QTest::newRow("gemini, large") << "gemini" << large << -1 << "" << QStringLiteral("prompt %1").arg(large)
-                                       << "gemini-new-session";
+            << "codex" << large << 20 << ""
+            << QStringLiteral("prompt %1, sandbox workspace-write").arg(large + 22) << "codex-new-thread";
+        QTest::newRow("codex, resumed large")
+            << "codex" << large << -1 << "t-9"
+            << QStringLiteral("prompt %1, sandbox workspace-write").arg(large) << "t-9";
+        QTest::newRow("gemini, small") << "gemini" << 10 << -1 << "g-2"
+                                       << "prompt 10"
+                                       << "g-2";
+        QTest::newRow("gemini, large") << "gemini" << large << -1 << ""
+                                       << QStringLiteral("prompt %1").arg(large) << "gemini-new-session";
     }
     void runsEachToolAndReadsItBack()
     {
@@ -85,8 +91,8 @@ private Q_SLOTS:
             options.cliSessionId = sessionId;
 
         const CLIAdapter &adapter = CLIAdapter::forCommand(tool, connector);
-        const CLICommand command = adapter.buildCommand(QStringLiteral("some-model"), connector,
-                                                        QString(promptSize, QLatin1Char('p')), options);
+        const CLICommand command = adapter.buildCommand(
+            QStringLiteral("some-model"), connector, QString(promptSize, QLatin1Char('p')), options);
         ProcessManager manager;
         const RunOutcome outcome = runTask(runCommand(&manager, command, workspace.path()), 20000);
         QCOMPARE(outcome.result.exitCode, 0);
