@@ -13,7 +13,8 @@ QByteArray deltaStream(int events)
     QByteArray body;
     for (int i = 0; i < events; ++i) {
         body += "event: response.output_text.delta\r\n";
-        body += R"(data: {"type":"response.output_text.delta","delta":"token )" + QByteArray::number(i) + "\"}\r\n\r\n";
+        body += R"(data: {"type":"response.output_text.delta","delta":"token )" + QByteArray::number(i)
+            + "\"}\r\n\r\n";
     }
     body += "data: [DONE]\r\n\r\n";
     return body;

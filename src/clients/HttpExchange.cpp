@@ -39,7 +39,8 @@ QNetworkRequest HttpExchange::networkRequest(const HttpRequest &request)
     for (const auto &[name, value] : request.headers)
         prepared.setRawHeader(name, value);
     prepared.setTransferTimeout(static_cast<int>(request.timeout.count()));
-    prepared.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    prepared.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     return prepared;
 }
 
@@ -63,7 +64,7 @@ void HttpRequest::setHeader(const QByteArray &name, const QByteArray &value)
             return;
         }
     }
-    headers.append({name, value});
+    headers.append({ name, value });
 }
 
 QByteArray HttpRequest::header(const QByteArray &name) const
@@ -114,8 +115,8 @@ void validate(const HttpResponse &response, const StatusRules &rules, const std:
     if (status >= 200 && status <= 299)
         return;
     if (status == 429) {
-        throw APIError::rateLimited(rules.readsRetryAfter ? retryAfterSeconds(response.header("Retry-After"))
-                                                          : std::nullopt);
+        throw APIError::rateLimited(
+            rules.readsRetryAfter ? retryAfterSeconds(response.header("Retry-After")) : std::nullopt);
     }
     if (status == 401 || (status == 403 && rules.forbiddenIsUnauthorized))
         throw APIError::unauthorized(rules.unauthorizedLabel);
@@ -143,7 +144,7 @@ std::optional<QUrl> parseURL(const QString &text)
 }
 
 QString quotedBody(const QByteArray &body, const std::optional<QString> &secret, qsizetype maxCharacters,
-                   const QString &nonUtf8Text)
+    const QString &nonUtf8Text)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(body);
