@@ -1,0 +1,66 @@
+#include "connectors/ProcessLog.h"
+
+#include "common/Json.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+constexpr std::array<std::pair<ProcessStatus, QLatin1String>, 4> kStatuses{{
+    {ProcessStatus::running, QLatin1String("running")},
+    {ProcessStatus::completed, QLatin1String("completed")},
+    {ProcessStatus::failed, QLatin1String("failed")},
+    {ProcessStatus::cancelled, QLatin1String("cancelled")},
+}};
+
+QStringList stringListColumn(const SQLiteRow &row, const QString &column)
+{
+    const auto text = Row::optionalText(row, column);
+    if (!text)
+        return {};
+    return Json::parseStringList(*text).value_or(QStringList());
+}
+
+} // namespace
+
+QString rawValue(ProcessStatus status)
+{
+    for (const auto &[s, raw] : kStatuses) {
+        if (s == status)
+            return QString(raw);
+    }
+    return {};
+}
+
+std::optional<ProcessStatus> processStatusFromRawValue(const QString &text)
+{
+    for (const auto &[s, raw] : kStatuses) {
+        if (text == raw)
+            return s;
+    }
+    return std::nullopt;
+}
+
+ProcessLog ProcessLog::fromRow(const SQLiteRow &row)
+{
+    ProcessLog log;
+    log.id = Row::text(row, QStringLiteral("id"));
+    log.sessionId = Row::text(row, QStringLiteral("session_id"));
+    log.agentId = Row::text(row, QStringLiteral("agent_id"));
+    log.messageId = Row::optionalText(row, QStringLiteral("message_id"));
+    log.command = Row::text(row, QStringLiteral("command"));
+    log.args = stringListColumn(row, QStringLiteral("args"));
+    const auto status = Row::optionalText(row, QStringLiteral("status"));
+    log.status = (status ? processStatusFromRawValue(*status) : std::nullopt).value_or(ProcessStatus::failed);
+    log.stdoutPreview = Row::optionalText(row, QStringLiteral("stdout_preview"));
+    log.stderrPreview = Row::optionalText(row, QStringLiteral("stderr_preview"));
+    log.startTime = Row::text(row, QStringLiteral("start_time"));
+    log.endTime = Row::optionalText(row, QStringLiteral("end_time"));
+    log.exitCode = Row::optionalInteger(row, QStringLiteral("exit_code"));
+    log.tokenEstimate = Row::optionalInteger(row, QStringLiteral("token_estimate"));
+    log.executionMs = Row::optionalInteger(row, QStringLiteral("execution_ms"));
+    log.role = Row::text(row, QStringLiteral("role"), QStringLiteral("agent"));
+    log.referencedMemoryIds = stringListColumn(row, QStringLiteral("referenced_memory_ids"));
+    return log;
+}
