@@ -72,7 +72,7 @@ QCoro::Task<QString> OAuthCallbackListener::waitForCode()
         co_await qCoro(this, &OAuthCallbackListener::finished);
     if (m_error)
         throw *m_error;
-    co_return m_code;
+    co_return QString(m_code); // a copy, or QCoro would move the member out
 }
 
 void OAuthCallbackListener::accept(QTcpServer *server)
