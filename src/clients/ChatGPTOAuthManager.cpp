@@ -54,6 +54,7 @@ ChatGPTOAuthManager::ChatGPTOAuthManager(ChatGPTAccountConfig config, QNetworkAc
                                          QObject *parent)
     : QObject(parent)
     , m_config(std::move(config))
+    , m_responses(m_config.responsesUrl, m_config.responsesTimeout)
     , m_network(network)
     , m_keychain(keychain)
     , m_urlOpener(urlOpener)
@@ -188,6 +189,21 @@ QCoro::Task<QString> ChatGPTOAuthManager::refreshAndSave(QString keyRef, OAuthTo
     updated.chatgptAccountId = fresh.chatgptAccountId ? fresh.chatgptAccountId : stored.chatgptAccountId;
     co_await m_keychain.saveOAuthToken(updated, keyRef);
     co_return updated.accessToken;
+}
+
+QCoro::Task<OpenAIChatResponse> ChatGPTOAuthManager::streamCodexResponse(OpenAIAPIClient client, QString model,
+                                                                         QList<OpenAIResponsesInputMessage> input,
+                                                                         std::optional<QString> instructions,
+                                                                         std::optional<double> temperature,
+                                                                         bool webSearch)
+{
+    OpenAIResponsesRequest body;
+    body.model = std::move(model);
+    body.input = std::move(input);
+    body.instructions = std::move(instructions);
+    body.temperature = temperature;
+    body.webSearch = webSearch;
+    co_return co_await m_responses.streamCodexResponse(std::move(client), std::move(body));
 }
 
 OAuthTokenData ChatGPTOAuthManager::storedForm(const OAuthTokens &tokens) const

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "clients/ChatGPTAccountBackend.h"
 #include "clients/ChatGPTAccountConfig.h"
+#include "clients/CodexResponsesClient.h"
 #include "clients/OAuthTokenData.h"
 #include "clients/OAuthTokens.h"
 #include "clients/PkceCodes.h"
@@ -22,9 +24,12 @@ class UrlOpener;
 // Signs a ChatGPT account in (OAuth 2.0 authorisation code with PKCE, through the user's
 // browser and a loopback listener) and keeps its access token fresh.
 //
+// It is also what the API connector uses for an account: the valid token and the streamed
+// responses exchange.
+//
 // One instance serves the whole application. It keeps no sign-in state between calls; the
 // token set lives only in the secret store, and no token ever reaches a log.
-class ChatGPTOAuthManager : public QObject
+class ChatGPTOAuthManager : public QObject, public ChatGPTAccountBackend
 {
     Q_OBJECT
 
@@ -44,7 +49,14 @@ public:
     // within 60 seconds or has no expiry. Nothing when no token set is stored. Only one refresh
     // per reference runs at a time; callers arriving meanwhile get its result.
     // Throws OAuthError, APIError or KeychainError; a failed refresh leaves the stored set as it was.
-    QCoro::Task<std::optional<QString>> validAccessToken(QString keyRef);
+    QCoro::Task<std::optional<QString>> validAccessToken(QString keyRef) override;
+
+    // The account backend's streamed reply for a client that carries the access token and the
+    // account id.
+    QCoro::Task<OpenAIChatResponse> streamCodexResponse(OpenAIAPIClient client, QString model,
+                                                        QList<OpenAIResponsesInputMessage> input,
+                                                        std::optional<QString> instructions,
+                                                        std::optional<double> temperature, bool webSearch) override;
 
     QCoro::Task<OAuthTokens> exchangeCode(QString code, QString verifier, QString redirectUri);
     QCoro::Task<OAuthTokens> refreshTokens(QString refreshToken);
@@ -77,6 +89,7 @@ private:
     QCoro::Task<QString> refreshAndSave(QString keyRef, OAuthTokenData stored);
 
     ChatGPTAccountConfig m_config;
+    CodexResponsesClient m_responses;
     QNetworkAccessManager &m_network;
     KeychainStore &m_keychain;
     UrlOpener &m_urlOpener;
