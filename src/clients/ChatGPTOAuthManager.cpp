@@ -102,6 +102,12 @@ QCoro::Task<OAuthTokens> ChatGPTOAuthManager::startOAuthFlow()
     co_return co_await exchangeCode(code, codes.verifier, redirectUri);
 }
 
+QCoro::Task<> ChatGPTOAuthManager::signIn(QString keyRef)
+{
+    const OAuthTokens tokens = co_await startOAuthFlow();
+    co_await m_keychain.saveOAuthToken(storedForm(tokens), keyRef);
+}
+
 QCoro::Task<OAuthTokens> ChatGPTOAuthManager::exchangeCode(QString code, QString verifier, QString redirectUri)
 {
     QList<QPair<QString, QString>> fields;

@@ -45,6 +45,10 @@ public:
     // (see storedForm). Throws OAuthError, or APIError for a failed token request.
     QCoro::Task<OAuthTokens> startOAuthFlow();
 
+    // The whole sign-in for a connector: startOAuthFlow, then the token set saved in the secret
+    // store under `keyRef` (see storedForm). Also throws KeychainError when it cannot be saved.
+    QCoro::Task<> signIn(QString keyRef);
+
     // The access token stored under `keyRef`, refreshed and saved back first when it expires
     // within 60 seconds or has no expiry. Nothing when no token set is stored. Only one refresh
     // per reference runs at a time; callers arriving meanwhile get its result.

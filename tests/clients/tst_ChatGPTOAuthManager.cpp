@@ -3,6 +3,8 @@
 #include "clients/KeychainError.h"
 #include "clients/KeychainStore.h"
 #include "clients/OAuthError.h"
+#include "common/Id.h"
+#include "platform/KeychainSecretStore.h"
 #include "platform/MemorySecretStore.h"
 #include "platform/SecretStoreError.h"
 #include "support/FakeHttpServer.h"
@@ -315,6 +317,28 @@ private Q_SLOTS:
 
         // The sign-in itself stores nothing.
         QCOMPARE(m_secrets.size(), 0);
+    }
+
+    void signInStoresTheTokenSetInTheSecretService()
+    {
+        KeychainSecretStore secretService;
+        KeychainStore keychain(secretService);
+        const QString ref = QStringLiteral("account-sign-in-") + newId();
+        runTask(keychain.deleteOAuthToken(ref));
+        ChatGPTOAuthManager manager(config(), m_network, keychain, m_browser, m_clock);
+        m_server.enqueue(FakeHttpReply::json(200, tokenBody(fullTokenReply())));
+
+        runTask(manager.signIn(ref));
+
+        OAuthTokenData expected;
+        expected.accessToken = QStringLiteral("new-access");
+        expected.refreshToken = QStringLiteral("new-refresh");
+        expected.expiresAt = m_clock.now().addSecs(3600);
+        expected.chatgptAccountId = QStringLiteral("acct-new");
+        QCOMPARE(runTask(keychain.loadOAuthToken(ref)), expected);
+        QCOMPARE(runTask(manager.validAccessToken(ref)), QStringLiteral("new-access"));
+        QCOMPARE(m_server.requests().size(), 1); // fresh, so no refresh
+        runTask(keychain.deleteOAuthToken(ref));
     }
 
     void failedSignIns_data()
