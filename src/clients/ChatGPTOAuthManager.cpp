@@ -8,11 +8,7 @@
 #include "common/Logging.h"
 #include "platform/UrlOpener.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QUrlQuery>
 
@@ -22,30 +18,6 @@ namespace {
 
 // Within this many seconds of its expiry a token is refreshed before use.
 constexpr qint64 kRefreshMarginSeconds = 60;
-
-struct ReplyDeleter
-{
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
-
-// Transport failures carry no HTTP status; failures with a status are the server's answer.
-[[noreturn]] void throwTransportError(const QNetworkReply &reply)
-{
-    switch (reply.error()) {
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError:
-        throw APIError::timeout();
-    default:
-        throw APIError::connectionFailed(reply.errorString());
-    }
-}
-
-// Network-layer and proxy failures (codes below 200). The others come with an HTTP status and
-// are the server's answer.
-bool isTransportError(QNetworkReply::NetworkError error)
-{
-    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
-}
 
 } // namespace
 
@@ -116,13 +88,15 @@ QCoro::Task<OAuthTokens> ChatGPTOAuthManager::exchangeCode(QString code, QString
     fields.append({QString::fromLatin1("code"), code});
     fields.append({QString::fromLatin1("redirect_uri"), redirectUri});
     fields.append({QString::fromLatin1("code_verifier"), verifier});
-    const TokenReply reply = co_await postForm(std::move(fields));
-    if (reply.status != 200) {
+    const HttpResponse reply = co_await postForm(std::move(fields));
+    if (!reply.status)
+        throw OAuthError::invalidResponse();
+    if (*reply.status != 200) {
         QStringDecoder decoder(QStringDecoder::Utf8);
         QString body = decoder.decode(reply.body);
         if (decoder.hasError())
             body = QString::fromLatin1("Unknown error");
-        throw OAuthError::tokenExchangeFailed(reply.status, body);
+        throw OAuthError::tokenExchangeFailed(*reply.status, body);
     }
     co_return parseTokenResponse(reply.body);
 }
@@ -133,7 +107,7 @@ QCoro::Task<OAuthTokens> ChatGPTOAuthManager::refreshTokens(QString refreshToken
     fields.append({QString::fromLatin1("grant_type"), QString::fromLatin1("refresh_token")});
     fields.append({QString::fromLatin1("client_id"), m_config.clientId});
     fields.append({QString::fromLatin1("refresh_token"), refreshToken});
-    const TokenReply reply = co_await postForm(std::move(fields));
+    const HttpResponse reply = co_await postForm(std::move(fields));
     if (reply.status != 200)
         throw OAuthError::refreshFailed();
     co_return parseTokenResponse(reply.body);
@@ -223,29 +197,20 @@ OAuthTokenData ChatGPTOAuthManager::storedForm(const OAuthTokens &tokens) const
     return data;
 }
 
-QCoro::Task<ChatGPTOAuthManager::TokenReply> ChatGPTOAuthManager::postForm(QList<QPair<QString, QString>> fields)
+QCoro::Task<HttpResponse> ChatGPTOAuthManager::postForm(QList<QPair<QString, QString>> fields)
 {
     // Every value is percent-encoded: codes and tokens are opaque and may hold '&', '+' or '='.
-    QByteArray body;
+    HttpRequest request;
+    request.url = m_config.tokenUrl;
+    request.method = "POST";
+    request.timeout = m_config.tokenRequestTimeout;
+    request.setHeader("Content-Type", "application/x-www-form-urlencoded");
     for (const auto &[name, value] : fields) {
-        if (!body.isEmpty())
-            body.append('&');
-        body.append(QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value));
+        if (!request.body.isEmpty())
+            request.body.append('&');
+        request.body.append(QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value));
     }
-
-    QNetworkRequest request(m_config.tokenUrl);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    request.setTransferTimeout(static_cast<int>(m_config.tokenRequestTimeout.count()));
-
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_network.post(request, body));
-    co_await reply.get();
-
-    // A peer that does not speak HTTP shows up here too, as a closed connection or a protocol
-    // error without a status.
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || isTransportError(reply->error()))
-        throwTransportError(*reply);
-    co_return TokenReply{status.toInt(), reply->readAll()};
+    co_return co_await HttpExchange::perform(&m_network, std::move(request));
 }
 
 OAuthTokens ChatGPTOAuthManager::parseTokenResponse(const QByteArray &body) const

@@ -76,11 +76,6 @@ Q_SIGNALS:
     void refreshFinished(const QString &keyRef);
 
 private:
-    struct TokenReply
-    {
-        int status = 0;
-        QByteArray body;
-    };
     struct PendingRefresh
     {
         bool done = false;
@@ -88,7 +83,8 @@ private:
         std::exception_ptr error;
     };
 
-    QCoro::Task<TokenReply> postForm(QList<QPair<QString, QString>> fields);
+    // Transport failures throw APIError; any HTTP status is returned.
+    QCoro::Task<HttpResponse> postForm(QList<QPair<QString, QString>> fields);
     OAuthTokens parseTokenResponse(const QByteArray &body) const;
     QCoro::Task<QString> refreshAndSave(QString keyRef, OAuthTokenData stored);
 
