@@ -16,6 +16,12 @@ QStringList CLIAdapter::parseMessages(const QString &output) const
     return {reply};
 }
 
+CLICommand CLIAdapter::buildCommand(const Agent &agent, const Connector &connector, const QString &prompt,
+                                    const AdapterOptions &options) const
+{
+    return buildCommand(agent.model, connector, prompt, options);
+}
+
 CLICommand CLIAdapter::buildCommand(const std::optional<QString> &model, const Connector &connector,
                                     const QString &prompt, const AdapterOptions &options) const
 {

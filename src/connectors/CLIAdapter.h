@@ -3,6 +3,7 @@
 #include "connectors/AdapterOptions.h"
 #include "connectors/CLICommand.h"
 #include "connectors/Connector.h"
+#include "storage/Agent.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -31,9 +32,12 @@ public:
     // By default the reply text as one message, or no message when it is empty.
     virtual QStringList parseMessages(const QString &output) const;
 
-    // The full command: the connector's executable (custom path first), "--model" and `model`
-    // when one is given and not empty, the adapter's arguments, then the options' extra
-    // arguments. Pass the agent's model. Never touches the file system.
+    // The full command: the connector's executable (custom path first), "--model" and the
+    // agent's model when it has one that is not empty, the adapter's arguments, then the
+    // options' extra arguments. Never touches the file system.
+    CLICommand buildCommand(const Agent &agent, const Connector &connector, const QString &prompt,
+                            const AdapterOptions &options = {}) const;
+    // The same for a caller that has only a model (a connection test, for example).
     CLICommand buildCommand(const std::optional<QString> &model, const Connector &connector, const QString &prompt,
                             const AdapterOptions &options = {}) const;
 

@@ -89,6 +89,15 @@ QString lookupScript(const QString &shell, const QString &command)
     return lookup + QStringLiteral(" || { ") + warmUp + QStringLiteral("; ") + lookup + QStringLiteral("; }");
 }
 
+// The async forms are plain functions around this coroutine: GCC 12 destroys a coroutine
+// parameter twice when a lambda inside the coroutine captures it.
+template<typename T>
+QCoro::Task<T> awaitResult(QFuture<T> future)
+{
+    T result = co_await future;
+    co_return result;
+}
+
 } // namespace
 
 CLIDetector::Context CLIDetector::Context::system()
@@ -169,19 +178,19 @@ std::optional<Connector> CLIDetector::detect(const ConnectorTemplate &tool, cons
 
 QCoro::Task<QList<Connector>> CLIDetector::detectAllAsync(Context context)
 {
-    co_return co_await QtConcurrent::run([context] { return detectAll(context); });
+    return awaitResult(QtConcurrent::run([context] { return detectAll(context); }));
 }
 
 QCoro::Task<std::optional<Connector>> CLIDetector::detectAsync(ConnectorTemplate tool, Context context)
 {
-    co_return co_await QtConcurrent::run([tool, context] { return detect(tool, context); });
+    return awaitResult(QtConcurrent::run([tool, context] { return detect(tool, context); }));
 }
 
 QCoro::Task<std::optional<QString>> CLIDetector::readVersionAsync(QString executablePath, QStringList versionArgs,
                                                                   Context context)
 {
-    co_return co_await QtConcurrent::run(
-        [executablePath, versionArgs, context] { return readVersion(executablePath, versionArgs, context); });
+    return awaitResult(QtConcurrent::run(
+        [executablePath, versionArgs, context] { return readVersion(executablePath, versionArgs, context); }));
 }
 
 std::optional<QString> CLIDetector::findViaLoginShell(const QString &command, const Context &context)

@@ -4,7 +4,6 @@
 
 #include <pwd.h>
 #include <unistd.h>
-
 #include <vector>
 
 namespace LoginShell {
@@ -51,7 +50,7 @@ QString program()
 
 QStringList arguments(const QString &script)
 {
-    return {QStringLiteral("-lc"), script};
+    return { QStringLiteral("-lc"), script };
 }
 
 QString quote(const QString &value)
