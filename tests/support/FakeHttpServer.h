@@ -85,6 +85,7 @@ public:
     const QList<RecordedRequest> &requests() const { return m_requests; }
     RecordedRequest lastRequest() const { return m_requests.isEmpty() ? RecordedRequest() : m_requests.last(); }
     void clearRequests() { m_requests.clear(); }
+    void clearReplies() { m_replies.clear(); }
 
 Q_SIGNALS:
     void requestRecorded();
