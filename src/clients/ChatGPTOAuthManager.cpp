@@ -116,7 +116,6 @@ QCoro::Task<OAuthTokens> ChatGPTOAuthManager::refreshTokens(QString refreshToken
 QCoro::Task<std::optional<QString>> ChatGPTOAuthManager::validAccessToken(QString keyRef)
 {
     for (;;) {
-        // (No variables declared in conditions here: GCC 12 mishandles them across suspensions.)
         std::shared_ptr<PendingRefresh> running = m_refreshes.value(keyRef);
         if (running) {
             while (!running->done)

@@ -3,8 +3,8 @@
 #include <QString>
 
 // The secrets of one sign-in: the PKCE verifier with its S256 challenge, and the state that ties
-// the browser's callback to this sign-in. All randomness comes from the system's secure
-// generator, which aborts rather than hand out predictable bytes.
+// the browser's callback to this sign-in. Every byte is drawn from the system's secure
+// generator; nothing is ever left at its initial zero.
 struct PkceCodes
 {
     QString verifier;   // 43 characters of base64url over 32 random bytes
