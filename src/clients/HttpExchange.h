@@ -11,6 +11,8 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
 
 // One request as a client prepares it: headers go out in the order given.
 struct HttpRequest
@@ -67,6 +69,14 @@ void validate(const HttpResponse &response, const StatusRules &rules, const std:
 // HTTP, `connectionFailed` otherwise (refused, dropped, cut off, unknown host). Redirects are
 // followed only within the same host, scheme and port, so credentials never travel elsewhere.
 QCoro::Task<HttpResponse> perform(QNetworkAccessManager *network, HttpRequest request);
+
+// The request as Qt sends it: headers in order, the time-out as transfer time-out, redirects
+// kept to the same origin. For exchanges that read the body as it arrives.
+QNetworkRequest networkRequest(const HttpRequest &request);
+
+// Throws the APIError `perform` gives for a reply whose transfer failed (see above); returns
+// when the reply carries an HTTP status or finished cleanly.
+void throwIfTransportFailed(const QNetworkReply &reply);
 
 // The base URL with one path component appended below its path; a trailing "/" of the base
 // is not doubled.

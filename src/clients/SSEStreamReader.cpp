@@ -16,6 +16,15 @@ SSEStreamReader::SSEStreamReader(QNetworkReply *reply, QObject *parent)
 {
     connect(reply, &QIODevice::readyRead, this, &SSEStreamReader::readAvailable);
     connect(reply, &QNetworkReply::finished, this, &SSEStreamReader::finishReading);
+    // A reply destroyed mid-body must still end the stream, or the consumer would wait for ever.
+    connect(reply, &QObject::destroyed, this, [this] {
+        if (m_ended)
+            return;
+        m_failure = QNetworkReply::OperationCanceledError;
+        m_failureText = QStringLiteral("The reply was discarded before its end");
+        m_ended = true;
+        wake();
+    });
     // Bytes that arrived before the reader was made are read now; a reply that has already
     // finished will not signal again.
     readAvailable();

@@ -13,17 +13,17 @@ QStringList CLIAdapter::parseMessages(const QString &output) const
     const QString reply = parseOutput(output);
     if (reply.isEmpty())
         return {};
-    return {reply};
+    return { reply };
 }
 
 CLICommand CLIAdapter::buildCommand(const Agent &agent, const Connector &connector, const QString &prompt,
-                                    const AdapterOptions &options) const
+    const AdapterOptions &options) const
 {
     return buildCommand(agent.model, connector, prompt, options);
 }
 
 CLICommand CLIAdapter::buildCommand(const std::optional<QString> &model, const Connector &connector,
-                                    const QString &prompt, const AdapterOptions &options) const
+    const QString &prompt, const AdapterOptions &options) const
 {
     CLICommand adapterPart = buildArguments(prompt, options);
     CLICommand command;
@@ -68,7 +68,7 @@ const CLIAdapter &CLIAdapter::forCommand(const QString &command, const std::opti
 
 std::optional<QJsonObject> CLIAdapter::jsonObject(const QString &output)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(output.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;

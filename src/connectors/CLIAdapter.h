@@ -36,10 +36,10 @@ public:
     // agent's model when it has one that is not empty, the adapter's arguments, then the
     // options' extra arguments. Never touches the file system.
     CLICommand buildCommand(const Agent &agent, const Connector &connector, const QString &prompt,
-                            const AdapterOptions &options = {}) const;
+        const AdapterOptions &options = {}) const;
     // The same for a caller that has only a model (a connection test, for example).
-    CLICommand buildCommand(const std::optional<QString> &model, const Connector &connector, const QString &prompt,
-                            const AdapterOptions &options = {}) const;
+    CLICommand buildCommand(const std::optional<QString> &model, const Connector &connector,
+        const QString &prompt, const AdapterOptions &options = {}) const;
 
     static const CLIAdapter &forType(AdapterType type);
     // The adapter for a connector command: the stored connector's adapter type, else the type

@@ -8,7 +8,8 @@ void CLICommand::writeTemporaryFiles() const
         const CLITemporaryFile &file = temporaryFiles.at(i);
         QFile out(file.path);
         // NewOnly: never write through a link or over a file someone placed in the folder.
-        bool ok = out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        bool ok = out.open(
+            QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         const bool created = ok;
         ok = ok && out.write(file.contents) == file.contents.size() && out.flush();
         if (!ok) {

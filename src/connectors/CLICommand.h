@@ -22,7 +22,10 @@ struct CLITemporaryFile
 class CLICommandError : public Error
 {
 public:
-    explicit CLICommandError(QString message) : m_message(std::move(message)) {}
+    explicit CLICommandError(QString message)
+        : m_message(std::move(message))
+    {
+    }
     QString description() const override { return m_message; }
 
 private:

@@ -75,7 +75,10 @@ std::optional<QString> strictUtf8(const QByteArray &bytes)
     return text;
 }
 
-bool isFishShell(const QString &shell) { return QFileInfo(shell).fileName() == QLatin1String("fish"); }
+bool isFishShell(const QString &shell)
+{
+    return QFileInfo(shell).fileName() == QLatin1String("fish");
+}
 
 // Looks the command up; when that fails, runs it once (shims of version managers install the
 // real executable on first use) and looks again. Every word is single-quoted.
@@ -85,14 +88,14 @@ QString lookupScript(const QString &shell, const QString &command)
     const QString lookup = QStringLiteral("command -v ") + c + QStringLiteral(" 2>/dev/null");
     const QString warmUp = c + QStringLiteral(" --version >/dev/null 2>&1");
     if (isFishShell(shell))
-        return lookup + QStringLiteral("; or begin; ") + warmUp + QStringLiteral("; ") + lookup + QStringLiteral("; end");
+        return lookup + QStringLiteral("; or begin; ") + warmUp + QStringLiteral("; ") + lookup
+            + QStringLiteral("; end");
     return lookup + QStringLiteral(" || { ") + warmUp + QStringLiteral("; ") + lookup + QStringLiteral("; }");
 }
 
 // The async forms are plain functions around this coroutine: GCC 12 destroys a coroutine
 // parameter twice when a lambda inside the coroutine captures it.
-template<typename T>
-QCoro::Task<T> awaitResult(QFuture<T> future)
+template<typename T> QCoro::Task<T> awaitResult(QFuture<T> future)
 {
     T result = co_await future;
     co_return result;
@@ -112,10 +115,13 @@ CLIDetector::Context CLIDetector::Context::system()
 
 const QList<ConnectorTemplate> &CLIDetector::knownCLIs()
 {
-    static const QList<ConnectorTemplate> templates{
-        {QStringLiteral("claude"), {QStringLiteral("--version")}, QStringLiteral("-p"), std::nullopt, false},
-        {QStringLiteral("gemini"), {QStringLiteral("--version")}, QStringLiteral("-p"), std::nullopt, false},
-        {QStringLiteral("codex"), {QStringLiteral("--version")}, QStringLiteral("exec"), std::nullopt, false},
+    static const QList<ConnectorTemplate> templates {
+        { QStringLiteral("claude"), { QStringLiteral("--version") }, QStringLiteral("-p"), std::nullopt,
+            false },
+        { QStringLiteral("gemini"), { QStringLiteral("--version") }, QStringLiteral("-p"), std::nullopt,
+            false },
+        { QStringLiteral("codex"), { QStringLiteral("--version") }, QStringLiteral("exec"), std::nullopt,
+            false },
     };
     return templates;
 }
@@ -130,8 +136,8 @@ QList<CLIDetector::LocalAPIServer> CLIDetector::localServers(int ollamaPort, int
 {
     auto base = [](int port) { return QStringLiteral("http://127.0.0.1:%1/v1").arg(port); };
     return {
-        {QStringLiteral("ollama"), QStringLiteral("Ollama"), base(ollamaPort), ollamaPort},
-        {QStringLiteral("lmstudio"), QStringLiteral("LM Studio"), base(lmStudioPort), lmStudioPort},
+        { QStringLiteral("ollama"), QStringLiteral("Ollama"), base(ollamaPort), ollamaPort },
+        { QStringLiteral("lmstudio"), QStringLiteral("LM Studio"), base(lmStudioPort), lmStudioPort },
     };
 }
 
@@ -146,8 +152,8 @@ QList<Connector> CLIDetector::detectAll(const Context &context)
     QStringList commands;
     for (const Connector &c : found)
         commands << c.command;
-    qCInfo(lcCLIDetector, "Detection complete. Found %lld connector(s): %s", static_cast<long long>(found.size()),
-           qUtf8Printable(commands.join(QStringLiteral(", "))));
+    qCInfo(lcCLIDetector, "Detection complete. Found %lld connector(s): %s",
+        static_cast<long long>(found.size()), qUtf8Printable(commands.join(QStringLiteral(", "))));
     return found;
 }
 
@@ -186,22 +192,23 @@ QCoro::Task<std::optional<Connector>> CLIDetector::detectAsync(ConnectorTemplate
     return awaitResult(QtConcurrent::run([tool, context] { return detect(tool, context); }));
 }
 
-QCoro::Task<std::optional<QString>> CLIDetector::readVersionAsync(QString executablePath, QStringList versionArgs,
-                                                                  Context context)
+QCoro::Task<std::optional<QString>> CLIDetector::readVersionAsync(
+    QString executablePath, QStringList versionArgs, Context context)
 {
-    return awaitResult(QtConcurrent::run(
-        [executablePath, versionArgs, context] { return readVersion(executablePath, versionArgs, context); }));
+    return awaitResult(QtConcurrent::run([executablePath, versionArgs, context] {
+        return readVersion(executablePath, versionArgs, context);
+    }));
 }
 
 std::optional<QString> CLIDetector::findViaLoginShell(const QString &command, const Context &context)
 {
     if (context.shell.isEmpty())
         return std::nullopt;
-    const ProcessOutput out = runToEnd(context.shell, LoginShell::arguments(lookupScript(context.shell, command)),
-                                       context.lookupLimit);
+    const ProcessOutput out = runToEnd(
+        context.shell, LoginShell::arguments(lookupScript(context.shell, command)), context.lookupLimit);
     if (!out.started) {
         qCDebug(lcCLIDetector, "lookup via login shell failed for %s: %s", qUtf8Printable(command),
-                qUtf8Printable(out.error));
+            qUtf8Printable(out.error));
         return std::nullopt;
     }
     if (!out.finished)
@@ -241,8 +248,8 @@ std::optional<QString> CLIDetector::findInFallbackPaths(const QString &command, 
     return std::nullopt;
 }
 
-std::optional<QString> CLIDetector::readVersion(const QString &executablePath, const QStringList &versionArgs,
-                                                const Context &context)
+std::optional<QString> CLIDetector::readVersion(
+    const QString &executablePath, const QStringList &versionArgs, const Context &context)
 {
     if (auto version = runCapturingOutput(executablePath, versionArgs, context.versionLimit))
         return version;
@@ -256,8 +263,8 @@ std::optional<QString> CLIDetector::readVersion(const QString &executablePath, c
     return runCapturingOutput(context.shell, LoginShell::arguments(script), context.versionLimit);
 }
 
-std::optional<QString> CLIDetector::runCapturingOutput(const QString &program, const QStringList &arguments,
-                                                       std::chrono::milliseconds limit)
+std::optional<QString> CLIDetector::runCapturingOutput(
+    const QString &program, const QStringList &arguments, std::chrono::milliseconds limit)
 {
     const ProcessOutput out = runToEnd(program, arguments, limit);
     if (!out.finished)
@@ -271,22 +278,23 @@ std::optional<QString> CLIDetector::runCapturingOutput(const QString &program, c
     return trimmed;
 }
 
-QCoro::Task<std::optional<qint64>> CLIDetector::probeLocalServer(QNetworkAccessManager *network, LocalAPIServer server)
+QCoro::Task<std::optional<qint64>> CLIDetector::probeLocalServer(
+    QNetworkAccessManager *network, LocalAPIServer server)
 {
     const QUrl url(server.baseURL + QStringLiteral("/models"), QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
         co_return std::nullopt;
     QNetworkRequest request(url);
     request.setTransferTimeout(kProbeLimitMs);
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(network->get(request),
-                                                                          [](QNetworkReply *r) { r->deleteLater(); });
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        network->get(request), [](QNetworkReply *r) { r->deleteLater(); });
     co_await reply.get();
     if (reply->error() != QNetworkReply::NoError)
         co_return std::nullopt;
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
         co_return std::nullopt;
 
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         co_return std::nullopt;
@@ -313,8 +321,8 @@ std::optional<AdapterType> CLIDetector::adapterType(const QString &executablePat
 
 std::optional<CLIDetector::Version> CLIDetector::parseVersion(const QString &text)
 {
-    const QRegularExpression pattern(QStringLiteral("(\\d+)\\.(\\d+)(?:\\.(\\d+))?"),
-                                     QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpression pattern(
+        QStringLiteral("(\\d+)\\.(\\d+)(?:\\.(\\d+))?"), QRegularExpression::UseUnicodePropertiesOption);
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
@@ -323,7 +331,7 @@ std::optional<CLIDetector::Version> CLIDetector::parseVersion(const QString &tex
     if (!major || !minor)
         return std::nullopt;
     const auto patch = match.hasCaptured(3) ? Text::parseInt(match.captured(3)) : std::nullopt;
-    return Version{*major, *minor, patch.value_or(0)};
+    return Version { *major, *minor, patch.value_or(0) };
 }
 
 bool CLIDetector::meetsMinimumVersion(const QString &command, const std::optional<QString> &version)
@@ -340,16 +348,16 @@ bool CLIDetector::meetsMinimumVersion(const QString &command, const std::optiona
 
 QString CLIDetector::displayName(const QString &command)
 {
-    static const QHash<QString, QString> names{
-        {QStringLiteral("claude"), QStringLiteral("Claude Code")},
-        {QStringLiteral("gemini"), QStringLiteral("Gemini CLI")},
-        {QStringLiteral("codex"), QStringLiteral("Codex CLI")},
-        {QStringLiteral("ollama"), QStringLiteral("Ollama")},
-        {QStringLiteral("lmstudio"), QStringLiteral("LM Studio")},
-        {QStringLiteral("apple-intelligence"), QStringLiteral("Apple Intelligence")},
-        {QStringLiteral("chatgpt-api"), QStringLiteral("ChatGPT API")},
-        {QStringLiteral("claude-api"), QStringLiteral("Claude API")},
-        {QStringLiteral("gemini-api"), QStringLiteral("Gemini API")},
+    static const QHash<QString, QString> names {
+        { QStringLiteral("claude"), QStringLiteral("Claude Code") },
+        { QStringLiteral("gemini"), QStringLiteral("Gemini CLI") },
+        { QStringLiteral("codex"), QStringLiteral("Codex CLI") },
+        { QStringLiteral("ollama"), QStringLiteral("Ollama") },
+        { QStringLiteral("lmstudio"), QStringLiteral("LM Studio") },
+        { QStringLiteral("apple-intelligence"), QStringLiteral("Apple Intelligence") },
+        { QStringLiteral("chatgpt-api"), QStringLiteral("ChatGPT API") },
+        { QStringLiteral("claude-api"), QStringLiteral("Claude API") },
+        { QStringLiteral("gemini-api"), QStringLiteral("Gemini API") },
     };
     return names.value(command, command);
 }

@@ -27,12 +27,12 @@ public:
     // Where and how detection looks. `system()` is the real machine; tests build their own.
     struct Context
     {
-        QString shell;            // the login shell, run as "-lc"
-        QString home;             // "~" of the fixed folders
-        QStringList searchPath;   // the process's own PATH, in order
+        QString shell; // the login shell, run as "-lc"
+        QString home; // "~" of the fixed folders
+        QStringList searchPath; // the process's own PATH, in order
         QStringList fixedFolders; // searched last, in order
-        std::chrono::milliseconds lookupLimit{10000};
-        std::chrono::milliseconds versionLimit{5000};
+        std::chrono::milliseconds lookupLimit { 10000 };
+        std::chrono::milliseconds versionLimit { 5000 };
 
         static Context system();
     };
@@ -64,15 +64,16 @@ public:
     // The known tools that were found, in the order of knownCLIs(). This platform has no
     // on-device model, so nothing else is added.
     static QList<Connector> detectAll(const Context &context = Context::system());
-    static std::optional<Connector> detect(const ConnectorTemplate &tool, const Context &context = Context::system());
+    static std::optional<Connector> detect(
+        const ConnectorTemplate &tool, const Context &context = Context::system());
     static QCoro::Task<QList<Connector>> detectAllAsync(Context context = Context::system());
-    static QCoro::Task<std::optional<Connector>> detectAsync(ConnectorTemplate tool,
-                                                             Context context = Context::system());
+    static QCoro::Task<std::optional<Connector>> detectAsync(
+        ConnectorTemplate tool, Context context = Context::system());
 
     // The number of models the server lists at baseURL + "/models", or nothing when it does not
     // answer 200 with a model list within 2 s.
-    static QCoro::Task<std::optional<qint64>> probeLocalServer(QNetworkAccessManager *network,
-                                                               LocalAPIServer server);
+    static QCoro::Task<std::optional<qint64>> probeLocalServer(
+        QNetworkAccessManager *network, LocalAPIServer server);
 
     // The adapter whose name is exactly the path's last component.
     static std::optional<AdapterType> adapterType(const QString &executablePath);
@@ -85,12 +86,12 @@ public:
     static std::optional<QString> findOnSearchPath(const QString &command, const Context &context);
     static std::optional<QString> findInFallbackPaths(const QString &command, const Context &context);
     static std::optional<QString> readVersion(const QString &executablePath, const QStringList &versionArgs,
-                                              const Context &context = Context::system());
-    static QCoro::Task<std::optional<QString>> readVersionAsync(QString executablePath, QStringList versionArgs,
-                                                                Context context = Context::system());
+        const Context &context = Context::system());
+    static QCoro::Task<std::optional<QString>> readVersionAsync(
+        QString executablePath, QStringList versionArgs, Context context = Context::system());
     // Runs the program with standard input on the null device and returns its trimmed standard
     // output; nothing when it cannot start, outlives `limit`, prints nothing or prints text
     // that is not UTF-8.
-    static std::optional<QString> runCapturingOutput(const QString &program, const QStringList &arguments,
-                                                     std::chrono::milliseconds limit);
+    static std::optional<QString> runCapturingOutput(
+        const QString &program, const QStringList &arguments, std::chrono::milliseconds limit);
 };

@@ -46,7 +46,7 @@ QString stripMarkerLines(QString text)
 
 CLICommand ClaudeAdapter::buildArguments(const QString &prompt, const AdapterOptions &options) const
 {
-    QStringList tools{QStringLiteral("Edit"), QStringLiteral("Write"), QStringLiteral("Read")};
+    QStringList tools { QStringLiteral("Edit"), QStringLiteral("Write"), QStringLiteral("Read") };
     if (options.bashToolEnabled)
         tools << QStringLiteral("Bash");
     if (options.webSearchEnabled)
@@ -61,8 +61,9 @@ CLICommand ClaudeAdapter::buildArguments(const QString &prompt, const AdapterOpt
         command.standardInput = prompt.toUtf8();
     else
         args << prompt;
-    args << QStringLiteral("--setting-sources") << QStringLiteral("project") << QStringLiteral("--strict-mcp-config")
-         << QStringLiteral("--output-format") << QStringLiteral("json") << QStringLiteral("--tools") << toolList
+    args << QStringLiteral("--setting-sources") << QStringLiteral("project")
+         << QStringLiteral("--strict-mcp-config") << QStringLiteral("--output-format")
+         << QStringLiteral("json") << QStringLiteral("--tools") << toolList
          << QStringLiteral("--allowedTools") << toolList;
 
     if (options.cliSessionId)
@@ -70,9 +71,9 @@ CLICommand ClaudeAdapter::buildArguments(const QString &prompt, const AdapterOpt
     if (options.systemPrompt) {
         if (exceedsArgumentLimit(*options.systemPrompt)) {
             const QString folder = options.cwd.value_or(QDir::currentPath());
-            const QString file = QDir(folder).filePath(QStringLiteral(".colloquin-system-prompt-") + newId()
-                                                       + QStringLiteral(".txt"));
-            command.temporaryFiles.append({file, options.systemPrompt->toUtf8()});
+            const QString file = QDir(folder).filePath(
+                QStringLiteral(".colloquin-system-prompt-") + newId() + QStringLiteral(".txt"));
+            command.temporaryFiles.append({ file, options.systemPrompt->toUtf8() });
             args << QStringLiteral("--system-prompt-file") << file;
         } else {
             args << QStringLiteral("--system-prompt") << *options.systemPrompt;

@@ -20,9 +20,10 @@ QString sandboxMode(const QString &mode)
 // Trims white space other than line breaks.
 QString trimInline(const QString &line)
 {
-    auto isInlineSpace = [](QChar c) { return c.isSpace() && c != QLatin1Char('\n') && c != QLatin1Char('\r')
-                                           && c != QChar(0x0B) && c != QChar(0x0C) && c != QChar(0x85)
-                                           && c != QChar(0x2028) && c != QChar(0x2029); };
+    auto isInlineSpace = [](QChar c) {
+        return c.isSpace() && c != QLatin1Char('\n') && c != QLatin1Char('\r') && c != QChar(0x0B)
+            && c != QChar(0x0C) && c != QChar(0x85) && c != QChar(0x2028) && c != QChar(0x2029);
+    };
     qsizetype begin = 0;
     qsizetype end = line.size();
     while (begin < end && isInlineSpace(line.at(begin)))
@@ -40,7 +41,7 @@ QList<QJsonObject> events(const QString &output)
         const QString line = Text::trimmed(raw);
         if (!line.startsWith(QLatin1Char('{')))
             continue;
-        QJsonParseError error{};
+        QJsonParseError error {};
         const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &error);
         if (error.error == QJsonParseError::NoError && doc.isObject())
             result.append(doc.object());
@@ -67,7 +68,10 @@ std::optional<QString> replyText(const QJsonObject &event)
     return text;
 }
 
-bool isTimestamped(const QString &trimmedLine) { return trimmedLine.startsWith(QLatin1String("[20")); }
+bool isTimestamped(const QString &trimmedLine)
+{
+    return trimmedLine.startsWith(QLatin1String("[20"));
+}
 
 bool isLogLine(const QString &line)
 {
@@ -75,8 +79,11 @@ bool isLogLine(const QString &line)
     if (!isTimestamped(t))
         return false;
     static const QLatin1String markers[] = {
-        QLatin1String("] User instructions:"), QLatin1String("] Response:"), QLatin1String("] ERROR:"),
-        QLatin1String("] stream error:"),      QLatin1String("] tokens used:"),
+        QLatin1String("] User instructions:"),
+        QLatin1String("] Response:"),
+        QLatin1String("] ERROR:"),
+        QLatin1String("] stream error:"),
+        QLatin1String("] tokens used:"),
     };
     for (const QLatin1String &marker : markers) {
         if (t.contains(marker))
@@ -145,7 +152,8 @@ CLICommand CodexAdapter::buildArguments(const QString &prompt, const AdapterOpti
     if (options.cliSessionId) {
         args << QStringLiteral("exec") << QStringLiteral("resume") << *options.cliSessionId;
         addPrompt(prompt);
-        args << QStringLiteral("--skip-git-repo-check") << QStringLiteral("-c") << QStringLiteral("mcp_servers={}");
+        args << QStringLiteral("--skip-git-repo-check") << QStringLiteral("-c")
+             << QStringLiteral("mcp_servers={}");
         if (options.webSearchEnabled)
             args << QStringLiteral("-c") << QStringLiteral("web_search=live");
         // The resumed turn keeps the agent's sandbox; the resume subcommand has no "--sandbox".
@@ -163,7 +171,8 @@ CLICommand CodexAdapter::buildArguments(const QString &prompt, const AdapterOpti
     args << QStringLiteral("--sandbox") << mode;
     for (const QString &folder : options.additionalDirectories)
         args << QStringLiteral("--add-dir") << folder;
-    args << QStringLiteral("--skip-git-repo-check") << QStringLiteral("-c") << QStringLiteral("mcp_servers={}");
+    args << QStringLiteral("--skip-git-repo-check") << QStringLiteral("-c")
+         << QStringLiteral("mcp_servers={}");
     if (options.webSearchEnabled)
         args << QStringLiteral("-c") << QStringLiteral("web_search=live");
     args << QStringLiteral("--json");
@@ -211,7 +220,7 @@ QStringList CodexAdapter::parseMessages(const QString &output) const
     const QString plain = plainTextReading(output);
     if (plain.isEmpty())
         return {};
-    return {plain};
+    return { plain };
 }
 
 std::optional<QString> CodexAdapter::extractSessionId(const QString &output) const

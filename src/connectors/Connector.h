@@ -21,7 +21,7 @@ struct Connector
     QString promptFlag;
     std::optional<QString> streamFlag;
     std::optional<QString> customPath; // chosen by the user; survives re-detection
-    QString detectedAt;                // ISO-8601 UTC, "Z"
+    QString detectedAt; // ISO-8601 UTC, "Z"
     ConnectorType connectorType = ConnectorType::cli;
     std::optional<APIConnectorType> apiConnectorType;
     std::optional<QString> apiBaseURL;

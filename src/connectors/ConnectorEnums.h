@@ -18,14 +18,9 @@ QString rawValue(AdapterType value);
 QString rawValue(AuthMethod value);
 
 // The case whose raw value equals `text` exactly; nothing otherwise.
-template<typename E>
-std::optional<E> fromRawValue(const QString &text);
+template<typename E> std::optional<E> fromRawValue(const QString &text);
 
-template<>
-std::optional<ConnectorType> fromRawValue<ConnectorType>(const QString &text);
-template<>
-std::optional<APIConnectorType> fromRawValue<APIConnectorType>(const QString &text);
-template<>
-std::optional<AdapterType> fromRawValue<AdapterType>(const QString &text);
-template<>
-std::optional<AuthMethod> fromRawValue<AuthMethod>(const QString &text);
+template<> std::optional<ConnectorType> fromRawValue<ConnectorType>(const QString &text);
+template<> std::optional<APIConnectorType> fromRawValue<APIConnectorType>(const QString &text);
+template<> std::optional<AdapterType> fromRawValue<AdapterType>(const QString &text);
+template<> std::optional<AuthMethod> fromRawValue<AuthMethod>(const QString &text);

@@ -2,8 +2,7 @@
 
 namespace {
 
-template<typename E>
-SQLiteValue optionalRaw(const std::optional<E> &value)
+template<typename E> SQLiteValue optionalRaw(const std::optional<E> &value)
 {
     return value ? SQLiteValue::text(rawValue(*value)) : SQLiteValue::null();
 }
@@ -12,8 +11,8 @@ SQLiteValue optionalRaw(const std::optional<E> &value)
 
 std::optional<Connector> ConnectorRepository::fetch(const QString &command) const
 {
-    const auto row = db().queryFirst(QStringLiteral("SELECT * FROM connectors WHERE command = ?"),
-                                     {SQLiteValue::text(command)});
+    const auto row = db().queryFirst(
+        QStringLiteral("SELECT * FROM connectors WHERE command = ?"), { SQLiteValue::text(command) });
     if (!row)
         return std::nullopt;
     return Connector::fromRow(*row);
@@ -22,31 +21,29 @@ std::optional<Connector> ConnectorRepository::fetch(const QString &command) cons
 QList<Connector> ConnectorRepository::fetchAll() const
 {
     QList<Connector> result;
-    for (const SQLiteRow &row : db().query(QStringLiteral("SELECT * FROM connectors ORDER BY detected_at DESC")))
+    for (const SQLiteRow &row :
+        db().query(QStringLiteral("SELECT * FROM connectors ORDER BY detected_at DESC")))
         result.append(Connector::fromRow(row));
     return result;
 }
 
 void ConnectorRepository::upsert(const Connector &c) const
 {
-    db().execute(
-        QStringLiteral(
-            "INSERT INTO connectors (command, path, version, prompt_flag, stream_flag, custom_path, detected_at,\n"
-            "                      connector_type, api_connector_type, api_base_url, api_key_ref, adapter_type, "
-            "auth_method)\n"
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
-            "ON CONFLICT(command) DO UPDATE SET\n"
-            "    path = excluded.path,\n"
-            "    version = excluded.version,\n"
-            "    prompt_flag = excluded.prompt_flag,\n"
-            "    stream_flag = excluded.stream_flag,\n"
-            "    detected_at = excluded.detected_at,\n"
-            "    connector_type = excluded.connector_type,\n"
-            "    api_connector_type = excluded.api_connector_type,\n"
-            "    api_base_url = excluded.api_base_url,\n"
-            "    api_key_ref = excluded.api_key_ref,\n"
-            "    adapter_type = excluded.adapter_type,\n"
-            "    auth_method = excluded.auth_method"),
+    db().execute(QStringLiteral(R"(INSERT INTO connectors (command, path, version, prompt_flag, stream_flag, custom_path, detected_at,
+                      connector_type, api_connector_type, api_base_url, api_key_ref, adapter_type, auth_method)
+VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)
+ON CONFLICT(command) DO UPDATE SET
+    path = excluded.path,
+    version = excluded.version,
+    prompt_flag = excluded.prompt_flag,
+    stream_flag = excluded.stream_flag,
+    detected_at = excluded.detected_at,
+    connector_type = excluded.connector_type,
+    api_connector_type = excluded.api_connector_type,
+    api_base_url = excluded.api_base_url,
+    api_key_ref = excluded.api_key_ref,
+    adapter_type = excluded.adapter_type,
+    auth_method = excluded.auth_method)"),
         {
             SQLiteValue::text(c.command),
             SQLiteValue::text(c.path),

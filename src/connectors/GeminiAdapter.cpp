@@ -21,7 +21,8 @@ CLICommand GeminiAdapter::buildArguments(const QString &prompt, const AdapterOpt
     if (options.cliSessionId)
         args << QStringLiteral("--resume") << *options.cliSessionId;
     if (!options.additionalDirectories.isEmpty())
-        args << QStringLiteral("--include-directories") << options.additionalDirectories.join(QLatin1Char(','));
+        args << QStringLiteral("--include-directories")
+             << options.additionalDirectories.join(QLatin1Char(','));
     return command;
 }
 

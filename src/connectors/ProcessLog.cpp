@@ -2,17 +2,7 @@
 
 #include "common/Json.h"
 
-#include <array>
-#include <utility>
-
 namespace {
-
-constexpr std::array<std::pair<ProcessStatus, QLatin1String>, 4> kStatuses{{
-    {ProcessStatus::running, QLatin1String("running")},
-    {ProcessStatus::completed, QLatin1String("completed")},
-    {ProcessStatus::failed, QLatin1String("failed")},
-    {ProcessStatus::cancelled, QLatin1String("cancelled")},
-}};
 
 QStringList stringListColumn(const SQLiteRow &row, const QString &column)
 {
@@ -23,24 +13,6 @@ QStringList stringListColumn(const SQLiteRow &row, const QString &column)
 }
 
 } // namespace
-
-QString rawValue(ProcessStatus status)
-{
-    for (const auto &[s, raw] : kStatuses) {
-        if (s == status)
-            return QString(raw);
-    }
-    return {};
-}
-
-std::optional<ProcessStatus> processStatusFromRawValue(const QString &text)
-{
-    for (const auto &[s, raw] : kStatuses) {
-        if (text == raw)
-            return s;
-    }
-    return std::nullopt;
-}
 
 ProcessLog ProcessLog::fromRow(const SQLiteRow &row)
 {

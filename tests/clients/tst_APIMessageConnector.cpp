@@ -7,6 +7,7 @@
 #include "support/GoldenRequest.h"
 #include "support/RunTask.h"
 
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QTest>
 
@@ -371,6 +372,32 @@ private Q_SLOTS:
         auto fallback = make(record, true);
         runTask(fallback->send(kPrompt, std::nullopt, {}, QStringLiteral("gpt-5"), {}));
         QCOMPARE(m_account.streamedOn->apiKey(), std::optional<QString>(QStringLiteral("stored-token")));
+    }
+
+    // Neither the key nor the Authorization header reaches any log line, even when the server
+    // echoes the key back in a body that is logged or quoted.
+    void keysNeverReachTheLog()
+    {
+        static QStringList captured;
+        captured.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("colloquin.*=true"));
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            captured.append(text);
+        });
+
+        auto connector = make(apiConnector(APIConnectorType::openai, QStringLiteral("chatgpt-api"), QStringLiteral("openai-ref")));
+        m_server.enqueue(FakeHttpReply::json(200, R"({"echo":"Bearer sk-test","choices":[]})"));
+        runTask(connector->send(kPrompt, std::nullopt, {}, QStringLiteral("gpt-4o"), {}));
+        m_server.enqueue(FakeHttpReply::json(401, "sk-test rejected"));
+        runTask(connector->fetchModels());
+        m_server.enqueue(FakeHttpReply::json(500, "sk-test rejected"));
+        runTask(connector->fetchModels());
+
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY(captured.size() >= 3);
+        for (const QString &line : captured)
+            QVERIFY2(!line.contains(QStringLiteral("sk-test")), qPrintable(line));
     }
 
     void accountIsImpliedByAStoredTokenWhenNoMethodIsSet()

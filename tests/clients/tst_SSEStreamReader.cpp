@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -63,6 +64,17 @@ private Q_SLOTS:
         SSEStreamReader reader(reply.get());
         const Collected result = runTask(collect(&reader));
         QCOMPARE(result.events, (QList<SSEEvent>{{std::nullopt, QStringLiteral("kept")}}));
+        QVERIFY(result.failed);
+    }
+
+    void discardedReplyEndsTheStream()
+    {
+        m_server.enqueue(FakeHttpReply::silent());
+        auto reply = get();
+        SSEStreamReader reader(reply.get());
+        QTimer::singleShot(20, this, [&reply] { reply.reset(); });
+        const Collected result = runTask(collect(&reader));
+        QVERIFY(result.events.isEmpty());
         QVERIFY(result.failed);
     }
 

@@ -20,7 +20,10 @@ Connector connectorAt(const QString &path, std::optional<QString> customPath = s
     return c;
 }
 
-QString bytes(qsizetype count, QChar fill = QLatin1Char('x')) { return QString(count, fill); }
+QString bytes(qsizetype count, QChar fill = QLatin1Char('x'))
+{
+    return QString(count, fill);
+}
 
 } // namespace
 
@@ -40,12 +43,13 @@ private Q_SLOTS:
 
         QTest::newRow("detected path, model first")
             << QString() << false << QStringLiteral("opus") << true << QStringLiteral("/usr/bin/claude")
-            << QStringList{"--model", "opus", "-p"};
+            << QStringList { "--model", "opus", "-p" };
         QTest::newRow("empty custom path runs the detected path")
-            << QString() << true << QString() << false << QStringLiteral("/usr/bin/claude") << QStringList{"-p"};
+            << QString() << true << QString() << false << QStringLiteral("/usr/bin/claude")
+            << QStringList { "-p" };
         QTest::newRow("custom path wins, empty model adds nothing")
-            << QStringLiteral("/opt/my claude") << true << QString() << true << QStringLiteral("/opt/my claude")
-            << QStringList{"-p"};
+            << QStringLiteral("/opt/my claude") << true << QString() << true
+            << QStringLiteral("/opt/my claude") << QStringList { "-p" };
     }
     void buildCommand()
     {
@@ -57,26 +61,25 @@ private Q_SLOTS:
         QFETCH(QStringList, prefix);
 
         AdapterOptions options;
-        options.extraArgs = {QStringLiteral("--verbose")};
+        options.extraArgs = { QStringLiteral("--verbose") };
         Agent agent;
         agent.model = hasModel ? std::optional(model) : std::nullopt;
-        const CLICommand command = ClaudeAdapter().buildCommand(
-            agent,
-            connectorAt(QStringLiteral("/usr/bin/claude"), hasCustomPath ? std::optional(customPath) : std::nullopt),
+        const CLICommand command = ClaudeAdapter().buildCommand(agent,
+            connectorAt(
+                QStringLiteral("/usr/bin/claude"), hasCustomPath ? std::optional(customPath) : std::nullopt),
             QStringLiteral("hello"), options);
         QCOMPARE(command.executable, executable);
         QCOMPARE(command.arguments.mid(0, prefix.size()), prefix);
         QCOMPARE(command.arguments.last(), QStringLiteral("--verbose"));
         QCOMPARE(command.arguments.mid(prefix.size(), command.arguments.size() - prefix.size() - 1),
-                 ClaudeAdapter().buildArguments(QStringLiteral("hello"), options).arguments.mid(1));
+            ClaudeAdapter().buildArguments(QStringLiteral("hello"), options).arguments.mid(1));
     }
 
     void modelComesBeforeTheSubcommand()
     {
-        const CLICommand command = CodexAdapter().buildCommand(QStringLiteral("gpt-5.3-codex"),
-                                                               connectorAt(QStringLiteral("/bin/codex")),
-                                                               QStringLiteral("p"));
-        QCOMPARE(command.arguments.mid(0, 3), (QStringList{"--model", "gpt-5.3-codex", "exec"}));
+        const CLICommand command = CodexAdapter().buildCommand(
+            QStringLiteral("gpt-5.3-codex"), connectorAt(QStringLiteral("/bin/codex")), QStringLiteral("p"));
+        QCOMPARE(command.arguments.mid(0, 3), (QStringList { "--model", "gpt-5.3-codex", "exec" }));
         QCOMPARE(command.arguments.last(), QStringLiteral("--json"));
     }
 
@@ -89,12 +92,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("customPath");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("stored type wins") << "my-tool" << true << "gemini" << "/bin/codex" << "" << "gemini";
-        QTest::newRow("executable name") << "my-tool" << true << "" << "/opt/bin/codex" << "" << "codex";
-        QTest::newRow("custom path name first") << "x" << true << "" << "/bin/claude" << "/home/u/gemini" << "gemini";
-        QTest::newRow("name must match exactly") << "gemini" << true << "" << "/bin/codex-beta" << "" << "gemini";
-        QTest::newRow("no stored connector: the command") << "codex" << false << "" << "" << "" << "codex";
-        QTest::newRow("nothing matches: claude") << "Codex" << false << "" << "" << "" << "claude";
+        QTest::newRow("stored type wins") << "my-tool" << true << "gemini"
+                                          << "/bin/codex"
+                                          << ""
+                                          << "gemini";
+        QTest::newRow("executable name") << "my-tool" << true << ""
+                                         << "/opt/bin/codex"
+                                         << ""
+                                         << "codex";
+        QTest::newRow("custom path name first") << "x" << true << ""
+                                                << "/bin/claude"
+                                                << "/home/u/gemini"
+                                                << "gemini";
+        QTest::newRow("name must match exactly") << "gemini" << true << ""
+                                                 << "/bin/codex-beta"
+                                                 << ""
+                                                 << "gemini";
+        QTest::newRow("no stored connector: the command") << "codex" << false << ""
+                                                          << ""
+                                                          << ""
+                                                          << "codex";
+        QTest::newRow("nothing matches: claude") << "Codex" << false << ""
+                                                 << ""
+                                                 << ""
+                                                 << "claude";
     }
     void choosesAdapter()
     {
@@ -112,9 +133,9 @@ private Q_SLOTS:
             connector->adapterType = fromRawValue<AdapterType>(storedType);
         }
         const CLIAdapter &adapter = CLIAdapter::forCommand(command, connector);
-        const QString chosen = dynamic_cast<const ClaudeAdapter *>(&adapter)   ? QStringLiteral("claude")
-                               : dynamic_cast<const GeminiAdapter *>(&adapter) ? QStringLiteral("gemini")
-                                                                               : QStringLiteral("codex");
+        const QString chosen = dynamic_cast<const ClaudeAdapter *>(&adapter) ? QStringLiteral("claude")
+            : dynamic_cast<const GeminiAdapter *>(&adapter)                  ? QStringLiteral("gemini")
+                                                                             : QStringLiteral("codex");
         QCOMPARE(chosen, expected);
     }
 
@@ -127,11 +148,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("onStdin");
 
         const int limit = int(CLIAdapter::kMaxArgumentBytes);
-        QTest::newRow("claude at the limit") << "claude" << limit << QStringList{"-p", "<prompt>"} << false;
-        QTest::newRow("claude over the limit") << "claude" << limit + 1 << QStringList{"-p", "--setting-sources"} << true;
-        QTest::newRow("codex at the limit") << "codex" << limit << QStringList{"exec", "<prompt>"} << false;
-        QTest::newRow("codex over the limit") << "codex" << limit + 1 << QStringList{"exec", "-", "--sandbox"} << true;
-        QTest::newRow("gemini over the limit") << "gemini" << limit + 1 << QStringList{"-p", "", "--output-format"} << true;
+        QTest::newRow("claude at the limit")
+            << "claude" << limit << QStringList { "-p", "<prompt>" } << false;
+        QTest::newRow("claude over the limit")
+            << "claude" << limit + 1 << QStringList { "-p", "--setting-sources" } << true;
+        QTest::newRow("codex at the limit")
+            << "codex" << limit << QStringList { "exec", "<prompt>" } << false;
+        QTest::newRow("codex over the limit")
+            << "codex" << limit + 1 << QStringList { "exec", "-", "--sandbox" } << true;
+        QTest::newRow("gemini over the limit")
+            << "gemini" << limit + 1 << QStringList { "-p", "", "--output-format" } << true;
     }
     void largePromptGoesToStandardInput()
     {
@@ -157,15 +183,17 @@ private Q_SLOTS:
     {
         const QString prompt = bytes(40000, QChar(0x3042));
         QVERIFY(ClaudeAdapter().buildArguments(prompt, {}).standardInput.has_value());
-        QCOMPARE(ClaudeAdapter().buildArguments(bytes(33000, QChar(0x3042)), {}).arguments.at(1).size(), 33000);
+        QCOMPARE(
+            ClaudeAdapter().buildArguments(bytes(33000, QChar(0x3042)), {}).arguments.at(1).size(), 33000);
     }
 
     void codexResumeUsesStandardInputToo()
     {
         AdapterOptions options;
         options.cliSessionId = QStringLiteral("id-1");
-        const CLICommand command = CodexAdapter().buildArguments(bytes(CLIAdapter::kMaxArgumentBytes + 1), options);
-        QCOMPARE(command.arguments.mid(0, 4), (QStringList{"exec", "resume", "id-1", "-"}));
+        const CLICommand command
+            = CodexAdapter().buildArguments(bytes(CLIAdapter::kMaxArgumentBytes + 1), options);
+        QCOMPARE(command.arguments.mid(0, 4), (QStringList { "exec", "resume", "id-1", "-" }));
         QVERIFY(command.standardInput);
     }
 
@@ -176,7 +204,8 @@ private Q_SLOTS:
         options.systemPrompt = bytes(60000);
         const CLICommand command = CodexAdapter().buildArguments(bytes(60000, QLatin1Char('y')), options);
         QCOMPARE(command.arguments.at(1), QStringLiteral("-"));
-        QCOMPARE(*command.standardInput, (bytes(60000) + QStringLiteral("\n\n") + bytes(60000, QLatin1Char('y'))).toUtf8());
+        QCOMPARE(*command.standardInput,
+            (bytes(60000) + QStringLiteral("\n\n") + bytes(60000, QLatin1Char('y'))).toUtf8());
     }
 
     void largeSystemPromptGoesToAFileInTheWorkingFolder()
@@ -205,7 +234,8 @@ private Q_SLOTS:
         QFile written(file);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), options.systemPrompt->toUtf8());
-        QCOMPARE(written.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        QCOMPARE(written.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+            QFileDevice::Permissions());
         command.removeTemporaryFiles();
         QVERIFY(!QFileInfo::exists(file));
     }
@@ -214,8 +244,8 @@ private Q_SLOTS:
     {
         QTemporaryDir workspace;
         CLICommand command;
-        command.temporaryFiles = {{workspace.filePath(QStringLiteral("first")), "1"},
-                                  {workspace.filePath(QStringLiteral("taken")), "2"}};
+        command.temporaryFiles = { { workspace.filePath(QStringLiteral("first")), "1" },
+            { workspace.filePath(QStringLiteral("taken")), "2" } };
         QFile taken(workspace.filePath(QStringLiteral("taken")));
         QVERIFY(taken.open(QIODevice::WriteOnly));
         taken.write("keep me");

@@ -27,7 +27,10 @@ bool writeTool(const QString &path, const QByteArray &body)
     return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-QByteArray printsVersion(const QByteArray &version) { return "echo '" + version + "'"; }
+QByteArray printsVersion(const QByteArray &version)
+{
+    return "echo '" + version + "'";
+}
 
 } // namespace
 
@@ -37,7 +40,7 @@ class TestCLIDetector : public QObject
 
 private:
     std::unique_ptr<TempAppEnvironment> m_env;
-    QString m_pathBin;  // the process's own PATH in the test
+    QString m_pathBin; // the process's own PATH in the test
     QString m_shellBin; // the folder only the login shell's profile adds
     QString m_shellLog; // every script the fake login shell ran
 
@@ -46,7 +49,7 @@ private:
     {
         CLIDetector::Context c;
         c.home = m_env->home();
-        c.searchPath = {QStringLiteral("relative/bin"), m_pathBin};
+        c.searchPath = { QStringLiteral("relative/bin"), m_pathBin };
         const QString home = m_env->home();
         const QStringList fixed = ToolFolders::fixedFolders(home);
         for (const QString &folder : fixed) {
@@ -80,23 +83,30 @@ private Q_SLOTS:
         // Stands in for the user's login shell: "-lc SCRIPT" runs SCRIPT after a profile that
         // extends PATH (and greets the user when a tool is looked up).
         QVERIFY(writeTool(m_env->root() + QStringLiteral("/fake-login-shell"),
-                          "printf '%s\\n' \"$2\" >> '" + m_shellLog.toUtf8() + "'\n"
-                          "[ \"$1\" = -lc ] || exit 64\n"
-                          "export PATH='" + m_shellBin.toUtf8() + "':/usr/bin:/bin\n"
-                          "export FAKE_PROFILE=1\n"
-                          "case \"$2\" in 'command -v'*) echo 'Welcome back' ;; esac\n"
-                          "exec /bin/sh -c \"$2\""));
+            "printf '%s\\n' \"$2\" >> '" + m_shellLog.toUtf8()
+                + "'\n"
+                  "[ \"$1\" = -lc ] || exit 64\n"
+                  "export PATH='"
+                + m_shellBin.toUtf8()
+                + "':/usr/bin:/bin\n"
+                  "export FAKE_PROFILE=1\n"
+                  "case \"$2\" in 'command -v'*) echo 'Welcome back' ;; esac\n"
+                  "exec /bin/sh -c \"$2\""));
     }
     void cleanup() { m_env.reset(); }
 
     void findsToolsOnPathAndInFixedFolders()
     {
         QVERIFY(writeTool(m_pathBin + QStringLiteral("/claude"), printsVersion("2.1.346 (Claude Code)")));
-        QVERIFY(writeTool(m_env->home() + QStringLiteral("/.npm-global/bin/gemini"), printsVersion("0.50.0")));
+        QVERIFY(
+            writeTool(m_env->home() + QStringLiteral("/.npm-global/bin/gemini"), printsVersion("0.50.0")));
         QVERIFY(writeTool(m_env->home() + QStringLiteral("/.local/bin/gemini"), printsVersion("  0.61.0\n")));
-        QVERIFY(writeTool(m_env->home() + QStringLiteral("/.nvm/versions/node/v9.11.2/bin/codex"), printsVersion("codex-cli 0.9.0")));
-        QVERIFY(writeTool(m_env->home() + QStringLiteral("/.nvm/versions/node/v22.1.0/bin/codex"), printsVersion("codex-cli 0.171.0")));
-        QVERIFY(writeTool(m_env->home() + QStringLiteral("/.nvm/versions/node/v18.20.0/bin/codex"), printsVersion("codex-cli 0.100.0")));
+        QVERIFY(writeTool(m_env->home() + QStringLiteral("/.nvm/versions/node/v9.11.2/bin/codex"),
+            printsVersion("codex-cli 0.9.0")));
+        QVERIFY(writeTool(m_env->home() + QStringLiteral("/.nvm/versions/node/v22.1.0/bin/codex"),
+            printsVersion("codex-cli 0.171.0")));
+        QVERIFY(writeTool(m_env->home() + QStringLiteral("/.nvm/versions/node/v18.20.0/bin/codex"),
+            printsVersion("codex-cli 0.100.0")));
 
         const QList<Connector> found = CLIDetector::detectAll(context());
         QCOMPARE(found.size(), 3);
@@ -108,7 +118,8 @@ private Q_SLOTS:
         QVERIFY(!found.at(0).customPath && !found.at(0).adapterType && !found.at(0).streamFlag);
         QVERIFY(found.at(0).detectedAt.endsWith(QLatin1Char('Z')));
 
-        QCOMPARE(found.at(1).path, m_env->home() + QStringLiteral("/.local/bin/gemini")); // before ~/.npm-global
+        QCOMPARE(
+            found.at(1).path, m_env->home() + QStringLiteral("/.local/bin/gemini")); // before ~/.npm-global
         QCOMPARE(found.at(1).version, std::optional<QString>(QStringLiteral("0.61.0")));
         // The newest Node version's folder comes first.
         QCOMPARE(found.at(2).path, m_env->home() + QStringLiteral("/.nvm/versions/node/v22.1.0/bin/codex"));
@@ -150,7 +161,7 @@ private Q_SLOTS:
         const QString marker = m_env->root() + QStringLiteral("/pwned");
         QVERIFY(!CLIDetector::findViaLoginShell(command.arg(marker), context(true)));
         CLIDetector::readVersion(m_env->root() + QStringLiteral("/missing ") + command.arg(marker),
-                                 {command.arg(marker)}, context(true));
+            { command.arg(marker) }, context(true));
         QVERIFY(QFile::exists(m_shellLog));
         QVERIFY2(!QFile::exists(marker), "a shell word was interpreted");
     }
@@ -161,10 +172,9 @@ private Q_SLOTS:
     {
         const QString folder = m_env->root() + QStringLiteral("/it's $HOME dir");
         QVERIFY(writeTool(folder + QStringLiteral("/claude"),
-                          "[ \"$FAKE_PROFILE\" = 1 ] || exit 1\necho \"claude 1.2.3 ($#:$2)\""));
+            "[ \"$FAKE_PROFILE\" = 1 ] || exit 1\necho \"claude 1.2.3 ($#:$2)\""));
         const auto version = CLIDetector::readVersion(folder + QStringLiteral("/claude"),
-                                                      {QStringLiteral("--version"), QStringLiteral("it's $PATH")},
-                                                      context(true));
+            { QStringLiteral("--version"), QStringLiteral("it's $PATH") }, context(true));
         QCOMPARE(version, std::optional<QString>(QStringLiteral("claude 1.2.3 (2:it's $PATH)")));
     }
 
@@ -201,8 +211,8 @@ private Q_SLOTS:
         QCOMPARE(found.first().version, std::optional<QString>(QStringLiteral("codex-cli 0.171.0")));
         QVERIFY2(ticks >= 2, "the event loop did not run while detection waited");
 
-        const auto version = runTask(CLIDetector::readVersionAsync(m_pathBin + QStringLiteral("/codex"),
-                                                                   {QStringLiteral("--version")}, context()));
+        const auto version = runTask(CLIDetector::readVersionAsync(
+            m_pathBin + QStringLiteral("/codex"), { QStringLiteral("--version") }, context()));
         QCOMPARE(version, std::optional<QString>(QStringLiteral("codex-cli 0.171.0")));
     }
 
@@ -212,7 +222,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<qint64>("models"); // -1: nothing
 
-        QTest::newRow("two models") << 200 << QByteArray(R"({"object":"list","data":[{"id":"llama3.2:latest","object":"model"},{"id":"qwen3:8b"}]})") << qint64(2);
+        QTest::newRow("two models")
+            << 200
+            << QByteArray(
+                   R"({"object":"list","data":[{"id":"llama3.2:latest","object":"model"},{"id":"qwen3:8b"}]})")
+            << qint64(2);
         QTest::newRow("empty object") << 200 << QByteArray("{}") << qint64(0);
         QTest::newRow("null data") << 200 << QByteArray(R"({"data":null})") << qint64(0);
         QTest::newRow("entry without id") << 200 << QByteArray(R"({"data":[{"name":"x"}]})") << qint64(-1);
@@ -267,12 +281,16 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("major");
         QTest::addColumn<qint64>("minor");
         QTest::addColumn<qint64>("patch");
-        QTest::newRow("name and version") << "codex-cli 0.46.0" << true << qint64(0) << qint64(46) << qint64(0);
+        QTest::newRow("name and version")
+            << "codex-cli 0.46.0" << true << qint64(0) << qint64(46) << qint64(0);
         QTest::newRow("two parts") << "1.2" << true << qint64(1) << qint64(2) << qint64(0);
-        QTest::newRow("v prefix and suffix") << "v10.20.30-beta" << true << qint64(10) << qint64(20) << qint64(30);
+        QTest::newRow("v prefix and suffix")
+            << "v10.20.30-beta" << true << qint64(10) << qint64(20) << qint64(30);
         QTest::newRow("no dotted pair") << "version 7" << false << qint64(0) << qint64(0) << qint64(0);
-        QTest::newRow("major overflows") << "99999999999999999999.1" << false << qint64(0) << qint64(0) << qint64(0);
-        QTest::newRow("patch overflows") << "1.2.99999999999999999999" << true << qint64(1) << qint64(2) << qint64(0);
+        QTest::newRow("major overflows")
+            << "99999999999999999999.1" << false << qint64(0) << qint64(0) << qint64(0);
+        QTest::newRow("patch overflows")
+            << "1.2.99999999999999999999" << true << qint64(1) << qint64(2) << qint64(0);
     }
     void parseVersion()
     {
@@ -284,7 +302,7 @@ private Q_SLOTS:
         const auto version = CLIDetector::parseVersion(text);
         QCOMPARE(version.has_value(), valid);
         if (valid)
-            QCOMPARE(*version, (CLIDetector::Version{major, minor, patch}));
+            QCOMPARE(*version, (CLIDetector::Version { major, minor, patch }));
     }
 
     void minimumVersionsAreOpen()
@@ -297,12 +315,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("type");
-        QTest::newRow("claude") << "/usr/local/bin/claude" << "claude";
-        QTest::newRow("codex") << "/home/u/.nvm/versions/node/v22.1.0/bin/codex" << "codex";
-        QTest::newRow("bare name") << "gemini" << "gemini";
-        QTest::newRow("prefix only") << "/bin/codex-beta" << "";
-        QTest::newRow("contains") << "/bin/my-claude" << "";
-        QTest::newRow("letter case") << "/bin/Gemini" << "";
+        QTest::newRow("claude") << "/usr/local/bin/claude"
+                                << "claude";
+        QTest::newRow("codex") << "/home/u/.nvm/versions/node/v22.1.0/bin/codex"
+                               << "codex";
+        QTest::newRow("bare name") << "gemini"
+                                   << "gemini";
+        QTest::newRow("prefix only") << "/bin/codex-beta"
+                                     << "";
+        QTest::newRow("contains") << "/bin/my-claude"
+                                  << "";
+        QTest::newRow("letter case") << "/bin/Gemini"
+                                     << "";
     }
     void adapterTypeFromPath()
     {
@@ -316,16 +340,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("name");
-        QTest::newRow("claude") << "claude" << "Claude Code";
-        QTest::newRow("gemini") << "gemini" << "Gemini CLI";
-        QTest::newRow("codex") << "codex" << "Codex CLI";
-        QTest::newRow("ollama") << "ollama" << "Ollama";
-        QTest::newRow("lmstudio") << "lmstudio" << "LM Studio";
-        QTest::newRow("chatgpt-api") << "chatgpt-api" << "ChatGPT API";
-        QTest::newRow("claude-api") << "claude-api" << "Claude API";
-        QTest::newRow("gemini-api") << "gemini-api" << "Gemini API";
-        QTest::newRow("letter case differs") << "Claude" << "Claude";
-        QTest::newRow("other") << "my-llm" << "my-llm";
+        QTest::newRow("claude") << "claude"
+                                << "Claude Code";
+        QTest::newRow("gemini") << "gemini"
+                                << "Gemini CLI";
+        QTest::newRow("codex") << "codex"
+                               << "Codex CLI";
+        QTest::newRow("ollama") << "ollama"
+                                << "Ollama";
+        QTest::newRow("lmstudio") << "lmstudio"
+                                  << "LM Studio";
+        QTest::newRow("chatgpt-api") << "chatgpt-api"
+                                     << "ChatGPT API";
+        QTest::newRow("claude-api") << "claude-api"
+                                    << "Claude API";
+        QTest::newRow("gemini-api") << "gemini-api"
+                                    << "Gemini API";
+        QTest::newRow("letter case differs") << "Claude"
+                                             << "Claude";
+        QTest::newRow("other") << "my-llm"
+                               << "my-llm";
     }
     void displayNames()
     {

@@ -61,7 +61,8 @@ private Q_SLOTS:
         repo().upsert(claude(QStringLiteral("2026-05-02T10:00:00Z")));
 
         QCOMPARE(repo().fetch(QStringLiteral("my-openai")), std::optional(api));
-        QCOMPARE(repo().fetch(QStringLiteral("claude")), std::optional(claude(QStringLiteral("2026-05-02T10:00:00Z"))));
+        QCOMPARE(repo().fetch(QStringLiteral("claude")),
+            std::optional(claude(QStringLiteral("2026-05-02T10:00:00Z"))));
         QVERIFY(!repo().fetch(QStringLiteral("gemini")));
 
         const QList<Connector> all = repo().fetchAll();
@@ -70,10 +71,7 @@ private Q_SLOTS:
         QCOMPARE(all.at(1).command, QStringLiteral("my-openai"));
     }
 
-    void emptyTable()
-    {
-        QVERIFY(repo().fetchAll().isEmpty());
-    }
+    void emptyTable() { QVERIFY(repo().fetchAll().isEmpty()); }
 
     // Re-detection refreshes what detection knows and must never drop the user's own path.
     void upsertKeepsCustomPath()
@@ -114,10 +112,10 @@ private Q_SLOTS:
             << "INSERT INTO connectors (command, connector_type, adapter_type, api_connector_type) "
                "VALUES ('c', 'API', 'Claude', 'OpenAI')"
             << "-p" << false << false << false;
-        QTest::newRow("exact texts decode")
-            << "INSERT INTO connectors (command, prompt_flag, connector_type, adapter_type, api_connector_type) "
-               "VALUES ('c', 'exec', 'api', 'gemini', 'googleAI')"
-            << "exec" << true << true << true;
+        QTest::newRow("exact texts decode") << "INSERT INTO connectors (command, prompt_flag, "
+                                               "connector_type, adapter_type, api_connector_type) "
+                                               "VALUES ('c', 'exec', 'api', 'gemini', 'googleAI')"
+                                            << "exec" << true << true << true;
         QTest::newRow("blob in a text column takes the default")
             << "INSERT INTO connectors (command, prompt_flag, connector_type) VALUES ('c', x'2d70', 'cli')"
             << "-p" << false << false << false;
@@ -140,7 +138,8 @@ private Q_SLOTS:
 
     void missingColumnsDecode()
     {
-        const Connector c = Connector::fromRow({{QStringLiteral("command"), SQLiteValue::text(QStringLiteral("x"))}});
+        const Connector c
+            = Connector::fromRow({ { QStringLiteral("command"), SQLiteValue::text(QStringLiteral("x")) } });
         QCOMPARE(c.command, QStringLiteral("x"));
         QCOMPARE(c.path, QString());
         QCOMPARE(c.promptFlag, QStringLiteral("-p"));
@@ -174,7 +173,8 @@ private Q_SLOTS:
             QCOMPARE(models.first().id, first);
         QCOMPARE(&Connector::defaultModels(command), &models);
         if (command == QLatin1String("claude"))
-            QCOMPARE(models.last(), (ConnectorModel{QStringLiteral("opusplan"), QStringLiteral("Opus Plan (Opus+Sonnet)")}));
+            QCOMPARE(models.last(),
+                (ConnectorModel { QStringLiteral("opusplan"), QStringLiteral("Opus Plan (Opus+Sonnet)") }));
     }
 
     void icons_data()
@@ -183,14 +183,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("apiType");
         QTest::addColumn<bool>("isAsset");
         QTest::addColumn<QString>("name");
-        QTest::newRow("codex whatever its type") << "codex" << "anthropic" << true << "ConnectorIcons/icon-openai";
-        QTest::newRow("ollama") << "ollama" << "" << true << "ConnectorIcons/icon-ollama";
-        QTest::newRow("lmstudio") << "lmstudio" << "" << true << "ConnectorIcons/icon-lmstudio";
-        QTest::newRow("on-device") << "apple-intelligence" << "" << false << "brain";
-        QTest::newRow("compatible API") << "my-llm" << "openaiCompatible" << true << "ConnectorIcons/icon-openai";
-        QTest::newRow("anthropic API") << "x" << "anthropic" << true << "ConnectorIcons/icon-claude";
-        QTest::newRow("google API") << "x" << "googleAI" << true << "ConnectorIcons/icon-gemini";
-        QTest::newRow("no API type") << "x" << "" << false << "cloud";
+        QTest::newRow("codex whatever its type") << "codex"
+                                                 << "anthropic" << true << "ConnectorIcons/icon-openai";
+        QTest::newRow("ollama") << "ollama"
+                                << "" << true << "ConnectorIcons/icon-ollama";
+        QTest::newRow("lmstudio") << "lmstudio"
+                                  << "" << true << "ConnectorIcons/icon-lmstudio";
+        QTest::newRow("on-device") << "apple-intelligence"
+                                   << "" << false << "brain";
+        QTest::newRow("compatible API") << "my-llm"
+                                        << "openaiCompatible" << true << "ConnectorIcons/icon-openai";
+        QTest::newRow("anthropic API") << "x"
+                                       << "anthropic" << true << "ConnectorIcons/icon-claude";
+        QTest::newRow("google API") << "x"
+                                    << "googleAI" << true << "ConnectorIcons/icon-gemini";
+        QTest::newRow("no API type") << "x"
+                                     << "" << false << "cloud";
     }
     void icons()
     {

@@ -14,7 +14,7 @@ ProcessLog runningLog(const QString &id, const QString &startTime)
     log.sessionId = QStringLiteral("S1");
     log.agentId = QStringLiteral("A1");
     log.command = QStringLiteral("/usr/bin/claude");
-    log.args = {QStringLiteral("-p"), QStringLiteral("こんにちは \"quoted\"")};
+    log.args = { QStringLiteral("-p"), QStringLiteral("こんにちは \"quoted\"") };
     log.status = ProcessStatus::running;
     log.startTime = startTime;
     return log;
@@ -40,7 +40,8 @@ private Q_SLOTS:
         m_manager = DatabaseManager::openOnDisk(m_env->appDataFolder() + QStringLiteral("/Colloquin.db"));
         db().execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES ('S1', 't'), ('S2', 't')"));
         db().execute(QStringLiteral("INSERT INTO agents (id, name, connector) VALUES ('A1', 'a', 'claude')"));
-        db().execute(QStringLiteral("INSERT INTO messages (id, session_id, role, content) VALUES ('M1', 'S1', 'agent', 'x')"));
+        db().execute(QStringLiteral(
+            "INSERT INTO messages (id, session_id, role, content) VALUES ('M1', 'S1', 'agent', 'x')"));
     }
     void cleanup()
     {
@@ -51,7 +52,7 @@ private Q_SLOTS:
     void insertUpdateAndFetch()
     {
         ProcessLog later = runningLog(QStringLiteral("L2"), QStringLiteral("2026-03-01T10:00:05Z"));
-        later.referencedMemoryIds = QStringList{QStringLiteral("m1"), QStringLiteral("m2")};
+        later.referencedMemoryIds = QStringList { QStringLiteral("m1"), QStringLiteral("m2") };
         repo().insert(later);
         repo().insert(runningLog(QStringLiteral("L1"), QStringLiteral("2026-03-01T10:00:00Z")));
 
@@ -90,10 +91,12 @@ private Q_SLOTS:
         ProcessLog withList = runningLog(QStringLiteral("L2"), QStringLiteral("2026-03-01T10:00:01Z"));
         withList.referencedMemoryIds = QStringList();
         repo().insert(withList);
-        const auto stored = db().query(QStringLiteral("SELECT referenced_memory_ids, args FROM process_logs ORDER BY id"));
+        const auto stored
+            = db().query(QStringLiteral("SELECT referenced_memory_ids, args FROM process_logs ORDER BY id"));
         QCOMPARE(Row::text(stored.at(0), QStringLiteral("referenced_memory_ids")), QStringLiteral("null"));
         QCOMPARE(Row::text(stored.at(1), QStringLiteral("referenced_memory_ids")), QStringLiteral("[]"));
-        QCOMPARE(Row::text(stored.at(0), QStringLiteral("args")), QStringLiteral("[\"-p\",\"こんにちは \\\"quoted\\\"\"]"));
+        QCOMPARE(Row::text(stored.at(0), QStringLiteral("args")),
+            QStringLiteral("[\"-p\",\"こんにちは \\\"quoted\\\"\"]"));
     }
 
     void decodesOddRows_data()
@@ -105,13 +108,22 @@ private Q_SLOTS:
         QTest::addColumn<bool>("hasExitCode");
         QTest::addColumn<int>("argCount");
 
-        QTest::newRow("null role, text exit code, invalid args")
-            << "role, exit_code, args" << "NULL, 'zero', '[not json'" << "completed" << "agent" << false << 0;
-        QTest::newRow("null args and memory ids")
-            << "args, referenced_memory_ids" << "NULL, NULL" << "completed" << "agent" << false << 0;
-        QTest::newRow("args with a non-string element")
-            << "args, exit_code" << "'[\"a\", 1]', 3" << "completed" << "agent" << true << 0;
-        QTest::newRow("valid") << "args, role" << "'[\"a\",\"b\"]', 'reaction'" << "completed" << "reaction" << false << 2;
+        QTest::newRow("null role, text exit code, invalid args") << "role, exit_code, args"
+                                                                 << "NULL, 'zero', '[not json'"
+                                                                 << "completed"
+                                                                 << "agent" << false << 0;
+        QTest::newRow("null args and memory ids") << "args, referenced_memory_ids"
+                                                  << "NULL, NULL"
+                                                  << "completed"
+                                                  << "agent" << false << 0;
+        QTest::newRow("args with a non-string element") << "args, exit_code"
+                                                        << "'[\"a\", 1]', 3"
+                                                        << "completed"
+                                                        << "agent" << true << 0;
+        QTest::newRow("valid") << "args, role"
+                               << "'[\"a\",\"b\"]', 'reaction'"
+                               << "completed"
+                               << "reaction" << false << 2;
     }
     void decodesOddRows()
     {
@@ -121,9 +133,10 @@ private Q_SLOTS:
         QFETCH(QString, role);
         QFETCH(bool, hasExitCode);
         QFETCH(int, argCount);
-        db().execute(QStringLiteral("INSERT INTO process_logs (id, session_id, agent_id, command, status, %1) "
-                                    "VALUES ('X', 'S1', 'A1', 'c', '%2', %3)")
-                         .arg(columns, status, values));
+        db().execute(
+            QStringLiteral("INSERT INTO process_logs (id, session_id, agent_id, command, status, %1) "
+                           "VALUES ('X', 'S1', 'A1', 'c', '%2', %3)")
+                .arg(columns, status, values));
         const ProcessLog log = repo().fetchForSession(QStringLiteral("S1")).value(0);
         QCOMPARE(rawValue(log.status), status);
         QCOMPARE(log.role, role);
@@ -136,10 +149,14 @@ private Q_SLOTS:
     void unknownStatusReadsAsFailed()
     {
         QCOMPARE(ProcessLog::fromRow({}).status, ProcessStatus::failed);
-        QCOMPARE(ProcessLog::fromRow({{QStringLiteral("status"), SQLiteValue::text(QStringLiteral("Running"))}}).status,
-                 ProcessStatus::failed);
-        QCOMPARE(ProcessLog::fromRow({{QStringLiteral("status"), SQLiteValue::text(QStringLiteral("cancelled"))}}).status,
-                 ProcessStatus::cancelled);
+        QCOMPARE(ProcessLog::fromRow(
+                     { { QStringLiteral("status"), SQLiteValue::text(QStringLiteral("Running")) } })
+                     .status,
+            ProcessStatus::failed);
+        QCOMPARE(ProcessLog::fromRow(
+                     { { QStringLiteral("status"), SQLiteValue::text(QStringLiteral("cancelled")) } })
+                     .status,
+            ProcessStatus::cancelled);
     }
 };
 
