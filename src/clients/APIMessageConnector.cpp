@@ -199,6 +199,12 @@ QCoro::Task<APIMessageResult> APIMessageConnector::sendOpenAI(QString prompt,
         }
         const std::optional<QString> token = co_await account->validAccessToken(providerKey);
         if (token) {
+            // Getting the token may have refreshed the stored token set, and a refresh can
+            // bring an account id it lacked: take the account id as stored now.
+            if (m_connector.apiKeyRef && m_dependencies.secrets) {
+                KeychainStore store(*m_dependencies.secrets);
+                m_token = co_await store.loadOAuthToken(*m_connector.apiKeyRef);
+            }
             m_cachedOpenAIClient.emplace(
                 base, *token, accountId(), m_dependencies.network, m_dependencies.timeouts);
         }

@@ -38,6 +38,9 @@ class FakeAccountBackend final : public ChatGPTAccountBackend
 {
 public:
     std::optional<QString> token;
+    // When set, handing out the token first stores this token set, as a refresh does.
+    std::optional<OAuthTokenData> refreshed;
+    SecretStore *secrets = nullptr;
     QStringList askedFor;
     std::optional<OpenAIAPIClient> streamedOn;
     QList<OpenAIResponsesInputMessage> input;
@@ -47,6 +50,10 @@ public:
     QCoro::Task<std::optional<QString>> validAccessToken(QString keyRef) override
     {
         askedFor.append(keyRef);
+        if (refreshed) {
+            KeychainStore store(*secrets);
+            co_await store.saveOAuthToken(*refreshed, keyRef);
+        }
         co_return token;
     }
     QCoro::Task<OpenAIChatResponse> streamCodexResponse(OpenAIAPIClient client, QString,
@@ -400,6 +407,23 @@ private Q_SLOTS:
         auto fallback = make(record, true);
         runTask(fallback->send(kPrompt, std::nullopt, {}, QStringLiteral("gpt-5"), {}));
         QCOMPARE(m_account.streamedOn->apiKey(), std::optional<QString>(QStringLiteral("stored-token")));
+    }
+
+    // A refresh during the call can bring an account id the token set did not have at creation;
+    // the request carries the one stored after the refresh.
+    void accountIdIsReadAfterTheRefresh()
+    {
+        storeToken(QStringLiteral("refresh-ref"), QStringLiteral("old-token"), std::nullopt);
+        auto connector = make(apiConnector(APIConnectorType::openai, QStringLiteral("chatgpt-api"),
+                                  QStringLiteral("refresh-ref"), std::nullopt, AuthMethod::chatgptOAuth),
+            true);
+        m_account.token = QStringLiteral("new-token");
+        m_account.secrets = &m_secrets;
+        m_account.refreshed = OAuthTokenData { QStringLiteral("new-token"), std::nullopt, std::nullopt,
+            QStringLiteral("acct-7") };
+        runTask(connector->send(kPrompt, std::nullopt, {}, QStringLiteral("gpt-5"), {}));
+        QCOMPARE(m_account.streamedOn->apiKey(), std::optional<QString>(QStringLiteral("new-token")));
+        QCOMPARE(m_account.streamedOn->chatgptAccountId(), std::optional<QString>(QStringLiteral("acct-7")));
     }
 
     // Neither the key nor the Authorization header reaches any log line, even when the server
