@@ -6,8 +6,10 @@
 #include "support/FakeHttpServer.h"
 #include "support/RunTask.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -210,6 +212,25 @@ private Q_SLOTS:
         const QString text = outcome<QList<ConnectorModel>>(
             client.listModels(), [](const QList<ConnectorModel> &) { return QString(); });
         QVERIFY2(text.startsWith(QStringLiteral("Connection failed: ")), qPrintable(text));
+    }
+
+    // A base URL of another scheme is fetched, but what comes back is no HTTP response and is
+    // never read as a reply, even when it would decode.
+    void answersWithoutHTTPAreRejected()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QFile models(folder.filePath(QStringLiteral("models")));
+        QVERIFY(models.open(QIODevice::WriteOnly));
+        models.write(R"({"data":[{"id":"local-file"}]})");
+        models.close();
+        for (const QString &base : { QUrl::fromLocalFile(folder.path()).toString(),
+                 QUrl::fromLocalFile(folder.filePath(QStringLiteral("missing"))).toString() }) {
+            const OpenAIAPIClient client(QUrl(base), kKey, std::nullopt, &m_network);
+            const QString text = outcome<QList<ConnectorModel>>(
+                client.listModels(), [](const QList<ConnectorModel> &list) { return list.value(0).id; });
+            QCOMPARE(text, QStringLiteral("Invalid response: Not an HTTP response"));
+        }
     }
 
     void decodingFailures_data()

@@ -72,6 +72,23 @@ private Q_SLOTS:
             QCOMPARE(*parsed, seconds.toDouble());
     }
 
+    // HTTP/2 peers send every header name in lower case.
+    void retryAfterHeaderNameIgnoresCase()
+    {
+        for (const QByteArray &name : { QByteArray("retry-after"), QByteArray("RETRY-AFTER") }) {
+            HttpResponse response;
+            response.status = 429;
+            response.headers = { { "content-type", "application/json" }, { name, "12" } };
+            try {
+                HttpExchange::validate(
+                    response, StatusRules { QStringLiteral("OpenAI-compatible") }, std::nullopt);
+                QFAIL("a 429 must fail");
+            } catch (const APIError &error) {
+                QCOMPARE(error.description(), QStringLiteral("Rate limited. Retry after 12s"));
+            }
+        }
+    }
+
     void quotedBodies()
     {
         QCOMPARE(

@@ -409,6 +409,39 @@ private Q_SLOTS:
         QCOMPARE(m_account.streamedOn->apiKey(), std::optional<QString>(QStringLiteral("stored-token")));
     }
 
+    // The account path's base: the public endpoint for "openai" whatever the record says, the
+    // record's URL for other types when it parses, else the public endpoint.
+    void accountPathBaseURL_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("baseURL");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("openai ignores the stored URL")
+            << int(APIConnectorType::openai) << "http://127.0.0.1:9/elsewhere"
+            << "";
+        QTest::newRow("compatible uses its URL")
+            << int(APIConnectorType::openaiCompatible) << "http://127.0.0.1:9/v1"
+            << "http://127.0.0.1:9/v1";
+        QTest::newRow("compatible with an unparsable URL")
+            << int(APIConnectorType::openaiCompatible) << "http://exa mple/v1"
+            << "";
+    }
+    void accountPathBaseURL()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, baseURL);
+        QFETCH(QString, expected);
+        auto connector = make(apiConnector(static_cast<APIConnectorType>(type), QStringLiteral("chatgpt-api"),
+                                  std::nullopt, baseURL, AuthMethod::chatgptOAuth),
+            true);
+        m_account.token = QStringLiteral("t");
+        runTask(connector->send(kPrompt, std::nullopt, {}, QStringLiteral("gpt-5"), {}));
+        // Without a key reference the sign-in is asked under the connector's command.
+        QCOMPARE(m_account.askedFor, QStringList { QStringLiteral("chatgpt-api") });
+        QCOMPARE(m_account.streamedOn->baseURL(),
+            expected.isEmpty() ? dependencies().endpoints.openAI : QUrl(expected));
+    }
+
     // A refresh during the call can bring an account id the token set did not have at creation;
     // the request carries the one stored after the refresh.
     void accountIdIsReadAfterTheRefresh()
