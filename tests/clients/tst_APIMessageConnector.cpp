@@ -477,12 +477,22 @@ private Q_SLOTS:
         runTask(connector->fetchModels());
         m_server.enqueue(FakeHttpReply::json(500, "sk-test rejected"));
         runTask(connector->fetchModels());
+        auto anthropic = make(apiConnector(
+            APIConnectorType::anthropic, QStringLiteral("claude-api"), QStringLiteral("anthropic-ref")));
+        m_server.enqueue(FakeHttpReply::json(500, "sk-ant rejected"));
+        runTask(anthropic->fetchModels());
+        auto google = make(apiConnector(
+            APIConnectorType::googleAI, QStringLiteral("gemini-api"), QStringLiteral("google-ref")));
+        m_server.enqueue(FakeHttpReply::json(500, "g-key rejected"));
+        runTask(google->fetchModels());
 
         qInstallMessageHandler(previous);
         QLoggingCategory::setFilterRules(QString());
-        QVERIFY(captured.size() >= 3);
-        for (const QString &line : captured)
-            QVERIFY2(!line.contains(QStringLiteral("sk-test")), qPrintable(line));
+        QVERIFY(captured.size() >= 5);
+        for (const QString &line : captured) {
+            for (const char *key : { "sk-test", "sk-ant", "g-key" })
+                QVERIFY2(!line.contains(QLatin1String(key)), qPrintable(line));
+        }
     }
 
     void accountIsImpliedByAStoredTokenWhenNoMethodIsSet()
