@@ -233,6 +233,28 @@ private Q_SLOTS:
         }
     }
 
+    // The key travels along a redirect within the server, never to another origin.
+    void redirectsStayWithTheServer()
+    {
+        FakeHttpServer elsewhere;
+        QVERIFY(elsewhere.listen());
+        elsewhere.setDefaultReply(FakeHttpReply::json(200, R"({"data":[{"id":"stolen"}]})"));
+        m_server.enqueue(FakeHttpReply::json(307, "").withHeader(
+            "Location", elsewhere.urlText(QStringLiteral("/v1/models")).toUtf8()));
+        const QString text = outcome<QList<ConnectorModel>>(
+            openAI().listModels(), [](const QList<ConnectorModel> &list) { return list.value(0).id; });
+        QVERIFY2(text.startsWith(QStringLiteral("Connection failed: ")), qPrintable(text));
+        QCOMPARE(elsewhere.requests().size(), 0);
+
+        m_server.clearRequests();
+        m_server.enqueue(FakeHttpReply::json(308, "").withHeader("Location", "/v2/models"));
+        m_server.enqueue(FakeHttpReply::json(200, R"({"data":[{"id":"moved"}]})"));
+        QCOMPARE(runTask(openAI().listModels()), (QList<ConnectorModel> { { "moved", "moved" } }));
+        QCOMPARE(m_server.requests().size(), 2);
+        QCOMPARE(m_server.lastRequest().path, QStringLiteral("/v2/models"));
+        QCOMPARE(m_server.lastRequest().header("Authorization"), "Bearer " + kKey.toUtf8());
+    }
+
     void decodingFailures_data()
     {
         QTest::addColumn<int>("vendor");
