@@ -308,6 +308,16 @@ private Q_SLOTS:
         QCOMPARE(runTask(google().listModels()), QList<ConnectorModel>());
     }
 
+    // An empty system prompt is still a system prompt, for both vendors that take one apart.
+    void emptySystemPromptIsSent()
+    {
+        QCOMPARE(GoogleAIGenerateContentRequest({}, QString(), false).toJson(),
+            QByteArray(R"({"contents":[],"systemInstruction":{"parts":[{"text":""}]}})"));
+        AnthropicCreateMessageRequest anthropic;
+        anthropic.system = QString();
+        QVERIFY(anthropic.toJson().contains(R"("system":"")"));
+    }
+
     void keysTravelOnlyInTheirHeader()
     {
         m_server.enqueue(FakeHttpReply::json(200, successBody(Google)));
