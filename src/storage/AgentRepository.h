@@ -1,9 +1,30 @@
 #pragma once
 
+#include "storage/Agent.h"
 #include "storage/Repository.h"
 
+#include <QList>
+
+#include <optional>
+
+// Agents in the `agents` table. Every operation throws DatabaseError.
 class AgentRepository : public Repository
 {
 public:
     using Repository::Repository;
+
+    // Oldest first (created_at text order).
+    QList<Agent> fetchAll() const;
+    void insert(const Agent &agent) const;
+    // Changes everything but id and created_at; a missing id changes nothing.
+    void update(const Agent &agent) const;
+    // In one transaction: the agent's messages stay without author, its reactions, process
+    // logs, memories and session memberships go, debates it judged lose their judge.
+    void remove(const QString &agentId) const;
+    void setVacation(const QString &agentId, bool onVacation) const;
+
+    // Never fails: bad or missing columns take their fallbacks (see the .cpp).
+    static Agent agentFromRow(const SQLiteRow &row);
+    // Nothing when the text is absent or is not avatar JSON.
+    static std::optional<AgentAvatar> decodeAvatar(const std::optional<QString> &text);
 };
