@@ -1,0 +1,54 @@
+#pragma once
+
+#include "storage/AttachmentError.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QThreadPool>
+
+// Copies files the user attaches into the application's attachments folder, each under a
+// fresh upper-case UUID name with the original extension. Stored copies are never deleted here.
+class AttachmentManager
+{
+public:
+    struct SavedFile
+    {
+        QString path; // absolute path of the stored copy
+        QString mimeType;
+        qint64 size = 0;
+
+        bool operator==(const SavedFile &) const = default;
+    };
+
+    // The process-wide instance over <data folder>/attachments.
+    static AttachmentManager &shared();
+
+    // Creates `baseDir` with its parents; a failure surfaces on the first save instead.
+    explicit AttachmentManager(QString baseDir);
+    AttachmentManager(const AttachmentManager &) = delete;
+    AttachmentManager &operator=(const AttachmentManager &) = delete;
+
+    const QString &baseDir() const { return m_baseDir; }
+
+    // Blocking forms, safe from any thread (every save writes a new name). Throw
+    // AttachmentError. A copy whose attributes cannot be read afterwards stays behind.
+    SavedFile saveFile(const QString &sourcePath) const;
+    // Pasted data without an extension in `fileName` is stored as PNG.
+    SavedFile saveData(const QByteArray &data, const QString &fileName) const;
+
+    // The same on the manager's own single worker thread, one save at a time, so the caller's
+    // thread never blocks on a large copy. Throw AttachmentError.
+    QCoro::Task<SavedFile> saveFileAsync(QString sourcePath);
+    QCoro::Task<SavedFile> saveDataAsync(QByteArray data, QString fileName);
+
+    // The MIME type of a file name extension (without the dot); "application/octet-stream"
+    // when it is empty or unknown.
+    static QString mimeType(const QString &extension);
+
+private:
+    QString destinationFor(const QString &extension) const;
+
+    QString m_baseDir;
+    QThreadPool m_worker;
+};
