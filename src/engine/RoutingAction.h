@@ -12,7 +12,10 @@ class RoutingAction
 public:
     enum Value { Assign, Discuss, Self, Review, Chain, Vote };
 
-    constexpr RoutingAction(Value value) : m_value(value) {}
+    constexpr RoutingAction(Value value)
+        : m_value(value)
+    {
+    }
 
     // Exact, case-sensitive match of a raw value; any other text (blanks included) is no action.
     static std::optional<RoutingAction> fromRawValue(const QString &raw);

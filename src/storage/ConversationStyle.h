@@ -12,7 +12,10 @@ class ConversationStyle
 public:
     enum Value { Deep, Normal, Casual, Converging };
 
-    constexpr ConversationStyle(Value value) : m_value(value) {}
+    constexpr ConversationStyle(Value value)
+        : m_value(value)
+    {
+    }
 
     // Exact, case-sensitive match; any other text is no style.
     static std::optional<ConversationStyle> fromRawValue(const QString &raw);

@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 
+#include <cmath>
+
 namespace {
 
 const QLatin1String kRoutingDecision("routingDecision");
@@ -23,36 +25,34 @@ bool isAbsent(const QJsonValue &value)
     return value.isUndefined() || value.isNull();
 }
 
-// Each reader leaves `out` absent for a missing or null key and returns false for a value of
+// Each reader sets its field from a present, non-null value and returns false for a value of
 // the wrong type.
-bool readText(const QJsonObject &object, QLatin1String key, std::optional<QString> &out)
+bool readText(const QJsonValue &value, std::optional<QString> &out)
 {
-    const QJsonValue value = object.value(key);
-    if (isAbsent(value))
-        return true;
     if (!value.isString())
         return false;
     out = value.toString();
     return true;
 }
 
-bool readBool(const QJsonObject &object, QLatin1String key, std::optional<bool> &out)
+bool readBool(const QJsonValue &value, std::optional<bool> &out)
 {
-    const QJsonValue value = object.value(key);
-    if (isAbsent(value))
-        return true;
     if (!value.isBool())
         return false;
     out = value.toBool();
     return true;
 }
 
-bool readInteger(const QJsonObject &object, QLatin1String key, std::optional<qint64> &out)
+// Integral numbers only, within the exactly representable range (as Json::integer reads them).
+bool readInteger(const QJsonValue &value, std::optional<qint64> &out)
 {
-    if (isAbsent(object.value(key)))
-        return true;
-    out = Json::integer(object, key);
-    return out.has_value();
+    if (!value.isDouble())
+        return false;
+    const double d = value.toDouble();
+    if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 9007199254740992.0)
+        return false;
+    out = value.toInteger();
+    return true;
 }
 
 } // namespace
@@ -100,37 +100,50 @@ std::optional<MessageMetadata> MessageMetadata::fromJson(const QJsonValue &json)
         return std::nullopt;
     const QJsonObject object = json.toObject();
     MessageMetadata metadata;
-
-    if (const QJsonValue value = object.value(kRoutingDecision); !isAbsent(value)) {
-        metadata.routingDecision = RoutingDecision::fromJson(value);
-        if (!metadata.routingDecision)
-            return std::nullopt;
-    }
-    if (const QJsonValue value = object.value(kSpeakUrgency); !isAbsent(value)) {
-        metadata.speakUrgency = SpeakUrgencies::fromJson(value);
-        if (!metadata.speakUrgency)
-            return std::nullopt;
-    }
-    if (const QJsonValue value = object.value(kWorkspaceFiles); !isAbsent(value)) {
-        if (!value.isArray())
-            return std::nullopt;
-        QList<WorkspaceArtifact> files;
-        for (const QJsonValue &item : value.toArray()) {
-            auto file = WorkspaceArtifact::fromJson(item);
-            if (!file)
-                return std::nullopt;
-            files.append(std::move(*file));
+    // One pass over the keys present (usually one or two) instead of a look-up per field.
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const QJsonValue value = it.value();
+        if (isAbsent(value))
+            continue;
+        const QString key = it.key();
+        bool ok = true;
+        if (key == kTokenEstimate) {
+            ok = readInteger(value, metadata.tokenEstimate);
+        } else if (key == kExecutionTimeMs) {
+            ok = readInteger(value, metadata.executionTimeMs);
+        } else if (key == kSkipReactions) {
+            ok = readBool(value, metadata.skipReactions);
+        } else if (key == kWorkspaceFiles) {
+            ok = value.isArray();
+            QList<WorkspaceArtifact> files;
+            const QJsonArray array = value.toArray();
+            for (qsizetype i = 0; ok && i < array.size(); ++i) {
+                auto file = WorkspaceArtifact::fromJson(array.at(i));
+                ok = file.has_value();
+                if (ok)
+                    files.append(std::move(*file));
+            }
+            metadata.workspaceFiles = std::move(files);
+        } else if (key == kRoutingDecision) {
+            metadata.routingDecision = RoutingDecision::fromJson(value);
+            ok = metadata.routingDecision.has_value();
+        } else if (key == kSpeakUrgency) {
+            metadata.speakUrgency = SpeakUrgencies::fromJson(value);
+            ok = metadata.speakUrgency.has_value();
+        } else if (key == kIsReview) {
+            ok = readBool(value, metadata.isReview);
+        } else if (key == kReviewTarget) {
+            ok = readText(value, metadata.reviewTarget);
+        } else if (key == kAutonomousTrigger) {
+            ok = readText(value, metadata.autonomousTrigger);
+        } else if (key == kDebateId) {
+            ok = readText(value, metadata.debateId);
+        } else if (key == kDebatePosition) {
+            ok = readText(value, metadata.debatePosition);
         }
-        metadata.workspaceFiles = std::move(files);
+        if (!ok)
+            return std::nullopt;
     }
-    if (!readBool(object, kIsReview, metadata.isReview) || !readText(object, kReviewTarget, metadata.reviewTarget)
-        || !readInteger(object, kExecutionTimeMs, metadata.executionTimeMs)
-        || !readInteger(object, kTokenEstimate, metadata.tokenEstimate)
-        || !readText(object, kAutonomousTrigger, metadata.autonomousTrigger)
-        || !readText(object, kDebateId, metadata.debateId)
-        || !readText(object, kDebatePosition, metadata.debatePosition)
-        || !readBool(object, kSkipReactions, metadata.skipReactions))
-        return std::nullopt;
     return metadata;
 }
 

@@ -8,15 +8,27 @@
 
 namespace {
 
+const QString kColumns = QString::fromLatin1(MessageRepository::kColumns);
+const QString kPrefixedColumns
+    = QStringLiteral("m.id, m.session_id, m.role, m.agent_id, m.content, m.metadata, m.created_at");
+const QString kReactionColumns = QString::fromLatin1(ReactionRepository::kColumns);
+
 const QString kReactionsOfMessage
     = QStringLiteral("SELECT * FROM reactions WHERE message_id = ? ORDER BY created_at ASC, rowid ASC");
-const QString kAttachmentsOfMessage
-    = QStringLiteral("SELECT * FROM message_attachments WHERE message_id = ? ORDER BY created_at ASC, rowid ASC");
+const QString kAttachmentsOfMessage = QStringLiteral(
+    "SELECT * FROM message_attachments WHERE message_id = ? ORDER BY created_at ASC, rowid ASC");
 
-// The same orders as the per-message statements, so that grouping the rows by message gives
-// each message exactly what its own query would.
-const QString kReactionsOfMessages = QStringLiteral(
-    "SELECT * FROM reactions WHERE message_id IN (SELECT value FROM json_each(?)) ORDER BY created_at ASC, rowid ASC");
+// The child statements of a load keep the per-message statements' order, so that grouping their
+// rows by message gives each message exactly what its own statement would.
+const QString kReactionsOfSession = QStringLiteral("SELECT ") + kReactionColumns
+    + QStringLiteral(" FROM reactions WHERE message_id IN (SELECT id FROM messages WHERE session_id = ?) "
+                     "ORDER BY created_at ASC, rowid ASC");
+const QString kAttachmentsOfSession = QStringLiteral(
+    "SELECT * FROM message_attachments WHERE message_id IN (SELECT id FROM messages WHERE session_id = ?) "
+    "ORDER BY created_at ASC, rowid ASC");
+const QString kReactionsOfMessages = QStringLiteral("SELECT ") + kReactionColumns
+    + QStringLiteral(" FROM reactions WHERE message_id IN (SELECT value FROM json_each(?)) "
+                     "ORDER BY created_at ASC, rowid ASC");
 const QString kAttachmentsOfMessages
     = QStringLiteral("SELECT * FROM message_attachments WHERE message_id IN (SELECT value FROM json_each(?)) "
                      "ORDER BY created_at ASC, rowid ASC");
@@ -25,20 +37,23 @@ const QString kAttachmentsOfMessages
 
 QList<Message> MessageRepository::fetchMessages(const QString &sessionId) const
 {
+    const SQLiteParams session { SQLiteValue::text(sessionId) };
     // rowid breaks ties between messages saved within the same second.
-    return loadWithChildren(db().query(
-        QStringLiteral("SELECT * FROM messages WHERE session_id = ? ORDER BY created_at ASC, rowid ASC"),
-        {SQLiteValue::text(sessionId)}));
+    const SQLiteTable table = db().queryTable(QStringLiteral("SELECT ") + kColumns
+            + QStringLiteral(" FROM messages WHERE session_id = ? ORDER BY created_at ASC, rowid ASC"),
+        session);
+    return loadWithChildren(table, kReactionsOfSession, kAttachmentsOfSession, session);
 }
 
 void MessageRepository::insert(const Message &message) const
 {
-    db().execute(QStringLiteral("INSERT INTO messages (id, session_id, role, agent_id, content, metadata, created_at)\n"
-                                "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                 {SQLiteValue::text(message.id), SQLiteValue::text(message.sessionId),
-                  SQLiteValue::text(message.role.rawValue()), SQLiteValue::optionalText(message.agentId),
-                  SQLiteValue::text(message.content), SQLiteValue::text(message.metadata.toJsonText()),
-                  SQLiteValue::text(message.createdAt)});
+    db().execute(QStringLiteral(
+                     "INSERT INTO messages (id, session_id, role, agent_id, content, metadata, created_at)\n"
+                     "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        { SQLiteValue::text(message.id), SQLiteValue::text(message.sessionId),
+            SQLiteValue::text(message.role.rawValue()), SQLiteValue::optionalText(message.agentId),
+            SQLiteValue::text(message.content), SQLiteValue::text(message.metadata.toJsonText()),
+            SQLiteValue::text(message.createdAt) });
 }
 
 QList<Message> MessageRepository::search(const QString &sessionId, const QString &query) const
@@ -48,38 +63,39 @@ QList<Message> MessageRepository::search(const QString &sessionId, const QString
         return {};
 
     // Only placeholders go into the statement; the user's text is bound as values.
-    QString sql;
+    QString sql = QStringLiteral("SELECT ") + kPrefixedColumns;
     SQLiteParams parameters;
     if (!search.matchExpression().isEmpty()) {
-        sql = QStringLiteral("SELECT m.* FROM messages m\n"
-                             "JOIN messages_fts fts ON m.rowid = fts.rowid\n"
-                             "WHERE fts.messages_fts MATCH ? AND fts.session_id = ?");
-        parameters = {SQLiteValue::text(search.matchExpression()), SQLiteValue::text(sessionId)};
+        sql += QStringLiteral(" FROM messages m\n"
+                              "JOIN messages_fts fts ON m.rowid = fts.rowid\n"
+                              "WHERE fts.messages_fts MATCH ? AND fts.session_id = ?");
+        parameters = { SQLiteValue::text(search.matchExpression()), SQLiteValue::text(sessionId) };
     } else {
-        sql = QStringLiteral("SELECT m.* FROM messages m\n"
-                             "WHERE m.session_id = ?");
-        parameters = {SQLiteValue::text(sessionId)};
+        sql += QStringLiteral(" FROM messages m\n"
+                              "WHERE m.session_id = ?");
+        parameters = { SQLiteValue::text(sessionId) };
     }
     for (const QString &pattern : search.likePatterns()) {
         sql += QStringLiteral(" AND m.content LIKE ? ESCAPE '\\'");
         parameters.append(SQLiteValue::text(pattern));
     }
     sql += QStringLiteral("\nORDER BY m.created_at ASC, m.rowid ASC");
-    return loadWithChildren(db().query(sql, parameters));
+    return loadWithChildren(db().queryTable(sql, parameters));
 }
 
 int MessageRepository::countConversationMessages(const QString &sessionId) const
 {
-    const auto row = db().queryFirst(QStringLiteral("SELECT COUNT(*) as count FROM messages WHERE session_id = ? "
-                                                    "AND role IN ('user', 'agent', 'autonomous')"),
-                                     {SQLiteValue::text(sessionId)});
+    const auto row
+        = db().queryFirst(QStringLiteral("SELECT COUNT(*) as count FROM messages WHERE session_id = ? "
+                                         "AND role IN ('user', 'agent', 'autonomous')"),
+            { SQLiteValue::text(sessionId) });
     return row ? int(Row::integer(*row, QStringLiteral("count"))) : 0;
 }
 
 Message MessageRepository::message(const SQLiteRow &row) const
 {
     Message message = messageWithoutChildren(row);
-    const SQLiteParams id{SQLiteValue::text(message.id)};
+    const SQLiteParams id { SQLiteValue::text(message.id) };
     for (const SQLiteRow &child : db().query(kReactionsOfMessage, id))
         message.reactions.append(reaction(child));
     for (const SQLiteRow &child : db().query(kAttachmentsOfMessage, id))
@@ -89,15 +105,30 @@ Message MessageRepository::message(const SQLiteRow &row) const
 
 Message MessageRepository::messageWithoutChildren(const SQLiteRow &row)
 {
+    const SQLiteValue values[] = {
+        row.value(QStringLiteral("id")),
+        row.value(QStringLiteral("session_id")),
+        row.value(QStringLiteral("role")),
+        row.value(QStringLiteral("agent_id")),
+        row.value(QStringLiteral("content")),
+        row.value(QStringLiteral("metadata")),
+        row.value(QStringLiteral("created_at")),
+    };
+    return messageFromValues(values);
+}
+
+Message MessageRepository::messageFromValues(const SQLiteValue *values)
+{
     Message message;
-    if (const auto metadata = Row::optionalText(row, QStringLiteral("metadata")))
-        message.metadata = MessageMetadata::fromJsonText(*metadata).value_or(MessageMetadata{});
-    message.id = Row::text(row, QStringLiteral("id"));
-    message.sessionId = Row::text(row, QStringLiteral("session_id"));
-    message.role = MessageRole::fromRawValue(Row::text(row, QStringLiteral("role"))).value_or(MessageRole::System);
-    message.agentId = Row::optionalText(row, QStringLiteral("agent_id"));
-    message.content = Row::text(row, QStringLiteral("content"));
-    message.createdAt = Row::text(row, QStringLiteral("created_at"));
+    if (const auto metadata = values[5].asText())
+        message.metadata = MessageMetadata::fromJsonText(*metadata).value_or(MessageMetadata {});
+    message.id = values[0].asText().value_or(QString());
+    message.sessionId = values[1].asText().value_or(QString());
+    message.role
+        = MessageRole::fromRawValue(values[2].asText().value_or(QString())).value_or(MessageRole::System);
+    message.agentId = values[3].asText();
+    message.content = values[4].asText().value_or(QString());
+    message.createdAt = values[6].asText().value_or(QString());
     return message;
 }
 
@@ -111,32 +142,43 @@ MessageAttachment MessageRepository::attachment(const SQLiteRow &row)
     return MessageAttachment::fromRow(row);
 }
 
-QList<Message> MessageRepository::loadWithChildren(const QList<SQLiteRow> &rows) const
+QList<Message> MessageRepository::loadWithChildren(const SQLiteTable &table) const
 {
-    QList<Message> messages;
-    messages.reserve(rows.size());
-    QHash<QString, qsizetype> indexById;
-    indexById.reserve(rows.size());
+    // The hits' ids travel as one JSON array parameter, whatever their number.
     QJsonArray ids;
-    for (const SQLiteRow &row : rows) {
-        Message message = messageWithoutChildren(row);
-        indexById.insert(message.id, messages.size());
-        ids.append(message.id);
-        messages.append(std::move(message));
-    }
-    if (messages.isEmpty())
-        return messages;
+    for (qsizetype r = 0; r < table.rowCount(); ++r)
+        ids.append(table.at(r, 0).asText().value_or(QString()));
+    return loadWithChildren(
+        table, kReactionsOfMessages, kAttachmentsOfMessages, { SQLiteValue::text(Json::compact(ids)) });
+}
 
-    const SQLiteParams idList{SQLiteValue::text(Json::compact(ids))};
-    for (const SQLiteRow &child : db().query(kReactionsOfMessages, idList)) {
-        Reaction r = reaction(child);
-        if (const auto it = indexById.constFind(r.messageId); it != indexById.cend())
-            messages[*it].reactions.append(std::move(r));
+QList<Message> MessageRepository::loadWithChildren(const SQLiteTable &table, const QString &reactionsSql,
+    const QString &attachmentsSql, const SQLiteParams &childParameters) const
+{
+    const qsizetype count = table.rowCount();
+    QList<Message> messages;
+    if (count == 0)
+        return messages;
+    messages.reserve(count);
+    QHash<QString, qsizetype> indexById;
+    indexById.reserve(count);
+    for (qsizetype r = 0; r < count; ++r) {
+        messages.append(messageFromValues(&table.values.at(r * table.columns.size())));
+        indexById.insert(messages.last().id, r);
     }
-    for (const SQLiteRow &child : db().query(kAttachmentsOfMessages, idList)) {
-        MessageAttachment a = attachment(child);
-        if (const auto it = indexById.constFind(a.messageId); it != indexById.cend())
-            messages[*it].attachments.append(std::move(a));
+
+    const SQLiteTable reactions = db().queryTable(reactionsSql, childParameters);
+    for (qsizetype r = 0; r < reactions.rowCount(); ++r) {
+        Reaction child
+            = ReactionRepository::reactionFromValues(&reactions.values.at(r * reactions.columns.size()));
+        if (const auto it = indexById.constFind(child.messageId); it != indexById.cend())
+            messages[*it].reactions.append(std::move(child));
+    }
+    const SQLiteTable attachments = db().queryTable(attachmentsSql, childParameters);
+    for (qsizetype r = 0; r < attachments.rowCount(); ++r) {
+        MessageAttachment child = attachment(attachments.row(r));
+        if (const auto it = indexById.constFind(child.messageId); it != indexById.cend())
+            messages[*it].attachments.append(std::move(child));
     }
     return messages;
 }

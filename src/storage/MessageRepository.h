@@ -33,9 +33,16 @@ public:
     Message message(const SQLiteRow &row) const;
     // The row's own fields only: unknown roles read as system, bad metadata as empty.
     static Message messageWithoutChildren(const SQLiteRow &row);
+    // The same from the values of kColumns, in that order (for column-ordered results).
+    static Message messageFromValues(const SQLiteValue *values);
+    static constexpr char kColumns[] = "id, session_id, role, agent_id, content, metadata, created_at";
     static Reaction reaction(const SQLiteRow &row);
     static MessageAttachment attachment(const SQLiteRow &row);
 
 private:
-    QList<Message> loadWithChildren(const QList<SQLiteRow> &rows) const;
+    // Decodes `table` (kColumns) and attaches the reactions and attachments that the child
+    // statements return, each given `childParameters`.
+    QList<Message> loadWithChildren(const SQLiteTable &table, const QString &reactionsSql,
+        const QString &attachmentsSql, const SQLiteParams &childParameters) const;
+    QList<Message> loadWithChildren(const SQLiteTable &table) const;
 };

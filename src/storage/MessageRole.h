@@ -13,7 +13,10 @@ class MessageRole
 public:
     enum Value { User, Agent, System, FacilitatorInternal, Autonomous, Reaction };
 
-    constexpr MessageRole(Value value) : m_value(value) {}
+    constexpr MessageRole(Value value)
+        : m_value(value)
+    {
+    }
 
     // Exact, case-sensitive match; any other text is no role.
     static std::optional<MessageRole> fromRawValue(const QString &raw);

@@ -2,7 +2,6 @@
 
 #include "common/Text.h"
 
-
 namespace {
 
 QStringList splitAtBlanks(const QString &text)

@@ -33,7 +33,10 @@ public:
         Surprise,
     };
 
-    constexpr ReactionEmoji(Value value) : m_value(value) {}
+    constexpr ReactionEmoji(Value value)
+        : m_value(value)
+    {
+    }
 
     // Exact code-point comparison; no normalisation.
     static std::optional<ReactionEmoji> fromRawValue(const QString &raw);

@@ -26,4 +26,7 @@ public:
 
     // Never fails: missing or mistyped columns read as empty text, or no agent.
     static Reaction reaction(const SQLiteRow &row);
+    // The same from the values of kColumns, in that order (for column-ordered results).
+    static Reaction reactionFromValues(const SQLiteValue *values);
+    static constexpr char kColumns[] = "id, message_id, agent_id, emoji, created_at";
 };

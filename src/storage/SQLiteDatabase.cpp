@@ -143,6 +143,48 @@ QList<SQLiteRow> SQLiteDatabase::query(const QString &sql, const SQLiteParams &p
     return rows;
 }
 
+namespace {
+
+// The same conversions as `query`.
+SQLiteValue columnValue(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return SQLiteValue::integer(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT:
+        return SQLiteValue::real(sqlite3_column_double(statement, column));
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        return SQLiteValue::text(QString::fromUtf8(text, text ? qsizetype(std::strlen(text)) : 0));
+    }
+    default: // NULL and BLOB
+        return {};
+    }
+}
+
+} // namespace
+
+SQLiteTable SQLiteDatabase::queryTable(const QString &sql, const SQLiteParams &parameters)
+{
+    std::lock_guard lock(m_mutex);
+    Statement statement = prepare(sql, parameters);
+    SQLiteTable table;
+    if (statement.handle == nullptr)
+        return table;
+    const int columns = sqlite3_column_count(statement.handle);
+    for (int c = 0; c < columns; ++c)
+        table.columns.append(QString::fromUtf8(sqlite3_column_name(statement.handle, c)));
+
+    int rc;
+    while ((rc = sqlite3_step(statement.handle)) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c)
+            table.values.append(columnValue(statement.handle, c));
+    }
+    if (rc != SQLITE_DONE)
+        fail(DatabaseError::Kind::ExecuteFailed);
+    return table;
+}
+
 std::optional<SQLiteRow> SQLiteDatabase::queryFirst(const QString &sql, const SQLiteParams &parameters)
 {
     QList<SQLiteRow> rows = query(sql, parameters);

@@ -11,9 +11,23 @@
 class SessionPurpose
 {
 public:
-    enum Value { FreeChat, Discussion, Brainstorm, CodeReview, DailyStandup, Learning, Creative, Task, Research, Custom };
+    enum Value {
+        FreeChat,
+        Discussion,
+        Brainstorm,
+        CodeReview,
+        DailyStandup,
+        Learning,
+        Creative,
+        Task,
+        Research,
+        Custom
+    };
 
-    constexpr SessionPurpose(Value value) : m_value(value) {}
+    constexpr SessionPurpose(Value value)
+        : m_value(value)
+    {
+    }
 
     // Exact, case-sensitive match; any other text is no purpose.
     static std::optional<SessionPurpose> fromRawValue(const QString &raw);

@@ -13,8 +13,8 @@
 class SessionRepository : public Repository
 {
 public:
-    explicit SessionRepository(std::shared_ptr<SQLiteDatabase> db,
-                               std::shared_ptr<SessionWorkspaceRemover> workspaceRemover = {});
+    explicit SessionRepository(
+        std::shared_ptr<SQLiteDatabase> db, std::shared_ptr<SessionWorkspaceRemover> workspaceRemover = {});
 
     // Set once at start-up, before the repository is shared between threads.
     void setWorkspaceRemover(std::shared_ptr<SessionWorkspaceRemover> remover);

@@ -38,18 +38,20 @@ private Q_SLOTS:
             << QStringLiteral(R"({"action":"review","assignees":["A"],"reviewers":["B","C"],"chain":["D"],)"
                               R"("reason":"r","messageToAssignees":"go"})")
             << true
-            << QStringLiteral(R"({"action":"review","assignees":["A"],"chain":["D"],"messageToAssignees":"go",)"
-                              R"("reason":"r","reviewers":["B","C"]})");
+            << QStringLiteral(
+                   R"({"action":"review","assignees":["A"],"chain":["D"],"messageToAssignees":"go",)"
+                   R"("reason":"r","reviewers":["B","C"]})");
         QTest::newRow("missing reason") << QStringLiteral(R"({"action":"assign"})") << false << QString();
         QTest::newRow("missing action") << QStringLiteral(R"({"reason":"r"})") << false << QString();
-        QTest::newRow("capitalised action") << QStringLiteral(R"({"action":"Assign","reason":"r"})") << false
-                                            << QString();
-        QTest::newRow("reason not a string") << QStringLiteral(R"({"action":"self","reason":3})") << false
-                                             << QString();
-        QTest::newRow("list of numbers") << QStringLiteral(R"({"action":"chain","reason":"r","chain":[1]})")
-                                         << false << QString();
+        QTest::newRow("capitalised action")
+            << QStringLiteral(R"({"action":"Assign","reason":"r"})") << false << QString();
+        QTest::newRow("reason not a string")
+            << QStringLiteral(R"({"action":"self","reason":3})") << false << QString();
+        QTest::newRow("list of numbers")
+            << QStringLiteral(R"({"action":"chain","reason":"r","chain":[1]})") << false << QString();
         QTest::newRow("message not a string")
-            << QStringLiteral(R"({"action":"self","reason":"r","messageToAssignees":true})") << false << QString();
+            << QStringLiteral(R"({"action":"self","reason":"r","messageToAssignees":true})") << false
+            << QString();
     }
     void decode()
     {
@@ -62,7 +64,10 @@ private Q_SLOTS:
             QCOMPARE(Json::compact(decision->toJson()), reencoded);
     }
 
-    void decodeRejectsNonObject() { QVERIFY(!RoutingDecision::fromJson(QJsonValue(QStringLiteral("assign")))); }
+    void decodeRejectsNonObject()
+    {
+        QVERIFY(!RoutingDecision::fromJson(QJsonValue(QStringLiteral("assign"))));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRoutingDecision)

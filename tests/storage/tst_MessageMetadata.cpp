@@ -10,10 +10,10 @@ class TestMessageMetadata : public QObject
 private Q_SLOTS:
     void emptyRoundTrip()
     {
-        QCOMPARE(MessageMetadata{}.toJsonText(), QStringLiteral("{}"));
+        QCOMPARE(MessageMetadata {}.toJsonText(), QStringLiteral("{}"));
         const auto decoded = MessageMetadata::fromJsonText(QStringLiteral("{ }"));
         QVERIFY(decoded);
-        QCOMPARE(*decoded, MessageMetadata{});
+        QCOMPARE(*decoded, MessageMetadata {});
     }
 
     void fullRoundTrip()
@@ -21,7 +21,7 @@ private Q_SLOTS:
         MessageMetadata metadata;
         RoutingDecision decision;
         decision.action = RoutingAction::Assign;
-        decision.assignees = QStringList{QStringLiteral("A1")};
+        decision.assignees = QStringList { QStringLiteral("A1") };
         decision.reason = QStringLiteral("best fit");
         metadata.routingDecision = decision;
         metadata.isReview = false;
@@ -33,9 +33,9 @@ private Q_SLOTS:
         metadata.debateId = QStringLiteral("d");
         metadata.debatePosition = QStringLiteral("pro");
         metadata.skipReactions = true;
-        metadata.workspaceFiles = QList<WorkspaceArtifact>{
-            {QStringLiteral("0F0F0F0F-0000-4000-8000-000000000001"), QStringLiteral("a.txt"),
-             QStringLiteral("/w/a.txt"), 5000000000LL}};
+        metadata.workspaceFiles
+            = QList<WorkspaceArtifact> { { QStringLiteral("0F0F0F0F-0000-4000-8000-000000000001"),
+                QStringLiteral("a.txt"), QStringLiteral("/w/a.txt"), 5000000000LL } };
 
         const QString text = metadata.toJsonText();
         QVERIFY(text.contains(QLatin1String(R"("speakUrgency":"high")")));
@@ -49,20 +49,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("json");
         QTest::addColumn<bool>("valid");
 
-        QTest::newRow("unknown key ignored") << QStringLiteral(R"({"skipReactions":true,"colour":"red"})") << true;
-        QTest::newRow("null means absent") << QStringLiteral(R"({"tokenEstimate":null,"routingDecision":null})")
-                                           << true;
+        QTest::newRow("unknown key ignored")
+            << QStringLiteral(R"({"skipReactions":true,"colour":"red"})") << true;
+        QTest::newRow("null means absent")
+            << QStringLiteral(R"({"tokenEstimate":null,"routingDecision":null})") << true;
         QTest::newRow("token estimate as text") << QStringLiteral(R"({"tokenEstimate":"12"})") << false;
         QTest::newRow("fractional integer") << QStringLiteral(R"({"executionTimeMs":1.5})") << false;
         QTest::newRow("unknown urgency") << QStringLiteral(R"({"speakUrgency":"urgent"})") << false;
         QTest::newRow("boolean as number") << QStringLiteral(R"({"skipReactions":1})") << false;
-        QTest::newRow("decision without reason") << QStringLiteral(R"({"routingDecision":{"action":"self"}})")
-                                                 << false;
+        QTest::newRow("decision without reason")
+            << QStringLiteral(R"({"routingDecision":{"action":"self"}})") << false;
         QTest::newRow("artifact without size")
             << QStringLiteral(R"({"workspaceFiles":[{"id":"x","fileName":"a","filePath":"/a"}]})") << false;
-        QTest::newRow("artifact size as text")
-            << QStringLiteral(R"({"workspaceFiles":[{"id":"x","fileName":"a","filePath":"/a","fileSize":"1"}]})")
-            << false;
+        QTest::newRow("artifact size as text") << QStringLiteral(
+            R"({"workspaceFiles":[{"id":"x","fileName":"a","filePath":"/a","fileSize":"1"}]})")
+                                               << false;
         QTest::newRow("files not an array") << QStringLiteral(R"({"workspaceFiles":{}})") << false;
         QTest::newRow("not an object") << QStringLiteral("[]") << false;
         QTest::newRow("not JSON") << QStringLiteral("{oops") << false;
@@ -79,7 +80,8 @@ private Q_SLOTS:
 
     void unknownKeyIsDropped()
     {
-        const auto metadata = MessageMetadata::fromJsonText(QStringLiteral(R"({"skipReactions":true,"x":1})"));
+        const auto metadata
+            = MessageMetadata::fromJsonText(QStringLiteral(R"({"skipReactions":true,"x":1})"));
         QVERIFY(metadata);
         QCOMPARE(metadata->skipReactions, std::optional<bool>(true));
         QCOMPARE(metadata->toJsonText(), QStringLiteral(R"({"skipReactions":true})"));
@@ -90,7 +92,8 @@ private Q_SLOTS:
         QCOMPARE(MessageRole::allCases().size(), 6);
         for (const MessageRole role : MessageRole::allCases())
             QCOMPARE(MessageRole::fromRawValue(role.rawValue()), role);
-        QCOMPARE(MessageRole(MessageRole::FacilitatorInternal).rawValue(), QStringLiteral("facilitator_internal"));
+        QCOMPARE(
+            MessageRole(MessageRole::FacilitatorInternal).rawValue(), QStringLiteral("facilitator_internal"));
         QVERIFY(!MessageRole::fromRawValue(QStringLiteral("Agent")));
         QVERIFY(!MessageRole::fromRawValue(QStringLiteral("assistant")));
     }

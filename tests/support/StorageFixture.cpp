@@ -8,7 +8,7 @@ StorageFixture::StorageFixture()
 void StorageFixture::addSession(const QString &id, const QString &title)
 {
     db().execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES (?, ?)"),
-                 {SQLiteValue::text(id), SQLiteValue::text(title)});
+        { SQLiteValue::text(id), SQLiteValue::text(title) });
 }
 
 Agent StorageFixture::addAgent(const QString &id, const QString &name, const QString &createdAt)
@@ -23,8 +23,7 @@ Agent StorageFixture::addAgent(const QString &id, const QString &name, const QSt
 }
 
 Message StorageFixture::addMessage(const QString &id, const QString &sessionId, MessageRole role,
-                                   const QString &content, const QString &createdAt,
-                                   const std::optional<QString> &agentId)
+    const QString &content, const QString &createdAt, const std::optional<QString> &agentId)
 {
     Message message;
     message.id = id;

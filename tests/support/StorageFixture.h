@@ -23,8 +23,8 @@ public:
     Agent addAgent(const QString &id, const QString &name, const QString &createdAt);
     // A message with the given time; other fields take simple values.
     Message addMessage(const QString &id, const QString &sessionId, MessageRole role, const QString &content,
-                       const QString &createdAt = QStringLiteral("2026-01-01T10:00:00Z"),
-                       const std::optional<QString> &agentId = std::nullopt);
+        const QString &createdAt = QStringLiteral("2026-01-01T10:00:00Z"),
+        const std::optional<QString> &agentId = std::nullopt);
     void addAttachment(const QString &id, const QString &messageId, const QString &createdAt);
 
 private:
