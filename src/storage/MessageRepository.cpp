@@ -38,11 +38,16 @@ const QString kAttachmentsOfMessages
 QList<Message> MessageRepository::fetchMessages(const QString &sessionId) const
 {
     const SQLiteParams session { SQLiteValue::text(sessionId) };
-    // rowid breaks ties between messages saved within the same second.
-    const SQLiteTable table = db().queryTable(QStringLiteral("SELECT ") + kColumns
-            + QStringLiteral(" FROM messages WHERE session_id = ? ORDER BY created_at ASC, rowid ASC"),
-        session);
-    return loadWithChildren(table, kReactionsOfSession, kAttachmentsOfSession, session);
+    QList<Message> messages;
+    // One transaction, so that the three statements read the same state of the database.
+    db().transaction([&] {
+        // rowid breaks ties between messages saved within the same second.
+        const SQLiteTable table = db().queryTable(QStringLiteral("SELECT ") + kColumns
+                + QStringLiteral(" FROM messages WHERE session_id = ? ORDER BY created_at ASC, rowid ASC"),
+            session);
+        messages = loadWithChildren(table, kReactionsOfSession, kAttachmentsOfSession, session);
+    });
+    return messages;
 }
 
 void MessageRepository::insert(const Message &message) const
@@ -80,7 +85,9 @@ QList<Message> MessageRepository::search(const QString &sessionId, const QString
         parameters.append(SQLiteValue::text(pattern));
     }
     sql += QStringLiteral("\nORDER BY m.created_at ASC, m.rowid ASC");
-    return loadWithChildren(db().queryTable(sql, parameters));
+    QList<Message> messages;
+    db().transaction([&] { messages = loadWithChildren(db().queryTable(sql, parameters)); });
+    return messages;
 }
 
 int MessageRepository::countConversationMessages(const QString &sessionId) const

@@ -10,8 +10,8 @@
 // DatabaseError; decoding a row falls back instead of failing.
 //
 // Messages come back oldest first, messages with the same created_at in insertion order. A
-// load runs three statements whatever the number of messages: the messages, then all their
-// reactions, then all their attachments.
+// load runs three statements in one transaction whatever the number of messages: the messages,
+// then all their reactions, then all their attachments.
 class MessageRepository : public Repository
 {
 public:
