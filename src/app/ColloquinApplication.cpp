@@ -1,8 +1,14 @@
 #include "app/ColloquinApplication.h"
 
 #include "app/MainWindow.h"
+#include "common/Detach.h"
+#include "common/Logging.h"
+#include "connectors/ProcessManager.h"
+#include "connectors/SandboxManager.h"
 #include "platform/AppPaths.h"
 #include "storage/DatabaseManager.h"
+
+COLLOQUIN_LOG(lcApp, "App")
 
 ColloquinApplication::ColloquinApplication(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -11,6 +17,8 @@ ColloquinApplication::ColloquinApplication(int &argc, char **argv)
     setApplicationDisplayName(QStringLiteral("Colloquin"));
     setOrganizationDomain(QStringLiteral("colloquin.org"));
     setDesktopFileName(QString::fromLatin1(AppPaths::kAppIdentifier));
+    // No command-line tool, nor anything it started, may outlive the app.
+    connect(this, &QCoreApplication::aboutToQuit, this, [] { ProcessManager::shared().stopAll(); });
 }
 
 ColloquinApplication::~ColloquinApplication() = default;
@@ -22,5 +30,8 @@ int ColloquinApplication::run()
     if (const auto &fallback = storage.fallback())
         m_window->showStorageWarning(fallback->path, fallback->error);
     m_window->show();
+    // Folders of one-off runs from the previous session are no longer in use.
+    detach(SandboxManager::shared().removeAllEphemeralDirectories(), lcApp(),
+           QStringLiteral("Removing ephemeral workspaces"));
     return exec();
 }

@@ -11,13 +11,9 @@
 #include <QMimeDatabase>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <exception>
-#include <variant>
-
 namespace {
 
-// The worker's outcome; errors travel as values so they cross the thread intact.
-using Outcome = std::variant<AttachmentManager::SavedFile, AttachmentError>;
+using Outcome = AttachmentManager::Outcome;
 
 template<typename Fn> Outcome capture(Fn &&fn)
 {
@@ -95,17 +91,32 @@ AttachmentManager::SavedFile AttachmentManager::saveData(
     return { destination, mimeType(extension), data.size() };
 }
 
+QFuture<AttachmentManager::Outcome> AttachmentManager::startSaveFile(const QString &sourcePath)
+{
+    return QtConcurrent::run(
+        &m_worker, [this, sourcePath] { return capture([&] { return saveFile(sourcePath); }); });
+}
+
+QFuture<AttachmentManager::Outcome> AttachmentManager::startSaveData(
+    const QByteArray &data, const QString &fileName)
+{
+    return QtConcurrent::run(
+        &m_worker, [this, data, fileName] { return capture([&] { return saveData(data, fileName); }); });
+}
+
+// The futures are started by plain functions and held in named locals: GCC 12 mishandles
+// lambda captures and temporaries inside coroutine frames.
 QCoro::Task<AttachmentManager::SavedFile> AttachmentManager::saveFileAsync(QString sourcePath)
 {
-    Outcome outcome = co_await QtConcurrent::run(
-        &m_worker, [this, sourcePath] { return capture([&] { return saveFile(sourcePath); }); });
+    QFuture<Outcome> future = startSaveFile(sourcePath);
+    Outcome outcome = co_await future;
     co_return unwrap(std::move(outcome));
 }
 
 QCoro::Task<AttachmentManager::SavedFile> AttachmentManager::saveDataAsync(QByteArray data, QString fileName)
 {
-    Outcome outcome = co_await QtConcurrent::run(
-        &m_worker, [this, data, fileName] { return capture([&] { return saveData(data, fileName); }); });
+    QFuture<Outcome> future = startSaveData(data, fileName);
+    Outcome outcome = co_await future;
     co_return unwrap(std::move(outcome));
 }
 

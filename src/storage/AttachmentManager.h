@@ -4,8 +4,11 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QString>
 #include <QThreadPool>
+
+#include <variant>
 
 // Copies files the user attaches into the application's attachments folder, each under a
 // fresh upper-case UUID name with the original extension. Stored copies are never deleted here.
@@ -46,7 +49,12 @@ public:
     // when it is empty or unknown.
     static QString mimeType(const QString &extension);
 
+    // A save's result or its error, carried as a value across the worker thread.
+    using Outcome = std::variant<SavedFile, AttachmentError>;
+
 private:
+    QFuture<Outcome> startSaveFile(const QString &sourcePath);
+    QFuture<Outcome> startSaveData(const QByteArray &data, const QString &fileName);
     QString destinationFor(const QString &extension) const;
 
     QString m_baseDir;

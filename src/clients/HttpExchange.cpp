@@ -1,0 +1,167 @@
+#include "clients/HttpExchange.h"
+
+#include "clients/APIError.h"
+#include "common/Text.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+
+#include <memory>
+
+namespace {
+
+struct DeleteLater
+{
+    void operator()(QObject *object) const
+    {
+        if (object)
+            object->deleteLater();
+    }
+};
+
+QNetworkRequest toNetworkRequest(const HttpRequest &request)
+{
+    QNetworkRequest networkRequest(request.url);
+    for (const auto &[name, value] : request.headers)
+        networkRequest.setRawHeader(name, value);
+    networkRequest.setTransferTimeout(static_cast<int>(request.timeout.count()));
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    return networkRequest;
+}
+
+bool isTransportFailure(QNetworkReply::NetworkError error)
+{
+    // Connection and proxy failures, and protocol failures; the other codes stand for an
+    // HTTP status, which the caller checks itself.
+    const int code = static_cast<int>(error);
+    return (code > 0 && code < 200) || error == QNetworkReply::ProtocolUnknownError
+        || error == QNetworkReply::ProtocolFailure || error == QNetworkReply::UnknownNetworkError;
+}
+
+} // namespace
+
+void HttpRequest::setHeader(const QByteArray &name, const QByteArray &value)
+{
+    for (auto &entry : headers) {
+        if (entry.first.compare(name, Qt::CaseInsensitive) == 0) {
+            entry.second = value;
+            return;
+        }
+    }
+    headers.append({name, value});
+}
+
+QByteArray HttpRequest::header(const QByteArray &name) const
+{
+    for (const auto &entry : headers) {
+        if (entry.first.compare(name, Qt::CaseInsensitive) == 0)
+            return entry.second;
+    }
+    return {};
+}
+
+std::optional<QByteArray> HttpResponse::header(const QByteArray &name) const
+{
+    for (const auto &entry : headers) {
+        if (entry.first.compare(name, Qt::CaseInsensitive) == 0)
+            return entry.second;
+    }
+    return std::nullopt;
+}
+
+namespace HttpExchange {
+
+QCoro::Task<HttpResponse> perform(QNetworkAccessManager *network, HttpRequest request)
+{
+    const QNetworkRequest networkRequest = toNetworkRequest(request);
+    std::unique_ptr<QNetworkReply, DeleteLater> reply;
+    if (request.method == "GET")
+        reply.reset(network->get(networkRequest));
+    else
+        reply.reset(network->sendCustomRequest(networkRequest, request.method, request.body));
+    co_await qCoro(reply.get()).waitForFinished();
+
+    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError)
+        throw APIError::timeout();
+    if (error == QNetworkReply::ProtocolFailure && !status.isValid())
+        throw APIError::invalidResponse(QStringLiteral("Not an HTTP response"));
+    if (isTransportFailure(error))
+        throw APIError::connectionFailed(reply->errorString());
+
+    HttpResponse response;
+    if (status.isValid())
+        response.status = status.toInt();
+    response.headers = reply->rawHeaderPairs();
+    response.body = reply->readAll();
+    co_return response;
+}
+
+void validate(const HttpResponse &response, const StatusRules &rules, const std::optional<QString> &secret)
+{
+    if (!response.status)
+        throw APIError::invalidResponse(QStringLiteral("Not an HTTP response"));
+    const int status = *response.status;
+    if (status >= 200 && status <= 299)
+        return;
+    if (status == 429) {
+        throw APIError::rateLimited(rules.readsRetryAfter ? retryAfterSeconds(response.header("Retry-After"))
+                                                          : std::nullopt);
+    }
+    if (status == 401 || (status == 403 && rules.forbiddenIsUnauthorized))
+        throw APIError::unauthorized(rules.unauthorizedLabel);
+    throw APIError::httpError(status, quotedBody(response.body, secret));
+}
+
+QUrl appendingPathComponent(const QUrl &base, const QString &component)
+{
+    QUrl url = base;
+    QString path = url.path();
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    url.setPath(path + component);
+    return url;
+}
+
+std::optional<QUrl> parseURL(const QString &text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative())
+        return std::nullopt;
+    return url;
+}
+
+QString quotedBody(const QByteArray &body, const std::optional<QString> &secret, qsizetype maxCharacters,
+                   const QString &nonUtf8Text)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(body);
+    if (decoder.hasError())
+        return nonUtf8Text;
+    // Replaced before the cut, so a secret that straddles the cut cannot leave a piece behind.
+    if (secret && !secret->isEmpty())
+        text.replace(*secret, QStringLiteral("[redacted]"));
+    return Text::graphemePrefix(text, maxCharacters);
+}
+
+std::optional<double> retryAfterSeconds(const std::optional<QByteArray> &value)
+{
+    if (!value || value->isEmpty())
+        return std::nullopt;
+    for (const char c : *value) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    }
+    const auto seconds = Text::parseInt(QString::fromLatin1(*value));
+    if (!seconds)
+        return std::nullopt;
+    return static_cast<double>(*seconds);
+}
+
+} // namespace HttpExchange

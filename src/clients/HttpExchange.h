@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+
+class QNetworkAccessManager;
+
+// One request as a client prepares it: headers go out in the order given.
+struct HttpRequest
+{
+    QUrl url;
+    QByteArray method = "GET";
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    // The longest pause without any data moving before the request fails as timed out.
+    std::chrono::milliseconds timeout{std::chrono::seconds(60)};
+
+    void setHeader(const QByteArray &name, const QByteArray &value);
+    QByteArray header(const QByteArray &name) const;
+};
+
+// The whole answer to a request.
+struct HttpResponse
+{
+    // Absent when the peer's answer was not an HTTP response.
+    std::optional<int> status;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    // The first header of that name, compared without regard to case.
+    std::optional<QByteArray> header(const QByteArray &name) const;
+};
+
+// Time-outs of the two kinds of exchange every model-API client makes.
+struct HttpTimeouts
+{
+    std::chrono::milliseconds send{std::chrono::seconds(180)};
+    std::chrono::milliseconds list{std::chrono::seconds(10)};
+};
+
+// How a vendor maps the statuses it treats specially.
+struct StatusRules
+{
+    QString unauthorizedLabel; // the connector label of `unauthorized`
+    bool forbiddenIsUnauthorized = false; // 403 counts as 401
+    bool readsRetryAfter = true; // a 429 takes its retry time from "Retry-After"
+};
+
+namespace HttpExchange {
+
+// Checks an answer before it is decoded: not HTTP gives `invalidResponse` ("Not an HTTP
+// response"); 200 to 299 pass; 429 gives `rateLimited`; 401 (and 403 when the rules say so)
+// gives `unauthorized`; any other status `httpError` with the first 500 characters of the
+// body, with `secret` never quoted.
+void validate(const HttpResponse &response, const StatusRules &rules, const std::optional<QString> &secret);
+
+// Sends the request and reads the whole body into memory. Any HTTP status is returned, not
+// thrown. A transfer that fails throws APIError: `timeout` when no data moved for the
+// request's time-out, `invalidResponse` ("Not an HTTP response") when the peer did not speak
+// HTTP, `connectionFailed` otherwise (refused, dropped, cut off, unknown host). Redirects are
+// followed only within the same host, scheme and port, so credentials never travel elsewhere.
+QCoro::Task<HttpResponse> perform(QNetworkAccessManager *network, HttpRequest request);
+
+// The base URL with one path component appended below its path; a trailing "/" of the base
+// is not doubled.
+QUrl appendingPathComponent(const QUrl &base, const QString &component);
+
+// A text of the user's that must parse as an absolute URL; nothing otherwise.
+std::optional<QUrl> parseURL(const QString &text);
+
+// Body text fit to quote in an error or a log line: strict UTF-8 (the empty text when it is
+// not; `nonUtf8Text` in its place for logs), every occurrence of `secret` replaced, and cut to
+// the first `maxCharacters` user-perceived characters.
+QString quotedBody(const QByteArray &body, const std::optional<QString> &secret, qsizetype maxCharacters = 500,
+                   const QString &nonUtf8Text = QString());
+
+// Seconds from a "Retry-After" value: only delay-seconds, that is ASCII digits and nothing
+// else, that fit in 64 bits. An HTTP date, a fraction, a sign, blanks, or anything else give
+// nothing.
+std::optional<double> retryAfterSeconds(const std::optional<QByteArray> &value);
+
+} // namespace HttpExchange

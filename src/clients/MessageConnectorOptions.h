@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Per-call options of a message connector. The API connector reads `maxTokens`,
+// `temperature` and `webSearchEnabled`; the other fields mirror the command-line adapter
+// options and are ignored here.
+struct MessageConnectorOptions
+{
+    qint64 maxTokens = 4096;
+    std::optional<double> temperature;
+    std::optional<QString> cwd;
+    QStringList filePaths;
+    std::optional<QString> cliSessionId;
+    bool webSearchEnabled = false;
+    bool noSessionPersistence = false;
+    std::optional<QString> effort;
+    bool bashToolEnabled = false;
+    QString codexSandboxMode = QStringLiteral("workspace-write");
+    QString geminiApprovalMode = QStringLiteral("yolo");
+    QStringList additionalDirectories;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// One entry of "input" of the account responses request.
+struct OpenAIResponsesInputMessage
+{
+    QString role;
+    QString content;
+
+    bool operator==(const OpenAIResponsesInputMessage &) const = default;
+};

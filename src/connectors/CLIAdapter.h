@@ -1,0 +1,55 @@
+#pragma once
+
+#include "connectors/AdapterOptions.h"
+#include "connectors/CLICommand.h"
+#include "connectors/Connector.h"
+#include "storage/Agent.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// One command-line tool's dialect in both directions: options and prompt to an argument list,
+// standard output back to reply text, the tool's session id and separate messages.
+// Adapters are stateless; any instance is as good as another. No operation ever fails.
+class CLIAdapter
+{
+public:
+    // An argument larger than this many bytes of UTF-8 leaves the command line (Linux refuses a
+    // single argument over 128 KiB); at or below it the argument lists are the plain ones.
+    static constexpr qsizetype kMaxArgumentBytes = 100000;
+
+    virtual ~CLIAdapter() = default;
+
+    // The tool's arguments for one run, without the executable and the model; `executable` of
+    // the result is empty. Moves an oversized prompt to standard input (see CLICommand).
+    virtual CLICommand buildArguments(const QString &prompt, const AdapterOptions &options = {}) const = 0;
+    // The reply text; output in an unexpected format is read as plain text.
+    virtual QString parseOutput(const QString &output) const = 0;
+    virtual std::optional<QString> extractSessionId(const QString &output) const = 0;
+    // By default the reply text as one message, or no message when it is empty.
+    virtual QStringList parseMessages(const QString &output) const;
+
+    // The full command: the connector's executable (custom path first), "--model" and the
+    // agent's model when it has one that is not empty, the adapter's arguments, then the
+    // options' extra arguments. Never touches the file system.
+    CLICommand buildCommand(const Agent &agent, const Connector &connector, const QString &prompt,
+        const AdapterOptions &options = {}) const;
+    // The same for a caller that has only a model (a connection test, for example).
+    CLICommand buildCommand(const std::optional<QString> &model, const Connector &connector,
+        const QString &prompt, const AdapterOptions &options = {}) const;
+
+    static const CLIAdapter &forType(AdapterType type);
+    // The adapter for a connector command: the stored connector's adapter type, else the type
+    // named by its executable's file name, else the command itself, else Claude's.
+    // `stored` is the result of looking the command up (nothing when that failed).
+    static const CLIAdapter &forCommand(const QString &command, const std::optional<Connector> &stored);
+
+protected:
+    // The top-level object of a JSON output; nothing when the output is not JSON or its top
+    // level is an array.
+    static std::optional<QJsonObject> jsonObject(const QString &output);
+    static bool exceedsArgumentLimit(const QString &text) { return text.toUtf8().size() > kMaxArgumentBytes; }
+};

@@ -1,0 +1,363 @@
+#include "connectors/CLIDetector.h"
+
+#include "common/Logging.h"
+#include "common/Text.h"
+#include "common/TimeFormat.h"
+#include "platform/LoginShell.h"
+#include "platform/ToolFolders.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroNetworkReply>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
+
+COLLOQUIN_LOG(lcCLIDetector, "CLIDetector")
+
+namespace {
+
+constexpr int kProbeLimitMs = 2000;
+
+struct ProcessOutput
+{
+    QByteArray standardOutput;
+    bool started = false;
+    bool finished = false;
+    QString error;
+};
+
+// Runs a program to its end or to `limit`, whichever comes first. Standard input is the null
+// device so a tool that reads it cannot wait for ever; standard error is discarded.
+ProcessOutput runToEnd(const QString &program, const QStringList &arguments, std::chrono::milliseconds limit)
+{
+    ProcessOutput out;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted(static_cast<int>(limit.count()))) {
+        out.error = process.errorString();
+        return out;
+    }
+    out.started = true;
+    if (!process.waitForFinished(static_cast<int>(limit.count()))) {
+        process.terminate();
+        if (!process.waitForFinished(500)) {
+            process.kill();
+            process.waitForFinished(1000);
+        }
+        return out;
+    }
+    out.finished = true;
+    out.standardOutput = process.readAllStandardOutput();
+    return out;
+}
+
+std::optional<QString> strictUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+bool isFishShell(const QString &shell)
+{
+    return QFileInfo(shell).fileName() == QLatin1String("fish");
+}
+
+// Looks the command up; when that fails, runs it once (shims of version managers install the
+// real executable on first use) and looks again. Every word is single-quoted.
+QString lookupScript(const QString &shell, const QString &command)
+{
+    const QString c = LoginShell::quote(command);
+    const QString lookup = QStringLiteral("command -v ") + c + QStringLiteral(" 2>/dev/null");
+    const QString warmUp = c + QStringLiteral(" --version >/dev/null 2>&1");
+    if (isFishShell(shell))
+        return lookup + QStringLiteral("; or begin; ") + warmUp + QStringLiteral("; ") + lookup
+            + QStringLiteral("; end");
+    return lookup + QStringLiteral(" || { ") + warmUp + QStringLiteral("; ") + lookup + QStringLiteral("; }");
+}
+
+// The async forms are plain functions around this coroutine: GCC 12 destroys a coroutine
+// parameter twice when a lambda inside the coroutine captures it.
+template<typename T> QCoro::Task<T> awaitResult(QFuture<T> future)
+{
+    T result = co_await future;
+    co_return result;
+}
+
+} // namespace
+
+CLIDetector::Context CLIDetector::Context::system()
+{
+    Context context;
+    context.shell = LoginShell::program();
+    context.home = QDir::homePath();
+    context.searchPath = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    context.fixedFolders = ToolFolders::fixedFolders(context.home);
+    return context;
+}
+
+const QList<ConnectorTemplate> &CLIDetector::knownCLIs()
+{
+    static const QList<ConnectorTemplate> templates {
+        { QStringLiteral("claude"), { QStringLiteral("--version") }, QStringLiteral("-p"), std::nullopt,
+            false },
+        { QStringLiteral("gemini"), { QStringLiteral("--version") }, QStringLiteral("-p"), std::nullopt,
+            false },
+        { QStringLiteral("codex"), { QStringLiteral("--version") }, QStringLiteral("exec"), std::nullopt,
+            false },
+    };
+    return templates;
+}
+
+const QHash<QString, QString> &CLIDetector::minimumVersions()
+{
+    static const QHash<QString, QString> none;
+    return none;
+}
+
+QList<CLIDetector::LocalAPIServer> CLIDetector::localServers(int ollamaPort, int lmStudioPort)
+{
+    auto base = [](int port) { return QStringLiteral("http://127.0.0.1:%1/v1").arg(port); };
+    return {
+        { QStringLiteral("ollama"), QStringLiteral("Ollama"), base(ollamaPort), ollamaPort },
+        { QStringLiteral("lmstudio"), QStringLiteral("LM Studio"), base(lmStudioPort), lmStudioPort },
+    };
+}
+
+QList<Connector> CLIDetector::detectAll(const Context &context)
+{
+    qCInfo(lcCLIDetector, "Starting full connector detection");
+    QList<Connector> found;
+    for (const ConnectorTemplate &tool : knownCLIs()) {
+        if (auto connector = detect(tool, context))
+            found.append(std::move(*connector));
+    }
+    QStringList commands;
+    for (const Connector &c : found)
+        commands << c.command;
+    qCInfo(lcCLIDetector, "Detection complete. Found %lld connector(s): %s",
+        static_cast<long long>(found.size()), qUtf8Printable(commands.join(QStringLiteral(", "))));
+    return found;
+}
+
+std::optional<Connector> CLIDetector::detect(const ConnectorTemplate &tool, const Context &context)
+{
+    qCInfo(lcCLIDetector, "Detecting connector: %s", qUtf8Printable(tool.command));
+    std::optional<QString> path = findViaLoginShell(tool.command, context);
+    if (!path)
+        path = findOnSearchPath(tool.command, context);
+    if (!path)
+        path = findInFallbackPaths(tool.command, context);
+    if (!path) {
+        qCInfo(lcCLIDetector, "Connector not found: %s", qUtf8Printable(tool.command));
+        return std::nullopt;
+    }
+    qCInfo(lcCLIDetector, "Found %s at %s", qUtf8Printable(tool.command), qUtf8Printable(*path));
+
+    Connector connector;
+    connector.command = tool.command;
+    connector.path = *path;
+    connector.version = readVersion(*path, tool.versionArgs, context);
+    connector.promptFlag = tool.promptFlag;
+    connector.streamFlag = tool.streamFlag;
+    connector.detectedAt = TimeFormat::nowIso();
+    connector.connectorType = ConnectorType::cli;
+    return connector;
+}
+
+QCoro::Task<QList<Connector>> CLIDetector::detectAllAsync(Context context)
+{
+    return awaitResult(QtConcurrent::run([context] { return detectAll(context); }));
+}
+
+QCoro::Task<std::optional<Connector>> CLIDetector::detectAsync(ConnectorTemplate tool, Context context)
+{
+    return awaitResult(QtConcurrent::run([tool, context] { return detect(tool, context); }));
+}
+
+QCoro::Task<std::optional<QString>> CLIDetector::readVersionAsync(
+    QString executablePath, QStringList versionArgs, Context context)
+{
+    return awaitResult(QtConcurrent::run([executablePath, versionArgs, context] {
+        return readVersion(executablePath, versionArgs, context);
+    }));
+}
+
+std::optional<QString> CLIDetector::findViaLoginShell(const QString &command, const Context &context)
+{
+    if (context.shell.isEmpty())
+        return std::nullopt;
+    const ProcessOutput out = runToEnd(
+        context.shell, LoginShell::arguments(lookupScript(context.shell, command)), context.lookupLimit);
+    if (!out.started) {
+        qCDebug(lcCLIDetector, "lookup via login shell failed for %s: %s", qUtf8Printable(command),
+            qUtf8Printable(out.error));
+        return std::nullopt;
+    }
+    if (!out.finished)
+        return std::nullopt;
+    // A login profile may print its own lines first; the answer is the last line that names an
+    // existing absolute path (a shell function or alias name is no executable).
+    const QStringList lines = Text::trimmed(QString::fromUtf8(out.standardOutput)).split(QLatin1Char('\n'));
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        const QString line = Text::trimmed(*it);
+        if (line.startsWith(QLatin1Char('/')) && QFileInfo::exists(line))
+            return line;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> CLIDetector::findOnSearchPath(const QString &command, const Context &context)
+{
+    for (const QString &folder : context.searchPath) {
+        if (!folder.startsWith(QLatin1Char('/')))
+            continue; // a relative PATH entry would depend on our own working folder
+        const QFileInfo info(QDir(folder).filePath(command));
+        if (info.isFile() && info.isExecutable())
+            return info.filePath();
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> CLIDetector::findInFallbackPaths(const QString &command, const Context &context)
+{
+    for (QString folder : context.fixedFolders) {
+        if (folder.startsWith(QLatin1Char('~')))
+            folder = context.home + folder.mid(1);
+        const QString candidate = QDir(folder).filePath(command);
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> CLIDetector::readVersion(
+    const QString &executablePath, const QStringList &versionArgs, const Context &context)
+{
+    if (auto version = runCapturingOutput(executablePath, versionArgs, context.versionLimit))
+        return version;
+    if (context.shell.isEmpty())
+        return std::nullopt;
+    // Through the login shell, for tools that need its environment (a Node version manager's
+    // PATH, for example) to start at all.
+    QString script = LoginShell::quote(executablePath);
+    for (const QString &argument : versionArgs)
+        script += QLatin1Char(' ') + LoginShell::quote(argument);
+    return runCapturingOutput(context.shell, LoginShell::arguments(script), context.versionLimit);
+}
+
+std::optional<QString> CLIDetector::runCapturingOutput(
+    const QString &program, const QStringList &arguments, std::chrono::milliseconds limit)
+{
+    const ProcessOutput out = runToEnd(program, arguments, limit);
+    if (!out.finished)
+        return std::nullopt;
+    const auto text = strictUtf8(out.standardOutput);
+    if (!text)
+        return std::nullopt;
+    const QString trimmed = Text::trimmed(*text);
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+QCoro::Task<std::optional<qint64>> CLIDetector::probeLocalServer(
+    QNetworkAccessManager *network, LocalAPIServer server)
+{
+    const QUrl url(server.baseURL + QStringLiteral("/models"), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        co_return std::nullopt;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(kProbeLimitMs);
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        network->get(request), [](QNetworkReply *r) { r->deleteLater(); });
+    co_await reply.get();
+    if (reply->error() != QNetworkReply::NoError)
+        co_return std::nullopt;
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+        co_return std::nullopt;
+
+    QJsonParseError error {};
+    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        co_return std::nullopt;
+    const QJsonValue data = doc.object().value(QLatin1String("data"));
+    if (data.isUndefined() || data.isNull())
+        co_return 0;
+    if (!data.isArray())
+        co_return std::nullopt;
+    const QJsonArray models = data.toArray();
+    for (const QJsonValue &entry : models) {
+        if (!entry.isObject() || !entry.toObject().value(QLatin1String("id")).isString())
+            co_return std::nullopt;
+    }
+    co_return models.size();
+}
+
+std::optional<AdapterType> CLIDetector::adapterType(const QString &executablePath)
+{
+    QString path = executablePath;
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return fromRawValue<AdapterType>(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+}
+
+std::optional<CLIDetector::Version> CLIDetector::parseVersion(const QString &text)
+{
+    const QRegularExpression pattern(
+        QStringLiteral("(\\d+)\\.(\\d+)(?:\\.(\\d+))?"), QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const auto major = Text::parseInt(match.captured(1));
+    const auto minor = Text::parseInt(match.captured(2));
+    if (!major || !minor)
+        return std::nullopt;
+    const auto patch = match.hasCaptured(3) ? Text::parseInt(match.captured(3)) : std::nullopt;
+    return Version { *major, *minor, patch.value_or(0) };
+}
+
+bool CLIDetector::meetsMinimumVersion(const QString &command, const std::optional<QString> &version)
+{
+    const auto minimum = minimumVersions().constFind(command);
+    if (minimum == minimumVersions().cend())
+        return true;
+    if (!version)
+        return false;
+    const auto have = parseVersion(*version);
+    const auto need = parseVersion(*minimum);
+    return have && need && *have >= *need;
+}
+
+QString CLIDetector::displayName(const QString &command)
+{
+    static const QHash<QString, QString> names {
+        { QStringLiteral("claude"), QStringLiteral("Claude Code") },
+        { QStringLiteral("gemini"), QStringLiteral("Gemini CLI") },
+        { QStringLiteral("codex"), QStringLiteral("Codex CLI") },
+        { QStringLiteral("ollama"), QStringLiteral("Ollama") },
+        { QStringLiteral("lmstudio"), QStringLiteral("LM Studio") },
+        { QStringLiteral("apple-intelligence"), QStringLiteral("Apple Intelligence") },
+        { QStringLiteral("chatgpt-api"), QStringLiteral("ChatGPT API") },
+        { QStringLiteral("claude-api"), QStringLiteral("Claude API") },
+        { QStringLiteral("gemini-api"), QStringLiteral("Gemini API") },
+    };
+    return names.value(command, command);
+}

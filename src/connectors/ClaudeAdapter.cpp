@@ -1,0 +1,111 @@
+#include "connectors/ClaudeAdapter.h"
+
+#include "common/Id.h"
+#include "common/Json.h"
+#include "common/Text.h"
+
+#include <QDir>
+
+namespace {
+
+bool isLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x000A:
+    case 0x000B:
+    case 0x000C:
+    case 0x000D:
+    case 0x0085:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Drops leading "[System]" / "[User]" lines that some wrappers echo before the answer.
+QString stripMarkerLines(QString text)
+{
+    while (text.startsWith(QLatin1String("[System]")) || text.startsWith(QLatin1String("[User]"))) {
+        qsizetype breakAt = -1;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (isLineBreak(text.at(i))) {
+                breakAt = i;
+                break;
+            }
+        }
+        if (breakAt < 0)
+            break;
+        text = Text::trimmed(text.mid(breakAt + 1));
+    }
+    return text;
+}
+
+} // namespace
+
+CLICommand ClaudeAdapter::buildArguments(const QString &prompt, const AdapterOptions &options) const
+{
+    QStringList tools { QStringLiteral("Edit"), QStringLiteral("Write"), QStringLiteral("Read") };
+    if (options.bashToolEnabled)
+        tools << QStringLiteral("Bash");
+    if (options.webSearchEnabled)
+        tools << QStringLiteral("WebSearch") << QStringLiteral("WebFetch");
+    const QString toolList = tools.join(QLatin1Char(','));
+
+    CLICommand command;
+    QStringList &args = command.arguments;
+    args << QStringLiteral("-p");
+    // With "-p" and no prompt argument the tool reads the prompt from standard input.
+    if (exceedsArgumentLimit(prompt))
+        command.standardInput = prompt.toUtf8();
+    else
+        args << prompt;
+    args << QStringLiteral("--setting-sources") << QStringLiteral("project")
+         << QStringLiteral("--strict-mcp-config") << QStringLiteral("--output-format")
+         << QStringLiteral("json") << QStringLiteral("--tools") << toolList
+         << QStringLiteral("--allowedTools") << toolList;
+
+    if (options.cliSessionId)
+        args << QStringLiteral("--resume") << *options.cliSessionId;
+    if (options.systemPrompt) {
+        if (exceedsArgumentLimit(*options.systemPrompt)) {
+            const QString folder = options.cwd.value_or(QDir::currentPath());
+            const QString file = QDir(folder).filePath(
+                QStringLiteral(".colloquin-system-prompt-") + newId() + QStringLiteral(".txt"));
+            command.temporaryFiles.append({ file, options.systemPrompt->toUtf8() });
+            args << QStringLiteral("--system-prompt-file") << file;
+        } else {
+            args << QStringLiteral("--system-prompt") << *options.systemPrompt;
+        }
+    }
+    if (options.effort)
+        args << QStringLiteral("--effort") << *options.effort;
+    if (options.noSessionPersistence)
+        args << QStringLiteral("--no-session-persistence");
+    for (const QString &folder : options.additionalDirectories)
+        args << QStringLiteral("--add-dir") << folder;
+    return command;
+}
+
+QString ClaudeAdapter::parseOutput(const QString &output) const
+{
+    if (const auto object = jsonObject(output)) {
+        if (const auto result = Json::string(*object, QLatin1String("result")))
+            return *result;
+    }
+    if (output.isEmpty())
+        return {};
+    return stripMarkerLines(Text::trimmed(output));
+}
+
+std::optional<QString> ClaudeAdapter::extractSessionId(const QString &output) const
+{
+    const auto object = jsonObject(output);
+    if (!object)
+        return std::nullopt;
+    const auto id = Json::string(*object, QLatin1String("session_id"));
+    if (!id || id->isEmpty())
+        return std::nullopt;
+    return id;
+}

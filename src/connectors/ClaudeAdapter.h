@@ -1,0 +1,13 @@
+#pragma once
+
+#include "connectors/CLIAdapter.h"
+
+// The `claude` tool, run with "-p" and printing one JSON object ("result", "session_id").
+class ClaudeAdapter final : public CLIAdapter
+{
+public:
+    CLICommand buildArguments(const QString &prompt, const AdapterOptions &options = {}) const override;
+    QString parseOutput(const QString &output) const override;
+    // The non-empty text "session_id" of the JSON output; shared with the Gemini adapter.
+    std::optional<QString> extractSessionId(const QString &output) const override;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "connectors/CLIAdapter.h"
+
+// The `gemini` tool, run with "-p" and printing one JSON object ("response", "session_id").
+class GeminiAdapter final : public CLIAdapter
+{
+public:
+    CLICommand buildArguments(const QString &prompt, const AdapterOptions &options = {}) const override;
+    QString parseOutput(const QString &output) const override;
+    std::optional<QString> extractSessionId(const QString &output) const override;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "connectors/ProcessStatus.h"
+#include "storage/SQLiteValue.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The record of one run of an agent's turn through a tool or an API. Inserted as `running`
+// when the run starts and updated once when it ends.
+struct ProcessLog
+{
+    QString id;
+    QString sessionId;
+    QString agentId;
+    std::optional<QString> messageId;
+    QString command;
+    QStringList args;
+    ProcessStatus status = ProcessStatus::running;
+    std::optional<QString> stdoutPreview;
+    std::optional<QString> stderrPreview;
+    QString startTime;
+    std::optional<QString> endTime;
+    std::optional<qint64> exitCode;
+    std::optional<qint64> tokenEstimate;
+    std::optional<qint64> executionMs;
+    QString role = QStringLiteral("agent");
+    std::optional<QStringList> referencedMemoryIds; // stored as "null" when absent
+
+    bool operator==(const ProcessLog &other) const = default;
+
+    // Decodes a `process_logs` row; never fails. A column of the wrong kind takes its default,
+    // an unknown status reads as `failed`, and both list columns always decode to a list
+    // (empty for "null" or anything that is not a JSON array of strings).
+    static ProcessLog fromRow(const SQLiteRow &row);
+};

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "connectors/ProcessResult.h"
+#include "connectors/ProcessRun.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+
+// Runs the command-line AI tools as child processes, one per run id chosen by the caller.
+// Each child leads its own process group, gets a cleaned environment with an extended search
+// path, streams its output to two callbacks and returns the whole output when it ends.
+// Lives on the GUI thread; nothing here blocks it except `stopAll` on the way out.
+class ProcessManager final : public QObject
+{
+    Q_OBJECT
+
+public:
+    using OutputCallback = ProcessRun::OutputCallback;
+    using Environment = QHash<QString, QString>;
+
+    // `forceKillDelay`: how long a stopped child may take to end before its group gets SIGKILL.
+    explicit ProcessManager(
+        std::chrono::milliseconds forceKillDelay = std::chrono::seconds(2), QObject *parent = nullptr);
+    ~ProcessManager() override;
+
+    // The application's instance, made on first use and never destroyed.
+    static ProcessManager &shared();
+
+    // Runs `command` (an absolute path) with `args` (one element per argument, no shell) in
+    // `cwd` (the application's own when absent), with `env` laid over the cleaned environment.
+    // Standard input is the null device, or a pipe that receives `input` and is then closed.
+    // The callbacks get each piece of output as it arrives, whole characters only, on this
+    // object's thread. Returns once the child has ended, also when it was stopped (the exit
+    // code is then the signal's number). Throws ProcessError when the child cannot be started,
+    // including a command line the kernel would refuse. A running id is replaced.
+    QCoro::Task<ProcessResult> spawn(QString id, QString command, QStringList args,
+        std::optional<QString> cwd, std::optional<Environment> env, OutputCallback onStdout,
+        OutputCallback onStderr, std::optional<QByteArray> input = std::nullopt);
+
+    // Stop a run, the runs whose id begins with `prefix` (all runs when absent), or the runs
+    // whose id contains `text`: SIGTERM to the child's group now, SIGKILL to whatever of the
+    // group is left after the force-kill delay. None of them waits; an id that is not running
+    // is ignored.
+    void cancel(const QString &id);
+    void cancelAll(const std::optional<QString> &prefix = std::nullopt);
+    void cancelMatching(const QString &text);
+
+    // For the quit handler: SIGTERM to every running group, up to `grace` for them to end,
+    // SIGKILL to the groups still alive, and up to the rest of `budget` for those. Blocks.
+    void stopAll(std::chrono::milliseconds grace = std::chrono::seconds(2),
+        std::chrono::milliseconds budget = std::chrono::seconds(3));
+
+    // Ids of the runs whose child has not yet ended.
+    QStringList runningIds() const;
+
+    // The child's whole environment: `inherited` without the session-specific names, TERM
+    // "dumb", `overrides` laid over it, and PATH extended with the fixed tool folders (under
+    // `home`) and the folder of `command`, each folder once.
+    static QProcessEnvironment childEnvironment(const QProcessEnvironment &inherited, const QString &command,
+        const std::optional<Environment> &overrides, const QString &home);
+
+    // Throws ProcessError::commandLineTooLong when execve would fail with E2BIG: a single
+    // argument over the kernel's per-string limit, or arguments and environment together over
+    // the system's limit.
+    static void checkCommandLine(
+        const QString &command, const QStringList &args, const QProcessEnvironment &environment);
+
+private:
+    void stop(ProcessRun *run);
+    void scheduleForceKill(ProcessRun *run);
+
+    std::chrono::milliseconds m_forceKillDelay;
+    QHash<QString, QPointer<ProcessRun>> m_runningProcesses;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "connectors/ProcessResult.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QProcess>
+#include <QStringDecoder>
+
+#include <functional>
+#include <optional>
+
+// One child process of the process manager: launched in a process group of its own, its output
+// streamed to callbacks and collected as bytes, its end announced once through `completed`.
+// Lives on the thread that created it; the callbacks are called there.
+class ProcessRun final : public QObject
+{
+    Q_OBJECT
+
+public:
+    using OutputCallback = std::function<void(const QString &)>;
+
+    ProcessRun(QString id, OutputCallback onStdout, OutputCallback onStderr, QObject *parent = nullptr);
+    ~ProcessRun() override;
+
+    // Launches the child. Standard input is the null device, or, when `input` is given, a pipe
+    // that receives it and is then closed. A failed launch completes the run with
+    // `launchError()` set, possibly before this returns.
+    void start(const QString &command, const QStringList &args, const QString &workingDirectory,
+        const QProcessEnvironment &environment, const std::optional<QByteArray> &input);
+
+    const QString &id() const { return m_id; }
+    // The child's process id, which is also its process group id; 0 when it never started.
+    qint64 pid() const { return m_pid; }
+    bool isRunning() const;
+    bool isDone() const { return m_done; }
+    const ProcessResult &result() const { return m_result; }
+    const std::optional<QString> &launchError() const { return m_launchError; }
+
+    // Sends `signal` to the child's process group and to the child itself.
+    void signalTree(int signal) const;
+
+    // Blocks for at most `msecs` while the child runs; used only on the quit path.
+    void waitForFinished(int msecs);
+
+    // True while any process of group `pgid` is alive (zombies do not count).
+    static bool groupHasLiveMembers(qint64 pgid);
+
+Q_SIGNALS:
+    void completed();
+
+private:
+    void readStandardOutput();
+    void readStandardError();
+    void finish(int exitCode, QProcess::ExitStatus status);
+    void failToStart();
+    void complete();
+
+    QString m_id;
+    OutputCallback m_onStdout;
+    OutputCallback m_onStderr;
+    QProcess *m_process;
+    qint64 m_pid = 0;
+    QByteArray m_stdout;
+    QByteArray m_stderr;
+    // Stateful so a character split across two reads reaches the callback whole.
+    QStringDecoder m_stdoutDecoder { QStringDecoder::Utf8 };
+    QStringDecoder m_stderrDecoder { QStringDecoder::Utf8 };
+    bool m_done = false;
+    ProcessResult m_result;
+    std::optional<QString> m_launchError;
+};

@@ -1,0 +1,431 @@
+#include "connectors/SandboxManager.h"
+
+#include "common/Detach.h"
+#include "common/Id.h"
+#include "common/Logging.h"
+#include "connectors/SandboxError.h"
+#include "platform/AppPaths.h"
+#include "platform/LoginShell.h"
+#include "platform/TerminalLauncher.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+COLLOQUIN_DECLARE_LOG(lcSandboxManager)
+COLLOQUIN_LOG(lcSandboxManager, "SandboxManager")
+
+namespace {
+
+constexpr char kGitAuthorName[] = "Colloquin";
+constexpr char kGitAuthorEmail[] = "noreply@colloquin.invalid";
+
+enum class GitOutcome { finished, failedToStart, timedOut };
+
+// Runs on a worker thread. Signing and hooks from the user's own git configuration must not
+// stop (or slow) the empty "init" commit.
+GitOutcome runGit(const QString &program, const QStringList &args, const QString &folder,
+    const QProcessEnvironment &environment, int timeoutMs, QString *error)
+{
+    QProcess git;
+    git.setProgram(program);
+    git.setArguments(QStringList { QStringLiteral("-c"), QStringLiteral("commit.gpgsign=false") } + args);
+    git.setWorkingDirectory(folder);
+    git.setProcessEnvironment(environment);
+    git.setStandardInputFile(QProcess::nullDevice());
+    git.setStandardOutputFile(QProcess::nullDevice());
+    git.setStandardErrorFile(QProcess::nullDevice());
+    git.start();
+    if (!git.waitForStarted(timeoutMs)) {
+        *error = git.errorString();
+        return GitOutcome::failedToStart;
+    }
+    if (!git.waitForFinished(timeoutMs)) {
+        git.kill();
+        git.waitForFinished(1000);
+        *error = QStringLiteral("git did not finish within %1 ms").arg(timeoutMs);
+        return GitOutcome::timedOut;
+    }
+    return GitOutcome::finished;
+}
+
+void makeFallbackStructure(const QString &folder)
+{
+    const QString git = folder + QStringLiteral("/.git");
+    for (const char *sub : { "/objects", "/refs/heads", "/refs/tags" })
+        QDir().mkpath(git + QLatin1String(sub));
+    QSaveFile head(git + QStringLiteral("/HEAD"));
+    if (head.open(QIODevice::WriteOnly)) {
+        head.write("ref: refs/heads/main\n");
+        head.commit();
+    }
+}
+
+void initialiseRepository(const QString &program, const QString &folder, int timeoutMs)
+{
+    const QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
+    QString error;
+    if (runGit(program, { QStringLiteral("init"), QStringLiteral("-b"), QStringLiteral("main") }, folder,
+            inherited, timeoutMs, &error)
+        != GitOutcome::finished) {
+        qCCritical(lcSandboxManager).noquote()
+            << QStringLiteral("git init failed, falling back to manual structure: %1").arg(error);
+        makeFallbackStructure(folder);
+        return;
+    }
+    QProcessEnvironment author = inherited;
+    author.insert(QStringLiteral("GIT_AUTHOR_NAME"), QLatin1String(kGitAuthorName));
+    author.insert(QStringLiteral("GIT_COMMITTER_NAME"), QLatin1String(kGitAuthorName));
+    author.insert(QStringLiteral("GIT_AUTHOR_EMAIL"), QLatin1String(kGitAuthorEmail));
+    author.insert(QStringLiteral("GIT_COMMITTER_EMAIL"), QLatin1String(kGitAuthorEmail));
+    // Without the first commit the repository is still usable; its failure is not reported.
+    runGit(program,
+        { QStringLiteral("commit"), QStringLiteral("--allow-empty"), QStringLiteral("--no-verify"),
+            QStringLiteral("-m"), QStringLiteral("init") },
+        folder, author, timeoutMs, &error);
+}
+
+// Removes a folder tree. A symbolic link is removed itself, never what it points at.
+void removeTree(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        QFile::remove(path);
+        return;
+    }
+    if (info.isDir())
+        QDir(path).removeRecursively();
+}
+
+// Makes (or checks) a folder that only this user may enter. False, with `error` set, when the
+// path exists as something else or belongs to someone else.
+bool ensurePrivateFolder(const QString &path, QString *error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat info
+    {
+    };
+    if (::lstat(native.constData(), &info) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+        *error = QStringLiteral("not a folder of this user");
+        return false;
+    }
+    if ((info.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+QString defaultGitProgram()
+{
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("git"));
+    return found.isEmpty() ? QStringLiteral("/usr/bin/git") : found;
+}
+
+QString credentialFile(const QString &agentsHome, const QString &command)
+{
+    if (command == QLatin1String("codex"))
+        return agentsHome + QStringLiteral("/.codex/auth.json");
+    if (command == QLatin1String("gemini"))
+        return agentsHome + QStringLiteral("/.gemini/oauth_creds.json");
+    return {};
+}
+
+} // namespace
+
+SandboxManager::SandboxManager(std::shared_ptr<TerminalLauncher> terminal, QString gitProgram,
+    std::chrono::milliseconds gitTimeout, QObject *parent)
+    : QObject(parent)
+    , m_terminal(std::move(terminal))
+    , m_gitProgram(gitProgram.isEmpty() ? defaultGitProgram() : std::move(gitProgram))
+    , m_gitTimeout(gitTimeout)
+    , m_baseDir(AppPaths::dataFolder() + QStringLiteral("/sandboxes"))
+    , m_agentsHomeDir(AppPaths::dataFolder() + QStringLiteral("/.agentshome"))
+{
+}
+
+SandboxManager::~SandboxManager() = default;
+
+SandboxManager &SandboxManager::shared()
+{
+    static SandboxManager *instance = new SandboxManager(std::make_shared<TerminalLauncher>());
+    return *instance;
+}
+
+bool SandboxManager::isPlainName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0))
+        && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+QString SandboxManager::ensureAgentsHome()
+{
+    if (m_isAgentsHomeReady)
+        return m_agentsHomeDir;
+    for (const char *tool : { "/.gemini", "/.codex" }) {
+        const QString folder = m_agentsHomeDir + QLatin1String(tool);
+        if (!QFileInfo::exists(folder))
+            QDir().mkpath(folder);
+    }
+    // The tools keep their credentials here.
+    QFile::setPermissions(m_agentsHomeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_isAgentsHomeReady = true;
+    qCInfo(lcSandboxManager).noquote() << QStringLiteral("Agents home ready: %1").arg(m_agentsHomeDir);
+    return m_agentsHomeDir;
+}
+
+QHash<QString, QString> SandboxManager::environment(const QString &command)
+{
+    const QString home = ensureAgentsHome();
+    if (command == QLatin1String("codex"))
+        return { { QStringLiteral("CODEX_HOME"), home + QStringLiteral("/.codex") } };
+    if (command == QLatin1String("gemini"))
+        return { { QStringLiteral("GEMINI_CLI_HOME"), home } };
+    return {};
+}
+
+QString SandboxManager::authScriptFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+        return runtime + QStringLiteral("/colloquin");
+    return AppPaths::dataFolder() + QStringLiteral("/auth-scripts");
+}
+
+QString SandboxManager::scriptText(const QString &command, const QString &toolPath,
+    const QHash<QString, QString> &env, const QString &home) const
+{
+    // Everything that comes from outside (paths, values) is one single-quoted shell word.
+    QStringList names = env.keys();
+    std::sort(names.begin(), names.end());
+    QStringList exports;
+    for (const QString &name : std::as_const(names))
+        exports.append(
+            QStringLiteral("export ") + name + QLatin1Char('=') + LoginShell::quote(env.value(name)));
+    const QString tool = LoginShell::quote(toolPath);
+
+    const QStringList resultCheck {
+        QStringLiteral(
+            "if [ -f \"$AUTH_FILE\" ] && [ \"$(wc -c < \"$AUTH_FILE\" 2>/dev/null)\" -gt 10 ]; then"),
+        QStringLiteral("    echo \"\""),
+        QStringLiteral("    echo \"") + tr("認証が完了しました。アプリに戻ってください。") + QLatin1Char('"'),
+        QStringLiteral("    sleep 2"),
+        QStringLiteral("    exit 0"),
+        QStringLiteral("else"),
+        QStringLiteral("    echo \"\""),
+        QStringLiteral("    echo \"") + tr("認証に失敗しました。再度お試しください。") + QLatin1Char('"'),
+        QStringLiteral("    read -n 1 -s -r -p \"Press any key to close...\""),
+        QStringLiteral("    exit 1"),
+        QStringLiteral("fi"),
+    };
+
+    QStringList lines;
+    if (command == QLatin1String("gemini")) {
+        lines = QStringList {
+            QStringLiteral("#!/bin/bash"),
+            QStringLiteral("# Colloquin — gemini auth setup"),
+            QString(),
+            exports.join(QLatin1Char('\n')),
+            QStringLiteral("cd ") + LoginShell::quote(home),
+            QString(),
+            QStringLiteral("AUTH_FILE=\"$GEMINI_CLI_HOME/.gemini/oauth_creds.json\""),
+            QString(),
+            QStringLiteral("# Pre-create settings.json with OAuth auth type if missing"),
+            QStringLiteral("if [ ! -f \"$GEMINI_CLI_HOME/.gemini/settings.json\" ]; then"),
+            QStringLiteral("    mkdir -p \"$GEMINI_CLI_HOME/.gemini\""),
+            QStringLiteral("    cat > \"$GEMINI_CLI_HOME/.gemini/settings.json\" << 'SETTINGS_EOF'"),
+            QStringLiteral("{"),
+            QStringLiteral("  \"selectedAuthType\": \"oauth-personal\","),
+            QStringLiteral("  \"security\": {"),
+            QStringLiteral("    \"auth\": {"),
+            QStringLiteral("      \"selectedType\": \"oauth-personal\""),
+            QStringLiteral("    }"),
+            QStringLiteral("  }"),
+            QStringLiteral("}"),
+            QStringLiteral("SETTINGS_EOF"),
+            QStringLiteral("fi"),
+            QString(),
+            QStringLiteral("echo \"=== Colloquin: gemini auth ===\""),
+            QStringLiteral("echo \"\""),
+            QStringLiteral("echo \"") + tr("1. Y を入力してEnterを押してください") + QLatin1Char('"'),
+            QStringLiteral("echo \"") + tr("2. ブラウザで認証を完了してください") + QLatin1Char('"'),
+            QStringLiteral("echo \"") + tr("3. 表示される認証コードを貼り付けてEnterを押してください")
+                + QLatin1Char('"'),
+            QStringLiteral("echo \"") + tr("4. 認証完了後 Ctrl+C を押してください") + QLatin1Char('"'),
+            QStringLiteral("echo \"\""),
+            QString(),
+            QStringLiteral("# Run gemini in foreground — interactive TTY required for"),
+            QStringLiteral("# Y/n consent prompt and verification code paste."),
+            tool,
+            QString(),
+            QStringLiteral("# Check result"),
+        };
+    } else {
+        lines = QStringList {
+            QStringLiteral("#!/bin/bash"),
+            QStringLiteral("# Colloquin — codex auth setup"),
+            QString(),
+            exports.join(QLatin1Char('\n')),
+            QStringLiteral("cd ") + LoginShell::quote(home),
+            QString(),
+            QStringLiteral("AUTH_FILE=\"$CODEX_HOME/auth.json\""),
+            QString(),
+            QStringLiteral("echo \"=== Colloquin: codex auth ===\""),
+            QStringLiteral("echo \"\""),
+            QStringLiteral("echo \"") + tr("ブラウザが開きます。認証を完了してください。") + QLatin1Char('"'),
+            QStringLiteral("echo \"\""),
+            QString(),
+            QStringLiteral("# Run codex login in foreground — requires interactive terminal for OAuth."),
+            tool + QStringLiteral(" login"),
+            QString(),
+            QStringLiteral("# Check if auth succeeded"),
+        };
+    }
+    lines.append(resultCheck);
+    return lines.join(QLatin1Char('\n'));
+}
+
+AuthScript SandboxManager::openAuthTerminal(const QString &toolPath, const QString &command)
+{
+    if (command != QLatin1String("gemini") && command != QLatin1String("codex"))
+        throw SandboxError::authNotSupported(command);
+    const QHash<QString, QString> env = environment(command);
+    const QString home = ensureAgentsHome();
+    const QString text = scriptText(command, toolPath, env, home);
+
+    // A private folder rather than the shared temporary one: nobody else can swap the script
+    // between writing and running it.
+    const QString folder = authScriptFolder();
+    QString error;
+    if (!ensurePrivateFolder(folder, &error))
+        throw SandboxError::scriptNotWritten(folder, error);
+    const QString path = folder + QStringLiteral("/colloquin-auth-") + command + QStringLiteral(".command");
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+        throw SandboxError::scriptNotWritten(path, file.errorString());
+    if (!QFile::setPermissions(path,
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                | QFile::ReadOther | QFile::ExeOther))
+        throw SandboxError::scriptNotWritten(path, QStringLiteral("cannot make it executable"));
+
+    AuthScript script;
+    script.path = path;
+    script.command = LoginShell::quote(path);
+    script.openedInTerminal = m_terminal && m_terminal->open(path);
+    qCInfo(lcSandboxManager).noquote()
+        << QStringLiteral("Opened auth terminal for %1: %2").arg(command, path);
+    return script;
+}
+
+QCoro::Task<QString> SandboxManager::sessionWorkspace(QString sessionId)
+{
+    if (!isPlainName(sessionId))
+        throw SandboxError::invalidSessionId(sessionId);
+    const QString path = m_baseDir + QLatin1Char('/') + sessionId;
+    if (!QFileInfo::exists(path)) {
+        QDir().mkpath(path);
+        qCInfo(lcSandboxManager).noquote() << QStringLiteral("Created session workspace: %1").arg(path);
+    }
+    if (m_initializedWorkspaces.contains(sessionId))
+        co_return path;
+
+    QFuture<void> preparing = m_preparing.value(sessionId);
+    if (!m_preparing.contains(sessionId)) {
+        if (QFileInfo::exists(path + QStringLiteral("/.git"))) {
+            m_initializedWorkspaces.insert(sessionId);
+            co_return path;
+        }
+        preparing = QtConcurrent::run(initialiseRepository, m_gitProgram, path, int(m_gitTimeout.count()));
+        m_preparing.insert(sessionId, preparing);
+    }
+    // A second caller for the same session waits for the same git run instead of starting one.
+    QPointer<SandboxManager> self(this);
+    co_await preparing;
+    if (self) {
+        m_preparing.remove(sessionId);
+        m_initializedWorkspaces.insert(sessionId);
+    }
+    co_return path;
+}
+
+QCoro::Task<> SandboxManager::removeSessionSandbox(QString sessionId)
+{
+    // The plain-name rule is what keeps this from ever removing the sandboxes folder itself
+    // or anything beside it.
+    if (!isPlainName(sessionId))
+        throw SandboxError::invalidSessionId(sessionId);
+    const QString path = m_baseDir + QLatin1Char('/') + sessionId;
+    m_initializedWorkspaces.remove(sessionId);
+    QFuture<void> removal = QtConcurrent::run(removeTree, path);
+    co_await removal;
+    qCInfo(lcSandboxManager).noquote() << QStringLiteral("Cleaned up sandbox for session: %1").arg(sessionId);
+}
+
+void SandboxManager::removeSessionWorkspace(const QString &sessionId) noexcept
+{
+    if (!isPlainName(sessionId)) {
+        qCWarning(lcSandboxManager).noquote()
+            << QStringLiteral("Refusing to remove the workspace of session '%1'").arg(sessionId);
+        return;
+    }
+    detach(
+        removeSessionSandbox(sessionId), lcSandboxManager(), QStringLiteral("Removing a session workspace"));
+}
+
+QString SandboxManager::createEphemeralDirectory()
+{
+    const QString path = m_baseDir + QStringLiteral("/_ephemeral/") + newId();
+    QDir().mkpath(path);
+    return path;
+}
+
+QCoro::Task<> SandboxManager::removeEphemeralDirectory(QString path)
+{
+    const QString prefix = m_baseDir + QStringLiteral("/_ephemeral/");
+    if (!path.startsWith(prefix) || !isPlainName(path.mid(prefix.size())))
+        co_return;
+    QFuture<void> removal = QtConcurrent::run(removeTree, path);
+    co_await removal;
+}
+
+QCoro::Task<> SandboxManager::removeAllEphemeralDirectories()
+{
+    const QString folder = m_baseDir + QStringLiteral("/_ephemeral");
+    if (!QFileInfo::exists(folder))
+        co_return;
+    QFuture<void> removal = QtConcurrent::run(removeTree, folder);
+    co_await removal;
+    qCInfo(lcSandboxManager).noquote() << QStringLiteral("Cleaned up ephemeral directories");
+}
+
+bool SandboxManager::isAuthenticated(const QString &command, ConnectorType type)
+{
+    if (type == ConnectorType::api)
+        return true;
+    const QString file = credentialFile(AppPaths::dataFolder() + QStringLiteral("/.agentshome"), command);
+    if (file.isEmpty())
+        return true;
+    const QFileInfo info(file);
+    return info.isFile() && info.isReadable() && info.size() > 10;
+}

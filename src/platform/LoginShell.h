@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The user's login shell, used where a tool must be found the way the user's own terminal
+// would find it (version managers and PATH additions live in the login profile).
+namespace LoginShell {
+
+// The shell named in the password database; else $SHELL; else /bin/sh. A shell that does not
+// exist, is not executable, or is a "no login" placeholder is passed over.
+QString program();
+
+// The arguments that run `script` in a login shell: "-lc" and the script.
+QStringList arguments(const QString &script);
+
+// `value` as one single-quoted shell word: every ' becomes '\'' so that nothing inside
+// (quotes, $, backticks, spaces) is interpreted by the shell.
+QString quote(const QString &value);
+
+} // namespace LoginShell

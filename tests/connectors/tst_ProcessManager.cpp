@@ -1,0 +1,326 @@
+#include "connectors/ProcessError.h"
+#include "connectors/ProcessManager.h"
+#include "support/RunTask.h"
+#include "support/TempAppEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <csignal>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString tool(const char *name)
+{
+    return QStringLiteral(COLLOQUIN_FIXTURES_DIR "/tools/") + QLatin1String(name);
+}
+
+// Alive means running and not a zombie: reaping an orphan is init's business, not ours.
+bool processAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && line.size() > close + 2 && line.at(close + 2) != 'Z' && line.at(close + 2) != 'X';
+}
+
+QList<qint64> readPids(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<qint64> pids;
+    for (const QByteArray &part : file.readAll().simplified().split(' '))
+        pids.append(part.toLongLong());
+    return pids;
+}
+
+struct Collected
+{
+    QStringList stdoutPieces;
+    QStringList stderrPieces;
+};
+
+} // namespace
+
+class TestProcessManager : public QObject
+{
+    Q_OBJECT
+
+private:
+    TempAppEnvironment m_env;
+
+private Q_SLOTS:
+    void environmentIsCleanedAndExtended_data()
+    {
+        QTest::addColumn<QStringList>("inherited");
+        QTest::addColumn<QStringList>("overrides");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("expected"); // NAME=value entries that must be present
+        QTest::addColumn<QStringList>("absent");
+
+        const QString home = QStringLiteral("/home/u");
+        const QString fixed
+            = QStringLiteral("/usr/local/bin:/home/u/.local/bin:/home/u/.npm-global/bin:"
+                             "/home/u/.cargo/bin:/home/u/.bun/bin:/home/u/.volta/bin:/snap/bin");
+        QTest::newRow("session names removed, TERM dumb")
+            << QStringList { "XPC_SERVICE_NAME=x", "TERM=xterm-256color", "KEEP=1" } << QStringList {}
+            << "/usr/bin/claude" << QStringList { "TERM=dumb", "KEEP=1" }
+            << QStringList { "XPC_SERVICE_NAME" };
+        QTest::newRow("override wins over dumb")
+            << QStringList { "TERM=xterm" } << QStringList { "TERM=vt100", "CODEX_HOME=/h/.codex" }
+            << "/usr/bin/codex" << QStringList { "TERM=vt100", "CODEX_HOME=/h/.codex" } << QStringList {};
+        QTest::newRow("path extended once each")
+            << QStringList { "PATH=/usr/bin:/bin" } << QStringList {} << "/opt/homebrew/bin/claude"
+            << QStringList { "PATH=/usr/bin:/bin:/opt/homebrew/bin:" + fixed } << QStringList {};
+        QTest::newRow("override path is the start")
+            << QStringList { "PATH=/usr/bin:/bin" } << QStringList { "PATH=/custom:/usr/bin" }
+            << "/tools/x/gemini"
+            << QStringList { "PATH=/custom:/usr/bin:/opt/homebrew/bin:" + fixed + ":/tools/x" }
+            << QStringList {};
+        QTest::newRow("no path at all") << QStringList {} << QStringList {} << "/tools/x/gemini"
+                                        << QStringList { "PATH=/opt/homebrew/bin:" + fixed.section(':', 0, 0)
+                                               + ":/usr/bin:" + fixed.section(':', 1) + ":/tools/x" }
+                                        << QStringList {};
+        Q_UNUSED(home)
+    }
+    void environmentIsCleanedAndExtended()
+    {
+        QFETCH(QStringList, inherited);
+        QFETCH(QStringList, overrides);
+        QFETCH(QString, command);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, absent);
+
+        QProcessEnvironment base;
+        for (const QString &entry : inherited)
+            base.insert(entry.section('=', 0, 0), entry.section('=', 1));
+        std::optional<ProcessManager::Environment> extra;
+        if (!overrides.isEmpty()) {
+            extra.emplace();
+            for (const QString &entry : overrides)
+                extra->insert(entry.section('=', 0, 0), entry.section('=', 1));
+        }
+        const QProcessEnvironment result
+            = ProcessManager::childEnvironment(base, command, extra, QStringLiteral("/home/u"));
+        for (const QString &entry : expected)
+            QCOMPARE(entry.section('=', 0, 0) + "=" + result.value(entry.section('=', 0, 0)), entry);
+        for (const QString &name : absent)
+            QVERIFY(!result.contains(name));
+    }
+
+    void childSeesItsEnvironmentAndFolder()
+    {
+        ProcessManager manager;
+        const QString folder = m_env.root();
+        const ProcessResult result
+            = runTask(manager.spawn(QStringLiteral("env"), tool("print-env.sh"), {}, folder,
+                ProcessManager::Environment {
+                    { QStringLiteral("GEMINI_CLI_HOME"), QStringLiteral("/x y/$HOME") } },
+                nullptr, nullptr));
+        QCOMPARE(result.exitCode, 0);
+        const QStringList lines = result.standardOutput.split('\n');
+        QVERIFY(lines.contains(QStringLiteral("TERM=dumb")));
+        QVERIFY(lines.contains(QStringLiteral("GEMINI_CLI_HOME=/x y/$HOME")));
+        QVERIFY(lines.contains(QStringLiteral("CWD=") + folder));
+    }
+
+    void splitCharactersAreNeverDropped()
+    {
+        ProcessManager manager;
+        Collected seen;
+        const ProcessResult result = runTask(manager.spawn(
+            QStringLiteral("utf8"), tool("split-utf8.sh"), {}, std::nullopt, std::nullopt,
+            [&](const QString &piece) { seen.stdoutPieces.append(piece); },
+            [&](const QString &piece) { seen.stderrPieces.append(piece); }));
+        const QString expectedOut = QStringLiteral("日本語 😀");
+        const QString expectedErr = QStringLiteral("エラー");
+        QCOMPARE(result.standardOutput, expectedOut);
+        QCOMPARE(result.standardError, expectedErr);
+        // The live pieces are whole characters that add up to the same text.
+        QCOMPARE(seen.stdoutPieces.join(QString()), expectedOut);
+        QCOMPARE(seen.stderrPieces.join(QString()), expectedErr);
+        for (const QString &piece : std::as_const(seen.stdoutPieces))
+            QVERIFY(!piece.contains(QChar::ReplacementCharacter));
+    }
+
+    void outputArrivesInChunksAndLastWordsAreKept()
+    {
+        ProcessManager manager;
+        Collected seen;
+        ProcessResult result = runTask(manager.spawn(
+            QStringLiteral("chunks"), tool("two-chunks.sh"), {}, std::nullopt, std::nullopt,
+            [&](const QString &piece) { seen.stdoutPieces.append(piece); }, nullptr));
+        QCOMPARE(seen.stdoutPieces, QStringList({ QStringLiteral("first"), QStringLiteral("second") }));
+        QCOMPARE(result.standardOutput, QStringLiteral("firstsecond"));
+
+        result = runTask(manager.spawn(QStringLiteral("exit"), tool("exit-now.sh"), { QStringLiteral("7") },
+            std::nullopt, std::nullopt, nullptr, nullptr));
+        QCOMPARE(result.exitCode, 7);
+        QVERIFY(!result.crashed);
+        QCOMPARE(result.standardOutput, QStringLiteral("last words"));
+        QCOMPARE(result.standardError, QStringLiteral("oops"));
+        QVERIFY(manager.runningIds().isEmpty());
+    }
+
+    void standardInputIsNullOrTheGivenData()
+    {
+        ProcessManager manager;
+        // Without input the child reads end-of-file at once instead of waiting forever.
+        ProcessResult result = runTask(manager.spawn(QStringLiteral("stdin-null"), tool("read-stdin.sh"), {},
+                                           std::nullopt, std::nullopt, nullptr, nullptr),
+            5000);
+        QCOMPARE(result.standardOutput, QString());
+        QCOMPARE(result.standardError, QStringLiteral("bytes=0"));
+
+        // More than a pipe holds, with multi-byte text, arrives whole and is then closed.
+        QString big;
+        while (big.size() < 300000)
+            big += QStringLiteral("プロンプト prompt line\n");
+        const QByteArray data = big.toUtf8();
+        result = runTask(manager.spawn(QStringLiteral("stdin-data"), tool("read-stdin.sh"), {}, std::nullopt,
+                             std::nullopt, nullptr, nullptr, data),
+            10000);
+        QCOMPARE(result.standardOutput.size(), big.size());
+        QVERIFY(result.standardOutput == big);
+        QCOMPARE(result.standardError, QStringLiteral("bytes=%1").arg(data.size()));
+    }
+
+    void launchFailuresThrow_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("argumentBytes");
+        QTest::addColumn<int>("expectedCase");
+        QTest::newRow("missing executable")
+            << QStringLiteral("/nonexistent/claude") << 0 << int(ProcessError::Case::launchFailed);
+        QTest::newRow("not executable")
+            << QStringLiteral(COLLOQUIN_FIXTURES_DIR "/tools") << 0 << int(ProcessError::Case::launchFailed);
+        QTest::newRow("argument over 128 KiB")
+            << QStringLiteral("/bin/echo") << 140000 << int(ProcessError::Case::commandLineTooLong);
+    }
+    void launchFailuresThrow()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, argumentBytes);
+        QFETCH(int, expectedCase);
+        ProcessManager manager;
+        const QStringList args
+            = argumentBytes > 0 ? QStringList { QString(argumentBytes, QLatin1Char('a')) } : QStringList {};
+        try {
+            runTask(manager.spawn(
+                        QStringLiteral("bad"), command, args, std::nullopt, std::nullopt, nullptr, nullptr),
+                5000);
+            QFAIL("spawn did not throw");
+        } catch (const ProcessError &error) {
+            QCOMPARE(int(error.errorCase()), expectedCase);
+            QVERIFY(error.description().contains(command));
+        }
+        QVERIFY(manager.runningIds().isEmpty());
+    }
+
+    void cancelStopsTheWholeTree()
+    {
+        ProcessManager manager(300ms);
+        const QString pidFile = m_env.root() + QStringLiteral("/tree.pids");
+        const QString id = QStringLiteral("session-1/agent-1/run");
+        auto task = manager.spawn(
+            id, tool("grandchildren.sh"), { pidFile }, std::nullopt, std::nullopt,
+            [&](const QString &piece) {
+                if (piece.contains(QStringLiteral("ready")))
+                    manager.cancel(id);
+            },
+            nullptr);
+        const ProcessResult result = runTask(std::move(task), 5000);
+        QVERIFY(result.crashed);
+        QCOMPARE(result.exitCode, int(SIGTERM));
+        const QList<qint64> pids = readPids(pidFile);
+        QCOMPARE(pids.size(), 3);
+        // The grandchild that ignores SIGTERM is taken down by the forced kill.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !processAlive(pids.at(0)) && !processAlive(pids.at(1)) && !processAlive(pids.at(2)), 3000);
+    }
+
+    void childIgnoringTermIsKilled()
+    {
+        ProcessManager manager(200ms);
+        const QString pidFile = m_env.root() + QStringLiteral("/stubborn.pid");
+        auto task = manager.spawn(
+            QStringLiteral("stubborn"), tool("ignore-term.sh"), { pidFile }, std::nullopt, std::nullopt,
+            [&](const QString &piece) {
+                if (piece.contains(QStringLiteral("ready")))
+                    manager.cancel(QStringLiteral("stubborn"));
+            },
+            nullptr);
+        QTest::ignoreMessage(
+            QtCriticalMsg, QRegularExpression(QStringLiteral("^Force-killed process tree for PID \\d+$")));
+        const ProcessResult result = runTask(std::move(task), 5000);
+        QCOMPARE(result.exitCode, int(SIGKILL));
+        QCOMPARE(result.standardOutput, QStringLiteral("ready\n"));
+        QVERIFY(!processAlive(readPids(pidFile).value(0)));
+    }
+
+    void cancelByPrefixAndSubstring()
+    {
+        ProcessManager manager(200ms);
+        const QStringList ids { QStringLiteral("S1/a"), QStringLiteral("S1/b"), QStringLiteral("X-S1/c"),
+            QStringLiteral("T/agent-7/d") };
+        std::vector<QCoro::Task<ProcessResult>> tasks;
+        for (const QString &id : ids) {
+            tasks.push_back(manager.spawn(id, QStringLiteral("/bin/sleep"), { QStringLiteral("30") },
+                std::nullopt, std::nullopt, nullptr, nullptr));
+        }
+        QTRY_COMPARE(manager.runningIds().size(), 4);
+
+        manager.cancel(QStringLiteral("unknown"));
+        manager.cancelAll(QStringLiteral("S1"));
+        QTRY_COMPARE(manager.runningIds().size(), 2);
+        QVERIFY(manager.runningIds().contains(QStringLiteral("X-S1/c")));
+
+        manager.cancelMatching(QStringLiteral("agent-7"));
+        QTRY_COMPARE(manager.runningIds(), QStringList { QStringLiteral("X-S1/c") });
+
+        manager.cancelAll();
+        QTRY_VERIFY(manager.runningIds().isEmpty());
+        for (auto &task : tasks)
+            QCOMPARE(runTask(std::move(task), 3000).exitCode, int(SIGTERM));
+    }
+
+    void stopAllLeavesNothingBehind()
+    {
+        ProcessManager manager(10s); // the forced kill must come from stopAll itself
+        const QString stubbornFile = m_env.root() + QStringLiteral("/quit-stubborn.pid");
+        const QString treeFile = m_env.root() + QStringLiteral("/quit-tree.pids");
+        int ready = 0;
+        const auto countReady = [&](const QString &piece) { ready += piece.count(QStringLiteral("ready")); };
+        auto stubborn = manager.spawn(QStringLiteral("q1"), tool("ignore-term.sh"), { stubbornFile },
+            std::nullopt, std::nullopt, countReady, nullptr);
+        auto tree = manager.spawn(QStringLiteral("q2"), tool("grandchildren.sh"), { treeFile }, std::nullopt,
+            std::nullopt, countReady, nullptr);
+        auto plain = manager.spawn(QStringLiteral("q3"), QStringLiteral("/bin/sleep"),
+            { QStringLiteral("30") }, std::nullopt, std::nullopt, nullptr, nullptr);
+        QTRY_COMPARE(ready, 2);
+
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Force-killed process tree")));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Force-killed process tree")));
+        manager.stopAll(300ms, 1500ms);
+
+        QList<qint64> pids = readPids(treeFile);
+        pids.append(readPids(stubbornFile));
+        QCOMPARE(pids.size(), 4);
+        for (qint64 pid : std::as_const(pids))
+            QVERIFY2(!processAlive(pid), qPrintable(QString::number(pid)));
+
+        QCOMPARE(runTask(std::move(stubborn), 3000).exitCode, int(SIGKILL));
+        QCOMPARE(runTask(std::move(tree), 3000).exitCode, int(SIGTERM));
+        QCOMPARE(runTask(std::move(plain), 3000).exitCode, int(SIGTERM));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProcessManager)
+#include "tst_ProcessManager.moc"
