@@ -1,7 +1,10 @@
 // Loading a large session and searching a large database, each beside a baseline measured in
-// the same run: the same rows fetched by hand-written statements through the SQLite C API.
+// the same run: the same rows fetched by hand-written statements through the SQLite C API into
+// plain structs (for a load, the messages, their reactions and their attachments; for a search,
+// the matching messages).
 //
-// Targets: loading within 3x its baseline, searching within 2x.
+// Targets: loading within 3x its baseline, searching within 2x. The program exits with 1 when a
+// target is missed.
 
 #include "common/Id.h"
 #include "storage/DatabaseManager.h"
@@ -164,32 +167,36 @@ void fillSession(DatabaseManager &manager, const QString &sessionId, const QStri
     }
 }
 
+void fill(Fixture &f)
+{
+    if (!f.dir.isValid())
+        throw std::runtime_error("no temporary folder");
+    f.manager = DatabaseManager::openOnDisk(f.dir.filePath(QStringLiteral("bench.db")));
+    DatabaseManager &manager = *f.manager;
+    std::mt19937 rng(20260101);
+    manager.db().transaction([&] {
+        const QStringList agents = addAgents(manager, 4);
+        f.loadSession = newId();
+        addSession(manager.db(), f.loadSession);
+        fillSession(manager, f.loadSession, agents, kSessionMessages, rng, true);
+        for (int s = 0; s < kSearchSessions; ++s) {
+            const QString id = newId();
+            addSession(manager.db(), id);
+            fillSession(manager, id, agents, kMessagesPerSearchSession, rng, s % 10 == 0);
+            if (s == kSearchSessions / 2)
+                f.searchSession = id;
+        }
+    });
+    manager.db().execute(QStringLiteral("ANALYZE"));
+}
+
+// Built once; the database file goes with the temporary folder when the program ends.
 Fixture &fixture()
 {
-    static Fixture *instance = [] {
-        auto *f = new Fixture;
-        if (!f->dir.isValid())
-            throw std::runtime_error("no temporary folder");
-        f->manager = DatabaseManager::openOnDisk(f->dir.filePath(QStringLiteral("bench.db")));
-        DatabaseManager &manager = *f->manager;
-        std::mt19937 rng(20260101);
-        manager.db().transaction([&] {
-            const QStringList agents = addAgents(manager, 4);
-            f->loadSession = newId();
-            addSession(manager.db(), f->loadSession);
-            fillSession(manager, f->loadSession, agents, kSessionMessages, rng, true);
-            for (int s = 0; s < kSearchSessions; ++s) {
-                const QString id = newId();
-                addSession(manager.db(), id);
-                fillSession(manager, id, agents, kMessagesPerSearchSession, rng, s % 10 == 0);
-                if (s == kSearchSessions / 2)
-                    f->searchSession = id;
-            }
-        });
-        manager.db().execute(QStringLiteral("ANALYZE"));
-        return f;
-    }();
-    return *instance;
+    static Fixture instance;
+    static const bool filled = (fill(instance), true);
+    Q_UNUSED(filled);
+    return instance;
 }
 
 // ---------------------------------------------------------------------------------------------
