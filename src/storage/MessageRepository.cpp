@@ -20,12 +20,13 @@ const QString kAttachmentsOfMessage = QStringLiteral(
 
 // The child statements of a load keep the per-message statements' order, so that grouping their
 // rows by message gives each message exactly what its own statement would.
-const QString kReactionsOfSession = QStringLiteral("SELECT ") + kReactionColumns
-    + QStringLiteral(" FROM reactions WHERE message_id IN (SELECT id FROM messages WHERE session_id = ?) "
-                     "ORDER BY created_at ASC, rowid ASC");
-const QString kAttachmentsOfSession = QStringLiteral(
-    "SELECT * FROM message_attachments WHERE message_id IN (SELECT id FROM messages WHERE session_id = ?) "
-    "ORDER BY created_at ASC, rowid ASC");
+const QString kReactionsOfSession
+    = QStringLiteral("SELECT r.id, r.message_id, r.agent_id, r.emoji, r.created_at FROM reactions r "
+                     "JOIN messages m ON m.id = r.message_id WHERE m.session_id = ? "
+                     "ORDER BY r.created_at ASC, r.rowid ASC");
+const QString kAttachmentsOfSession
+    = QStringLiteral("SELECT a.* FROM message_attachments a JOIN messages m ON m.id = a.message_id "
+                     "WHERE m.session_id = ? ORDER BY a.created_at ASC, a.rowid ASC");
 const QString kReactionsOfMessages = QStringLiteral("SELECT ") + kReactionColumns
     + QStringLiteral(" FROM reactions WHERE message_id IN (SELECT value FROM json_each(?)) "
                      "ORDER BY created_at ASC, rowid ASC");
