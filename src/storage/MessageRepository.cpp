@@ -19,7 +19,8 @@ const QString kAttachmentsOfMessage = QStringLiteral(
     "SELECT * FROM message_attachments WHERE message_id = ? ORDER BY created_at ASC, rowid ASC");
 
 // The child statements of a load keep the per-message statements' order, so that grouping their
-// rows by message gives each message exactly what its own statement would.
+// rows by message gives each message exactly what its own statement would. Reaction columns are
+// always selected in ReactionRepository::kColumns order.
 const QString kReactionsOfSession
     = QStringLiteral("SELECT r.id, r.message_id, r.agent_id, r.emoji, r.created_at FROM reactions r "
                      "JOIN messages m ON m.id = r.message_id WHERE m.session_id = ? "
