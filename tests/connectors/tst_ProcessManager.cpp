@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <csignal>
@@ -119,8 +120,11 @@ private Q_SLOTS:
     {
         ProcessManager manager;
         const QString folder = m_env.root();
+        // Run ids are the callers' texts; one holding "%1" is logged as it is.
+        QTest::ignoreMessage(QtInfoMsg,
+            QRegularExpression(QStringLiteral("^Process env %1 started: .*/print-env\\.sh \\(PID \\d+\\)$")));
         const ProcessResult result
-            = runTask(manager.spawn(QStringLiteral("env"), tool("print-env.sh"), {}, folder,
+            = runTask(manager.spawn(QStringLiteral("env %1"), tool("print-env.sh"), {}, folder,
                 ProcessManager::Environment {
                     { QStringLiteral("GEMINI_CLI_HOME"), QStringLiteral("/x y/$HOME") } },
                 nullptr, nullptr));
@@ -203,6 +207,8 @@ private Q_SLOTS:
             << QStringLiteral(COLLOQUIN_FIXTURES_DIR "/tools") << 0 << int(ProcessError::Case::launchFailed);
         QTest::newRow("argument over 128 KiB")
             << QStringLiteral("/bin/echo") << 140000 << int(ProcessError::Case::commandLineTooLong);
+        QTest::newRow("too long, \"%2\" in the path") << QStringLiteral("/opt/100%2 tools/echo") << 140000
+                                                      << int(ProcessError::Case::commandLineTooLong);
     }
     void launchFailuresThrow()
     {
