@@ -3,6 +3,7 @@
 #include "common/Logging.h"
 #include "common/Text.h"
 #include "common/TimeFormat.h"
+#include "connectors/ProcessRun.h"
 #include "platform/LoginShell.h"
 #include "platform/ToolFolders.h"
 
@@ -21,7 +22,9 @@
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <csignal>
 #include <memory>
+#include <unistd.h>
 
 COLLOQUIN_LOG(lcCLIDetector, "CLIDetector")
 
@@ -39,6 +42,9 @@ struct ProcessOutput
 
 // Runs a program to its end or to `limit`, whichever comes first. Standard input is the null
 // device so a tool that reads it cannot wait for ever; standard error is discarded.
+// The program leads a process group of its own: a login shell or a Node tool that hangs has
+// children of its own (the shell's warm-up run of the tool, for one), and stopping only the
+// program would leave them running.
 ProcessOutput runToEnd(const QString &program, const QStringList &arguments, std::chrono::milliseconds limit)
 {
     ProcessOutput out;
@@ -47,18 +53,21 @@ ProcessOutput runToEnd(const QString &program, const QStringList &arguments, std
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start();
     if (!process.waitForStarted(static_cast<int>(limit.count()))) {
         out.error = process.errorString();
         return out;
     }
     out.started = true;
+    const qint64 pid = process.processId();
     if (!process.waitForFinished(static_cast<int>(limit.count()))) {
-        process.terminate();
-        if (!process.waitForFinished(500)) {
-            process.kill();
-            process.waitForFinished(1000);
-        }
+        ::kill(static_cast<pid_t>(-pid), SIGTERM);
+        process.waitForFinished(500);
+        // Also when the program itself is gone: a child that ignored SIGTERM may outlive it.
+        if (process.state() != QProcess::NotRunning || ProcessRun::groupHasLiveMembers(pid))
+            ::kill(static_cast<pid_t>(-pid), SIGKILL);
+        process.waitForFinished(1000);
         return out;
     }
     out.finished = true;
