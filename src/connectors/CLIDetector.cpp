@@ -19,11 +19,14 @@
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <csignal>
 #include <memory>
+#include <mutex>
 #include <unistd.h>
 
 COLLOQUIN_LOG(lcCLIDetector, "CLIDetector")
@@ -40,6 +43,22 @@ struct ProcessOutput
     QString error;
 };
 
+// The process groups of the detection runs in flight, so that quitting can end them: the
+// application waits for its worker threads on the way out, and a hung tool would otherwise hold
+// the quit up for as long as its time limits allow.
+struct RunningDetections
+{
+    std::mutex lock;
+    QSet<qint64> groups;
+    bool aborted = false;
+};
+
+RunningDetections &runningDetections()
+{
+    static RunningDetections running;
+    return running;
+}
+
 // Runs a program to its end or to `limit`, whichever comes first. Standard input is the null
 // device so a tool that reads it cannot wait for ever; standard error is discarded.
 // The program leads a process group of its own: a login shell or a Node tool that hangs has
@@ -54,6 +73,14 @@ ProcessOutput runToEnd(const QString &program, const QStringList &arguments, std
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    RunningDetections &running = runningDetections();
+    {
+        const std::lock_guard guard(running.lock);
+        if (running.aborted) {
+            out.error = QStringLiteral("detection was stopped");
+            return out;
+        }
+    }
     process.start();
     if (!process.waitForStarted(static_cast<int>(limit.count()))) {
         out.error = process.errorString();
@@ -61,7 +88,29 @@ ProcessOutput runToEnd(const QString &program, const QStringList &arguments, std
     }
     out.started = true;
     const qint64 pid = process.processId();
-    if (!process.waitForFinished(static_cast<int>(limit.count()))) {
+    {
+        const std::lock_guard guard(running.lock);
+        if (running.aborted)
+            ::kill(static_cast<pid_t>(-pid), SIGKILL);
+        else
+            running.groups.insert(pid);
+    }
+    const auto forget = qScopeGuard([&running, pid] {
+        const std::lock_guard guard(running.lock);
+        running.groups.remove(pid);
+    });
+    const bool finished = process.waitForFinished(static_cast<int>(limit.count()));
+    bool aborted = false;
+    {
+        const std::lock_guard guard(running.lock);
+        aborted = running.aborted;
+    }
+    if (aborted) {
+        // What a stopped run printed is no answer.
+        process.waitForFinished(1000);
+        return out;
+    }
+    if (!finished) {
         ::kill(static_cast<pid_t>(-pid), SIGTERM);
         process.waitForFinished(500);
         // Also when the program itself is gone: a child that ignored SIGTERM may outlive it.
@@ -111,6 +160,15 @@ template<typename T> QCoro::Task<T> awaitResult(QFuture<T> future)
 }
 
 } // namespace
+
+void CLIDetector::abortAll()
+{
+    RunningDetections &running = runningDetections();
+    const std::lock_guard guard(running.lock);
+    running.aborted = true;
+    for (const qint64 group : std::as_const(running.groups))
+        ::kill(static_cast<pid_t>(-group), SIGKILL);
+}
 
 CLIDetector::Context CLIDetector::Context::system()
 {
