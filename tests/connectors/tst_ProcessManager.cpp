@@ -42,6 +42,36 @@ QList<qint64> readPids(const QString &path)
     return pids;
 }
 
+// Records the process manager's log lines while it lives; every message still reaches the
+// handler before it (QtTest's, which checks the ignored ones).
+class LogRecorder
+{
+public:
+    LogRecorder()
+    {
+        s_lines = &m_lines;
+        s_previous = qInstallMessageHandler(&LogRecorder::handle);
+    }
+    ~LogRecorder()
+    {
+        qInstallMessageHandler(s_previous);
+        s_lines = nullptr;
+    }
+    const QStringList &lines() const { return m_lines; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (s_lines && qstrcmp(context.category, "colloquin.ProcessManager") == 0)
+            s_lines->append(message);
+        s_previous(type, context, message);
+    }
+
+    QStringList m_lines;
+    static inline QStringList *s_lines = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
 struct Collected
 {
     QStringList stdoutPieces;
@@ -283,6 +313,7 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(manager.runningIds().size(), 4);
 
+        const LogRecorder log;
         manager.cancel(QStringLiteral("unknown"));
         manager.cancelAll(QStringLiteral("S1"));
         QTRY_COMPARE(manager.runningIds().size(), 2);
@@ -295,6 +326,12 @@ private Q_SLOTS:
         QTRY_VERIFY(manager.runningIds().isEmpty());
         for (auto &task : tasks)
             QCOMPARE(runTask(std::move(task), 3000).exitCode, int(SIGTERM));
+
+        // A run that has ended is not signalled again; children that ended within the delay
+        // get no forced kill and no line about one.
+        manager.cancel(QStringLiteral("S1/a"));
+        QTest::qWait(300);
+        QCOMPARE(log.lines(), QStringList {});
     }
 
     void stopAllLeavesNothingBehind()
