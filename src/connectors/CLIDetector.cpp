@@ -133,19 +133,14 @@ std::optional<QString> strictUtf8(const QByteArray &bytes)
     return text;
 }
 
-bool isFishShell(const QString &shell)
-{
-    return QFileInfo(shell).fileName() == QLatin1String("fish");
-}
-
 // Looks the command up; when that fails, runs it once (shims of version managers install the
 // real executable on first use) and looks again. Every word is single-quoted.
 QString lookupScript(const QString &shell, const QString &command)
 {
-    const QString c = LoginShell::quote(command);
+    const QString c = LoginShell::quoteFor(shell, command);
     const QString lookup = QStringLiteral("command -v ") + c + QStringLiteral(" 2>/dev/null");
     const QString warmUp = c + QStringLiteral(" --version >/dev/null 2>&1");
-    if (isFishShell(shell))
+    if (LoginShell::isFish(shell))
         return lookup + QStringLiteral("; or begin; ") + warmUp + QStringLiteral("; ") + lookup
             + QStringLiteral("; end");
     return lookup + QStringLiteral(" || { ") + warmUp + QStringLiteral("; ") + lookup + QStringLiteral("; }");
@@ -324,9 +319,9 @@ std::optional<QString> CLIDetector::readVersion(
         return std::nullopt;
     // Through the login shell, for tools that need its environment (a Node version manager's
     // PATH, for example) to start at all.
-    QString script = LoginShell::quote(executablePath);
+    QString script = LoginShell::quoteFor(context.shell, executablePath);
     for (const QString &argument : versionArgs)
-        script += QLatin1Char(' ') + LoginShell::quote(argument);
+        script += QLatin1Char(' ') + LoginShell::quoteFor(context.shell, argument);
     return runCapturingOutput(context.shell, LoginShell::arguments(script), context.versionLimit);
 }
 

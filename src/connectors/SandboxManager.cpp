@@ -354,7 +354,8 @@ AuthScript SandboxManager::openAuthTerminal(const QString &toolPath, const QStri
 
     AuthScript script;
     script.path = path;
-    script.command = LoginShell::quote(path);
+    // To be pasted into the user's own terminal, which most likely runs their login shell.
+    script.command = LoginShell::quoteFor(LoginShell::program(), path);
     script.openedInTerminal = m_terminal && m_terminal->open(path);
     qCInfo(lcSandboxManager).noquote()
         << QStringLiteral("Opened auth terminal for %1: %2").arg(command, path);
