@@ -1,5 +1,6 @@
 #include "app/ColloquinApplication.h"
 
+#include "app/AppServices.h"
 #include "app/MainWindow.h"
 #include "common/Detach.h"
 #include "common/Logging.h"
@@ -31,6 +32,7 @@ ColloquinApplication::~ColloquinApplication() = default;
 int ColloquinApplication::run()
 {
     DatabaseManager &storage = DatabaseManager::shared();
+    m_services = new AppServices(this);
     m_window = std::make_unique<MainWindow>();
     if (const auto &fallback = storage.fallback())
         m_window->showStorageWarning(fallback->path, fallback->error);

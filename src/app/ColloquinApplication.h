@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class AppServices;
 class MainWindow;
 
 // The application object: identity, the database opened before the window, the main window.
@@ -18,6 +19,9 @@ public:
     // Opens storage, shows the main window and runs the event loop.
     int run();
 
+    AppServices &services() const { return *m_services; }
+
 private:
+    AppServices *m_services = nullptr; // a child of the application object
     std::unique_ptr<MainWindow> m_window;
 };

@@ -43,7 +43,8 @@ QString APIError::description() const
         return m_text + QStringLiteral(": Invalid API key or unauthorized");
     case Kind::RateLimited:
         if (const auto seconds = wholeSeconds(m_retryAfter))
-            return QStringLiteral("Rate limited. Retry after ") + QString::number(*seconds) + QStringLiteral("s");
+            return QStringLiteral("Rate limited. Retry after ") + QString::number(*seconds)
+                + QStringLiteral("s");
         return QStringLiteral("Rate limited");
     case Kind::InvalidResponse:
         return QStringLiteral("Invalid response: ") + m_text;

@@ -25,12 +25,18 @@ public:
 
     static APIError invalidURL(QString text) { return APIError(Kind::InvalidURL, std::move(text)); }
     static APIError httpError(qint64 statusCode, QString body);
-    static APIError unauthorized(QString connector) { return APIError(Kind::Unauthorized, std::move(connector)); }
+    static APIError unauthorized(QString connector)
+    {
+        return APIError(Kind::Unauthorized, std::move(connector));
+    }
     static APIError rateLimited(std::optional<double> retryAfter);
     static APIError invalidResponse(QString text) { return APIError(Kind::InvalidResponse, std::move(text)); }
     static APIError streamingError(QString text) { return APIError(Kind::StreamingError, std::move(text)); }
     static APIError noAPIKey(QString connector) { return APIError(Kind::NoAPIKey, std::move(connector)); }
-    static APIError connectionFailed(QString text) { return APIError(Kind::ConnectionFailed, std::move(text)); }
+    static APIError connectionFailed(QString text)
+    {
+        return APIError(Kind::ConnectionFailed, std::move(text));
+    }
     static APIError timeout() { return APIError(Kind::Timeout, QString()); }
 
     Kind kind() const { return m_kind; }
@@ -47,7 +53,11 @@ public:
     static constexpr char kOpenAICompatibleLabel[] = "OpenAI-compatible";
 
 private:
-    APIError(Kind kind, QString text) : m_kind(kind), m_text(std::move(text)) {}
+    APIError(Kind kind, QString text)
+        : m_kind(kind)
+        , m_text(std::move(text))
+    {
+    }
 
     Kind m_kind;
     QString m_text;

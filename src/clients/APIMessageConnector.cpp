@@ -25,14 +25,14 @@ std::optional<APIMessageResult::Usage> usageOf(const OpenAIChatResponse &respons
 {
     if (!response.usage)
         return std::nullopt;
-    return APIMessageResult::Usage{response.usage->promptTokens.value_or(0),
-                                   response.usage->completionTokens.value_or(0)};
+    return APIMessageResult::Usage { response.usage->promptTokens.value_or(0),
+        response.usage->completionTokens.value_or(0) };
 }
 
 } // namespace
 
-QCoro::Task<std::unique_ptr<APIMessageConnector>> APIMessageConnector::create(Connector connector,
-                                                                              Dependencies dependencies)
+QCoro::Task<std::unique_ptr<APIMessageConnector>> APIMessageConnector::create(
+    Connector connector, Dependencies dependencies)
 {
     std::optional<QString> apiKey;
     std::optional<OAuthTokenData> token;
@@ -41,12 +41,12 @@ QCoro::Task<std::unique_ptr<APIMessageConnector>> APIMessageConnector::create(Co
         apiKey = co_await store.loadAPIKey(*connector.apiKeyRef);
         token = co_await store.loadOAuthToken(*connector.apiKeyRef);
     }
-    co_return std::unique_ptr<APIMessageConnector>(
-        new APIMessageConnector(std::move(connector), std::move(dependencies), std::move(apiKey), std::move(token)));
+    co_return std::unique_ptr<APIMessageConnector>(new APIMessageConnector(
+        std::move(connector), std::move(dependencies), std::move(apiKey), std::move(token)));
 }
 
 APIMessageConnector::APIMessageConnector(Connector connector, Dependencies dependencies,
-                                         std::optional<QString> apiKey, std::optional<OAuthTokenData> token)
+    std::optional<QString> apiKey, std::optional<OAuthTokenData> token)
     : m_connector(std::move(connector))
     , m_dependencies(std::move(dependencies))
     , m_apiKey(std::move(apiKey))
@@ -62,14 +62,14 @@ APIMessageConnector::APIMessageConnector(Connector connector, Dependencies depen
     case APIConnectorType::anthropic:
         if (m_apiKey) {
             m_cachedAnthropicClient.emplace(*m_apiKey, m_dependencies.endpoints.anthropic,
-                                            QLatin1String(AnthropicAPIClient::kAPIVersion), m_dependencies.network,
-                                            m_dependencies.timeouts);
+                QLatin1String(AnthropicAPIClient::kAPIVersion), m_dependencies.network,
+                m_dependencies.timeouts);
         }
         break;
     case APIConnectorType::googleAI:
         if (m_apiKey) {
             m_cachedGoogleClient.emplace(*m_apiKey, m_dependencies.endpoints.googleAI, m_dependencies.network,
-                                         m_dependencies.timeouts);
+                m_dependencies.timeouts);
         }
         break;
     }
@@ -118,7 +118,8 @@ std::optional<OpenAIAPIClient> APIMessageConnector::buildOpenAIClient() const
             return std::nullopt;
         base = *parsed;
     }
-    return OpenAIAPIClient(base, storedCredential(), accountId(), m_dependencies.network, m_dependencies.timeouts);
+    return OpenAIAPIClient(
+        base, storedCredential(), accountId(), m_dependencies.network, m_dependencies.timeouts);
 }
 
 OpenAIAPIClient APIMessageConnector::openAIClient() const
@@ -147,8 +148,7 @@ AnthropicAPIClient APIMessageConnector::anthropicClient() const
     if (!m_connector.apiKeyRef || !m_apiKey)
         throw APIError::noAPIKey(QLatin1String(APIError::kClaudeLabel));
     return AnthropicAPIClient(*m_apiKey, m_dependencies.endpoints.anthropic,
-                              QLatin1String(AnthropicAPIClient::kAPIVersion), m_dependencies.network,
-                              m_dependencies.timeouts);
+        QLatin1String(AnthropicAPIClient::kAPIVersion), m_dependencies.network, m_dependencies.timeouts);
 }
 
 GoogleAIAPIClient APIMessageConnector::googleAIClient() const
@@ -157,13 +157,12 @@ GoogleAIAPIClient APIMessageConnector::googleAIClient() const
         return *m_cachedGoogleClient;
     if (!m_connector.apiKeyRef || !m_apiKey)
         throw APIError::noAPIKey(QLatin1String(APIError::kGeminiLabel));
-    return GoogleAIAPIClient(*m_apiKey, m_dependencies.endpoints.googleAI, m_dependencies.network,
-                             m_dependencies.timeouts);
+    return GoogleAIAPIClient(
+        *m_apiKey, m_dependencies.endpoints.googleAI, m_dependencies.network, m_dependencies.timeouts);
 }
 
 QCoro::Task<APIMessageResult> APIMessageConnector::send(QString prompt, std::optional<QString> systemPrompt,
-                                                        QList<APIChatMessage> history, QString model,
-                                                        MessageConnectorOptions options)
+    QList<APIChatMessage> history, QString model, MessageConnectorOptions options)
 {
     if (!m_connector.apiConnectorType)
         throw APIError::invalidResponse(QStringLiteral("Connector has no API type configured"));
@@ -171,20 +170,20 @@ QCoro::Task<APIMessageResult> APIMessageConnector::send(QString prompt, std::opt
     case APIConnectorType::openai:
     case APIConnectorType::openaiCompatible:
         co_return co_await sendOpenAI(std::move(prompt), std::move(systemPrompt), std::move(history),
-                                      std::move(model), std::move(options));
+            std::move(model), std::move(options));
     case APIConnectorType::anthropic:
         co_return co_await sendAnthropic(std::move(prompt), std::move(systemPrompt), std::move(history),
-                                         std::move(model), std::move(options));
+            std::move(model), std::move(options));
     case APIConnectorType::googleAI:
         co_return co_await sendGoogleAI(std::move(prompt), std::move(systemPrompt), std::move(history),
-                                        std::move(model), std::move(options));
+            std::move(model), std::move(options));
     }
     throw APIError::invalidResponse(QStringLiteral("Connector has no API type configured"));
 }
 
-QCoro::Task<APIMessageResult> APIMessageConnector::sendOpenAI(QString prompt, std::optional<QString> systemPrompt,
-                                                              QList<APIChatMessage> history, QString model,
-                                                              MessageConnectorOptions options)
+QCoro::Task<APIMessageResult> APIMessageConnector::sendOpenAI(QString prompt,
+    std::optional<QString> systemPrompt, QList<APIChatMessage> history, QString model,
+    MessageConnectorOptions options)
 {
     const bool viaAccount = usesChatGPTAccount();
     OpenAIChatResponse response;
@@ -200,12 +199,13 @@ QCoro::Task<APIMessageResult> APIMessageConnector::sendOpenAI(QString prompt, st
         }
         const std::optional<QString> token = co_await account->validAccessToken(providerKey);
         if (token) {
-            m_cachedOpenAIClient.emplace(base, *token, accountId(), m_dependencies.network, m_dependencies.timeouts);
+            m_cachedOpenAIClient.emplace(
+                base, *token, accountId(), m_dependencies.network, m_dependencies.timeouts);
         }
         const OpenAIAPIClient client = openAIClient();
-        response = co_await account->streamCodexResponse(client, std::move(model), responsesInput(prompt, history),
-                                                         std::move(systemPrompt), options.temperature,
-                                                         options.webSearchEnabled);
+        response
+            = co_await account->streamCodexResponse(client, std::move(model), responsesInput(prompt, history),
+                std::move(systemPrompt), options.temperature, options.webSearchEnabled);
     } else {
         const OpenAIAPIClient client = openAIClient();
         OpenAIChatRequest body;
@@ -216,12 +216,12 @@ QCoro::Task<APIMessageResult> APIMessageConnector::sendOpenAI(QString prompt, st
         body.webSearch = options.webSearchEnabled;
         response = co_await client.send(client.makeChatRequest(body));
     }
-    co_return APIMessageResult{response.firstContent().value_or(QString()), usageOf(response)};
+    co_return APIMessageResult { response.firstContent().value_or(QString()), usageOf(response) };
 }
 
-QCoro::Task<APIMessageResult> APIMessageConnector::sendAnthropic(QString prompt, std::optional<QString> systemPrompt,
-                                                                 QList<APIChatMessage> history, QString model,
-                                                                 MessageConnectorOptions options)
+QCoro::Task<APIMessageResult> APIMessageConnector::sendAnthropic(QString prompt,
+    std::optional<QString> systemPrompt, QList<APIChatMessage> history, QString model,
+    MessageConnectorOptions options)
 {
     const AnthropicAPIClient client = anthropicClient();
     AnthropicCreateMessageRequest body;
@@ -231,24 +231,24 @@ QCoro::Task<APIMessageResult> APIMessageConnector::sendAnthropic(QString prompt,
     body.messages = anthropicMessages(prompt, history);
     body.webSearch = options.webSearchEnabled;
     const AnthropicMessageResponse response = co_await client.send(client.makeMessageRequest(body));
-    APIMessageResult result{response.joinedText(), std::nullopt};
+    APIMessageResult result { response.joinedText(), std::nullopt };
     if (response.usage)
-        result.usage = APIMessageResult::Usage{response.usage->inputTokens.value_or(0),
-                                               response.usage->outputTokens.value_or(0)};
+        result.usage = APIMessageResult::Usage { response.usage->inputTokens.value_or(0),
+            response.usage->outputTokens.value_or(0) };
     co_return result;
 }
 
-QCoro::Task<APIMessageResult> APIMessageConnector::sendGoogleAI(QString prompt, std::optional<QString> systemPrompt,
-                                                                QList<APIChatMessage> history, QString model,
-                                                                MessageConnectorOptions options)
+QCoro::Task<APIMessageResult> APIMessageConnector::sendGoogleAI(QString prompt,
+    std::optional<QString> systemPrompt, QList<APIChatMessage> history, QString model,
+    MessageConnectorOptions options)
 {
     const GoogleAIAPIClient client = googleAIClient();
-    const GoogleAIResponse response = co_await client.generateContent(
-        std::move(model), std::move(systemPrompt), googleAIContents(prompt, history), options.webSearchEnabled);
-    APIMessageResult result{response.firstCandidateText(), std::nullopt};
+    const GoogleAIResponse response = co_await client.generateContent(std::move(model),
+        std::move(systemPrompt), googleAIContents(prompt, history), options.webSearchEnabled);
+    APIMessageResult result { response.firstCandidateText(), std::nullopt };
     if (response.usageMetadata)
-        result.usage = APIMessageResult::Usage{response.usageMetadata->promptTokenCount.value_or(0),
-                                               response.usageMetadata->candidatesTokenCount.value_or(0)};
+        result.usage = APIMessageResult::Usage { response.usageMetadata->promptTokenCount.value_or(0),
+            response.usageMetadata->candidatesTokenCount.value_or(0) };
     co_return result;
 }
 
@@ -302,16 +302,17 @@ QCoro::Task<QList<ConnectorModel>> APIMessageConnector::fetchModels()
 
 QList<ConnectorModel> APIMessageConnector::filterOpenAIModels(const QList<ConnectorModel> &models)
 {
-    static const QStringList kPrefixes{QStringLiteral("gpt-4"), QStringLiteral("gpt-3.5"), QStringLiteral("o1"),
-                                       QStringLiteral("o3"),    QStringLiteral("o4"),      QStringLiteral("chatgpt-")};
-    static const QStringList kExcluded{QStringLiteral("-realtime"), QStringLiteral("-audio"),
-                                       QStringLiteral("instruct"), QStringLiteral("-search")};
+    static const QStringList kPrefixes { QStringLiteral("gpt-4"), QStringLiteral("gpt-3.5"),
+        QStringLiteral("o1"), QStringLiteral("o3"), QStringLiteral("o4"), QStringLiteral("chatgpt-") };
+    static const QStringList kExcluded { QStringLiteral("-realtime"), QStringLiteral("-audio"),
+        QStringLiteral("instruct"), QStringLiteral("-search") };
     QList<ConnectorModel> kept;
     for (const ConnectorModel &model : models) {
         const QString id = model.id.toLower();
-        const bool chat = std::any_of(kPrefixes.begin(), kPrefixes.end(), [&](const QString &p) { return id.startsWith(p); });
-        const bool excluded
-            = std::any_of(kExcluded.begin(), kExcluded.end(), [&](const QString &e) { return id.contains(e); });
+        const bool chat = std::any_of(
+            kPrefixes.begin(), kPrefixes.end(), [&](const QString &p) { return id.startsWith(p); });
+        const bool excluded = std::any_of(
+            kExcluded.begin(), kExcluded.end(), [&](const QString &e) { return id.contains(e); });
         if (chat && !excluded)
             kept.append(model);
     }
@@ -324,61 +325,60 @@ QList<ConnectorModel> APIMessageConnector::filterOpenAIModels(const QList<Connec
 
 const QList<ConnectorModel> &APIMessageConnector::chatGPTAccountModels()
 {
-    static const QList<ConnectorModel> kModels{
-        {QStringLiteral("gpt-5.3-codex"), QStringLiteral("GPT-5.3 Codex")},
-        {QStringLiteral("gpt-5.2-codex"), QStringLiteral("GPT-5.2 Codex")},
-        {QStringLiteral("gpt-5.1-codex"), QStringLiteral("GPT-5.1 Codex")},
-        {QStringLiteral("gpt-5.1-codex-max"), QStringLiteral("GPT-5.1 Codex Max")},
-        {QStringLiteral("gpt-5.1-codex-mini"), QStringLiteral("GPT-5.1 Codex Mini")},
-        {QStringLiteral("gpt-5-codex"), QStringLiteral("GPT-5 Codex")},
-        {QStringLiteral("gpt-5-codex-mini"), QStringLiteral("GPT-5 Codex Mini")},
-        {QStringLiteral("gpt-5.3"), QStringLiteral("GPT-5.3")},
-        {QStringLiteral("gpt-5.2"), QStringLiteral("GPT-5.2")},
-        {QStringLiteral("gpt-5.1"), QStringLiteral("GPT-5.1")},
-        {QStringLiteral("gpt-5"), QStringLiteral("GPT-5")},
+    static const QList<ConnectorModel> kModels {
+        { QStringLiteral("gpt-5.3-codex"), QStringLiteral("GPT-5.3 Codex") },
+        { QStringLiteral("gpt-5.2-codex"), QStringLiteral("GPT-5.2 Codex") },
+        { QStringLiteral("gpt-5.1-codex"), QStringLiteral("GPT-5.1 Codex") },
+        { QStringLiteral("gpt-5.1-codex-max"), QStringLiteral("GPT-5.1 Codex Max") },
+        { QStringLiteral("gpt-5.1-codex-mini"), QStringLiteral("GPT-5.1 Codex Mini") },
+        { QStringLiteral("gpt-5-codex"), QStringLiteral("GPT-5 Codex") },
+        { QStringLiteral("gpt-5-codex-mini"), QStringLiteral("GPT-5 Codex Mini") },
+        { QStringLiteral("gpt-5.3"), QStringLiteral("GPT-5.3") },
+        { QStringLiteral("gpt-5.2"), QStringLiteral("GPT-5.2") },
+        { QStringLiteral("gpt-5.1"), QStringLiteral("GPT-5.1") },
+        { QStringLiteral("gpt-5"), QStringLiteral("GPT-5") },
     };
     return kModels;
 }
 
-QList<OpenAIChatMessage> APIMessageConnector::openAIMessages(const QString &prompt,
-                                                             const std::optional<QString> &systemPrompt,
-                                                             const QList<APIChatMessage> &history)
+QList<OpenAIChatMessage> APIMessageConnector::openAIMessages(
+    const QString &prompt, const std::optional<QString> &systemPrompt, const QList<APIChatMessage> &history)
 {
     QList<OpenAIChatMessage> messages;
     if (systemPrompt)
-        messages.append({QStringLiteral("system"), *systemPrompt});
+        messages.append({ QStringLiteral("system"), *systemPrompt });
     for (const APIChatMessage &message : history)
-        messages.append({rawValue(message.role), message.content});
-    messages.append({kUserRole, prompt});
+        messages.append({ rawValue(message.role), message.content });
+    messages.append({ kUserRole, prompt });
     return messages;
 }
 
-QList<OpenAIResponsesInputMessage> APIMessageConnector::responsesInput(const QString &prompt,
-                                                                       const QList<APIChatMessage> &history)
+QList<OpenAIResponsesInputMessage> APIMessageConnector::responsesInput(
+    const QString &prompt, const QList<APIChatMessage> &history)
 {
     QList<OpenAIResponsesInputMessage> input;
     for (const APIChatMessage &message : history) {
-        input.append({message.role == APIChatRole::assistant ? QStringLiteral("assistant") : kUserRole,
-                      message.content});
+        input.append({ message.role == APIChatRole::assistant ? QStringLiteral("assistant") : kUserRole,
+            message.content });
     }
-    input.append({kUserRole, prompt});
+    input.append({ kUserRole, prompt });
     return input;
 }
 
-QList<AnthropicMessage> APIMessageConnector::anthropicMessages(const QString &prompt,
-                                                               const QList<APIChatMessage> &history)
+QList<AnthropicMessage> APIMessageConnector::anthropicMessages(
+    const QString &prompt, const QList<APIChatMessage> &history)
 {
     QList<AnthropicMessage> messages;
     for (const APIChatMessage &message : history) {
         if (message.role != APIChatRole::system)
-            messages.append({rawValue(message.role), message.content});
+            messages.append({ rawValue(message.role), message.content });
     }
-    messages.append({kUserRole, prompt});
+    messages.append({ kUserRole, prompt });
     return messages;
 }
 
-QList<GoogleAIContent> APIMessageConnector::googleAIContents(const QString &prompt,
-                                                             const QList<APIChatMessage> &history)
+QList<GoogleAIContent> APIMessageConnector::googleAIContents(
+    const QString &prompt, const QList<APIChatMessage> &history)
 {
     QList<GoogleAIContent> contents;
     for (const APIChatMessage &message : history) {

@@ -50,23 +50,21 @@ public:
 
     // Reads the API key and the account token set stored under the connector's key reference,
     // then builds the client of its API type. Never throws for a missing credential.
-    static QCoro::Task<std::unique_ptr<APIMessageConnector>> create(Connector connector, Dependencies dependencies);
+    static QCoro::Task<std::unique_ptr<APIMessageConnector>> create(
+        Connector connector, Dependencies dependencies);
 
     const Connector &connector() const { return m_connector; }
 
     // Chooses the vendor operation by the API type; a connector without one fails with
     // `invalidResponse` ("Connector has no API type configured").
     QCoro::Task<APIMessageResult> send(QString prompt, std::optional<QString> systemPrompt,
-                                       QList<APIChatMessage> history, QString model, MessageConnectorOptions options);
+        QList<APIChatMessage> history, QString model, MessageConnectorOptions options);
     QCoro::Task<APIMessageResult> sendOpenAI(QString prompt, std::optional<QString> systemPrompt,
-                                             QList<APIChatMessage> history, QString model,
-                                             MessageConnectorOptions options);
+        QList<APIChatMessage> history, QString model, MessageConnectorOptions options);
     QCoro::Task<APIMessageResult> sendAnthropic(QString prompt, std::optional<QString> systemPrompt,
-                                                QList<APIChatMessage> history, QString model,
-                                                MessageConnectorOptions options);
+        QList<APIChatMessage> history, QString model, MessageConnectorOptions options);
     QCoro::Task<APIMessageResult> sendGoogleAI(QString prompt, std::optional<QString> systemPrompt,
-                                               QList<APIChatMessage> history, QString model,
-                                               MessageConnectorOptions options);
+        QList<APIChatMessage> history, QString model, MessageConnectorOptions options);
 
     // The API's models. Failures of the public APIs are logged and give the built-in list of
     // the connector's command; an OpenAI-compatible server's failures are thrown.
@@ -79,18 +77,20 @@ public:
     static const QList<ConnectorModel> &chatGPTAccountModels();
 
     // The conversation in each wire format, ending with the prompt as the user's message.
-    static QList<OpenAIChatMessage> openAIMessages(const QString &prompt, const std::optional<QString> &systemPrompt,
-                                                   const QList<APIChatMessage> &history);
-    static QList<OpenAIResponsesInputMessage> responsesInput(const QString &prompt,
-                                                             const QList<APIChatMessage> &history);
-    static QList<AnthropicMessage> anthropicMessages(const QString &prompt, const QList<APIChatMessage> &history);
-    static QList<GoogleAIContent> googleAIContents(const QString &prompt, const QList<APIChatMessage> &history);
+    static QList<OpenAIChatMessage> openAIMessages(const QString &prompt,
+        const std::optional<QString> &systemPrompt, const QList<APIChatMessage> &history);
+    static QList<OpenAIResponsesInputMessage> responsesInput(
+        const QString &prompt, const QList<APIChatMessage> &history);
+    static QList<AnthropicMessage> anthropicMessages(
+        const QString &prompt, const QList<APIChatMessage> &history);
+    static QList<GoogleAIContent> googleAIContents(
+        const QString &prompt, const QList<APIChatMessage> &history);
 
     bool usesChatGPTAccount() const;
 
 private:
     APIMessageConnector(Connector connector, Dependencies dependencies, std::optional<QString> apiKey,
-                        std::optional<OAuthTokenData> token);
+        std::optional<OAuthTokenData> token);
 
     std::optional<QString> storedCredential() const;
     std::optional<QString> accountId() const;

@@ -8,8 +8,8 @@ QUrl AnthropicAPIClient::defaultBaseURL()
     return QUrl(QStringLiteral("https://api.anthropic.com/v1"));
 }
 
-AnthropicAPIClient::AnthropicAPIClient(QString apiKey, QUrl baseURL, QString apiVersion, QNetworkAccessManager *network,
-                                       HttpTimeouts timeouts)
+AnthropicAPIClient::AnthropicAPIClient(
+    QString apiKey, QUrl baseURL, QString apiVersion, QNetworkAccessManager *network, HttpTimeouts timeouts)
     : m_apiKey(std::move(apiKey))
     , m_baseURL(std::move(baseURL))
     , m_apiVersion(std::move(apiVersion))
@@ -55,7 +55,8 @@ QCoro::Task<QList<ConnectorModel>> AnthropicAPIClient::listModels() const
         for (const QJsonValue &value : *data) {
             const QJsonObject model = object(value, QLatin1String("data"));
             const QString id = requiredString(model, QLatin1String("id"));
-            models.append(ConnectorModel{id, optionalString(model, QLatin1String("display_name")).value_or(id)});
+            models.append(
+                ConnectorModel { id, optionalString(model, QLatin1String("display_name")).value_or(id) });
         }
     }
     co_return models;
@@ -63,5 +64,6 @@ QCoro::Task<QList<ConnectorModel>> AnthropicAPIClient::listModels() const
 
 void AnthropicAPIClient::validateResponse(const HttpResponse &response) const
 {
-    HttpExchange::validate(response, StatusRules{QLatin1String(APIError::kClaudeLabel), false, true}, m_apiKey);
+    HttpExchange::validate(
+        response, StatusRules { QLatin1String(APIError::kClaudeLabel), false, true }, m_apiKey);
 }

@@ -18,7 +18,7 @@ public:
     static constexpr char kAPIVersion[] = "2023-06-01";
 
     AnthropicAPIClient(QString apiKey, QUrl baseURL, QString apiVersion, QNetworkAccessManager *network,
-                       HttpTimeouts timeouts = {});
+        HttpTimeouts timeouts = {});
 
     const QString &apiKey() const { return m_apiKey; }
     const QUrl &baseURL() const { return m_baseURL; }

@@ -25,9 +25,7 @@ public:
 
     // The streamed reply of the account's responses endpoint, joined into one text.
     virtual QCoro::Task<OpenAIChatResponse> streamCodexResponse(OpenAIAPIClient client, QString model,
-                                                                QList<OpenAIResponsesInputMessage> input,
-                                                                std::optional<QString> instructions,
-                                                                std::optional<double> temperature,
-                                                                bool webSearch)
+        QList<OpenAIResponsesInputMessage> input, std::optional<QString> instructions,
+        std::optional<double> temperature, bool webSearch)
         = 0;
 };

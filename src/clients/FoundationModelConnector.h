@@ -13,7 +13,10 @@ class OnDeviceModel;
 class FoundationModelConnector
 {
 public:
-    explicit FoundationModelConnector(OnDeviceModel &model) : m_model(model) {}
+    explicit FoundationModelConnector(OnDeviceModel &model)
+        : m_model(model)
+    {
+    }
 
     bool isAvailable() const;
 

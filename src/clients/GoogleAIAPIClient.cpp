@@ -20,8 +20,8 @@ QString GoogleAIAPIClient::defaultBaseURL()
     return QStringLiteral("https://generativelanguage.googleapis.com/v1beta");
 }
 
-GoogleAIAPIClient::GoogleAIAPIClient(QString apiKey, QString baseURL, QNetworkAccessManager *network,
-                                     HttpTimeouts timeouts)
+GoogleAIAPIClient::GoogleAIAPIClient(
+    QString apiKey, QString baseURL, QNetworkAccessManager *network, HttpTimeouts timeouts)
     : m_apiKey(std::move(apiKey))
     , m_baseURL(std::move(baseURL))
     , m_network(network)
@@ -30,16 +30,18 @@ GoogleAIAPIClient::GoogleAIAPIClient(QString apiKey, QString baseURL, QNetworkAc
 }
 
 QCoro::Task<GoogleAIResponse> GoogleAIAPIClient::generateContent(QString model,
-                                                                 std::optional<QString> systemInstruction,
-                                                                 QList<GoogleAIContent> contents, bool webSearch) const
+    std::optional<QString> systemInstruction, QList<GoogleAIContent> contents, bool webSearch) const
 {
     HttpRequest request;
-    request.url = parseOrThrow(m_baseURL + QStringLiteral("/models/") + model + QStringLiteral(":generateContent"));
+    request.url
+        = parseOrThrow(m_baseURL + QStringLiteral("/models/") + model + QStringLiteral(":generateContent"));
     request.method = "POST";
     request.setHeader("Content-Type", "application/json");
     request.setHeader("x-goog-api-key", m_apiKey.toUtf8());
     request.timeout = m_timeouts.send;
-    request.body = GoogleAIGenerateContentRequest{std::move(contents), std::move(systemInstruction), webSearch}.toJson();
+    request.body
+        = GoogleAIGenerateContentRequest { std::move(contents), std::move(systemInstruction), webSearch }
+              .toJson();
     co_return co_await send(std::move(request));
 }
 
@@ -71,7 +73,7 @@ QCoro::Task<QList<ConnectorModel>> GoogleAIAPIClient::listModels() const
             if (!methods || !methods->contains(QStringLiteral("generateContent")))
                 continue;
             const QString id = name.value_or(QString()).remove(QStringLiteral("models/"));
-            models.append(ConnectorModel{id, displayName.value_or(id)});
+            models.append(ConnectorModel { id, displayName.value_or(id) });
         }
     }
     co_return models;
@@ -79,5 +81,6 @@ QCoro::Task<QList<ConnectorModel>> GoogleAIAPIClient::listModels() const
 
 void GoogleAIAPIClient::validateResponse(const HttpResponse &response) const
 {
-    HttpExchange::validate(response, StatusRules{QLatin1String(APIError::kGeminiLabel), true, false}, m_apiKey);
+    HttpExchange::validate(
+        response, StatusRules { QLatin1String(APIError::kGeminiLabel), true, false }, m_apiKey);
 }

@@ -17,7 +17,8 @@ class GoogleAIAPIClient
 public:
     static QString defaultBaseURL();
 
-    GoogleAIAPIClient(QString apiKey, QString baseURL, QNetworkAccessManager *network, HttpTimeouts timeouts = {});
+    GoogleAIAPIClient(
+        QString apiKey, QString baseURL, QNetworkAccessManager *network, HttpTimeouts timeouts = {});
 
     const QString &apiKey() const { return m_apiKey; }
     const QString &baseURL() const { return m_baseURL; }
@@ -25,7 +26,7 @@ public:
     // POST <base>/models/<model>:generateContent, the model inserted as it is. Throws
     // `invalidURL` with the URL text when that text is no valid URL; nothing is sent then.
     QCoro::Task<GoogleAIResponse> generateContent(QString model, std::optional<QString> systemInstruction,
-                                                  QList<GoogleAIContent> contents, bool webSearch) const;
+        QList<GoogleAIContent> contents, bool webSearch) const;
     QCoro::Task<GoogleAIResponse> send(HttpRequest request) const;
 
     // GET <base>/models, one page only; only models that support "generateContent", with

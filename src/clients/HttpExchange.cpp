@@ -22,16 +22,6 @@ struct DeleteLater
     }
 };
 
-QNetworkRequest toNetworkRequest(const HttpRequest &request)
-{
-    QNetworkRequest networkRequest(request.url);
-    for (const auto &[name, value] : request.headers)
-        networkRequest.setRawHeader(name, value);
-    networkRequest.setTransferTimeout(static_cast<int>(request.timeout.count()));
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    return networkRequest;
-}
-
 bool isTransportFailure(QNetworkReply::NetworkError error)
 {
     // Connection and proxy failures, and protocol failures; the other codes stand for an
@@ -43,6 +33,29 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
 
 } // namespace
 
+QNetworkRequest HttpExchange::networkRequest(const HttpRequest &request)
+{
+    QNetworkRequest prepared(request.url);
+    for (const auto &[name, value] : request.headers)
+        prepared.setRawHeader(name, value);
+    prepared.setTransferTimeout(static_cast<int>(request.timeout.count()));
+    prepared.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    return prepared;
+}
+
+void HttpExchange::throwIfTransportFailed(const QNetworkReply &reply)
+{
+    const QNetworkReply::NetworkError error = reply.error();
+    const bool hasStatus = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError)
+        throw APIError::timeout();
+    if (error == QNetworkReply::ProtocolFailure && !hasStatus)
+        throw APIError::invalidResponse(QStringLiteral("Not an HTTP response"));
+    if (isTransportFailure(error))
+        throw APIError::connectionFailed(reply.errorString());
+}
+
 void HttpRequest::setHeader(const QByteArray &name, const QByteArray &value)
 {
     for (auto &entry : headers) {
@@ -51,7 +64,7 @@ void HttpRequest::setHeader(const QByteArray &name, const QByteArray &value)
             return;
         }
     }
-    headers.append({name, value});
+    headers.append({ name, value });
 }
 
 QByteArray HttpRequest::header(const QByteArray &name) const
@@ -76,23 +89,16 @@ namespace HttpExchange {
 
 QCoro::Task<HttpResponse> perform(QNetworkAccessManager *network, HttpRequest request)
 {
-    const QNetworkRequest networkRequest = toNetworkRequest(request);
+    const QNetworkRequest prepared = networkRequest(request);
     std::unique_ptr<QNetworkReply, DeleteLater> reply;
     if (request.method == "GET")
-        reply.reset(network->get(networkRequest));
+        reply.reset(network->get(prepared));
     else
-        reply.reset(network->sendCustomRequest(networkRequest, request.method, request.body));
+        reply.reset(network->sendCustomRequest(prepared, request.method, request.body));
     co_await qCoro(reply.get()).waitForFinished();
 
-    const QNetworkReply::NetworkError error = reply->error();
+    throwIfTransportFailed(*reply);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError)
-        throw APIError::timeout();
-    if (error == QNetworkReply::ProtocolFailure && !status.isValid())
-        throw APIError::invalidResponse(QStringLiteral("Not an HTTP response"));
-    if (isTransportFailure(error))
-        throw APIError::connectionFailed(reply->errorString());
-
     HttpResponse response;
     if (status.isValid())
         response.status = status.toInt();
@@ -109,8 +115,8 @@ void validate(const HttpResponse &response, const StatusRules &rules, const std:
     if (status >= 200 && status <= 299)
         return;
     if (status == 429) {
-        throw APIError::rateLimited(rules.readsRetryAfter ? retryAfterSeconds(response.header("Retry-After"))
-                                                          : std::nullopt);
+        throw APIError::rateLimited(
+            rules.readsRetryAfter ? retryAfterSeconds(response.header("Retry-After")) : std::nullopt);
     }
     if (status == 401 || (status == 403 && rules.forbiddenIsUnauthorized))
         throw APIError::unauthorized(rules.unauthorizedLabel);
@@ -138,7 +144,7 @@ std::optional<QUrl> parseURL(const QString &text)
 }
 
 QString quotedBody(const QByteArray &body, const std::optional<QString> &secret, qsizetype maxCharacters,
-                   const QString &nonUtf8Text)
+    const QString &nonUtf8Text)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(body);

@@ -11,6 +11,8 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
 
 // One request as a client prepares it: headers go out in the order given.
 struct HttpRequest
@@ -20,7 +22,7 @@ struct HttpRequest
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     // The longest pause without any data moving before the request fails as timed out.
-    std::chrono::milliseconds timeout{std::chrono::seconds(60)};
+    std::chrono::milliseconds timeout { std::chrono::seconds(60) };
 
     void setHeader(const QByteArray &name, const QByteArray &value);
     QByteArray header(const QByteArray &name) const;
@@ -41,8 +43,8 @@ struct HttpResponse
 // Time-outs of the two kinds of exchange every model-API client makes.
 struct HttpTimeouts
 {
-    std::chrono::milliseconds send{std::chrono::seconds(180)};
-    std::chrono::milliseconds list{std::chrono::seconds(10)};
+    std::chrono::milliseconds send { std::chrono::seconds(180) };
+    std::chrono::milliseconds list { std::chrono::seconds(10) };
 };
 
 // How a vendor maps the statuses it treats specially.
@@ -68,6 +70,14 @@ void validate(const HttpResponse &response, const StatusRules &rules, const std:
 // followed only within the same host, scheme and port, so credentials never travel elsewhere.
 QCoro::Task<HttpResponse> perform(QNetworkAccessManager *network, HttpRequest request);
 
+// The request as Qt sends it: headers in order, the time-out as transfer time-out, redirects
+// kept to the same origin. For exchanges that read the body as it arrives.
+QNetworkRequest networkRequest(const HttpRequest &request);
+
+// Throws the APIError `perform` gives for a reply whose transfer failed (see above); returns
+// when the reply carries an HTTP status or finished cleanly.
+void throwIfTransportFailed(const QNetworkReply &reply);
+
 // The base URL with one path component appended below its path; a trailing "/" of the base
 // is not doubled.
 QUrl appendingPathComponent(const QUrl &base, const QString &component);
@@ -78,8 +88,8 @@ std::optional<QUrl> parseURL(const QString &text);
 // Body text fit to quote in an error or a log line: strict UTF-8 (the empty text when it is
 // not; `nonUtf8Text` in its place for logs), every occurrence of `secret` replaced, and cut to
 // the first `maxCharacters` user-perceived characters.
-QString quotedBody(const QByteArray &body, const std::optional<QString> &secret, qsizetype maxCharacters = 500,
-                   const QString &nonUtf8Text = QString());
+QString quotedBody(const QByteArray &body, const std::optional<QString> &secret,
+    qsizetype maxCharacters = 500, const QString &nonUtf8Text = QString());
 
 // Seconds from a "Retry-After" value: only delay-seconds, that is ASCII digits and nothing
 // else, that fit in 64 bits. An HTTP date, a fraction, a sign, blanks, or anything else give

@@ -7,7 +7,10 @@
 class JsonCodingError : public Error
 {
 public:
-    explicit JsonCodingError(QString message) : m_message(std::move(message)) {}
+    explicit JsonCodingError(QString message)
+        : m_message(std::move(message))
+    {
+    }
     QString description() const override { return m_message; }
 
 private:

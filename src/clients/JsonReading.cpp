@@ -16,13 +16,16 @@ namespace {
     throw JsonCodingError(QStringLiteral("Could not read the reply: ") + message);
 }
 
-bool absent(const QJsonValue &value) { return value.isUndefined() || value.isNull(); }
+bool absent(const QJsonValue &value)
+{
+    return value.isUndefined() || value.isNull();
+}
 
 } // namespace
 
 QJsonObject parseObject(const QByteArray &body)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError)
         fail(error.errorString());

@@ -20,7 +20,11 @@ public:
     QString description() const override;
 
 private:
-    KeychainError(Kind kind, qint32 status) : m_kind(kind), m_status(status) {}
+    KeychainError(Kind kind, qint32 status)
+        : m_kind(kind)
+        , m_status(status)
+    {
+    }
 
     Kind m_kind;
     qint32 m_status;

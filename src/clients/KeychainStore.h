@@ -16,7 +16,10 @@
 class KeychainStore
 {
 public:
-    explicit KeychainStore(SecretStore &store) : m_store(store) {}
+    explicit KeychainStore(SecretStore &store)
+        : m_store(store)
+    {
+    }
 
     static QString apiKeyService(const QString &ref);
     static QString oauthService(const QString &ref);

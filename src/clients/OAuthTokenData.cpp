@@ -43,7 +43,7 @@ QByteArray OAuthTokenData::toJson() const
 
 std::optional<OAuthTokenData> OAuthTokenData::fromJson(const QByteArray &json)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
@@ -60,7 +60,8 @@ std::optional<OAuthTokenData> OAuthTokenData::fromJson(const QByteArray &json)
     if (!expires.isUndefined() && !expires.isNull()) {
         if (!expires.isDouble() || !std::isfinite(expires.toDouble()))
             return std::nullopt;
-        data.expiresAt = referenceDate().addMSecs(static_cast<qint64>(std::llround(expires.toDouble() * 1000.0)));
+        data.expiresAt
+            = referenceDate().addMSecs(static_cast<qint64>(std::llround(expires.toDouble() * 1000.0)));
     }
     return data;
 }

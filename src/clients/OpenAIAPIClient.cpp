@@ -12,7 +12,7 @@ constexpr qsizetype kLoggedCharacters = 500;
 
 StatusRules openAIRules()
 {
-    return StatusRules{QLatin1String(APIError::kOpenAICompatibleLabel), false, true};
+    return StatusRules { QLatin1String(APIError::kOpenAICompatibleLabel), false, true };
 }
 
 } // namespace
@@ -22,8 +22,8 @@ QUrl OpenAIAPIClient::defaultBaseURL()
     return QUrl(QStringLiteral("https://api.openai.com/v1"));
 }
 
-OpenAIAPIClient::OpenAIAPIClient(QUrl baseURL, std::optional<QString> apiKey, std::optional<QString> chatgptAccountId,
-                                 QNetworkAccessManager *network, HttpTimeouts timeouts)
+OpenAIAPIClient::OpenAIAPIClient(QUrl baseURL, std::optional<QString> apiKey,
+    std::optional<QString> chatgptAccountId, QNetworkAccessManager *network, HttpTimeouts timeouts)
     : m_baseURL(std::move(baseURL))
     , m_apiKey(std::move(apiKey))
     , m_chatgptAccountId(std::move(chatgptAccountId))
@@ -74,7 +74,7 @@ QCoro::Task<QList<ConnectorModel>> OpenAIAPIClient::listModels() const
     if (const auto data = optionalArray(root, QLatin1String("data"))) {
         for (const QJsonValue &value : *data) {
             const QString id = requiredString(object(value, QLatin1String("data")), QLatin1String("id"));
-            models.append(ConnectorModel{id, id});
+            models.append(ConnectorModel { id, id });
         }
     }
     co_return models;

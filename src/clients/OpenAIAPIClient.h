@@ -23,7 +23,7 @@ public:
     static QUrl defaultBaseURL();
 
     OpenAIAPIClient(QUrl baseURL, std::optional<QString> apiKey, std::optional<QString> chatgptAccountId,
-                    QNetworkAccessManager *network, HttpTimeouts timeouts = {});
+        QNetworkAccessManager *network, HttpTimeouts timeouts = {});
 
     const QUrl &baseURL() const { return m_baseURL; }
     const std::optional<QString> &apiKey() const { return m_apiKey; }

@@ -16,9 +16,8 @@ std::optional<QString> strictUtf8(const QByteArray &bytes)
 // White space at both ends of a field value: spaces, tabs and the other horizontal spaces.
 QString trimHorizontal(QStringView text)
 {
-    auto horizontal = [](QChar c) {
-        return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-    };
+    auto horizontal
+        = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && horizontal(text.at(begin)))
@@ -51,7 +50,7 @@ void SSEParser::feed(const QByteArray &bytes, QList<SSEEvent> &out)
 void SSEParser::finish(QList<SSEEvent> &out)
 {
     if (!m_dataLines.isEmpty())
-        out.append(SSEEvent{m_eventName, m_dataLines.join(QLatin1Char('\n'))});
+        out.append(SSEEvent { m_eventName, m_dataLines.join(QLatin1Char('\n')) });
     *this = SSEParser();
 }
 
@@ -61,7 +60,7 @@ void SSEParser::endLine(QList<SSEEvent> &out)
     m_line.clear();
     if (line.isEmpty()) {
         if (!m_dataLines.isEmpty()) {
-            out.append(SSEEvent{m_eventName, m_dataLines.join(QLatin1Char('\n'))});
+            out.append(SSEEvent { m_eventName, m_dataLines.join(QLatin1Char('\n')) });
             m_eventName.reset();
             m_dataLines.clear();
         }

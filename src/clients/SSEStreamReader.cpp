@@ -7,7 +7,7 @@ struct SSEStreamReader::Wait
     SSEStreamReader *reader;
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) noexcept { reader->m_waiter = handle; }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 };
 
 SSEStreamReader::SSEStreamReader(QNetworkReply *reply, QObject *parent)
@@ -16,6 +16,15 @@ SSEStreamReader::SSEStreamReader(QNetworkReply *reply, QObject *parent)
 {
     connect(reply, &QIODevice::readyRead, this, &SSEStreamReader::readAvailable);
     connect(reply, &QNetworkReply::finished, this, &SSEStreamReader::finishReading);
+    // A reply destroyed mid-body must still end the stream, or the consumer would wait for ever.
+    connect(reply, &QObject::destroyed, this, [this] {
+        if (m_ended)
+            return;
+        m_failure = QNetworkReply::OperationCanceledError;
+        m_failureText = QStringLiteral("The reply was discarded before its end");
+        m_ended = true;
+        wake();
+    });
     // Bytes that arrived before the reader was made are read now; a reply that has already
     // finished will not signal again.
     readAvailable();
@@ -26,7 +35,7 @@ SSEStreamReader::SSEStreamReader(QNetworkReply *reply, QObject *parent)
 QCoro::Task<std::optional<SSEEvent>> SSEStreamReader::next()
 {
     while (m_pending.empty() && !m_ended)
-        co_await Wait{this};
+        co_await Wait { this };
     if (m_pending.empty())
         co_return std::nullopt;
     SSEEvent event = std::move(m_pending.front());

@@ -8,7 +8,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QStringDecoder>
-
 #include <qt6keychain/keychain.h>
 
 #include <memory>

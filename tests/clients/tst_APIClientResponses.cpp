@@ -21,8 +21,7 @@ enum Vendor { OpenAI, Anthropic, Google };
 const QString kKey = QStringLiteral("sk-secret-123");
 
 // Runs one turn and gives back the error text, or "ok: " and the reply text.
-template<typename T>
-QString outcome(QCoro::Task<T> task, const std::function<QString(const T &)> &text)
+template<typename T> QString outcome(QCoro::Task<T> task, const std::function<QString(const T &)> &text)
 {
     try {
         return QStringLiteral("ok: ") + text(runTask(std::move(task)));
@@ -47,27 +46,34 @@ private:
     }
     AnthropicAPIClient anthropic()
     {
-        return AnthropicAPIClient(kKey, m_server.url(QStringLiteral("/v1")), QStringLiteral("2023-06-01"), &m_network);
+        return AnthropicAPIClient(
+            kKey, m_server.url(QStringLiteral("/v1")), QStringLiteral("2023-06-01"), &m_network);
     }
-    GoogleAIAPIClient google() { return GoogleAIAPIClient(kKey, m_server.urlText(QStringLiteral("/v1beta")), &m_network); }
+    GoogleAIAPIClient google()
+    {
+        return GoogleAIAPIClient(kKey, m_server.urlText(QStringLiteral("/v1beta")), &m_network);
+    }
 
     QString turn(Vendor vendor, HttpTimeouts timeouts = {})
     {
         switch (vendor) {
         case OpenAI: {
             const OpenAIAPIClient client = openAI(timeouts);
-            return outcome<OpenAIChatResponse>(client.send(client.makeChatRequest(OpenAIChatRequest{QStringLiteral("m"), {}})),
-                                               [](const OpenAIChatResponse &r) { return r.firstContent().value_or(QString()); });
+            return outcome<OpenAIChatResponse>(
+                client.send(client.makeChatRequest(OpenAIChatRequest { QStringLiteral("m"), {} })),
+                [](const OpenAIChatResponse &r) { return r.firstContent().value_or(QString()); });
         }
         case Anthropic: {
             const AnthropicAPIClient client = anthropic();
-            return outcome<AnthropicMessageResponse>(client.send(client.makeMessageRequest({QStringLiteral("m")})),
-                                                     [](const AnthropicMessageResponse &r) { return r.joinedText(); });
+            return outcome<AnthropicMessageResponse>(
+                client.send(client.makeMessageRequest({ QStringLiteral("m") })),
+                [](const AnthropicMessageResponse &r) { return r.joinedText(); });
         }
         case Google: {
             const GoogleAIAPIClient client = google();
-            return outcome<GoogleAIResponse>(client.generateContent(QStringLiteral("m"), std::nullopt, {}, false),
-                                             [](const GoogleAIResponse &r) { return r.firstCandidateText(); });
+            return outcome<GoogleAIResponse>(
+                client.generateContent(QStringLiteral("m"), std::nullopt, {}, false),
+                [](const GoogleAIResponse &r) { return r.firstCandidateText(); });
         }
         }
         return QString();
@@ -107,35 +113,52 @@ private Q_SLOTS:
         const QString cut500(500, QLatin1Char('x'));
         const QString cut500y(500, QLatin1Char('y'));
 
-        QTest::newRow("openai 299 passes") << int(OpenAI) << 299 << QByteArray() << successBody(OpenAI) << "ok: fine";
-        QTest::newRow("openai 300") << int(OpenAI) << 300 << QByteArray() << QByteArray("many") << "HTTP 300: many";
+        QTest::newRow("openai 299 passes")
+            << int(OpenAI) << 299 << QByteArray() << successBody(OpenAI) << "ok: fine";
+        QTest::newRow("openai 300") << int(OpenAI) << 300 << QByteArray() << QByteArray("many")
+                                    << "HTTP 300: many";
         QTest::newRow("openai 401") << int(OpenAI) << 401 << QByteArray() << QByteArray("no")
                                     << "OpenAI-compatible: Invalid API key or unauthorized";
-        QTest::newRow("openai 403") << int(OpenAI) << 403 << QByteArray() << QByteArray("forbidden") << "HTTP 403: forbidden";
-        QTest::newRow("openai 429 with 7") << int(OpenAI) << 429 << QByteArray("7") << QByteArray() << "Rate limited. Retry after 7s";
-        QTest::newRow("openai 429 with 1.5") << int(OpenAI) << 429 << QByteArray("1.5") << QByteArray() << "Rate limited";
-        QTest::newRow("openai 429 with date") << int(OpenAI) << 429 << QByteArray("Wed, 21 Oct 2026 07:28:00 GMT")
-                                              << QByteArray() << "Rate limited";
-        QTest::newRow("openai 429 without header") << int(OpenAI) << 429 << QByteArray() << QByteArray() << "Rate limited";
-        QTest::newRow("openai 500 long body") << int(OpenAI) << 500 << QByteArray() << long800 << "HTTP 500: " + cut500;
-        QTest::newRow("openai 500 not UTF-8") << int(OpenAI) << 500 << QByteArray() << QByteArray("\xff\xfe") << "HTTP 500: ";
-        QTest::newRow("openai 400 echoing the key") << int(OpenAI) << 400 << QByteArray()
-                                                    << QByteArray("bad key: sk-secret-123") << "HTTP 400: bad key: [redacted]";
+        QTest::newRow("openai 403") << int(OpenAI) << 403 << QByteArray() << QByteArray("forbidden")
+                                    << "HTTP 403: forbidden";
+        QTest::newRow("openai 429 with 7")
+            << int(OpenAI) << 429 << QByteArray("7") << QByteArray() << "Rate limited. Retry after 7s";
+        QTest::newRow("openai 429 with 1.5")
+            << int(OpenAI) << 429 << QByteArray("1.5") << QByteArray() << "Rate limited";
+        QTest::newRow("openai 429 with date")
+            << int(OpenAI) << 429 << QByteArray("Wed, 21 Oct 2026 07:28:00 GMT") << QByteArray()
+            << "Rate limited";
+        QTest::newRow("openai 429 without header")
+            << int(OpenAI) << 429 << QByteArray() << QByteArray() << "Rate limited";
+        QTest::newRow("openai 500 long body")
+            << int(OpenAI) << 500 << QByteArray() << long800 << "HTTP 500: " + cut500;
+        QTest::newRow("openai 500 not UTF-8")
+            << int(OpenAI) << 500 << QByteArray() << QByteArray("\xff\xfe") << "HTTP 500: ";
+        QTest::newRow("openai 400 echoing the key")
+            << int(OpenAI) << 400 << QByteArray() << QByteArray("bad key: sk-secret-123")
+            << "HTTP 400: bad key: [redacted]";
 
-        QTest::newRow("anthropic 200") << int(Anthropic) << 200 << QByteArray() << successBody(Anthropic) << "ok: fine";
+        QTest::newRow("anthropic 200")
+            << int(Anthropic) << 200 << QByteArray() << successBody(Anthropic) << "ok: fine";
         QTest::newRow("anthropic 401") << int(Anthropic) << 401 << QByteArray() << QByteArray()
                                        << "Claude API: Invalid API key or unauthorized";
-        QTest::newRow("anthropic 403 is no auth error") << int(Anthropic) << 403 << QByteArray() << QByteArray("nope")
-                                                         << "HTTP 403: nope";
-        QTest::newRow("anthropic 429 with 30") << int(Anthropic) << 429 << QByteArray("30") << QByteArray()
-                                               << "Rate limited. Retry after 30s";
-        QTest::newRow("anthropic 500 long body") << int(Anthropic) << 500 << QByteArray() << long2000 << "HTTP 500: " + cut500y;
+        QTest::newRow("anthropic 403 is no auth error")
+            << int(Anthropic) << 403 << QByteArray() << QByteArray("nope") << "HTTP 403: nope";
+        QTest::newRow("anthropic 429 with 30")
+            << int(Anthropic) << 429 << QByteArray("30") << QByteArray() << "Rate limited. Retry after 30s";
+        QTest::newRow("anthropic 500 long body")
+            << int(Anthropic) << 500 << QByteArray() << long2000 << "HTTP 500: " + cut500y;
 
-        QTest::newRow("google 200") << int(Google) << 200 << QByteArray() << successBody(Google) << "ok: fine";
-        QTest::newRow("google 401") << int(Google) << 401 << QByteArray() << QByteArray() << "Gemini API: Invalid API key or unauthorized";
-        QTest::newRow("google 403") << int(Google) << 403 << QByteArray() << QByteArray() << "Gemini API: Invalid API key or unauthorized";
-        QTest::newRow("google 429 ignores Retry-After") << int(Google) << 429 << QByteArray("30") << QByteArray() << "Rate limited";
-        QTest::newRow("google 500 long body") << int(Google) << 500 << QByteArray() << long2000 << "HTTP 500: " + cut500y;
+        QTest::newRow("google 200") << int(Google) << 200 << QByteArray() << successBody(Google)
+                                    << "ok: fine";
+        QTest::newRow("google 401") << int(Google) << 401 << QByteArray() << QByteArray()
+                                    << "Gemini API: Invalid API key or unauthorized";
+        QTest::newRow("google 403") << int(Google) << 403 << QByteArray() << QByteArray()
+                                    << "Gemini API: Invalid API key or unauthorized";
+        QTest::newRow("google 429 ignores Retry-After")
+            << int(Google) << 429 << QByteArray("30") << QByteArray() << "Rate limited";
+        QTest::newRow("google 500 long body")
+            << int(Google) << 500 << QByteArray() << long2000 << "HTTP 500: " + cut500y;
     }
     void statusesToErrors()
     {
@@ -157,9 +180,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expectedPrefix");
         QTest::newRow("slow head") << FakeHttpReply::json(200, "{}").delayed(3000) << "Request timed out";
         QTest::newRow("never answers") << FakeHttpReply::silent() << "Request timed out";
-        QTest::newRow("body cut off") << FakeHttpReply::cutOff(200, QByteArray(400, ' '), 10) << "Connection failed: ";
+        QTest::newRow("body cut off")
+            << FakeHttpReply::cutOff(200, QByteArray(400, ' '), 10) << "Connection failed: ";
         // Qt finds no status line and sees the connection close: a failed transfer.
-        QTest::newRow("not HTTP") << FakeHttpReply::malformed("SSH-2.0-OpenSSH\r\n\r\n") << "Connection failed: ";
+        QTest::newRow("not HTTP") << FakeHttpReply::malformed("SSH-2.0-OpenSSH\r\n\r\n")
+                                  << "Connection failed: ";
     }
     void transportFailures()
     {
@@ -169,7 +194,8 @@ private Q_SLOTS:
         // every attempt gets the same answer.
         for (int attempt = 0; attempt < 4; ++attempt)
             m_server.enqueue(reply);
-        const QString text = turn(OpenAI, HttpTimeouts{std::chrono::milliseconds(300), std::chrono::milliseconds(300)});
+        const QString text
+            = turn(OpenAI, HttpTimeouts { std::chrono::milliseconds(300), std::chrono::milliseconds(300) });
         QVERIFY2(text.startsWith(expectedPrefix), qPrintable(text));
     }
 
@@ -179,11 +205,10 @@ private Q_SLOTS:
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         const quint16 port = probe.serverPort();
         probe.close(); // nothing listens there any more
-        const OpenAIAPIClient client(QUrl(QStringLiteral("http://127.0.0.1:%1/v1").arg(port)), std::nullopt, std::nullopt,
-                                     &m_network);
-        const QString text = outcome<QList<ConnectorModel>>(client.listModels(), [](const QList<ConnectorModel> &) {
-            return QString();
-        });
+        const OpenAIAPIClient client(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/v1").arg(port)), std::nullopt, std::nullopt, &m_network);
+        const QString text = outcome<QList<ConnectorModel>>(
+            client.listModels(), [](const QList<ConnectorModel> &) { return QString(); });
         QVERIFY2(text.startsWith(QStringLiteral("Connection failed: ")), qPrintable(text));
     }
 
@@ -192,10 +217,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("vendor");
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("openai not JSON") << int(OpenAI) << QByteArray("<html>");
-        QTest::newRow("openai content of wrong type") << int(OpenAI) << QByteArray(R"({"choices":[{"message":{"content":5}}]})");
-        QTest::newRow("anthropic block without type") << int(Anthropic)
-                                                      << QByteArray(R"({"content":[{"type":"text","text":"a"},{"text":"b"}]})");
-        QTest::newRow("google content without parts") << int(Google) << QByteArray(R"({"candidates":[{"content":{"role":"model"}}]})");
+        QTest::newRow("openai content of wrong type")
+            << int(OpenAI) << QByteArray(R"({"choices":[{"message":{"content":5}}]})");
+        QTest::newRow("anthropic block without type")
+            << int(Anthropic) << QByteArray(R"({"content":[{"type":"text","text":"a"},{"text":"b"}]})");
+        QTest::newRow("google content without parts")
+            << int(Google) << QByteArray(R"({"candidates":[{"content":{"role":"model"}}]})");
     }
     void decodingFailures()
     {
@@ -209,14 +236,16 @@ private Q_SLOTS:
     {
         m_server.clearRequests();
         const OpenAIAPIClient client = openAI();
-        OpenAIChatRequest body{QStringLiteral("m"), {}};
+        OpenAIChatRequest body { QStringLiteral("m"), {} };
         body.temperature = std::nan("");
         QVERIFY_THROWS_EXCEPTION(JsonCodingError, client.makeChatRequest(body));
 
         const QString text = outcome<GoogleAIResponse>(
             google().generateContent(QStringLiteral("bad model"), std::nullopt, {}, false),
             [](const GoogleAIResponse &) { return QString(); });
-        QCOMPARE(text, QStringLiteral("Invalid URL: ") + m_server.urlText(QStringLiteral("/v1beta/models/bad model:generateContent")));
+        QCOMPARE(text,
+            QStringLiteral("Invalid URL: ")
+                + m_server.urlText(QStringLiteral("/v1beta/models/bad model:generateContent")));
         QCOMPARE(m_server.requests().size(), 0);
     }
 
@@ -246,7 +275,8 @@ private Q_SLOTS:
 
         // A present but empty key still sends the header, with nothing after "Bearer ".
         const OpenAIAPIClient empty(m_server.url(QStringLiteral("/v1")), QString(), std::nullopt, &m_network);
-        QCOMPARE(empty.makeChatRequest(OpenAIChatRequest{QStringLiteral("m"), {}}).header("Authorization"), QByteArray("Bearer "));
+        QCOMPARE(empty.makeChatRequest(OpenAIChatRequest { QStringLiteral("m"), {} }).header("Authorization"),
+            QByteArray("Bearer "));
     }
 };
 

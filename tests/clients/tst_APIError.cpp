@@ -20,18 +20,22 @@ private Q_SLOTS:
         };
         row("invalid URL", APIError::invalidURL(QStringLiteral("nil")), "Invalid URL: nil");
         row("http error", APIError::httpError(500, QStringLiteral("oops")), "HTTP 500: oops");
-        row("unauthorized", APIError::unauthorized(QStringLiteral("Claude API")), "Claude API: Invalid API key or unauthorized");
+        row("unauthorized", APIError::unauthorized(QStringLiteral("Claude API")),
+            "Claude API: Invalid API key or unauthorized");
         row("rate limited without time", APIError::rateLimited(std::nullopt), "Rate limited");
         row("rate limited 2.9 s", APIError::rateLimited(2.9), "Rate limited. Retry after 2s");
         row("rate limited -0.5 s", APIError::rateLimited(-0.5), "Rate limited. Retry after 0s");
-        row("rate limited infinite", APIError::rateLimited(std::numeric_limits<double>::infinity()), "Rate limited");
+        row("rate limited infinite", APIError::rateLimited(std::numeric_limits<double>::infinity()),
+            "Rate limited");
         row("rate limited NaN", APIError::rateLimited(std::nan("")), "Rate limited");
         row("rate limited beyond 64 bits", APIError::rateLimited(1e300), "Rate limited");
         row("invalid response", APIError::invalidResponse(QStringLiteral("Not an HTTP response")),
             "Invalid response: Not an HTTP response");
         row("streaming error", APIError::streamingError(QStringLiteral("x")), "Streaming error: x");
-        row("no API key", APIError::noAPIKey(QStringLiteral("Gemini API")), "No API key configured for Gemini API");
-        row("connection failed", APIError::connectionFailed(QStringLiteral("refused")), "Connection failed: refused");
+        row("no API key", APIError::noAPIKey(QStringLiteral("Gemini API")),
+            "No API key configured for Gemini API");
+        row("connection failed", APIError::connectionFailed(QStringLiteral("refused")),
+            "Connection failed: refused");
         row("timeout", APIError::timeout(), "Request timed out");
     }
     void descriptions()
@@ -70,7 +74,8 @@ private Q_SLOTS:
 
     void quotedBodies()
     {
-        QCOMPARE(HttpExchange::quotedBody(QByteArray(800, 'x'), std::nullopt), QString(500, QLatin1Char('x')));
+        QCOMPARE(
+            HttpExchange::quotedBody(QByteArray(800, 'x'), std::nullopt), QString(500, QLatin1Char('x')));
         // 600 flags of two code points each: cut by user-perceived characters.
         QString flags;
         for (int i = 0; i < 600; ++i)
@@ -78,21 +83,23 @@ private Q_SLOTS:
         QCOMPARE(HttpExchange::quotedBody(flags.toUtf8(), std::nullopt), flags.left(2000));
         QCOMPARE(HttpExchange::quotedBody("\xff\xfe", std::nullopt), QString());
         QCOMPARE(HttpExchange::quotedBody("\xff\xfe", std::nullopt, 500, QStringLiteral("(non-UTF8)")),
-                 QStringLiteral("(non-UTF8)"));
+            QStringLiteral("(non-UTF8)"));
         // The key is replaced before the cut, so no piece of it survives at the edge.
         const QByteArray body = QByteArray(495, 'a') + "sk-secret-key";
         QCOMPARE(HttpExchange::quotedBody(body, QStringLiteral("sk-secret-key")),
-                 QString(495, QLatin1Char('a')) + QStringLiteral("[reda"));
+            QString(495, QLatin1Char('a')) + QStringLiteral("[reda"));
         QCOMPARE(HttpExchange::quotedBody("key=", QString()), QStringLiteral("key="));
     }
 
     void pathComponents()
     {
-        QCOMPARE(HttpExchange::appendingPathComponent(QUrl("http://127.0.0.1:11434/v1"), "chat/completions").toString(),
-                 QStringLiteral("http://127.0.0.1:11434/v1/chat/completions"));
+        QCOMPARE(HttpExchange::appendingPathComponent(QUrl("http://127.0.0.1:11434/v1"), "chat/completions")
+                     .toString(),
+            QStringLiteral("http://127.0.0.1:11434/v1/chat/completions"));
         QCOMPARE(HttpExchange::appendingPathComponent(QUrl("http://h/v1/"), "models").toString(),
-                 QStringLiteral("http://h/v1/models"));
-        QCOMPARE(HttpExchange::appendingPathComponent(QUrl("http://h"), "models").toString(), QStringLiteral("http://h/models"));
+            QStringLiteral("http://h/v1/models"));
+        QCOMPARE(HttpExchange::appendingPathComponent(QUrl("http://h"), "models").toString(),
+            QStringLiteral("http://h/models"));
         QVERIFY(!HttpExchange::parseURL(QString()));
         QVERIFY(!HttpExchange::parseURL(QStringLiteral("http://exa mple/")));
         QVERIFY(HttpExchange::parseURL(QStringLiteral("http://127.0.0.1:1234/v1")));

@@ -7,6 +7,7 @@
 #include "support/GoldenRequest.h"
 #include "support/RunTask.h"
 
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QTest>
 
@@ -15,12 +16,12 @@
 namespace {
 
 const QString kPrompt = QStringLiteral("What is 2+2?");
-const QList<APIChatMessage> kHistory{{APIChatRole::system, QStringLiteral("Stay in character.")},
-                                     {APIChatRole::user, QStringLiteral("Hi")},
-                                     {APIChatRole::assistant, QStringLiteral("Hello!")}};
+const QList<APIChatMessage> kHistory { { APIChatRole::system, QStringLiteral("Stay in character.") },
+    { APIChatRole::user, QStringLiteral("Hi") }, { APIChatRole::assistant, QStringLiteral("Hello!") } };
 
-Connector apiConnector(std::optional<APIConnectorType> type, const QString &command, std::optional<QString> keyRef,
-                       std::optional<QString> baseURL = std::nullopt, std::optional<AuthMethod> auth = std::nullopt)
+Connector apiConnector(std::optional<APIConnectorType> type, const QString &command,
+    std::optional<QString> keyRef, std::optional<QString> baseURL = std::nullopt,
+    std::optional<AuthMethod> auth = std::nullopt)
 {
     Connector connector;
     connector.command = command;
@@ -48,9 +49,9 @@ public:
         askedFor.append(keyRef);
         co_return token;
     }
-    QCoro::Task<OpenAIChatResponse> streamCodexResponse(OpenAIAPIClient client, QString, QList<OpenAIResponsesInputMessage> in,
-                                                        std::optional<QString> instr, std::optional<double>,
-                                                        bool search) override
+    QCoro::Task<OpenAIChatResponse> streamCodexResponse(OpenAIAPIClient client, QString,
+        QList<OpenAIResponsesInputMessage> in, std::optional<QString> instr, std::optional<double>,
+        bool search) override
     {
         streamedOn = client;
         input = in;
@@ -105,7 +106,8 @@ private:
     void storeToken(const QString &ref, const QString &access, std::optional<QString> accountId)
     {
         KeychainStore store(m_secrets);
-        runTask(store.saveOAuthToken(OAuthTokenData{access, std::nullopt, std::nullopt, std::move(accountId)}, ref));
+        runTask(store.saveOAuthToken(
+            OAuthTokenData { access, std::nullopt, std::nullopt, std::move(accountId) }, ref));
     }
 
 private Q_SLOTS:
@@ -140,34 +142,44 @@ private Q_SLOTS:
 
         const QByteArray openAIReply
             = R"({"choices":[{"message":{"role":"assistant","content":"4"}}],"usage":{"prompt_tokens":12,"completion_tokens":1,"total_tokens":13}})";
-        QTest::newRow("openai") << int(APIConnectorType::openai) << "openai-ref" << false << QVariant("You are Ada.")
-                                << qint64(4096) << QVariant() << false << "gpt-4o" << openAIReply
-                                << "api/openai_chat.json" << "4" << QList<qint64>{12, 1};
+        QTest::newRow("openai") << int(APIConnectorType::openai) << "openai-ref" << false
+                                << QVariant("You are Ada.") << qint64(4096) << QVariant() << false << "gpt-4o"
+                                << openAIReply << "api/openai_chat.json"
+                                << "4" << QList<qint64> { 12, 1 };
         QTest::newRow("openai, temperature 0, web search, no system prompt")
-            << int(APIConnectorType::openai) << "openai-ref" << false << QVariant() << qint64(256) << QVariant(0.0)
-            << true << "gpt-4o" << openAIReply << "api/openai_chat_options.json" << "4" << QList<qint64>{12, 1};
+            << int(APIConnectorType::openai) << "openai-ref" << false << QVariant() << qint64(256)
+            << QVariant(0.0) << true << "gpt-4o" << openAIReply << "api/openai_chat_options.json"
+            << "4" << QList<qint64> { 12, 1 };
         QTest::newRow("compatible local server without key")
-            << int(APIConnectorType::openaiCompatible) << QString() << true << QVariant("You are Ada.") << qint64(4096)
-            << QVariant() << false << "llama3" << QByteArray(R"({"choices":[{"message":{"content":"four"}}]})")
-            << "api/openai_compatible_nokey.json" << "four" << QList<qint64>{};
-        QTest::newRow("anthropic") << int(APIConnectorType::anthropic) << "anthropic-ref" << false
-                                   << QVariant("You are Ada.") << qint64(4096) << QVariant(0.7) << false
-                                   << "claude-sonnet-4-5"
-                                   << QByteArray(R"({"content":[{"type":"text","text":"A"},{"type":"tool_use"},{"type":"text","text":"B"}],"usage":{"input_tokens":12}})")
-                                   << "api/anthropic_messages.json" << "AB" << QList<qint64>{12, 0};
+            << int(APIConnectorType::openaiCompatible) << QString() << true << QVariant("You are Ada.")
+            << qint64(4096) << QVariant() << false << "llama3"
+            << QByteArray(R"({"choices":[{"message":{"content":"four"}}]})")
+            << "api/openai_compatible_nokey.json"
+            << "four" << QList<qint64> {};
+        QTest::newRow("anthropic")
+            << int(APIConnectorType::anthropic) << "anthropic-ref" << false << QVariant("You are Ada.")
+            << qint64(4096) << QVariant(0.7) << false << "claude-sonnet-4-5"
+            << QByteArray(
+                   R"({"content":[{"type":"text","text":"A"},{"type":"tool_use"},{"type":"text","text":"B"}],"usage":{"input_tokens":12}})")
+            << "api/anthropic_messages.json"
+            << "AB" << QList<qint64> { 12, 0 };
         QTest::newRow("anthropic, empty system prompt, web search")
-            << int(APIConnectorType::anthropic) << "anthropic-ref" << false << QVariant(QString("")) << qint64(256)
-            << QVariant(0.5) << true << "claude-sonnet-4-5" << QByteArray(R"({"content":[]})")
-            << "api/anthropic_messages_options.json" << "" << QList<qint64>{};
-        QTest::newRow("google ai") << int(APIConnectorType::googleAI) << "google-ref" << false
-                                   << QVariant("You are Ada.") << qint64(4096) << QVariant(0.3) << false
-                                   << "gemini-2.5-flash"
-                                   << QByteArray(R"({"candidates":[{"content":{"role":"model","parts":[{"text":"4"},{"inlineData":{}},{"text":"!"}]}},{"content":{"parts":[{"text":"other"}]}}],"usageMetadata":{"promptTokenCount":7,"totalTokenCount":9}})")
-                                   << "api/googleai_generate.json" << "4!" << QList<qint64>{7, 0};
+            << int(APIConnectorType::anthropic) << "anthropic-ref" << false << QVariant(QString(""))
+            << qint64(256) << QVariant(0.5) << true << "claude-sonnet-4-5" << QByteArray(R"({"content":[]})")
+            << "api/anthropic_messages_options.json"
+            << "" << QList<qint64> {};
+        QTest::newRow("google ai")
+            << int(APIConnectorType::googleAI) << "google-ref" << false << QVariant("You are Ada.")
+            << qint64(4096) << QVariant(0.3) << false << "gemini-2.5-flash"
+            << QByteArray(
+                   R"({"candidates":[{"content":{"role":"model","parts":[{"text":"4"},{"inlineData":{}},{"text":"!"}]}},{"content":{"parts":[{"text":"other"}]}}],"usageMetadata":{"promptTokenCount":7,"totalTokenCount":9}})")
+            << "api/googleai_generate.json"
+            << "4!" << QList<qint64> { 7, 0 };
         QTest::newRow("google ai, web search, no system prompt")
-            << int(APIConnectorType::googleAI) << "google-ref" << false << QVariant() << qint64(256) << QVariant()
-            << true << "gemini-2.5-flash" << QByteArray(R"({"candidates":[{}]})")
-            << "api/googleai_generate_options.json" << "" << QList<qint64>{};
+            << int(APIConnectorType::googleAI) << "google-ref" << false << QVariant() << qint64(256)
+            << QVariant() << true << "gemini-2.5-flash" << QByteArray(R"({"candidates":[{}]})")
+            << "api/googleai_generate_options.json"
+            << "" << QList<qint64> {};
     }
     void sendsTheExactRequest()
     {
@@ -185,8 +197,8 @@ private Q_SLOTS:
         QFETCH(QList<qint64>, usage);
 
         auto connector = make(apiConnector(static_cast<APIConnectorType>(type), QStringLiteral("api"),
-                                           keyRef.isEmpty() ? std::nullopt : std::optional<QString>(keyRef),
-                                           compatibleServer ? std::optional<QString>(m_server.urlText("/v1")) : std::nullopt));
+            keyRef.isEmpty() ? std::nullopt : std::optional<QString>(keyRef),
+            compatibleServer ? std::optional<QString>(m_server.urlText("/v1")) : std::nullopt));
         MessageConnectorOptions options;
         options.maxTokens = maxTokens;
         if (temperature.isValid())
@@ -194,8 +206,8 @@ private Q_SLOTS:
         options.webSearchEnabled = webSearch;
         m_server.enqueue(FakeHttpReply::json(200, reply));
 
-        const APIMessageResult result = runTask(connector->send(
-            kPrompt, systemPrompt.isValid() ? std::optional<QString>(systemPrompt.toString()) : std::nullopt, kHistory,
+        const APIMessageResult result = runTask(connector->send(kPrompt,
+            systemPrompt.isValid() ? std::optional<QString>(systemPrompt.toString()) : std::nullopt, kHistory,
             model, options));
 
         QCOMPARE(m_server.requests().size(), 1);
@@ -222,10 +234,10 @@ private Q_SLOTS:
         QTest::newRow("compatible with unparsable base URL")
             << QVariant(int(APIConnectorType::openaiCompatible)) << QVariant("http://exa mple/v1")
             << "Invalid URL: http://exa mple/v1";
-        QTest::newRow("anthropic without key")
-            << QVariant(int(APIConnectorType::anthropic)) << QVariant() << "No API key configured for Claude API";
-        QTest::newRow("google ai without key")
-            << QVariant(int(APIConnectorType::googleAI)) << QVariant() << "No API key configured for Gemini API";
+        QTest::newRow("anthropic without key") << QVariant(int(APIConnectorType::anthropic)) << QVariant()
+                                               << "No API key configured for Claude API";
+        QTest::newRow("google ai without key") << QVariant(int(APIConnectorType::googleAI)) << QVariant()
+                                               << "No API key configured for Gemini API";
     }
     void connectorOwnFailures()
     {
@@ -236,46 +248,51 @@ private Q_SLOTS:
             type.isValid() ? std::optional(static_cast<APIConnectorType>(type.toInt())) : std::nullopt,
             QStringLiteral("api"), QStringLiteral("missing-ref"),
             baseURL.isValid() ? std::optional<QString>(baseURL.toString()) : std::nullopt));
-        QCOMPARE(errorText([&] { runTask(connector->send(kPrompt, std::nullopt, {}, QStringLiteral("m"), {})); }),
-                 sendError);
+        QCOMPARE(
+            errorText([&] { runTask(connector->send(kPrompt, std::nullopt, {}, QStringLiteral("m"), {})); }),
+            sendError);
         QCOMPARE(m_server.requests().size(), 0);
     }
 
     void compatibleModelListFailuresAreThrown()
     {
-        auto noBase = make(apiConnector(APIConnectorType::openaiCompatible, QStringLiteral("ollama"), std::nullopt));
+        auto noBase
+            = make(apiConnector(APIConnectorType::openaiCompatible, QStringLiteral("ollama"), std::nullopt));
         QCOMPARE(errorText([&] { runTask(noBase->fetchModels()); }), QStringLiteral("Invalid URL: nil"));
 
-        auto server = make(apiConnector(APIConnectorType::openaiCompatible, QStringLiteral("ollama"), std::nullopt,
-                                         m_server.urlText("/v1")));
+        auto server = make(apiConnector(APIConnectorType::openaiCompatible, QStringLiteral("ollama"),
+            std::nullopt, m_server.urlText("/v1")));
         m_server.enqueue(FakeHttpReply::json(503, "down"));
         QCOMPARE(errorText([&] { runTask(server->fetchModels()); }), QStringLiteral("HTTP 503: down"));
 
         // Listed as the server has them: no filter, no sorting, duplicates kept.
-        m_server.enqueue(FakeHttpReply::json(200, R"({"data":[{"id":"llama3"},{"id":"embed"},{"id":"llama3"}]})"));
+        m_server.enqueue(
+            FakeHttpReply::json(200, R"({"data":[{"id":"llama3"},{"id":"embed"},{"id":"llama3"}]})"));
         const auto models = runTask(server->fetchModels());
-        QCOMPARE(models, (QList<ConnectorModel>{{"llama3", "llama3"}, {"embed", "embed"}, {"llama3", "llama3"}}));
+        QCOMPARE(models,
+            (QList<ConnectorModel> { { "llama3", "llama3" }, { "embed", "embed" }, { "llama3", "llama3" } }));
         QCOMPARE(m_server.lastRequest().path, QStringLiteral("/v1/models"));
         QVERIFY(!m_server.lastRequest().hasHeader("Authorization"));
     }
 
     void noAPITypeListsNothing()
     {
-        auto connector = make(apiConnector(std::nullopt, QStringLiteral("chatgpt-api"), QStringLiteral("openai-ref")));
+        auto connector
+            = make(apiConnector(std::nullopt, QStringLiteral("chatgpt-api"), QStringLiteral("openai-ref")));
         QCOMPARE(runTask(connector->fetchModels()), QList<ConnectorModel>());
     }
 
     void openAIModelListIsFilteredWithFallbacks()
     {
-        auto connector = make(apiConnector(APIConnectorType::openai, QStringLiteral("chatgpt-api"), QStringLiteral("openai-ref")));
-        m_server.enqueue(FakeHttpReply::json(
-            200, R"({"data":[{"id":"gpt-4o"},{"id":"o3-mini"},{"id":"gpt-5"},{"id":"gpt-4o-realtime-preview"},{"id":"text-embedding-3-small"},{"id":"GPT-4O-MINI"},{"id":"gpt-3.5-turbo-instruct"},{"id":"gpt-4o-search-preview"},{"id":"chatgpt-4o-latest"}]})"));
+        auto connector = make(apiConnector(
+            APIConnectorType::openai, QStringLiteral("chatgpt-api"), QStringLiteral("openai-ref")));
+        m_server.enqueue(FakeHttpReply::json(200,
+            R"({"data":[{"id":"gpt-4o"},{"id":"o3-mini"},{"id":"gpt-5"},{"id":"gpt-4o-realtime-preview"},{"id":"text-embedding-3-small"},{"id":"GPT-4O-MINI"},{"id":"gpt-3.5-turbo-instruct"},{"id":"gpt-4o-search-preview"},{"id":"chatgpt-4o-latest"}]})"));
         QCOMPARE(runTask(connector->fetchModels()),
-                 (QList<ConnectorModel>{{"o3-mini", "o3-mini"},
-                                        {"gpt-4o", "gpt-4o"},
-                                        {"chatgpt-4o-latest", "chatgpt-4o-latest"},
-                                        {"GPT-4O-MINI", "GPT-4O-MINI"}}));
-        QCOMPARE(goldenRequestMismatch(m_server.lastRequest(), QStringLiteral("api/openai_models.json")), QString());
+            (QList<ConnectorModel> { { "o3-mini", "o3-mini" }, { "gpt-4o", "gpt-4o" },
+                { "chatgpt-4o-latest", "chatgpt-4o-latest" }, { "GPT-4O-MINI", "GPT-4O-MINI" } }));
+        QCOMPARE(goldenRequestMismatch(m_server.lastRequest(), QStringLiteral("api/openai_models.json")),
+            QString());
 
         m_server.enqueue(FakeHttpReply::json(200, R"({"data":[{"id":"gpt-5"},{"id":"dall-e-3"}]})"));
         QCOMPARE(runTask(connector->fetchModels()), Connector::defaultModels(QStringLiteral("chatgpt-api")));
@@ -287,36 +304,44 @@ private Q_SLOTS:
 
     void vendorModelListsWithFallbacks()
     {
-        auto anthropic = make(apiConnector(APIConnectorType::anthropic, QStringLiteral("claude-api"), QStringLiteral("anthropic-ref")));
-        m_server.enqueue(FakeHttpReply::json(
-            200, R"({"data":[{"id":"claude-b","display_name":"Claude B"},{"id":"claude-a"}],"has_more":true})"));
+        auto anthropic = make(apiConnector(
+            APIConnectorType::anthropic, QStringLiteral("claude-api"), QStringLiteral("anthropic-ref")));
+        m_server.enqueue(FakeHttpReply::json(200,
+            R"({"data":[{"id":"claude-b","display_name":"Claude B"},{"id":"claude-a"}],"has_more":true})"));
         QCOMPARE(runTask(anthropic->fetchModels()),
-                 (QList<ConnectorModel>{{"claude-b", "Claude B"}, {"claude-a", "claude-a"}}));
-        QCOMPARE(goldenRequestMismatch(m_server.lastRequest(), QStringLiteral("api/anthropic_models.json")), QString());
+            (QList<ConnectorModel> { { "claude-b", "Claude B" }, { "claude-a", "claude-a" } }));
+        QCOMPARE(goldenRequestMismatch(m_server.lastRequest(), QStringLiteral("api/anthropic_models.json")),
+            QString());
 
-        auto google = make(apiConnector(APIConnectorType::googleAI, QStringLiteral("gemini-api"), QStringLiteral("google-ref")));
+        auto google = make(apiConnector(
+            APIConnectorType::googleAI, QStringLiteral("gemini-api"), QStringLiteral("google-ref")));
         m_server.enqueue(FakeHttpReply::json(200, R"({"models":[
             {"name":"models/gemini-2.5-pro","displayName":"Gemini 2.5 Pro","supportedGenerationMethods":["generateContent","countTokens"]},
             {"name":"models/embedding-001","supportedGenerationMethods":["embedContent"]},
             {"name":"models/no-methods"},
             {"name":"tunedModels/models/x","supportedGenerationMethods":["generateContent"]}]})"));
         QCOMPARE(runTask(google->fetchModels()),
-                 (QList<ConnectorModel>{{"gemini-2.5-pro", "Gemini 2.5 Pro"}, {"tunedModels/x", "tunedModels/x"}}));
-        QCOMPARE(goldenRequestMismatch(m_server.lastRequest(), QStringLiteral("api/googleai_models.json")), QString());
+            (QList<ConnectorModel> {
+                { "gemini-2.5-pro", "Gemini 2.5 Pro" }, { "tunedModels/x", "tunedModels/x" } }));
+        QCOMPARE(goldenRequestMismatch(m_server.lastRequest(), QStringLiteral("api/googleai_models.json")),
+            QString());
 
-        auto noKey = make(apiConnector(APIConnectorType::anthropic, QStringLiteral("claude-api"), std::nullopt));
-        QTest::ignoreMessage(QtCriticalMsg, "Failed to fetch Anthropic models: No API key configured for Claude API");
+        auto noKey
+            = make(apiConnector(APIConnectorType::anthropic, QStringLiteral("claude-api"), std::nullopt));
+        QTest::ignoreMessage(
+            QtCriticalMsg, "Failed to fetch Anthropic models: No API key configured for Claude API");
         QCOMPARE(runTask(noKey->fetchModels()), Connector::defaultModels(QStringLiteral("claude-api")));
 
         m_server.enqueue(FakeHttpReply::json(403, "nope"));
-        QTest::ignoreMessage(QtCriticalMsg, "Failed to fetch Google AI models: Gemini API: Invalid API key or unauthorized");
+        QTest::ignoreMessage(
+            QtCriticalMsg, "Failed to fetch Google AI models: Gemini API: Invalid API key or unauthorized");
         QCOMPARE(runTask(google->fetchModels()), Connector::defaultModels(QStringLiteral("gemini-api")));
     }
 
     void openAITypeIgnoresStoredBaseURL()
     {
-        auto connector = make(apiConnector(APIConnectorType::openai, QStringLiteral("chatgpt-api"), QStringLiteral("openai-ref"),
-                                           m_server.urlText("/elsewhere")));
+        auto connector = make(apiConnector(APIConnectorType::openai, QStringLiteral("chatgpt-api"),
+            QStringLiteral("openai-ref"), m_server.urlText("/elsewhere")));
         m_server.enqueue(FakeHttpReply::json(200, R"({"choices":[]})"));
         QTest::ignoreMessage(QtCriticalMsg, R"(OpenAI response has nil content. Raw: {"choices":[]})");
         const auto result = runTask(connector->send(kPrompt, std::nullopt, {}, QStringLiteral("gpt-4o"), {}));
@@ -328,11 +353,13 @@ private Q_SLOTS:
     void accountTokenIsNeverSentAsAPIKey()
     {
         storeToken(QStringLiteral("token-only"), QStringLiteral("oauth-secret"), QStringLiteral("acct"));
-        auto connector = make(apiConnector(APIConnectorType::openai, QStringLiteral("chatgpt-api"), QStringLiteral("token-only"),
-                                           std::nullopt, AuthMethod::apiKey));
+        auto connector = make(apiConnector(APIConnectorType::openai, QStringLiteral("chatgpt-api"),
+            QStringLiteral("token-only"), std::nullopt, AuthMethod::apiKey));
         QVERIFY(!connector->usesChatGPTAccount());
-        QCOMPARE(errorText([&] { runTask(connector->send(kPrompt, std::nullopt, {}, QStringLiteral("gpt-4o"), {})); }),
-                 QStringLiteral("No API key configured for OpenAI-compatible"));
+        QCOMPARE(errorText([&] {
+            runTask(connector->send(kPrompt, std::nullopt, {}, QStringLiteral("gpt-4o"), {}));
+        }),
+            QStringLiteral("No API key configured for OpenAI-compatible"));
         QCOMPARE(m_server.requests().size(), 0);
     }
 
@@ -340,28 +367,30 @@ private Q_SLOTS:
     {
         storeToken(QStringLiteral("account-ref"), QStringLiteral("stored-token"), QStringLiteral("acct-42"));
         const Connector record = apiConnector(APIConnectorType::openai, QStringLiteral("chatgpt-api"),
-                                              QStringLiteral("account-ref"), std::nullopt, AuthMethod::chatgptOAuth);
+            QStringLiteral("account-ref"), std::nullopt, AuthMethod::chatgptOAuth);
 
         auto withoutSignIn = make(record);
-        QCOMPARE(errorText([&] { runTask(withoutSignIn->send(kPrompt, std::nullopt, {}, QStringLiteral("gpt-5"), {})); }),
-                 QStringLiteral("No API key configured for OpenAI-compatible"));
+        QCOMPARE(errorText([&] {
+            runTask(withoutSignIn->send(kPrompt, std::nullopt, {}, QStringLiteral("gpt-5"), {}));
+        }),
+            QStringLiteral("No API key configured for OpenAI-compatible"));
 
         m_account.token = QStringLiteral("fresh-token");
         auto connector = make(record, true);
         MessageConnectorOptions options;
         options.webSearchEnabled = true;
-        const auto result = runTask(connector->send(kPrompt, QStringLiteral("You are Ada."), kHistory, QStringLiteral("gpt-5"), options));
+        const auto result = runTask(connector->send(
+            kPrompt, QStringLiteral("You are Ada."), kHistory, QStringLiteral("gpt-5"), options));
         QCOMPARE(result.content, QStringLiteral("streamed"));
         QVERIFY(!result.usage);
-        QCOMPARE(m_account.askedFor, QStringList{QStringLiteral("account-ref")});
+        QCOMPARE(m_account.askedFor, QStringList { QStringLiteral("account-ref") });
         QCOMPARE(m_account.streamedOn->apiKey(), std::optional<QString>(QStringLiteral("fresh-token")));
         QCOMPARE(m_account.streamedOn->chatgptAccountId(), std::optional<QString>(QStringLiteral("acct-42")));
         QCOMPARE(m_account.instructions, std::optional<QString>(QStringLiteral("You are Ada.")));
         QVERIFY(m_account.webSearch);
-        QCOMPARE(m_account.input, (QList<OpenAIResponsesInputMessage>{{"user", "Stay in character."},
-                                                                      {"user", "Hi"},
-                                                                      {"assistant", "Hello!"},
-                                                                      {"user", "What is 2+2?"}}));
+        QCOMPARE(m_account.input,
+            (QList<OpenAIResponsesInputMessage> { { "user", "Stay in character." }, { "user", "Hi" },
+                { "assistant", "Hello!" }, { "user", "What is 2+2?" } }));
         QCOMPARE(m_server.requests().size(), 0);
         QCOMPARE(runTask(connector->fetchModels()), APIMessageConnector::chatGPTAccountModels());
         QCOMPARE(APIMessageConnector::chatGPTAccountModels().size(), 11);
@@ -373,15 +402,43 @@ private Q_SLOTS:
         QCOMPARE(m_account.streamedOn->apiKey(), std::optional<QString>(QStringLiteral("stored-token")));
     }
 
+    // Neither the key nor the Authorization header reaches any log line, even when the server
+    // echoes the key back in a body that is logged or quoted.
+    void keysNeverReachTheLog()
+    {
+        static QStringList captured;
+        captured.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("colloquin.*=true"));
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &text) { captured.append(text); });
+
+        auto connector = make(apiConnector(
+            APIConnectorType::openai, QStringLiteral("chatgpt-api"), QStringLiteral("openai-ref")));
+        m_server.enqueue(FakeHttpReply::json(200, R"({"echo":"Bearer sk-test","choices":[]})"));
+        runTask(connector->send(kPrompt, std::nullopt, {}, QStringLiteral("gpt-4o"), {}));
+        m_server.enqueue(FakeHttpReply::json(401, "sk-test rejected"));
+        runTask(connector->fetchModels());
+        m_server.enqueue(FakeHttpReply::json(500, "sk-test rejected"));
+        runTask(connector->fetchModels());
+
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY(captured.size() >= 3);
+        for (const QString &line : captured)
+            QVERIFY2(!line.contains(QStringLiteral("sk-test")), qPrintable(line));
+    }
+
     void accountIsImpliedByAStoredTokenWhenNoMethodIsSet()
     {
         storeToken(QStringLiteral("implied-ref"), QStringLiteral("t"), std::nullopt);
-        auto implied = make(apiConnector(APIConnectorType::openaiCompatible, QStringLiteral("x"), QStringLiteral("implied-ref")));
+        auto implied = make(apiConnector(
+            APIConnectorType::openaiCompatible, QStringLiteral("x"), QStringLiteral("implied-ref")));
         QVERIFY(implied->usesChatGPTAccount());
-        auto keyOnly = make(apiConnector(APIConnectorType::openai, QStringLiteral("x"), QStringLiteral("openai-ref")));
+        auto keyOnly
+            = make(apiConnector(APIConnectorType::openai, QStringLiteral("x"), QStringLiteral("openai-ref")));
         QVERIFY(!keyOnly->usesChatGPTAccount());
-        auto anthropic = make(apiConnector(APIConnectorType::anthropic, QStringLiteral("x"), QStringLiteral("implied-ref"),
-                                           std::nullopt, AuthMethod::chatgptOAuth));
+        auto anthropic = make(apiConnector(APIConnectorType::anthropic, QStringLiteral("x"),
+            QStringLiteral("implied-ref"), std::nullopt, AuthMethod::chatgptOAuth));
         QVERIFY(!anthropic->usesChatGPTAccount());
     }
 };

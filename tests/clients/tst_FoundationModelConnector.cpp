@@ -27,7 +27,7 @@ public:
         QCoro::Task<QString> respond(QString prompt) override
         {
             prompts.append(prompt);
-            owner->seen.append({instructions, prompts});
+            owner->seen.append({ instructions, prompts });
             if (owner->fail)
                 throw ModelFailure();
             co_return owner->answer;
@@ -60,16 +60,18 @@ private Q_SLOTS:
         FakeOnDeviceModel model;
         FoundationModelConnector connector(model);
         model.answer = QStringLiteral("  raw answer \n");
-        QCOMPARE(runTask(connector.respond(QStringLiteral("first"), std::nullopt)), QStringLiteral("  raw answer \n"));
+        QCOMPARE(runTask(connector.respond(QStringLiteral("first"), std::nullopt)),
+            QStringLiteral("  raw answer \n"));
         model.answer = QString();
-        QCOMPARE(runTask(connector.respond(QStringLiteral("second"), QStringLiteral("Be brief."))), QString());
+        QCOMPARE(
+            runTask(connector.respond(QStringLiteral("second"), QStringLiteral("Be brief."))), QString());
 
         QCOMPARE(model.seen.size(), 2);
         QCOMPARE(model.seen.at(0).first, std::optional<QString>());
-        QCOMPARE(model.seen.at(0).second, QStringList{QStringLiteral("first")});
+        QCOMPARE(model.seen.at(0).second, QStringList { QStringLiteral("first") });
         // The second session knows nothing of the first exchange.
         QCOMPARE(model.seen.at(1).first, std::optional<QString>(QStringLiteral("Be brief.")));
-        QCOMPARE(model.seen.at(1).second, QStringList{QStringLiteral("second")});
+        QCOMPARE(model.seen.at(1).second, QStringList { QStringLiteral("second") });
     }
 
     void modelErrorsReachTheCallerUnchanged()
@@ -89,7 +91,8 @@ private Q_SLOTS:
             runTask(connector.respond(QStringLiteral("p"), std::nullopt));
             QFAIL("should fail");
         } catch (const OnDeviceModelError &error) {
-            QCOMPARE(error.description(), QStringLiteral("The on-device model is not available on this system"));
+            QCOMPARE(
+                error.description(), QStringLiteral("The on-device model is not available on this system"));
         }
     }
 };

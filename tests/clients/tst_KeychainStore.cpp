@@ -33,7 +33,7 @@ private:
     {
         QProcess tool;
         tool.start(QStringLiteral("secret-tool"),
-                   {QStringLiteral("lookup"), QStringLiteral("server"), service, QStringLiteral("user"), account});
+            { QStringLiteral("lookup"), QStringLiteral("server"), service, QStringLiteral("user"), account });
         tool.waitForFinished(5000);
         return tool.readAllStandardOutput();
     }
@@ -49,9 +49,9 @@ private Q_SLOTS:
     void serviceNames()
     {
         QCOMPARE(KeychainStore::apiKeyService(QStringLiteral("chatgpt-oauth")),
-                 QStringLiteral("org.colloquin.Colloquin.apikey.chatgpt-oauth"));
+            QStringLiteral("org.colloquin.Colloquin.apikey.chatgpt-oauth"));
         QCOMPARE(KeychainStore::oauthService(QStringLiteral("chatgpt-oauth")),
-                 QStringLiteral("org.colloquin.Colloquin.oauth.chatgpt-oauth"));
+            QStringLiteral("org.colloquin.Colloquin.oauth.chatgpt-oauth"));
     }
 
     void apiKeySaveReplaceLoadDelete()
@@ -66,7 +66,7 @@ private Q_SLOTS:
         QCOMPARE(runTask(store.loadAPIKey(ref)), std::optional<QString>(QStringLiteral("sk-second 鍵")));
         // The raw item is the key's UTF-8 bytes under (service, account = ref).
         QCOMPARE(runTask(secrets->read(KeychainStore::apiKeyService(ref), ref)),
-                 std::optional<QByteArray>(QStringLiteral("sk-second 鍵").toUtf8()));
+            std::optional<QByteArray>(QStringLiteral("sk-second 鍵").toUtf8()));
 
         QFETCH_GLOBAL(bool, realKeyring);
         if (realKeyring) // another Secret Service client finds the item under the same names
@@ -85,7 +85,7 @@ private Q_SLOTS:
         KeychainStore store(*secrets);
         const QString ref = freshRef();
         runTask(store.saveAPIKey(QStringLiteral("sk-key"), ref));
-        runTask(store.saveOAuthToken(OAuthTokenData{QStringLiteral("tok"), {}, {}, {}}, ref));
+        runTask(store.saveOAuthToken(OAuthTokenData { QStringLiteral("tok"), {}, {}, {} }, ref));
         runTask(store.deleteOAuthToken(ref));
         QCOMPARE(runTask(store.loadAPIKey(ref)), std::optional<QString>(QStringLiteral("sk-key")));
         QVERIFY(!runTask(store.loadOAuthToken(ref)));
@@ -113,9 +113,9 @@ private Q_SLOTS:
         QCOMPARE(object.value(QLatin1String("expiresAt")).toDouble(), 794059200.5);
         QVERIFY(!raw->contains('\n'));
 
-        runTask(store.saveOAuthToken(OAuthTokenData{QStringLiteral("only"), {}, {}, {}}, ref));
+        runTask(store.saveOAuthToken(OAuthTokenData { QStringLiteral("only"), {}, {}, {} }, ref));
         QCOMPARE(*runTask(secrets->read(KeychainStore::oauthService(ref), ref)),
-                 QByteArray(R"({"accessToken":"only"})"));
+            QByteArray(R"({"accessToken":"only"})"));
         runTask(store.deleteOAuthToken(ref));
         QVERIFY(!runTask(store.loadOAuthToken(ref)));
     }
@@ -128,7 +128,8 @@ private Q_SLOTS:
         QTest::newRow("token not JSON") << true << QByteArray("not json");
         QTest::newRow("token without accessToken") << true << QByteArray(R"({"refreshToken":"r"})");
         QTest::newRow("token with numeric accessToken") << true << QByteArray(R"({"accessToken":5})");
-        QTest::newRow("token with wrongly typed expiry") << true << QByteArray(R"({"accessToken":"a","expiresAt":"soon"})");
+        QTest::newRow("token with wrongly typed expiry")
+            << true << QByteArray(R"({"accessToken":"a","expiresAt":"soon"})");
     }
     void unreadableItemsLoadAsAbsent()
     {
@@ -168,9 +169,11 @@ private Q_SLOTS:
         } catch (const KeychainError &error) {
             QCOMPARE(error.kind(), KeychainError::Kind::SecretServiceUnavailable);
             QCOMPARE(error.description(),
-                     QStringLiteral("Keychain save failed (status: 5): no Secret Service is running, so nothing was saved"));
+                QStringLiteral(
+                    "Keychain save failed (status: 5): no Secret Service is running, so nothing was saved"));
         }
-        QCOMPARE(KeychainError::saveFailed(-25299).description(), QStringLiteral("Keychain save failed (status: -25299)"));
+        QCOMPARE(KeychainError::saveFailed(-25299).description(),
+            QStringLiteral("Keychain save failed (status: -25299)"));
     }
 };
 

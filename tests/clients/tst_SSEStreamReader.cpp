@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -37,7 +38,8 @@ private:
 
     std::unique_ptr<QNetworkReply> get()
     {
-        return std::unique_ptr<QNetworkReply>(m_network.get(QNetworkRequest(m_server.url(QStringLiteral("/events")))));
+        return std::unique_ptr<QNetworkReply>(
+            m_network.get(QNetworkRequest(m_server.url(QStringLiteral("/events")))));
     }
 
 private Q_SLOTS:
@@ -45,24 +47,36 @@ private Q_SLOTS:
 
     void eventsSplitAcrossChunksArriveInOrder()
     {
-        m_server.enqueue(FakeHttpReply::streamed({"event: delta\r", "\ndata: A\r\n\r\ndata: ", "B\n", "\ndata: tail\n"}, 5));
+        m_server.enqueue(FakeHttpReply::streamed(
+            { "event: delta\r", "\ndata: A\r\n\r\ndata: ", "B\n", "\ndata: tail\n" }, 5));
         auto reply = get();
         SSEStreamReader reader(reply.get());
         const Collected result = runTask(collect(&reader));
         QCOMPARE(result.events,
-                 (QList<SSEEvent>{{QStringLiteral("delta"), QStringLiteral("A")}, {std::nullopt, QStringLiteral("B")},
-                                  {std::nullopt, QStringLiteral("tail")}}));
+            (QList<SSEEvent> { { QStringLiteral("delta"), QStringLiteral("A") },
+                { std::nullopt, QStringLiteral("B") }, { std::nullopt, QStringLiteral("tail") } }));
         QVERIFY(!result.failed);
         QVERIFY(reader.atEnd());
     }
 
     void brokenOffStreamEndsAndReportsTheFailure()
     {
-        m_server.enqueue(FakeHttpReply::streamed({"data: kept\n\n", "data: half"}).brokenOff());
+        m_server.enqueue(FakeHttpReply::streamed({ "data: kept\n\n", "data: half" }).brokenOff());
         auto reply = get();
         SSEStreamReader reader(reply.get());
         const Collected result = runTask(collect(&reader));
-        QCOMPARE(result.events, (QList<SSEEvent>{{std::nullopt, QStringLiteral("kept")}}));
+        QCOMPARE(result.events, (QList<SSEEvent> { { std::nullopt, QStringLiteral("kept") } }));
+        QVERIFY(result.failed);
+    }
+
+    void discardedReplyEndsTheStream()
+    {
+        m_server.enqueue(FakeHttpReply::silent());
+        auto reply = get();
+        SSEStreamReader reader(reply.get());
+        QTimer::singleShot(20, this, [&reply] { reply.reset(); });
+        const Collected result = runTask(collect(&reader));
+        QVERIFY(result.events.isEmpty());
         QVERIFY(result.failed);
     }
 
@@ -72,7 +86,8 @@ private Q_SLOTS:
         auto reply = get();
         QVERIFY(QTest::qWaitFor([&] { return reply->isFinished(); }, 5000));
         SSEStreamReader reader(reply.get());
-        QCOMPARE(runTask(collect(&reader)).events, (QList<SSEEvent>{{std::nullopt, QStringLiteral("late")}}));
+        QCOMPARE(
+            runTask(collect(&reader)).events, (QList<SSEEvent> { { std::nullopt, QStringLiteral("late") } }));
     }
 };
 

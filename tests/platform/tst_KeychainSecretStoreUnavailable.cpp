@@ -20,7 +20,7 @@ private Q_SLOTS:
         KeychainSecretStore store;
         try {
             runTask(store.write(QStringLiteral("org.colloquin.Colloquin.apikey.x"), QStringLiteral("x"),
-                                QByteArray("sk-secret")));
+                QByteArray("sk-secret")));
             QFAIL("the write should fail");
         } catch (const SecretStoreError &error) {
             QVERIFY(error.unavailable());
@@ -34,7 +34,7 @@ private Q_SLOTS:
         QCOMPARE(written, QStringList());
 
         QCOMPARE(runTask(store.read(QStringLiteral("org.colloquin.Colloquin.apikey.x"), QStringLiteral("x"))),
-                 std::optional<QByteArray>());
+            std::optional<QByteArray>());
         runTask(store.remove(QStringLiteral("org.colloquin.Colloquin.apikey.x"), QStringLiteral("x")));
     }
 };

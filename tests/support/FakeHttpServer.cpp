@@ -9,17 +9,28 @@ namespace {
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -53,17 +64,18 @@ FakeHttpReply FakeHttpReply::text(int status, const QByteArray &body, const QByt
     FakeHttpReply reply;
     reply.status = status;
     reply.body = body;
-    reply.headers.append({"Content-Type", contentType});
+    reply.headers.append({ "Content-Type", contentType });
     return reply;
 }
 
-FakeHttpReply FakeHttpReply::streamed(const QList<QByteArray> &chunks, int chunkDelayMs, const QByteArray &contentType)
+FakeHttpReply FakeHttpReply::streamed(
+    const QList<QByteArray> &chunks, int chunkDelayMs, const QByteArray &contentType)
 {
     FakeHttpReply reply;
     reply.mode = Mode::Streamed;
     reply.chunks = chunks;
     reply.chunkDelayMs = chunkDelayMs;
-    reply.headers.append({"Content-Type", contentType});
+    reply.headers.append({ "Content-Type", contentType });
     return reply;
 }
 
@@ -92,7 +104,7 @@ FakeHttpReply FakeHttpReply::silent()
 
 FakeHttpReply &FakeHttpReply::withHeader(const QByteArray &name, const QByteArray &value)
 {
-    headers.append({name, value});
+    headers.append({ name, value });
     return *this;
 }
 
@@ -172,7 +184,7 @@ void FakeHttpServer::readFrom(QTcpSocket *socket)
             continue;
         const QByteArray name = line.left(colon).trimmed();
         const QByteArray value = line.mid(colon + 1).trimmed();
-        request.headers.append({name, value});
+        request.headers.append({ name, value });
         if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
             contentLength = value.toLongLong();
     }
@@ -198,7 +210,8 @@ void FakeHttpServer::answer(QTcpSocket *socket, const FakeHttpReply &reply)
     if (reply.mode == FakeHttpReply::Mode::Silent)
         return;
     if (reply.headDelayMs > 0) {
-        QTimer::singleShot(reply.headDelayMs, this, [this, guarded, reply] { writeHeadAndBody(guarded, reply); });
+        QTimer::singleShot(
+            reply.headDelayMs, this, [this, guarded, reply] { writeHeadAndBody(guarded, reply); });
         return;
     }
     writeHeadAndBody(guarded, reply);
@@ -213,7 +226,8 @@ void FakeHttpServer::writeHeadAndBody(QPointer<QTcpSocket> socket, FakeHttpReply
         socket->disconnectFromHost();
         return;
     }
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    QByteArray head
+        = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     for (const auto &[name, value] : reply.headers)
         head += name + ": " + value + "\r\n";
     head += "Connection: close\r\n";

@@ -18,8 +18,8 @@ using HttpHeaderList = QList<QPair<QByteArray, QByteArray>>;
 struct RecordedRequest
 {
     QByteArray method;
-    QString path;   // without the query, not decoded
-    QString query;  // the text after "?", not decoded; empty when there was none
+    QString path; // without the query, not decoded
+    QString query; // the text after "?", not decoded; empty when there was none
     bool hasQuery = false;
     HttpHeaderList headers; // in the order received
     QByteArray body;
@@ -33,11 +33,11 @@ struct RecordedRequest
 struct FakeHttpReply
 {
     enum class Mode {
-        Whole,     // head and body at once, with Content-Length
-        Streamed,  // chunked transfer encoding, one chunk per entry of `chunks`
-        CutOff,    // Content-Length of the whole body, but the connection closes after `cutOffAfter` bytes
+        Whole, // head and body at once, with Content-Length
+        Streamed, // chunked transfer encoding, one chunk per entry of `chunks`
+        CutOff, // Content-Length of the whole body, but the connection closes after `cutOffAfter` bytes
         Malformed, // `body` is written as it is, with no HTTP head, then the connection closes
-        Silent,    // nothing is ever answered; the connection stays open
+        Silent, // nothing is ever answered; the connection stays open
     };
 
     int status = 200;
@@ -45,15 +45,16 @@ struct FakeHttpReply
     QByteArray body;
     Mode mode = Mode::Whole;
     QList<QByteArray> chunks;
-    int headDelayMs = 0;  // pause before the head is written
+    int headDelayMs = 0; // pause before the head is written
     int chunkDelayMs = 0; // pause before each chunk of a streamed body
     qsizetype cutOffAfter = 0;
     bool breakOff = false; // a streamed body stops without its final chunk and the connection is dropped
 
     static FakeHttpReply json(int status, const QByteArray &body);
-    static FakeHttpReply text(int status, const QByteArray &body, const QByteArray &contentType = "text/plain");
+    static FakeHttpReply text(
+        int status, const QByteArray &body, const QByteArray &contentType = "text/plain");
     static FakeHttpReply streamed(const QList<QByteArray> &chunks, int chunkDelayMs = 0,
-                                  const QByteArray &contentType = "text/event-stream");
+        const QByteArray &contentType = "text/event-stream");
     static FakeHttpReply cutOff(int status, const QByteArray &body, qsizetype sentBytes);
     static FakeHttpReply malformed(const QByteArray &bytes);
     static FakeHttpReply silent();
@@ -83,7 +84,10 @@ public:
     void setDefaultReply(const FakeHttpReply &reply) { m_default = reply; }
 
     const QList<RecordedRequest> &requests() const { return m_requests; }
-    RecordedRequest lastRequest() const { return m_requests.isEmpty() ? RecordedRequest() : m_requests.last(); }
+    RecordedRequest lastRequest() const
+    {
+        return m_requests.isEmpty() ? RecordedRequest() : m_requests.last();
+    }
     void clearRequests() { m_requests.clear(); }
     void clearReplies() { m_replies.clear(); }
 

@@ -35,7 +35,8 @@ inline QString goldenRequestMismatch(const RecordedRequest &request, const QStri
         if (!request.hasHeader(name))
             problems << QStringLiteral("missing header %1").arg(it.key());
         else if (request.header(name) != it.value().toString().toUtf8())
-            problems << QStringLiteral("header %1 is %2").arg(it.key(), QString::fromUtf8(request.header(name)));
+            problems
+                << QStringLiteral("header %1 is %2").arg(it.key(), QString::fromUtf8(request.header(name)));
     }
     for (const QJsonValue &absent : golden.value(QLatin1String("absentHeaders")).toArray()) {
         if (request.hasHeader(absent.toString().toUtf8()))

@@ -1,0 +1,33 @@
+#include "app/AppServices.h"
+
+#include "clients/ChatGPTAccountConfig.h"
+#include "clients/ChatGPTOAuthManager.h"
+#include "clients/KeychainStore.h"
+#include "common/Clock.h"
+#include "platform/KeychainSecretStore.h"
+#include "platform/gui/DesktopUrlOpener.h"
+
+#include <QNetworkAccessManager>
+
+AppServices::AppServices(QObject *parent)
+    : QObject(parent)
+    , m_network(new QNetworkAccessManager(this))
+    , m_secrets(std::make_unique<KeychainSecretStore>())
+    , m_keychain(std::make_unique<KeychainStore>(*m_secrets))
+    , m_urlOpener(std::make_unique<DesktopUrlOpener>())
+    , m_clock(std::make_unique<SystemClock>())
+    , m_account(std::make_unique<ChatGPTOAuthManager>(ChatGPTAccountConfig::standard(), *m_network, *m_keychain,
+                                                      *m_urlOpener, *m_clock))
+{
+}
+
+AppServices::~AppServices() = default;
+
+APIMessageConnector::Dependencies AppServices::apiDependencies() const
+{
+    APIMessageConnector::Dependencies dependencies;
+    dependencies.secrets = m_secrets.get();
+    dependencies.network = m_network;
+    dependencies.account = m_account.get();
+    return dependencies;
+}

@@ -1,0 +1,158 @@
+#include "clients/OAuthCallbackListener.h"
+
+#include "clients/OAuthCallbackRequest.h"
+
+#include <QCoro/QCoroSignal>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+
+// A request head larger than this is no browser callback.
+constexpr qsizetype kMaxHeadBytes = 16 * 1024;
+// Idle pre-connects are kept open, but a flood of them is not.
+constexpr int kMaxConnections = 32;
+// How long the final page may take to leave before its connection is dropped.
+constexpr int kPageFlushMs = 5000;
+
+void answerAndClose(QTcpSocket *socket, const QByteArray &response)
+{
+    socket->write(response);
+    socket->disconnectFromHost();
+}
+
+} // namespace
+
+OAuthCallbackListener::OAuthCallbackListener(QString callbackPath, QString expectedState,
+                                             std::chrono::milliseconds timeout, QObject *parent)
+    : QObject(parent)
+    , m_callbackPath(std::move(callbackPath))
+    , m_expectedState(std::move(expectedState))
+    , m_timeout(timeout)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] { finish(std::nullopt, OAuthError::timeout()); });
+}
+
+OAuthCallbackListener::~OAuthCallbackListener()
+{
+    stopListening();
+}
+
+void OAuthCallbackListener::listen(quint16 port)
+{
+    auto bind = [this](const QHostAddress &address, quint16 wantedPort) -> QTcpServer * {
+        auto *server = new QTcpServer(this);
+        if (!server->listen(address, wantedPort)) {
+            const auto error = server->serverError();
+            const QString message = server->errorString();
+            delete server;
+            // A system without IPv6 has no ::1 to bind; the browser then reaches us on 127.0.0.1.
+            if (address.protocol() == QAbstractSocket::IPv6Protocol
+                && (error == QAbstractSocket::UnsupportedSocketOperationError
+                    || error == QAbstractSocket::SocketAddressNotAvailableError))
+                return nullptr;
+            stopListening();
+            throw OAuthError::listenerFailed(message);
+        }
+        connect(server, &QTcpServer::newConnection, this, [this, server] { accept(server); });
+        m_servers.push_back(server);
+        return server;
+    };
+
+    QTcpServer *ipv4 = bind(QHostAddress(QHostAddress::LocalHost), port);
+    m_port = ipv4->serverPort();
+    bind(QHostAddress(QHostAddress::LocalHostIPv6), m_port);
+    m_timer.start(m_timeout);
+}
+
+QCoro::Task<QString> OAuthCallbackListener::waitForCode()
+{
+    if (!m_finished)
+        co_await qCoro(this, &OAuthCallbackListener::finished);
+    if (m_error)
+        throw *m_error;
+    co_return QString(m_code); // a copy, or QCoro would move the member out
+}
+
+void OAuthCallbackListener::accept(QTcpServer *server)
+{
+    while (QTcpSocket *socket = server->nextPendingConnection()) {
+        if (m_finished || m_buffers.size() >= kMaxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        socket->setParent(this);
+        m_buffers.insert(socket, QByteArray());
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_buffers.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void OAuthCallbackListener::read(QTcpSocket *socket)
+{
+    auto it = m_buffers.find(socket);
+    if (it == m_buffers.end() || m_finished)
+        return;
+    it->append(socket->readAll());
+    if (!OAuthCallbackRequest::isHeadComplete(*it)) {
+        if (it->size() > kMaxHeadBytes) {
+            m_buffers.erase(it);
+            answerAndClose(socket, OAuthCallbackRequest::notFoundPage());
+        }
+        return;
+    }
+
+    const QByteArray head = *it;
+    m_buffers.erase(it);
+    const OAuthCallbackRequest request = OAuthCallbackRequest::evaluate(head, m_callbackPath, m_expectedState);
+    if (request.kind == OAuthCallbackRequest::Kind::NotCallback) {
+        answerAndClose(socket, request.response());
+        return;
+    }
+
+    // The page has to outlive this listener, which the caller drops as soon as the code is in.
+    socket->disconnect(this);
+    socket->setParent(nullptr);
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(kPageFlushMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    answerAndClose(socket, request.response());
+
+    if (request.kind == OAuthCallbackRequest::Kind::Code)
+        finish(request.code, std::nullopt);
+    else
+        finish(std::nullopt, request.error);
+}
+
+void OAuthCallbackListener::finish(std::optional<QString> code, std::optional<OAuthError> error)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_code = code.value_or(QString());
+    m_error = std::move(error);
+    stopListening();
+    Q_EMIT finished();
+}
+
+void OAuthCallbackListener::stopListening()
+{
+    m_timer.stop();
+    for (QTcpServer *server : m_servers)
+        server->close();
+    // Connections still open (pre-connects, half-sent requests) are of no further use.
+    const auto sockets = m_buffers.keys();
+    m_buffers.clear();
+    for (QTcpSocket *socket : sockets) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+}
