@@ -9,6 +9,8 @@
 #include <QNetworkRequest>
 #include <QStringDecoder>
 
+#include <charconv>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -160,14 +162,34 @@ std::optional<double> retryAfterSeconds(const std::optional<QByteArray> &value)
 {
     if (!value || value->isEmpty())
         return std::nullopt;
-    for (const char c : *value) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
+    // The whole text as a number: an optional sign, then a decimal number with optional
+    // fraction and exponent, or the hexadecimal form. from_chars ignores the locale, takes
+    // neither a "+" nor the "0x" prefix, and skips no blanks.
+    const char *begin = value->constData();
+    const char *const end = begin + value->size();
+    bool negative = false;
+    if (*begin == '+' || *begin == '-') {
+        negative = *begin == '-';
+        ++begin;
     }
-    const auto seconds = Text::parseInt(QString::fromLatin1(*value));
-    if (!seconds)
+    auto format = std::chars_format::general;
+    if (end - begin > 2 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X')) {
+        format = std::chars_format::hex;
+        begin += 2;
+    }
+    if (begin == end || *begin == '+' || *begin == '-')
         return std::nullopt;
-    return static_cast<double>(*seconds);
+    double seconds = 0;
+    const auto [last, error] = std::from_chars(begin, end, seconds, format);
+    if (error != std::errc() || last != end)
+        return std::nullopt;
+    if (negative)
+        seconds = -seconds;
+    // Only a finite, non-negative whole number of seconds that fits in 64 bits is a retry time.
+    if (!std::isfinite(seconds) || seconds < 0 || seconds != std::trunc(seconds)
+        || seconds >= 9223372036854775808.0)
+        return std::nullopt;
+    return seconds;
 }
 
 } // namespace HttpExchange

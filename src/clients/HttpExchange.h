@@ -91,9 +91,10 @@ std::optional<QUrl> parseURL(const QString &text);
 QString quotedBody(const QByteArray &body, const std::optional<QString> &secret,
     qsizetype maxCharacters = 500, const QString &nonUtf8Text = QString());
 
-// Seconds from a "Retry-After" value: only delay-seconds, that is ASCII digits and nothing
-// else, that fit in 64 bits. An HTTP date, a fraction, a sign, blanks, or anything else give
-// nothing.
+// Seconds from a "Retry-After" value. The whole value must read as a number (an optional sign,
+// digits with optional fraction and exponent, or the hexadecimal form), and that number must be
+// a finite, non-negative whole number of seconds within 64 bits. An HTTP date, blanks around the
+// number, 1.5, infinity or anything else give nothing.
 std::optional<double> retryAfterSeconds(const std::optional<QByteArray> &value);
 
 } // namespace HttpExchange

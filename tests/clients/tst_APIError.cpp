@@ -49,14 +49,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QVariant>("header");
         QTest::addColumn<QVariant>("seconds");
+        // The whole value is read as a number (sign, fraction, exponent and the hexadecimal form
+        // included); only a finite, non-negative whole number of seconds is kept.
         QTest::newRow("whole seconds") << QVariant(QByteArray("7")) << QVariant(7.0);
         QTest::newRow("zero") << QVariant(QByteArray("0")) << QVariant(0.0);
+        QTest::newRow("sign") << QVariant(QByteArray("+7")) << QVariant(7.0);
+        QTest::newRow("whole with a fraction part") << QVariant(QByteArray("7.0")) << QVariant(7.0);
+        QTest::newRow("exponent") << QVariant(QByteArray("1e1")) << QVariant(10.0);
+        QTest::newRow("hexadecimal float") << QVariant(QByteArray("0x1p3")) << QVariant(8.0);
         QTest::newRow("fraction") << QVariant(QByteArray("1.5")) << QVariant();
+        QTest::newRow("negative") << QVariant(QByteArray("-3")) << QVariant();
         QTest::newRow("HTTP date") << QVariant(QByteArray("Wed, 21 Oct 2026 07:28:00 GMT")) << QVariant();
-        QTest::newRow("blank around") << QVariant(QByteArray(" 7")) << QVariant();
-        QTest::newRow("sign") << QVariant(QByteArray("+7")) << QVariant();
+        QTest::newRow("blank before") << QVariant(QByteArray(" 7")) << QVariant();
+        QTest::newRow("blank after") << QVariant(QByteArray("7 ")) << QVariant();
+        QTest::newRow("two signs") << QVariant(QByteArray("+-7")) << QVariant();
+        QTest::newRow("sign of a hexadecimal") << QVariant(QByteArray("0x-1")) << QVariant();
         QTest::newRow("infinity") << QVariant(QByteArray("inf")) << QVariant();
-        QTest::newRow("hexadecimal float") << QVariant(QByteArray("0x1p3")) << QVariant();
+        QTest::newRow("not a number") << QVariant(QByteArray("nan")) << QVariant();
+        QTest::newRow("beyond the double range") << QVariant(QByteArray("1e400")) << QVariant();
         QTest::newRow("beyond 64 bits") << QVariant(QByteArray("99999999999999999999")) << QVariant();
         QTest::newRow("empty") << QVariant(QByteArray("")) << QVariant();
         QTest::newRow("missing") << QVariant() << QVariant();
