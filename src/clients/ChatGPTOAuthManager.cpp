@@ -214,10 +214,8 @@ QCoro::Task<HttpResponse> ChatGPTOAuthManager::postForm(QList<QPair<QString, QSt
 
 OAuthTokens ChatGPTOAuthManager::parseTokenResponse(const QByteArray &body) const
 {
-    std::optional<OAuthTokens> tokens = OAuthTokens::fromTokenResponse(body, m_config.authClaimKey);
-    if (!tokens)
-        throw OAuthError::invalidResponse();
-    if (!tokens->chatgptAccountId)
+    OAuthTokens tokens = OAuthTokens::fromTokenResponse(body, m_config.authClaimKey);
+    if (!tokens.chatgptAccountId)
         qCCritical(lcChatGPTOAuth) << "No chatgpt_account_id in id_token — Codex API calls may fail";
-    return std::move(*tokens);
+    return tokens;
 }

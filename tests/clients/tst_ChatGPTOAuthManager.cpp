@@ -1,5 +1,6 @@
 #include "clients/APIError.h"
 #include "clients/ChatGPTOAuthManager.h"
+#include "clients/JsonCodingError.h"
 #include "clients/KeychainError.h"
 #include "clients/KeychainStore.h"
 #include "clients/OAuthError.h"
@@ -242,36 +243,39 @@ private Q_SLOTS:
     void tokenResponseDecoding_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("decodes");
-        QTest::addColumn<QString>("summary"); // access|refresh|expiresIn|account
+        QTest::addColumn<QString>("result"); // access|refresh|expiresIn|account, or the decoding failure
 
-        QTest::newRow("full") << tokenBody(fullTokenReply()) << true << "new-access|new-refresh|3600|acct-new";
-        QTest::newRow("access only") << QByteArray("{\"access_token\":\"a\",\"scope\":\"x\"}") << true << "a|||";
+        QTest::newRow("full") << tokenBody(fullTokenReply()) << "new-access|new-refresh|3600|acct-new";
+        QTest::newRow("access only") << QByteArray("{\"access_token\":\"a\",\"scope\":\"x\"}") << "a|||";
         QTest::newRow("nulls are absent")
-            << QByteArray("{\"access_token\":\"a\",\"refresh_token\":null,\"expires_in\":null,\"id_token\":null}") << true
+            << QByteArray("{\"access_token\":\"a\",\"refresh_token\":null,\"expires_in\":null,\"id_token\":null}")
             << "a|||";
-        QTest::newRow("missing access token") << QByteArray("{\"refresh_token\":\"r\"}") << false << "";
-        QTest::newRow("expires_in as text") << QByteArray("{\"access_token\":\"a\",\"expires_in\":\"3600\"}") << false << "";
-        QTest::newRow("expires_in with fraction") << QByteArray("{\"access_token\":\"a\",\"expires_in\":1.5}") << false
-                                                  << "";
-        QTest::newRow("refresh token as number") << QByteArray("{\"access_token\":\"a\",\"refresh_token\":1}") << false
-                                                 << "";
-        QTest::newRow("not JSON") << QByteArray("<html>") << false << "";
-        QTest::newRow("array") << QByteArray("[]") << false << "";
+        QTest::newRow("missing access token") << QByteArray("{\"refresh_token\":\"r\"}")
+                                              << "Could not read the reply: \"access_token\" is missing";
+        QTest::newRow("expires_in as text") << QByteArray("{\"access_token\":\"a\",\"expires_in\":\"3600\"}")
+                                            << "Could not read the reply: \"expires_in\" is not an integer";
+        QTest::newRow("expires_in with fraction") << QByteArray("{\"access_token\":\"a\",\"expires_in\":1.5}")
+                                                  << "Could not read the reply: \"expires_in\" is not an integer";
+        // The wrong-typed value is a token: the failure names the key, never the value.
+        QTest::newRow("refresh token as object")
+            << QByteArray("{\"access_token\":\"secret-access\",\"refresh_token\":{\"v\":\"secret-refresh\"}}")
+            << "Could not read the reply: \"refresh_token\" is not a string";
+        QTest::newRow("array") << QByteArray("[]") << "Could not read the reply: the body is not a JSON object";
     }
     void tokenResponseDecoding()
     {
         QFETCH(QByteArray, body);
-        QFETCH(bool, decodes);
-        QFETCH(QString, summary);
-        const auto tokens = OAuthTokens::fromTokenResponse(body, kClaim);
-        QCOMPARE(tokens.has_value(), decodes);
-        if (tokens) {
-            QCOMPARE(tokens->accessToken + u'|' + tokens->refreshToken.value_or(QString()) + u'|'
-                         + (tokens->expiresIn ? QString::number(*tokens->expiresIn) : QString()) + u'|'
-                         + tokens->chatgptAccountId.value_or(QString()),
-                     summary);
+        QFETCH(QString, result);
+        QString actual;
+        try {
+            const OAuthTokens tokens = OAuthTokens::fromTokenResponse(body, kClaim);
+            actual = tokens.accessToken + u'|' + tokens.refreshToken.value_or(QString()) + u'|'
+                + (tokens.expiresIn ? QString::number(*tokens.expiresIn) : QString()) + u'|'
+                + tokens.chatgptAccountId.value_or(QString());
+        } catch (const JsonCodingError &error) {
+            actual = error.description();
         }
+        QCOMPARE(actual, result);
     }
 
     void signInThroughTheBrowser()
@@ -398,7 +402,9 @@ private Q_SLOTS:
         QTest::newRow("400 with text") << FakeHttpReply::text(400, "invalid_grant") << "Token exchange failed (400): invalid_grant";
         QTest::newRow("500 body not UTF-8") << FakeHttpReply::text(500, "\xff\xfe") << "Token exchange failed (500): Unknown error";
         QTest::newRow("200 without access token") << FakeHttpReply::json(200, "{\"token_type\":\"Bearer\"}")
-                                                  << "Invalid token response";
+                                                  << "Could not read the reply: \"access_token\" is missing";
+        QTest::newRow("200 not JSON") << FakeHttpReply::text(200, "<html>")
+                                      << "Could not read the reply: illegal value";
     }
     void exchangeFailures()
     {
