@@ -41,7 +41,8 @@ public:
     const ChatGPTAccountConfig &config() const { return m_config; }
 
     // Opens the browser at the vendor's sign-in page and waits for it to come back to the
-    // listener, then trades the code for tokens. Stores nothing: the caller keeps the result
+    // listener, then trades the code for tokens; only then does the browser get its page, which
+    // says whether the sign-in went through. Stores nothing: the caller keeps the result
     // (see storedForm). Throws OAuthError, APIError for a failed token request, or
     // JsonCodingError for a token reply that does not decode.
     QCoro::Task<OAuthTokens> startOAuthFlow();
@@ -84,6 +85,8 @@ private:
         std::exception_ptr error;
     };
 
+    // The sign-in, storing the token set under `keyRef` when one is given.
+    QCoro::Task<OAuthTokens> runSignIn(std::optional<QString> keyRef);
     // Transport failures throw APIError; any HTTP status is returned.
     QCoro::Task<HttpResponse> postForm(QList<QPair<QString, QString>> fields);
     OAuthTokens parseTokenResponse(const QByteArray &body) const;

@@ -63,7 +63,10 @@ template<typename T>
 QString outcome(QCoro::Task<T> task)
 {
     try {
-        if constexpr (std::is_same_v<T, OAuthTokens>)
+        if constexpr (std::is_void_v<T>) {
+            runTask(std::move(task));
+            return QStringLiteral("ok");
+        } else if constexpr (std::is_same_v<T, OAuthTokens>)
             return QStringLiteral("ok:") + runTask(std::move(task)).accessToken;
         else
             return QStringLiteral("ok:") + runTask(std::move(task)).value_or(QStringLiteral("<none>"));
@@ -292,7 +295,7 @@ private Q_SLOTS:
         QCOMPARE(tokens.chatgptAccountId, QStringLiteral("acct-new"));
 
         // The browser saw two refusals, then the page that sends it back to the app.
-        QCOMPARE(m_browser.responses.size(), 3);
+        QTRY_COMPARE(m_browser.responses.size(), 3);
         QVERIFY(m_browser.responses[0].startsWith("HTTP/1.1 404"));
         QVERIFY(m_browser.responses[1].startsWith("HTTP/1.1 404"));
         QVERIFY(m_browser.responses[2].startsWith("HTTP/1.1 200 OK"));
@@ -369,11 +372,44 @@ private Q_SLOTS:
         QCOMPARE(outcome(m_manager->startOAuthFlow()), error);
         QVERIFY(m_server.requests().isEmpty()); // no code, no exchange
         if (!pageStart.isEmpty()) {
-            QCOMPARE(m_browser.responses.size(), 1);
+            QTRY_COMPARE(m_browser.responses.size(), 1);
             QVERIFY(m_browser.responses[0].startsWith(pageStart));
             QVERIFY(m_browser.responses[0].contains(error.toHtmlEscaped().toUtf8()));
             QVERIFY(!m_browser.responses[0].contains("colloquin://"));
         }
+    }
+
+    // A callback with a good code is not yet a sign-in: the browser's page waits for the tokens
+    // (and, for a connector, for them to be stored) and reports a failure there as a failure.
+    void failuresAfterTheCallbackReachTheBrowser_data()
+    {
+        QTest::addColumn<FakeHttpReply>("reply");
+        QTest::addColumn<bool>("storeFails");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("exchange refused") << FakeHttpReply::text(400, "invalid_grant") << false
+                                          << "Token exchange failed (400): invalid_grant";
+        QTest::newRow("reply not a token set") << FakeHttpReply::json(200, "{\"token_type\":\"Bearer\"}") << false
+                                               << "Could not read the reply: \"access_token\" is missing";
+        QTest::newRow("token set cannot be stored") << FakeHttpReply::json(200, tokenBody(fullTokenReply())) << true
+                                                    << "Keychain save failed (status: -1)";
+    }
+    void failuresAfterTheCallbackReachTheBrowser()
+    {
+        QFETCH(FakeHttpReply, reply);
+        QFETCH(bool, storeFails);
+        QFETCH(QString, error);
+
+        m_server.enqueue(reply.delayed(30));
+        m_secrets.failWrites = storeFails;
+        QCOMPARE(outcome(m_manager->signIn(kRef)), error);
+        QCOMPARE(m_server.requests().size(), 1);
+        QTRY_COMPARE(m_browser.responses.size(), 1);
+        const QByteArray page = m_browser.responses[0];
+        QVERIFY2(page.startsWith("HTTP/1.1 400 Bad Request\r\n"), page.constData());
+        QVERIFY(page.contains(error.toHtmlEscaped().toUtf8()));
+        QVERIFY(!page.contains("colloquin://"));
+        QVERIFY(!stored());
     }
 
     void browserThatCannotOpenStillTimesOut()
