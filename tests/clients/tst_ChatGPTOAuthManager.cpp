@@ -15,6 +15,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -144,6 +145,7 @@ private:
         config.callbackPort = 0;
         config.callbackTimeout = callbackTimeout;
         config.tokenRequestTimeout = 5s;
+        config.responsesUrl = m_server.url(QStringLiteral("/backend-api/codex/responses"));
         return config;
     }
 
@@ -565,6 +567,49 @@ private Q_SLOTS:
         QCOMPARE(m_server.requests().size(), 1);
         m_server.enqueue(FakeHttpReply::json(200, tokenBody(fullTokenReply())));
         QCOMPARE(outcome(m_manager->validAccessToken(kRef)), QStringLiteral("ok:new-access"));
+    }
+
+    // Sign-in, refresh, a refused refresh and account turns, with every log category on: the
+    // missing account id is reported, but no code, token or verifier reaches any line, not even
+    // when a server echoes one back.
+    void tokensNeverReachTheLog()
+    {
+        static QStringList captured;
+        captured.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("colloquin.*=true"));
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &text) { captured.append(text); });
+
+        m_browser.code = QStringLiteral("secret-code");
+        m_server.enqueue(FakeHttpReply::json(
+            200, "{\"access_token\":\"secret-access-1\",\"refresh_token\":\"secret-refresh-1\",\"expires_in\":0}"));
+        runTask(m_manager->signIn(kRef));
+        m_server.enqueue(FakeHttpReply::json(400, "{\"error\":\"invalid_grant\",\"token\":\"secret-refresh-1\"}"));
+        const QString refused = outcome(m_manager->validAccessToken(kRef));
+        m_server.enqueue(FakeHttpReply::json(
+            200, "{\"access_token\":\"secret-access-2\",\"id_token\":\"secret-id.token\",\"expires_in\":3600}"));
+        const QString refreshed = outcome(m_manager->validAccessToken(kRef));
+
+        const OpenAIAPIClient client(OpenAIAPIClient::defaultBaseURL(), QStringLiteral("secret-access-2"), std::nullopt,
+                                     &m_network);
+        m_server.enqueue(FakeHttpReply::json(500, "{\"echo\":\"Bearer secret-access-2\"}"));
+        QString turn;
+        try {
+            runTask(m_manager->streamCodexResponse(client, QStringLiteral("gpt-5"), {}, std::nullopt, std::nullopt, false));
+        } catch (const Error &error) {
+            turn = error.description();
+        }
+
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        QCOMPARE(refused, QStringLiteral("Token refresh failed"));
+        QCOMPARE(refreshed, QStringLiteral("ok:secret-access-2"));
+        QVERIFY(turn.startsWith(QStringLiteral("HTTP 500: ")));
+        QVERIFY(!turn.contains(QStringLiteral("secret")));
+        QCOMPARE(captured.count(QStringLiteral("No chatgpt_account_id in id_token — Codex API calls may fail")), 2);
+        QCOMPARE(captured.count(QStringLiteral("No chatgpt-account-id — Codex request may be rejected")), 1);
+        for (const QString &line : std::as_const(captured))
+            QVERIFY2(!line.contains(QStringLiteral("secret")), qPrintable(line));
     }
 
     void storedFormCountsTheExpiryFromNow()
