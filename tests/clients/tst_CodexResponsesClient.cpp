@@ -15,6 +15,8 @@
 #include <QNetworkAccessManager>
 #include <QTest>
 
+#include <limits>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -135,6 +137,12 @@ private Q_SLOTS:
         const HttpRequest anonymous = responses().makeRequest(client(std::nullopt), body);
         QVERIFY(anonymous.header("chatgpt-account-id").isEmpty());
         QCOMPARE(anonymous.headers.size(), 5);
+
+        // A temperature JSON cannot carry ends the call before anything is sent.
+        body.temperature = std::numeric_limits<double>::infinity();
+        QCOMPARE(outcome(responses().streamCodexResponse(client(), body)),
+                 QStringLiteral("error:Could not encode the request: the temperature is not a finite number"));
+        QVERIFY(m_server.requests().isEmpty());
     }
 
     void eventStreams_data()
