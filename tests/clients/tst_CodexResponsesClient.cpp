@@ -240,6 +240,29 @@ private Q_SLOTS:
         QCOMPARE(stream(reply), result);
     }
 
+    // A redirect within the backend's origin is followed to its answer; one to another origin is
+    // refused, so the bearer token never leaves for a host it was not meant for.
+    void redirects()
+    {
+        FakeHttpServer elsewhere;
+        QVERIFY(elsewhere.listen());
+        elsewhere.setDefaultReply(FakeHttpReply::streamed({delta("stolen") + sse("[DONE]")}));
+
+        m_server.enqueue(FakeHttpReply::text(307, "moved")
+                             .withHeader("Location", m_server.url(QStringLiteral("/moved")).toEncoded()));
+        m_server.enqueue(FakeHttpReply::streamed({delta("A"), delta("B") + sse("[DONE]")}));
+        OpenAIResponsesRequest body;
+        body.model = QStringLiteral("gpt-5-codex");
+        QCOMPARE(outcome(responses().streamCodexResponse(client(), body)), QStringLiteral("AB"));
+        QCOMPARE(m_server.requests().size(), 2);
+        QCOMPARE(m_server.requests().at(1).path, QStringLiteral("/moved"));
+
+        m_server.enqueue(FakeHttpReply::text(307, "moved")
+                             .withHeader("Location", elsewhere.url(QStringLiteral("/steal")).toEncoded()));
+        QVERIFY(outcome(responses().streamCodexResponse(client(), body)).startsWith(QStringLiteral("error:")));
+        QVERIFY(elsewhere.requests().isEmpty());
+    }
+
     void accountTurnThroughTheConnector()
     {
         // A signed-in account whose token is about to expire: the turn refreshes it first, then
