@@ -421,6 +421,17 @@ private Q_SLOTS:
         QCOMPARE(outcome(m_manager->startOAuthFlow()), QStringLiteral("OAuth flow timed out (120s)"));
     }
 
+    void unusableSignInAddressFailsBeforeTheBrowserOpens()
+    {
+        for (const QString &address : {QStringLiteral("/oauth/authorize"), QStringLiteral("https://")}) {
+            ChatGPTAccountConfig broken = config();
+            broken.authorizeUrl = QUrl(address);
+            ChatGPTOAuthManager manager(broken, m_network, m_keychain, m_browser, m_clock);
+            QCOMPARE(outcome(manager.startOAuthFlow()), QStringLiteral("Invalid OAuth URL"));
+        }
+        QVERIFY(m_browser.opened.isEmpty());
+    }
+
     void takenCallbackPortFailsBeforeTheBrowserOpens()
     {
         QTcpServer other;
