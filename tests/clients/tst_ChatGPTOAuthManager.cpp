@@ -177,6 +177,8 @@ private Q_SLOTS:
     {
         m_server.clearRequests();
         m_server.setDefaultReply(FakeHttpReply::text(404, "not found"));
+        // The last test's browser may still be reading its page; its answer must not land here.
+        QTRY_VERIFY(m_browser.idle());
         m_browser = ScriptedBrowser();
         runTask(m_keychain.deleteOAuthToken(kRef));
         m_secrets.failWrites = false;
