@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "common/Detach.h"
 #include "common/Logging.h"
+#include "connectors/CLIDetector.h"
 #include "connectors/ProcessManager.h"
 #include "connectors/SandboxManager.h"
 #include "platform/AppPaths.h"
@@ -18,8 +19,12 @@ ColloquinApplication::ColloquinApplication(int &argc, char **argv)
     setApplicationDisplayName(QStringLiteral("Colloquin"));
     setOrganizationDomain(QStringLiteral("colloquin.org"));
     setDesktopFileName(QString::fromLatin1(AppPaths::kAppIdentifier));
-    // No command-line tool, nor anything it started, may outlive the app.
-    connect(this, &QCoreApplication::aboutToQuit, this, [] { ProcessManager::shared().stopAll(); });
+    // No command-line tool, nor anything it started, may outlive the app; a detection still
+    // waiting on a worker thread would hold up the quit.
+    connect(this, &QCoreApplication::aboutToQuit, this, [] {
+        CLIDetector::abortAll();
+        ProcessManager::shared().stopAll();
+    });
 }
 
 ColloquinApplication::~ColloquinApplication() = default;
@@ -27,6 +32,9 @@ ColloquinApplication::~ColloquinApplication() = default;
 int ColloquinApplication::run()
 {
     DatabaseManager &storage = DatabaseManager::shared();
+    // The sandbox manager lives for the whole process; storage only borrows it.
+    storage.setSessionWorkspaceRemover(
+        std::shared_ptr<SessionWorkspaceRemover>(&SandboxManager::shared(), [](SessionWorkspaceRemover *) {}));
     m_services = new AppServices(this);
     m_window = std::make_unique<MainWindow>();
     if (const auto &fallback = storage.fallback())

@@ -3,6 +3,7 @@
 #include "common/Logging.h"
 #include "common/Text.h"
 #include "common/TimeFormat.h"
+#include "connectors/ProcessRun.h"
 #include "platform/LoginShell.h"
 #include "platform/ToolFolders.h"
 
@@ -18,10 +19,15 @@
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <csignal>
 #include <memory>
+#include <mutex>
+#include <unistd.h>
 
 COLLOQUIN_LOG(lcCLIDetector, "CLIDetector")
 
@@ -37,8 +43,27 @@ struct ProcessOutput
     QString error;
 };
 
+// The process groups of the detection runs in flight, so that quitting can end them: the
+// application waits for its worker threads on the way out, and a hung tool would otherwise hold
+// the quit up for as long as its time limits allow.
+struct RunningDetections
+{
+    std::mutex lock;
+    QSet<qint64> groups;
+    bool aborted = false;
+};
+
+RunningDetections &runningDetections()
+{
+    static RunningDetections running;
+    return running;
+}
+
 // Runs a program to its end or to `limit`, whichever comes first. Standard input is the null
 // device so a tool that reads it cannot wait for ever; standard error is discarded.
+// The program leads a process group of its own: a login shell or a Node tool that hangs has
+// children of its own (the shell's warm-up run of the tool, for one), and stopping only the
+// program would leave them running.
 ProcessOutput runToEnd(const QString &program, const QStringList &arguments, std::chrono::milliseconds limit)
 {
     ProcessOutput out;
@@ -47,18 +72,51 @@ ProcessOutput runToEnd(const QString &program, const QStringList &arguments, std
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    RunningDetections &running = runningDetections();
+    {
+        const std::lock_guard guard(running.lock);
+        if (running.aborted) {
+            out.error = QStringLiteral("detection was stopped");
+            return out;
+        }
+    }
     process.start();
     if (!process.waitForStarted(static_cast<int>(limit.count()))) {
         out.error = process.errorString();
         return out;
     }
     out.started = true;
-    if (!process.waitForFinished(static_cast<int>(limit.count()))) {
-        process.terminate();
-        if (!process.waitForFinished(500)) {
-            process.kill();
-            process.waitForFinished(1000);
-        }
+    const qint64 pid = process.processId();
+    {
+        const std::lock_guard guard(running.lock);
+        if (running.aborted)
+            ::kill(static_cast<pid_t>(-pid), SIGKILL);
+        else
+            running.groups.insert(pid);
+    }
+    const auto forget = qScopeGuard([&running, pid] {
+        const std::lock_guard guard(running.lock);
+        running.groups.remove(pid);
+    });
+    const bool finished = process.waitForFinished(static_cast<int>(limit.count()));
+    bool aborted = false;
+    {
+        const std::lock_guard guard(running.lock);
+        aborted = running.aborted;
+    }
+    if (aborted) {
+        // What a stopped run printed is no answer.
+        process.waitForFinished(1000);
+        return out;
+    }
+    if (!finished) {
+        ::kill(static_cast<pid_t>(-pid), SIGTERM);
+        process.waitForFinished(500);
+        // Also when the program itself is gone: a child that ignored SIGTERM may outlive it.
+        if (process.state() != QProcess::NotRunning || ProcessRun::groupHasLiveMembers(pid))
+            ::kill(static_cast<pid_t>(-pid), SIGKILL);
+        process.waitForFinished(1000);
         return out;
     }
     out.finished = true;
@@ -75,19 +133,14 @@ std::optional<QString> strictUtf8(const QByteArray &bytes)
     return text;
 }
 
-bool isFishShell(const QString &shell)
-{
-    return QFileInfo(shell).fileName() == QLatin1String("fish");
-}
-
 // Looks the command up; when that fails, runs it once (shims of version managers install the
 // real executable on first use) and looks again. Every word is single-quoted.
 QString lookupScript(const QString &shell, const QString &command)
 {
-    const QString c = LoginShell::quote(command);
+    const QString c = LoginShell::quoteFor(shell, command);
     const QString lookup = QStringLiteral("command -v ") + c + QStringLiteral(" 2>/dev/null");
     const QString warmUp = c + QStringLiteral(" --version >/dev/null 2>&1");
-    if (isFishShell(shell))
+    if (LoginShell::isFish(shell))
         return lookup + QStringLiteral("; or begin; ") + warmUp + QStringLiteral("; ") + lookup
             + QStringLiteral("; end");
     return lookup + QStringLiteral(" || { ") + warmUp + QStringLiteral("; ") + lookup + QStringLiteral("; }");
@@ -102,6 +155,15 @@ template<typename T> QCoro::Task<T> awaitResult(QFuture<T> future)
 }
 
 } // namespace
+
+void CLIDetector::abortAll()
+{
+    RunningDetections &running = runningDetections();
+    const std::lock_guard guard(running.lock);
+    running.aborted = true;
+    for (const qint64 group : std::as_const(running.groups))
+        ::kill(static_cast<pid_t>(-group), SIGKILL);
+}
 
 CLIDetector::Context CLIDetector::Context::system()
 {
@@ -257,9 +319,9 @@ std::optional<QString> CLIDetector::readVersion(
         return std::nullopt;
     // Through the login shell, for tools that need its environment (a Node version manager's
     // PATH, for example) to start at all.
-    QString script = LoginShell::quote(executablePath);
+    QString script = LoginShell::quoteFor(context.shell, executablePath);
     for (const QString &argument : versionArgs)
-        script += QLatin1Char(' ') + LoginShell::quote(argument);
+        script += QLatin1Char(' ') + LoginShell::quoteFor(context.shell, argument);
     return runCapturingOutput(context.shell, LoginShell::arguments(script), context.versionLimit);
 }
 

@@ -75,6 +75,11 @@ public:
     static QCoro::Task<std::optional<qint64>> probeLocalServer(
         QNetworkAccessManager *network, LocalAPIServer server);
 
+    // For the quit handler: kills every detection run in flight (with what it started) and
+    // makes every later one give nothing at once, so a detection still under way on a worker
+    // thread ends promptly. There is no way back.
+    static void abortAll();
+
     // The adapter whose name is exactly the path's last component.
     static std::optional<AdapterType> adapterType(const QString &executablePath);
     static std::optional<Version> parseVersion(const QString &text);

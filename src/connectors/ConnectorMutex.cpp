@@ -3,6 +3,7 @@
 #include "common/Id.h"
 #include "common/Logging.h"
 
+#include <QLocale>
 #include <QTimer>
 
 #include <atomic>
@@ -66,11 +67,20 @@ QCoro::Task<std::optional<ConnectorMutex::ReleaseAction>> ConnectorMutex::acquir
     if (co_await turn)
         co_return makeReleaseAction(key);
 
-    qCInfo(lcConnectorMutex).noquote()
-        << QStringLiteral("Mutex timeout for %1 after %2 seconds (queueDepth=%3)")
-               .arg(key, QString::number(timeout.count() / 1000.0))
-               .arg(queueDepth);
+    // One pass over the arguments: a key holding "%1" must not be substituted again.
+    qCInfo(lcConnectorMutex).noquote() << QStringLiteral("Mutex timeout for %1 after %2 (queueDepth=%3)")
+                                              .arg(key, durationText(timeout), QString::number(queueDepth));
     co_return std::nullopt;
+}
+
+QString ConnectorMutex::durationText(std::chrono::milliseconds duration)
+{
+    // Seconds as the shortest decimal that reads back the same, always with a fraction part:
+    // "2.0 seconds", "0.05 seconds".
+    QString seconds = QString::number(duration.count() / 1000.0, 'g', QLocale::FloatingPointShortest);
+    if (!seconds.contains(QLatin1Char('.')) && !seconds.contains(QLatin1Char('e')))
+        seconds += QStringLiteral(".0");
+    return seconds + QStringLiteral(" seconds");
 }
 
 std::shared_ptr<ConnectorMutex::WaiterEntry> ConnectorMutex::enqueue(const QString &key)

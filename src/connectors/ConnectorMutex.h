@@ -41,6 +41,9 @@ public:
     // Hands `key` to its next waiter, or frees it.
     void release(const QString &key);
 
+    // A time-out as the log line shows it: seconds with a fraction, "2.0 seconds".
+    static QString durationText(std::chrono::milliseconds duration);
+
 private:
     struct WaiterEntry
     {

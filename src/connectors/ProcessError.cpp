@@ -16,7 +16,5 @@ ProcessError ProcessError::commandLineTooLong(const QString &command, qint64 byt
     return ProcessError(Case::commandLineTooLong,
         QStringLiteral("Cannot start %1: the command line is too long for the system "
                        "(%2 bytes where at most %3 are allowed)")
-            .arg(command)
-            .arg(bytes)
-            .arg(limit));
+            .arg(command, QString::number(bytes), QString::number(limit)));
 }

@@ -117,8 +117,8 @@ QCoro::Task<ProcessResult> ProcessManager::spawn(QString id, QString command, QS
 
     run->start(command, args, cwd.value_or(QString()), environment, input);
     if (run->pid() > 0) {
-        qCInfo(lcProcessManager).noquote()
-            << QStringLiteral("Process %1 started: %2 (PID %3)").arg(id, command).arg(run->pid());
+        qCInfo(lcProcessManager).noquote() << QStringLiteral("Process %1 started: %2 (PID %3)")
+                                                  .arg(id, command, QString::number(run->pid()));
     }
 
     if (!run->isDone()) {

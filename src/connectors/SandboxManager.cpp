@@ -73,9 +73,32 @@ void makeFallbackStructure(const QString &folder)
     }
 }
 
+// The variables that point git at a repository other than the one in its working folder (the
+// list of `git rev-parse --local-env-vars`). Inherited from a shell inside some other repository
+// or one of its hooks, they would make the "init" commit land in that repository.
+const char *const kGitRepositoryVariables[] = {
+    "GIT_ALTERNATE_OBJECT_DIRECTORIES",
+    "GIT_CONFIG",
+    "GIT_CONFIG_PARAMETERS",
+    "GIT_CONFIG_COUNT",
+    "GIT_OBJECT_DIRECTORY",
+    "GIT_DIR",
+    "GIT_WORK_TREE",
+    "GIT_IMPLICIT_WORK_TREE",
+    "GIT_GRAFT_FILE",
+    "GIT_INDEX_FILE",
+    "GIT_NO_REPLACE_OBJECTS",
+    "GIT_REPLACE_REF_BASE",
+    "GIT_PREFIX",
+    "GIT_SHALLOW_FILE",
+    "GIT_COMMON_DIR",
+};
+
 void initialiseRepository(const QString &program, const QString &folder, int timeoutMs)
 {
-    const QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
+    for (const char *name : kGitRepositoryVariables)
+        inherited.remove(QLatin1String(name));
     QString error;
     if (runGit(program, { QStringLiteral("init"), QStringLiteral("-b"), QStringLiteral("main") }, folder,
             inherited, timeoutMs, &error)
@@ -331,7 +354,8 @@ AuthScript SandboxManager::openAuthTerminal(const QString &toolPath, const QStri
 
     AuthScript script;
     script.path = path;
-    script.command = LoginShell::quote(path);
+    // To be pasted into the user's own terminal, which most likely runs their login shell.
+    script.command = LoginShell::quoteFor(LoginShell::program(), path);
     script.openedInTerminal = m_terminal && m_terminal->open(path);
     qCInfo(lcSandboxManager).noquote()
         << QStringLiteral("Opened auth terminal for %1: %2").arg(command, path);

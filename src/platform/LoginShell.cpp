@@ -60,4 +60,19 @@ QString quote(const QString &value)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
+bool isFish(const QString &shellProgram)
+{
+    return QFileInfo(shellProgram).fileName() == QLatin1String("fish");
+}
+
+QString quoteFor(const QString &shellProgram, const QString &value)
+{
+    if (!isFish(shellProgram))
+        return quote(value);
+    QString quoted = value;
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    quoted.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
 } // namespace LoginShell

@@ -18,4 +18,12 @@ QStringList arguments(const QString &script);
 // (quotes, $, backticks, spaces) is interpreted by the shell.
 QString quote(const QString &value);
 
+// Whether `shellProgram` is fish, whose syntax differs from the POSIX shells'.
+bool isFish(const QString &shellProgram);
+
+// `value` as one single-quoted word for `shellProgram`: quote() for POSIX shells; for fish,
+// where a backslash escapes a quote or a backslash even inside single quotes, every \ and '
+// inside is escaped with a backslash instead.
+QString quoteFor(const QString &shellProgram, const QString &value);
+
 } // namespace LoginShell

@@ -101,6 +101,11 @@ std::unique_ptr<DatabaseManager> DatabaseManager::openWithFallback(const QString
     return manager;
 }
 
+void DatabaseManager::setSessionWorkspaceRemover(std::shared_ptr<SessionWorkspaceRemover> remover)
+{
+    m_sessions.setWorkspaceRemover(std::move(remover));
+}
+
 DatabaseManager &DatabaseManager::shared()
 {
     // Function-local static: created once, thread-safe, lives until the process ends.

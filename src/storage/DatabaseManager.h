@@ -52,6 +52,10 @@ public:
     const AttachmentRepository &attachments() const { return m_attachments; }
     const SessionSettingsRepository &sessionSettings() const { return m_sessionSettings; }
 
+    // Hands the service that removes deleted sessions' workspace folders to the session
+    // repository. Called once at start-up, before storage is used from other threads.
+    void setSessionWorkspaceRemover(std::shared_ptr<SessionWorkspaceRemover> remover);
+
     bool isInMemory() const { return m_fallback.has_value() || m_db->path() == QLatin1String(":memory:"); }
     const std::optional<Fallback> &fallback() const { return m_fallback; }
 

@@ -168,8 +168,11 @@ const QStringList &statements()
 
 void createTables(SQLiteDatabase &db)
 {
-    for (const QString &sql : statements())
-        db.execute(sql);
+    // One transaction: a first start writes the schema in one sync instead of 26.
+    db.transaction([&db] {
+        for (const QString &sql : statements())
+            db.execute(sql);
+    });
 }
 
 void migrate(SQLiteDatabase &db)
@@ -193,9 +196,11 @@ void migrate(SQLiteDatabase &db)
 
 void seedDefaultSettings(SQLiteDatabase &db)
 {
-    for (const auto &[key, value] : DefaultSettings::pairs())
-        db.execute(QStringLiteral("INSERT OR IGNORE INTO settings (key, value) VALUES (?, ?)"),
-                   {SQLiteValue::text(key), SQLiteValue::text(value)});
+    db.transaction([&db] {
+        for (const auto &[key, value] : DefaultSettings::pairs())
+            db.execute(QStringLiteral("INSERT OR IGNORE INTO settings (key, value) VALUES (?, ?)"),
+                       {SQLiteValue::text(key), SQLiteValue::text(value)});
+    });
 }
 
 } // namespace DatabaseSchema

@@ -1,9 +1,48 @@
 #pragma once
 
+#include "storage/Message.h"
 #include "storage/Repository.h"
 
+#include <QList>
+
+// Stores messages and reads them back with their reactions and attachments; counts and
+// searches a session's messages. Writes only `messages` rows. Every operation throws
+// DatabaseError; decoding a row falls back instead of failing.
+//
+// Messages come back oldest first, messages with the same created_at in insertion order. A
+// load runs three statements in one transaction whatever the number of messages: the messages,
+// then all their reactions, then all their attachments.
 class MessageRepository : public Repository
 {
 public:
     using Repository::Repository;
+
+    // The whole session, without limit.
+    QList<Message> fetchMessages(const QString &sessionId) const;
+    // Metadata is written as compact JSON ("{}" when nothing is set); reactions and attachments
+    // are not written. The insert trigger indexes the content for search.
+    void insert(const Message &message) const;
+    // The session's messages that contain every blank-separated term of `query` (see
+    // MessageSearchQuery); empty without touching the database for a blank query.
+    QList<Message> search(const QString &sessionId, const QString &query) const;
+    // User, agent and autonomous messages.
+    int countConversationMessages(const QString &sessionId) const;
+
+    // One message from a `messages` row with its reactions and attachments loaded by two
+    // queries of its own.
+    Message message(const SQLiteRow &row) const;
+    // The row's own fields only: unknown roles read as system, bad metadata as empty.
+    static Message messageWithoutChildren(const SQLiteRow &row);
+    // The same from the values of kColumns, in that order (for column-ordered results).
+    static Message messageFromValues(const SQLiteValue *values);
+    static constexpr char kColumns[] = "id, session_id, role, agent_id, content, metadata, created_at";
+    static Reaction reaction(const SQLiteRow &row);
+    static MessageAttachment attachment(const SQLiteRow &row);
+
+private:
+    // Decodes `table` (kColumns) and attaches the reactions and attachments that the child
+    // statements return, each given `childParameters`.
+    QList<Message> loadWithChildren(const SQLiteTable &table, const QString &reactionsSql,
+        const QString &attachmentsSql, const SQLiteParams &childParameters) const;
+    QList<Message> loadWithChildren(const SQLiteTable &table) const;
 };

@@ -100,47 +100,56 @@ qint64 SQLiteDatabase::execute(const QString &sql, const SQLiteParams &parameter
     return sqlite3_changes64(m_db);
 }
 
+namespace {
+
+// BLOB columns read as null; text ends at its first NUL, as SQLite's C string contract has it.
+SQLiteValue columnValue(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return SQLiteValue::integer(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT:
+        return SQLiteValue::real(sqlite3_column_double(statement, column));
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        return SQLiteValue::text(QString::fromUtf8(text, text ? qsizetype(std::strlen(text)) : 0));
+    }
+    default: // NULL and BLOB
+        return {};
+    }
+}
+
+} // namespace
+
 QList<SQLiteRow> SQLiteDatabase::query(const QString &sql, const SQLiteParams &parameters)
+{
+    const SQLiteTable table = queryTable(sql, parameters);
+    QList<SQLiteRow> rows;
+    rows.reserve(table.rowCount());
+    for (qsizetype r = 0; r < table.rowCount(); ++r)
+        rows.append(table.row(r)); // a later column of the same name wins
+    return rows;
+}
+
+SQLiteTable SQLiteDatabase::queryTable(const QString &sql, const SQLiteParams &parameters)
 {
     std::lock_guard lock(m_mutex);
     Statement statement = prepare(sql, parameters);
-    QList<SQLiteRow> rows;
+    SQLiteTable table;
     if (statement.handle == nullptr)
-        return rows;
+        return table;
     const int columns = sqlite3_column_count(statement.handle);
-    QList<QString> names;
-    names.reserve(columns);
     for (int c = 0; c < columns; ++c)
-        names.append(QString::fromUtf8(sqlite3_column_name(statement.handle, c)));
+        table.columns.append(QString::fromUtf8(sqlite3_column_name(statement.handle, c)));
 
     int rc;
     while ((rc = sqlite3_step(statement.handle)) == SQLITE_ROW) {
-        SQLiteRow row;
-        row.reserve(columns);
-        for (int c = 0; c < columns; ++c) {
-            SQLiteValue value;
-            switch (sqlite3_column_type(statement.handle, c)) {
-            case SQLITE_INTEGER:
-                value = SQLiteValue::integer(sqlite3_column_int64(statement.handle, c));
-                break;
-            case SQLITE_FLOAT:
-                value = SQLiteValue::real(sqlite3_column_double(statement.handle, c));
-                break;
-            case SQLITE_TEXT: {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement.handle, c));
-                value = SQLiteValue::text(QString::fromUtf8(text, text ? qsizetype(std::strlen(text)) : 0));
-                break;
-            }
-            default: // NULL and BLOB
-                break;
-            }
-            row.insert(names.at(c), value); // a later column of the same name wins
-        }
-        rows.append(std::move(row));
+        for (int c = 0; c < columns; ++c)
+            table.values.append(columnValue(statement.handle, c));
     }
     if (rc != SQLITE_DONE)
         fail(DatabaseError::Kind::ExecuteFailed);
-    return rows;
+    return table;
 }
 
 std::optional<SQLiteRow> SQLiteDatabase::queryFirst(const QString &sql, const SQLiteParams &parameters)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/DatabaseError.h"
+#include "storage/SQLiteTable.h"
 #include "storage/SQLiteValue.h"
 
 #include <functional>
@@ -32,6 +33,9 @@ public:
     QList<SQLiteRow> query(const QString &sql, const SQLiteParams &parameters = {});
 
     std::optional<SQLiteRow> queryFirst(const QString &sql, const SQLiteParams &parameters = {});
+
+    // Like `query`, with the rows in column order instead of keyed by name.
+    SQLiteTable queryTable(const QString &sql, const SQLiteParams &parameters = {});
 
     // Runs `body` inside BEGIN TRANSACTION ... COMMIT. An exception from `body` or COMMIT rolls
     // back (the rollback's own error is dropped) and is rethrown. Nested calls on the same

@@ -1,9 +1,63 @@
 #pragma once
 
 #include "storage/Repository.h"
+#include "storage/Session.h"
+#include "storage/SessionWorkspaceRemover.h"
 
+#include <memory>
+#include <optional>
+
+// Reads sessions with their members and unread counts and applies the running application's
+// small changes to them. Creating a session and marking it read are done by their owners with
+// their own statements. Every operation throws DatabaseError; reading a row never fails.
 class SessionRepository : public Repository
 {
 public:
-    using Repository::Repository;
+    explicit SessionRepository(
+        std::shared_ptr<SQLiteDatabase> db, std::shared_ptr<SessionWorkspaceRemover> workspaceRemover = {});
+
+    // Set once at start-up, before the repository is shared between threads.
+    void setWorkspaceRemover(std::shared_ptr<SessionWorkspaceRemover> remover);
+
+    // Most recently changed first.
+    QList<Session> fetchAll() const;
+    // Nothing (and no further query) when there is no such session.
+    std::optional<Session> getSession(const QString &id) const;
+    // Sessions in which the agent is an active member.
+    QStringList sessionIds(const QString &agentId) const;
+    std::optional<QString> cliSessionId(const QString &sessionId, const QString &agentId) const;
+    // Active members, oldest agent first, with this session's flags.
+    QList<Agent> agents(const QString &sessionId) const;
+    // Agent and autonomous messages, all of them or those created after `lastReadAt`. The two
+    // stored time forms are compared as instants.
+    int unreadCount(const QString &sessionId, const std::optional<QString> &lastReadAt) const;
+
+    void updateTitle(const QString &id, const QString &title) const;
+    void updateDescription(const QString &id, const QString &description) const;
+    void updateStyle(const QString &id, ConversationStyle style) const;
+    void touch(const QString &id) const;
+    // Adding a member twice changes nothing: its flags and CLI session id stay.
+    void addAgent(const QString &sessionId, const QString &agentId) const;
+    void removeAgent(const QString &sessionId, const QString &agentId) const;
+    void setMuted(const QString &sessionId, const QString &agentId, bool muted) const;
+    void setCliSessionId(const QString &sessionId, const QString &agentId, const QString &cliSessionId) const;
+    void clearCliSessionId(const QString &sessionId, const QString &agentId) const;
+    void clearFacilitatorCliSessionId(const QString &sessionId) const;
+    // Makes `agentId` the session's only facilitator, or leaves it without one when absent or
+    // not a member. The agents' global flag is untouched.
+    void setFacilitator(const QString &sessionId, const std::optional<QString> &agentId) const;
+    // Deletes the session with everything that cascades from it, in one transaction; after the
+    // commit, hands the session's workspace folder to the workspace remover.
+    void remove(const QString &id) const;
+
+    // Builds a session from a `sessions` row, loading its members and unread count.
+    Session session(const SQLiteRow &row) const;
+    // A member from a row of the member join: the agent's columns with the session's own
+    // facilitator and mute flags; persona name and preset are not read.
+    static Agent agent(const SQLiteRow &row);
+
+private:
+    Session session(const SQLiteRow &row, const QString &id) const;
+
+    std::shared_ptr<SessionWorkspaceRemover> m_workspaceRemover;
 };

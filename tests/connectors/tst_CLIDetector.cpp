@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 // Writes an executable bash script.
@@ -25,6 +27,17 @@ bool writeTool(const QString &path, const QByteArray &body)
     file.write("#!/bin/bash\n" + body + "\n");
     file.close();
     return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Alive means running and not a zombie: reaping an orphan is init's business.
+bool processAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid < 1 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && line.size() > close + 2 && line.at(close + 2) != 'Z' && line.at(close + 2) != 'X';
 }
 
 QByteArray printsVersion(const QByteArray &version)
@@ -197,6 +210,29 @@ private Q_SLOTS:
         const bool readsEof = QTest::currentDataTag() == QByteArray("waits for input");
         // Standard input is the null device, so a reader sees end of input at once.
         QCOMPARE(connector->version, readsEof ? std::optional<QString>(QStringLiteral("got")) : std::nullopt);
+    }
+
+    // A version read or lookup that runs out of time takes what the program started down
+    // with it, also a child that ignores SIGTERM.
+    void timedOutRunLeavesNothingBehind_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("child") << QByteArray("sleep 30 &\necho $! > \"$PIDFILE\"\nwait");
+        QTest::newRow("child ignoring SIGTERM")
+            << QByteArray("( trap '' TERM; exec sleep 30 ) &\necho $! > \"$PIDFILE\"\nwait");
+    }
+    void timedOutRunLeavesNothingBehind()
+    {
+        QFETCH(QByteArray, body);
+        const QString pidFile = m_env->root() + QStringLiteral("/child.pid");
+        const QString path = m_pathBin + QStringLiteral("/codex");
+        QVERIFY(writeTool(path, "PIDFILE='" + pidFile.toUtf8() + "'\n" + body));
+        QVERIFY(!CLIDetector::runCapturingOutput(path, { QStringLiteral("--version") }, 300ms));
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const qint64 child = file.readAll().trimmed().toLongLong();
+        QVERIFY(child > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(child), 2000);
     }
 
     void detectionDoesNotBlockTheCallingThread()

@@ -85,15 +85,34 @@ private Q_SLOTS:
         QStringList order;
         std::map<QString, ConnectorMutex::ReleaseAction> releases;
         std::vector<QCoro::Task<>> tasks;
-        tasks.push_back(take(&mutex, "gemini", "A", &order, &releases));
-        QTest::ignoreMessage(QtInfoMsg, "Mutex timeout for gemini after 0.05 seconds (queueDepth=1)");
-        tasks.push_back(takeWithin(&mutex, "gemini", 50ms, "B", &order, &releases));
-        tasks.push_back(takeWithin(&mutex, "gemini", 10s, "C", &order, &releases));
+        // Any text is a key, one holding "%1" included; the log line shows it as it is.
+        const QString key = QStringLiteral("gemini %1");
+        tasks.push_back(take(&mutex, key, "A", &order, &releases));
+        QTest::ignoreMessage(QtInfoMsg, "Mutex timeout for gemini %1 after 0.05 seconds (queueDepth=1)");
+        tasks.push_back(takeWithin(&mutex, key, 50ms, "B", &order, &releases));
+        tasks.push_back(takeWithin(&mutex, key, 10s, "C", &order, &releases));
         QTRY_COMPARE(order, QStringList({ "A", "B:timeout" }));
 
         releases.at("A")();
         QTRY_COMPARE(order, QStringList({ "A", "B:timeout", "C" }));
         releases.at("C")();
+    }
+
+    void durationText_data()
+    {
+        QTest::addColumn<qint64>("milliseconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole seconds keep a fraction") << qint64(2000) << "2.0 seconds";
+        QTest::newRow("a minute") << qint64(60000) << "60.0 seconds";
+        QTest::newRow("fraction") << qint64(1500) << "1.5 seconds";
+        QTest::newRow("short") << qint64(50) << "0.05 seconds";
+        QTest::newRow("zero") << qint64(0) << "0.0 seconds";
+    }
+    void durationText()
+    {
+        QFETCH(qint64, milliseconds);
+        QFETCH(QString, text);
+        QCOMPARE(ConnectorMutex::durationText(std::chrono::milliseconds(milliseconds)), text);
     }
 
     void timedWaiterServedInTimeIgnoresItsTimer()

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <csignal>
@@ -40,6 +41,36 @@ QList<qint64> readPids(const QString &path)
         pids.append(part.toLongLong());
     return pids;
 }
+
+// Records the process manager's log lines while it lives; every message still reaches the
+// handler before it (QtTest's, which checks the ignored ones).
+class LogRecorder
+{
+public:
+    LogRecorder()
+    {
+        s_lines = &m_lines;
+        s_previous = qInstallMessageHandler(&LogRecorder::handle);
+    }
+    ~LogRecorder()
+    {
+        qInstallMessageHandler(s_previous);
+        s_lines = nullptr;
+    }
+    const QStringList &lines() const { return m_lines; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (s_lines && qstrcmp(context.category, "colloquin.ProcessManager") == 0)
+            s_lines->append(message);
+        s_previous(type, context, message);
+    }
+
+    QStringList m_lines;
+    static inline QStringList *s_lines = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 struct Collected
 {
@@ -119,8 +150,11 @@ private Q_SLOTS:
     {
         ProcessManager manager;
         const QString folder = m_env.root();
+        // Run ids are the callers' texts; one holding "%1" is logged as it is.
+        QTest::ignoreMessage(QtInfoMsg,
+            QRegularExpression(QStringLiteral("^Process env %1 started: .*/print-env\\.sh \\(PID \\d+\\)$")));
         const ProcessResult result
-            = runTask(manager.spawn(QStringLiteral("env"), tool("print-env.sh"), {}, folder,
+            = runTask(manager.spawn(QStringLiteral("env %1"), tool("print-env.sh"), {}, folder,
                 ProcessManager::Environment {
                     { QStringLiteral("GEMINI_CLI_HOME"), QStringLiteral("/x y/$HOME") } },
                 nullptr, nullptr));
@@ -203,6 +237,8 @@ private Q_SLOTS:
             << QStringLiteral(COLLOQUIN_FIXTURES_DIR "/tools") << 0 << int(ProcessError::Case::launchFailed);
         QTest::newRow("argument over 128 KiB")
             << QStringLiteral("/bin/echo") << 140000 << int(ProcessError::Case::commandLineTooLong);
+        QTest::newRow("too long, \"%2\" in the path") << QStringLiteral("/opt/100%2 tools/echo") << 140000
+                                                      << int(ProcessError::Case::commandLineTooLong);
     }
     void launchFailuresThrow()
     {
@@ -277,6 +313,7 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(manager.runningIds().size(), 4);
 
+        const LogRecorder log;
         manager.cancel(QStringLiteral("unknown"));
         manager.cancelAll(QStringLiteral("S1"));
         QTRY_COMPARE(manager.runningIds().size(), 2);
@@ -289,6 +326,12 @@ private Q_SLOTS:
         QTRY_VERIFY(manager.runningIds().isEmpty());
         for (auto &task : tasks)
             QCOMPARE(runTask(std::move(task), 3000).exitCode, int(SIGTERM));
+
+        // A run that has ended is not signalled again; children that ended within the delay
+        // get no forced kill and no line about one.
+        manager.cancel(QStringLiteral("S1/a"));
+        QTest::qWait(300);
+        QCOMPARE(log.lines(), QStringList {});
     }
 
     void stopAllLeavesNothingBehind()

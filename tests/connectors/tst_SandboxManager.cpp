@@ -146,6 +146,29 @@ private Q_SLOTS:
         qunsetenv("FAKE_GIT_LOG");
     }
 
+    // Started from a shell inside another repository (or one of its hooks), the app inherits
+    // git's location variables; the workspace must still get a repository of its own.
+    void workspaceGitIgnoresAnotherRepositorysVariables()
+    {
+        TempAppEnvironment env;
+        const QString other = env.root() + "/other";
+        QVERIFY(QDir().mkpath(other));
+        git(other, { "init", "-q", "-b", "main" });
+        qputenv("GIT_DIR", (other + "/.git").toUtf8());
+        qputenv("GIT_WORK_TREE", other.toUtf8());
+        qputenv("GIT_INDEX_FILE", (other + "/.git/index").toUtf8());
+        QString workspace;
+        {
+            SandboxManager sandbox(std::make_shared<RecordingTerminal>());
+            workspace = runTask(sandbox.sessionWorkspace("S-3"), 20000);
+        }
+        qunsetenv("GIT_DIR");
+        qunsetenv("GIT_WORK_TREE");
+        qunsetenv("GIT_INDEX_FILE");
+        QCOMPARE(git(other, { "rev-list", "--all", "--count" }), QStringLiteral("0"));
+        QCOMPARE(git(workspace, { "log", "--format=%s" }), QStringLiteral("init"));
+    }
+
     void gitFailureFallsBackToManualStructure_data()
     {
         QTest::addColumn<QString>("gitProgram");

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 class TestLoginShell : public QObject
@@ -25,18 +26,48 @@ private Q_SLOTS:
         QTest::newRow("semicolon and newline") << QStringLiteral("x; rm -rf /tmp/never\nsecond line");
         QTest::newRow("empty") << QString();
         QTest::newRow("non-ascii") << QStringLiteral("/home/ユーザー/😀");
+        QTest::newRow("backslash before a quote") << QStringLiteral("a\\'; touch pwned; #");
+        QTest::newRow("trailing backslash") << QStringLiteral("/odd dir\\");
     }
     void quoteSurvivesTheShell()
     {
         QFETCH(QString, value);
-        // printf prints the word back unchanged only if the shell saw exactly one literal word.
-        QProcess shell;
-        shell.setWorkingDirectory(QDir::tempPath());
-        shell.start(QStringLiteral("/bin/sh"),
-            { QStringLiteral("-c"),
-                QStringLiteral("printf '%s|%s' ") + LoginShell::quote(value) + QStringLiteral(" end") });
-        QVERIFY(shell.waitForFinished(5000));
-        QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()), value + QStringLiteral("|end"));
+        QStringList shells { QStringLiteral("/bin/sh") };
+        const QString fish = QStandardPaths::findExecutable(QStringLiteral("fish"));
+        if (!fish.isEmpty())
+            shells << fish;
+        for (const QString &program : std::as_const(shells)) {
+            // printf prints the word back unchanged only if the shell saw exactly one literal word.
+            QProcess shell;
+            shell.setWorkingDirectory(QDir::tempPath());
+            shell.start(program,
+                { QStringLiteral("-c"),
+                    QStringLiteral("printf '%s|%s' ") + LoginShell::quoteFor(program, value)
+                        + QStringLiteral(" end") });
+            QVERIFY(shell.waitForFinished(5000));
+            QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()), value + QStringLiteral("|end"));
+        }
+        QCOMPARE(LoginShell::quoteFor(QStringLiteral("/bin/bash"), value), LoginShell::quote(value));
+    }
+
+    // fish reads \\ and \' as escapes even inside single quotes, so the POSIX form could close
+    // the word early there. Written out for machines without fish to run the check above.
+    void fishQuoting_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("plain") << QStringLiteral("/usr/bin/claude") << QStringLiteral("'/usr/bin/claude'");
+        QTest::newRow("quote") << QStringLiteral("o'brien") << QStringLiteral("'o\\'brien'");
+        QTest::newRow("backslash before a quote")
+            << QStringLiteral("a\\'; touch pwned; #") << QStringLiteral("'a\\\\\\'; touch pwned; #'");
+        QTest::newRow("trailing backslash") << QStringLiteral("dir\\") << QStringLiteral("'dir\\\\'");
+        QTest::newRow("dollar stays literal") << QStringLiteral("$HOME") << QStringLiteral("'$HOME'");
+    }
+    void fishQuoting()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, quoted);
+        QCOMPARE(LoginShell::quoteFor(QStringLiteral("/usr/local/bin/fish"), value), quoted);
     }
 
     void programIsAnExecutableShell()

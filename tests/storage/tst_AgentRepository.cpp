@@ -25,7 +25,7 @@ Agent sampleAgent(const QString &id, const QString &createdAt)
     a.bashToolEnabled = false;
     a.codexSandboxMode = QStringLiteral("read-only");
     a.geminiApprovalMode = QStringLiteral("default");
-    a.effort = std::nullopt;
+    a.effort = QStringLiteral("medium");
     a.memoryEnabled = false;
     a.showIntermediateMessages = true;
     a.isOnVacation = false;
@@ -65,13 +65,24 @@ private:
     qint64 count(const QString &sql) { return Row::integer(*db().queryFirst(sql), QStringLiteral("n"), -1); }
 
 private Q_SLOTS:
-    void init()
+    // One database file for the whole case (opening one costs dozens of synced commits);
+    // every test starts from empty tables instead.
+    void initTestCase()
     {
         m_env = std::make_unique<TempAppEnvironment>();
         QVERIFY(m_env->isValid());
         m_manager = DatabaseManager::openOnDisk(m_env->root() + QStringLiteral("/agents.db"));
     }
-    void cleanup()
+    void init()
+    {
+        db().transaction([this] {
+            db().execute(QStringLiteral("DROP TRIGGER IF EXISTS keep_agents"));
+            for (const char *table : { "reactions", "process_logs", "debates", "agent_memories",
+                     "session_agents", "messages", "sessions", "agents" })
+                db().execute(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        });
+    }
+    void cleanupTestCase()
     {
         m_manager.reset();
         m_env.reset();
@@ -86,21 +97,36 @@ private Q_SLOTS:
         QCOMPARE(fetched.first(), agent);
         QVERIFY(!fetched.first().isMuted);
 
+        // Every stored field changes, each to a value no neighbouring column holds, so a
+        // column written from the wrong parameter shows.
         agent.name = QStringLiteral("Grace");
+        agent.connector = QStringLiteral("gemini");
+        agent.persona = QStringLiteral("Bold.");
+        agent.personaName = QStringLiteral("Custom");
         agent.avatar = AgentAvatar::custom(QStringLiteral("F00.png"));
         agent.traits = TraitSelection {};
+        agent.traits.expression = ExpressionTrait::concise;
         agent.model.reset();
+        agent.effort = QStringLiteral("high");
+        agent.codexSandboxMode = QStringLiteral("danger-full-access");
+        agent.geminiApprovalMode = QStringLiteral("auto_edit");
+        agent.introduction.reset();
         agent.presetId.reset();
+        agent.isFacilitator = false;
+        agent.webSearchEnabled = false;
+        agent.bashToolEnabled = true;
         agent.isOnVacation = true;
+        agent.memoryEnabled = true;
+        agent.showIntermediateMessages = false;
+        Agent expected = agent;
         agent.createdAt = QStringLiteral("2030-01-01T00:00:00Z"); // never changed by update
         repo().update(agent);
         fetched = repo().fetchAll();
-        QCOMPARE(fetched.first().name, QStringLiteral("Grace"));
-        QCOMPARE(fetched.first().avatar, AgentAvatar::custom(QStringLiteral("F00.png")));
-        QCOMPARE(fetched.first().model, std::nullopt);
-        QCOMPARE(fetched.first().presetId, std::nullopt);
-        QVERIFY(fetched.first().isOnVacation);
-        QCOMPARE(fetched.first().createdAt, QStringLiteral("2026-01-02T03:04:05Z"));
+        QCOMPARE(fetched.size(), 1);
+        QCOMPARE(fetched.first(), expected);
+        const SQLiteRow updatedRow = *db().queryFirst(QStringLiteral("SELECT * FROM agents"));
+        QCOMPARE(Row::text(updatedRow, QStringLiteral("avatar_bg_color")), QStringLiteral("#6b7280"));
+        QCOMPARE(Row::text(updatedRow, QStringLiteral("avatar_border_style")), QStringLiteral("solid"));
 
         // Missing ids are no error and change nothing.
         Agent ghost = sampleAgent(QStringLiteral("NOPE"), QString());
@@ -110,6 +136,36 @@ private Q_SLOTS:
 
         repo().setVacation(QStringLiteral("A-1"), false);
         QVERIFY(!repo().fetchAll().first().isOnVacation);
+    }
+
+    // Each flag column alone set, then alone cleared, through insert and update: a flag stored
+    // in a neighbour's column cannot pass both.
+    void flagColumns_data()
+    {
+        QTest::addColumn<int>("flag");
+        QTest::newRow("is_facilitator") << 0;
+        QTest::newRow("web_search_enabled") << 1;
+        QTest::newRow("bash_tool_enabled") << 2;
+        QTest::newRow("is_on_vacation") << 3;
+        QTest::newRow("memory_enabled") << 4;
+        QTest::newRow("show_intermediate_messages") << 5;
+    }
+    void flagColumns()
+    {
+        QFETCH(int, flag);
+        static constexpr bool Agent::*kFlags[]
+            = { &Agent::isFacilitator, &Agent::webSearchEnabled, &Agent::bashToolEnabled,
+                  &Agent::isOnVacation, &Agent::memoryEnabled, &Agent::showIntermediateMessages };
+        Agent agent = sampleAgent(QStringLiteral("F"), QStringLiteral("2026-01-02T03:04:05Z"));
+        for (int i = 0; i < 6; ++i)
+            agent.*kFlags[i] = i == flag;
+        repo().insert(agent);
+        QCOMPARE(repo().fetchAll().first(), agent);
+
+        for (int i = 0; i < 6; ++i)
+            agent.*kFlags[i] = i != flag;
+        repo().update(agent);
+        QCOMPARE(repo().fetchAll().first(), agent);
     }
 
     void storedColumnForms()
@@ -127,15 +183,16 @@ private Q_SLOTS:
                 { QStringLiteral("role"), QStringLiteral("leader") } }));
         QCOMPARE(row.value(QStringLiteral("is_facilitator")), SQLiteValue::integer(1));
         QCOMPARE(row.value(QStringLiteral("bash_tool_enabled")), SQLiteValue::integer(0));
-        QCOMPARE(row.value(QStringLiteral("effort")), SQLiteValue::null());
 
         Agent plain = sampleAgent(QStringLiteral("A-2"), QStringLiteral("2026-01-03T00:00:00Z"));
         plain.traits = TraitSelection {};
         plain.avatar = AgentAvatar::custom(QStringLiteral("me.png"));
+        plain.effort.reset();
         repo().insert(plain);
         const SQLiteRow second = *db().queryFirst(QStringLiteral("SELECT * FROM agents WHERE id = 'A-2'"));
         QCOMPARE(Row::text(second, QStringLiteral("traits")), QStringLiteral("{}"));
         QCOMPARE(Row::text(second, QStringLiteral("avatar_bg_color")), QStringLiteral("#6b7280"));
+        QCOMPARE(second.value(QStringLiteral("effort")), SQLiteValue::null());
     }
 
     void listedByCreationTime()

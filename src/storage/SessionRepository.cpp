@@ -1,0 +1,224 @@
+#include "storage/SessionRepository.h"
+
+#include "storage/AgentRepository.h"
+
+namespace {
+
+SQLiteValue text(const QString &value)
+{
+    return SQLiteValue::text(value);
+}
+
+} // namespace
+
+SessionRepository::SessionRepository(
+    std::shared_ptr<SQLiteDatabase> db, std::shared_ptr<SessionWorkspaceRemover> workspaceRemover)
+    : Repository(std::move(db))
+    , m_workspaceRemover(std::move(workspaceRemover))
+{
+}
+
+void SessionRepository::setWorkspaceRemover(std::shared_ptr<SessionWorkspaceRemover> remover)
+{
+    m_workspaceRemover = std::move(remover);
+}
+
+QList<Session> SessionRepository::fetchAll() const
+{
+    const QList<SQLiteRow> rows
+        = db().query(QStringLiteral("SELECT * FROM sessions ORDER BY updated_at DESC"));
+    QList<Session> sessions;
+    sessions.reserve(rows.size());
+    for (const SQLiteRow &row : rows)
+        sessions.append(session(row));
+    return sessions;
+}
+
+std::optional<Session> SessionRepository::getSession(const QString &id) const
+{
+    const auto row = db().queryFirst(QStringLiteral("SELECT * FROM sessions WHERE id = ?"), { text(id) });
+    if (!row)
+        return std::nullopt;
+    return session(*row, id);
+}
+
+QStringList SessionRepository::sessionIds(const QString &agentId) const
+{
+    const QList<SQLiteRow> rows = db().query(
+        QStringLiteral("SELECT session_id FROM session_agents WHERE agent_id = ? AND is_active = 1"),
+        { text(agentId) });
+    QStringList ids;
+    for (const SQLiteRow &row : rows) {
+        if (const auto id = Row::optionalText(row, QStringLiteral("session_id")))
+            ids.append(*id);
+    }
+    return ids;
+}
+
+std::optional<QString> SessionRepository::cliSessionId(const QString &sessionId, const QString &agentId) const
+{
+    const auto row = db().queryFirst(
+        QStringLiteral("SELECT cli_session_id FROM session_agents WHERE session_id = ? AND agent_id = ?"),
+        { text(sessionId), text(agentId) });
+    return row ? Row::optionalText(*row, QStringLiteral("cli_session_id")) : std::nullopt;
+}
+
+QList<Agent> SessionRepository::agents(const QString &sessionId) const
+{
+    const QList<SQLiteRow> rows
+        = db().query(QStringLiteral("SELECT a.*, sa.is_facilitator AS session_facilitator, sa.is_muted AS "
+                                    "session_muted FROM agents a\n"
+                                    "JOIN session_agents sa ON sa.agent_id = a.id\n"
+                                    "WHERE sa.session_id = ? AND sa.is_active = 1\n"
+                                    "ORDER BY a.created_at ASC"),
+            { text(sessionId) });
+    QList<Agent> members;
+    members.reserve(rows.size());
+    for (const SQLiteRow &row : rows)
+        members.append(agent(row));
+    return members;
+}
+
+int SessionRepository::unreadCount(const QString &sessionId, const std::optional<QString> &lastReadAt) const
+{
+    // Messages carry the program's ISO form, the mark SQLite's datetime form; datetime() turns
+    // both into the same text for the same instant, so the comparison is between instants.
+    const auto row = lastReadAt
+        ? db().queryFirst(QStringLiteral("SELECT COUNT(*) as cnt FROM messages WHERE session_id = ? "
+                                         "AND role IN ('agent','autonomous') "
+                                         "AND datetime(created_at) > datetime(?)"),
+            { text(sessionId), text(*lastReadAt) })
+        : db().queryFirst(QStringLiteral("SELECT COUNT(*) as cnt FROM messages WHERE session_id = ? "
+                                         "AND role IN ('agent','autonomous')"),
+            { text(sessionId) });
+    return row ? int(Row::integer(*row, QStringLiteral("cnt"))) : 0;
+}
+
+void SessionRepository::updateTitle(const QString &id, const QString &title) const
+{
+    db().execute(QStringLiteral("UPDATE sessions SET title = ?, updated_at = datetime('now') WHERE id = ?"),
+        { text(title), text(id) });
+}
+
+void SessionRepository::updateDescription(const QString &id, const QString &description) const
+{
+    db().execute(
+        QStringLiteral("UPDATE sessions SET description = ?, updated_at = datetime('now') WHERE id = ?"),
+        { text(description), text(id) });
+}
+
+void SessionRepository::updateStyle(const QString &id, ConversationStyle style) const
+{
+    db().execute(QStringLiteral(
+                     "UPDATE sessions SET conversation_style = ?, updated_at = datetime('now') WHERE id = ?"),
+        { text(style.rawValue()), text(id) });
+}
+
+void SessionRepository::touch(const QString &id) const
+{
+    db().execute(
+        QStringLiteral("UPDATE sessions SET updated_at = datetime('now') WHERE id = ?"), { text(id) });
+}
+
+void SessionRepository::addAgent(const QString &sessionId, const QString &agentId) const
+{
+    db().execute(QStringLiteral("INSERT OR IGNORE INTO session_agents (session_id, agent_id) VALUES (?, ?)"),
+        { text(sessionId), text(agentId) });
+}
+
+void SessionRepository::removeAgent(const QString &sessionId, const QString &agentId) const
+{
+    db().execute(QStringLiteral("DELETE FROM session_agents WHERE session_id = ? AND agent_id = ?"),
+        { text(sessionId), text(agentId) });
+}
+
+void SessionRepository::setMuted(const QString &sessionId, const QString &agentId, bool muted) const
+{
+    db().execute(
+        QStringLiteral("UPDATE session_agents SET is_muted = ? WHERE session_id = ? AND agent_id = ?"),
+        { SQLiteValue::boolean(muted), text(sessionId), text(agentId) });
+}
+
+void SessionRepository::setCliSessionId(
+    const QString &sessionId, const QString &agentId, const QString &cliSessionId) const
+{
+    db().execute(
+        QStringLiteral("UPDATE session_agents SET cli_session_id = ? WHERE session_id = ? AND agent_id = ?"),
+        { text(cliSessionId), text(sessionId), text(agentId) });
+}
+
+void SessionRepository::clearCliSessionId(const QString &sessionId, const QString &agentId) const
+{
+    db().execute(QStringLiteral(
+                     "UPDATE session_agents SET cli_session_id = NULL WHERE session_id = ? AND agent_id = ?"),
+        { text(sessionId), text(agentId) });
+}
+
+void SessionRepository::clearFacilitatorCliSessionId(const QString &sessionId) const
+{
+    db().execute(QStringLiteral("UPDATE sessions SET facilitator_cli_session_id = NULL WHERE id = ?"),
+        { text(sessionId) });
+}
+
+void SessionRepository::setFacilitator(const QString &sessionId, const std::optional<QString> &agentId) const
+{
+    db().transaction([&] {
+        db().execute(QStringLiteral("UPDATE session_agents SET is_facilitator = 0 WHERE session_id = ?"),
+            { text(sessionId) });
+        if (agentId)
+            db().execute(
+                QStringLiteral(
+                    "UPDATE session_agents SET is_facilitator = 1 WHERE session_id = ? AND agent_id = ?"),
+                { text(sessionId), text(*agentId) });
+    });
+}
+
+void SessionRepository::remove(const QString &id) const
+{
+    db().transaction([&] {
+        db().execute(
+            QStringLiteral("UPDATE process_logs SET message_id = NULL WHERE session_id = ?"), { text(id) });
+        // Members, messages (with their reactions, attachments and index entries), process logs,
+        // per-session settings and debates go through the schema's cascades.
+        db().execute(QStringLiteral("DELETE FROM sessions WHERE id = ?"), { text(id) });
+    });
+    // Only after the commit: a rolled-back delete keeps its workspace.
+    if (m_workspaceRemover)
+        m_workspaceRemover->removeSessionWorkspace(id);
+}
+
+Session SessionRepository::session(const SQLiteRow &row) const
+{
+    return session(row, Row::text(row, QStringLiteral("id")));
+}
+
+Session SessionRepository::session(const SQLiteRow &row, const QString &id) const
+{
+    Session session;
+    session.agents = agents(id);
+    const auto style = ConversationStyle::fromRawValue(
+        Row::text(row, QStringLiteral("conversation_style"), QStringLiteral("normal")));
+    session.conversationStyle = style.value_or(ConversationStyle::Normal);
+    const auto purpose = SessionPurpose::fromRawValue(
+        Row::text(row, QStringLiteral("purpose"), QStringLiteral("free_chat")));
+    session.purpose = purpose.value_or(SessionPurpose::FreeChat);
+    session.lastReadAt = Row::optionalText(row, QStringLiteral("last_read_at"));
+    session.unreadCount = unreadCount(id, session.lastReadAt);
+    session.id = Row::text(row, QStringLiteral("id"));
+    session.title = Row::text(row, QStringLiteral("title"));
+    session.description = Row::text(row, QStringLiteral("description"));
+    session.userName = Row::text(row, QStringLiteral("user_name"));
+    session.createdAt = Row::text(row, QStringLiteral("created_at"));
+    session.updatedAt = Row::text(row, QStringLiteral("updated_at"));
+    return session;
+}
+
+Agent SessionRepository::agent(const SQLiteRow &row)
+{
+    Agent member = AgentRepository::agentFromRow(row);
+    member.isFacilitator = Row::optionalInteger(row, QStringLiteral("session_facilitator")) == 1;
+    member.isMuted = Row::optionalInteger(row, QStringLiteral("session_muted")) == 1;
+    member.personaName.clear();
+    member.presetId.reset();
+    return member;
+}

@@ -1,0 +1,246 @@
+#include "storage/MessageRepository.h"
+#include "support/StorageFixture.h"
+
+#include <QTest>
+
+namespace {
+
+const QString kSession = QStringLiteral("S");
+const QString kOther = QStringLiteral("O");
+
+QStringList idsOf(const QList<Message> &messages)
+{
+    QStringList ids;
+    for (const Message &m : messages)
+        ids.append(m.id);
+    return ids;
+}
+
+} // namespace
+
+class TestMessageRepository : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void roundTrip()
+    {
+        StorageFixture f;
+        f.addSession(kSession);
+        f.addAgent(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("2026-01-01T00:00:00Z"));
+
+        Message message;
+        message.id = QStringLiteral("M1");
+        message.sessionId = kSession;
+        message.role = MessageRole::Agent;
+        message.agentId = QStringLiteral("A");
+        message.content = QStringLiteral("Hello \U0001F916 world");
+        message.metadata.tokenEstimate = 12;
+        message.metadata.skipReactions = false;
+        message.createdAt = QStringLiteral("2026-01-01T10:00:00Z");
+        f.manager().messages().insert(message);
+        f.addMessage(QStringLiteral("M2"), kSession, MessageRole::User, QStringLiteral("plain"),
+            QStringLiteral("2026-01-01T10:00:01Z"));
+
+        const QList<Message> loaded = f.manager().messages().fetchMessages(kSession);
+        QCOMPARE(loaded.size(), 2);
+        QCOMPARE(loaded.at(0), message);
+        QVERIFY(loaded.at(1).attachments.isEmpty());
+        QVERIFY(!loaded.at(1).agentId);
+
+        const auto stored
+            = f.db().queryFirst(QStringLiteral("SELECT metadata FROM messages WHERE id = 'M2'"));
+        QCOMPARE(Row::text(*stored, QStringLiteral("metadata")), QStringLiteral("{}"));
+
+        // A duplicate id, or an unknown session, is the database's error.
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, f.manager().messages().insert(message));
+        message.id = QStringLiteral("M3");
+        message.sessionId = QStringLiteral("no-such-session");
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, f.manager().messages().insert(message));
+    }
+
+    void badRowsFallBack()
+    {
+        StorageFixture f;
+        f.addSession(kSession);
+        f.db().execute(QStringLiteral(
+            "INSERT INTO messages (id, session_id, role, content, metadata, created_at) VALUES "
+            "('n', 'S', 'agent', 'a', NULL, '2026-01-01T10:00:00Z'), "
+            "('j', 'S', 'agent', 'b', 'not json', '2026-01-01T10:00:01Z'), "
+            "('t', 'S', 'agent', 'c', '{\"tokenEstimate\":\"7\"}', '2026-01-01T10:00:02Z')"));
+        for (const Message &m : f.manager().messages().fetchMessages(kSession))
+            QCOMPARE(m.metadata, MessageMetadata {});
+
+        SQLiteRow row; // a role the table would refuse, and no other columns at all
+        row.insert(QStringLiteral("role"), SQLiteValue::text(QStringLiteral("bot")));
+        const Message m = MessageRepository::messageWithoutChildren(row);
+        QCOMPARE(m.role, MessageRole(MessageRole::System));
+        QCOMPARE(m.id, QString());
+        QVERIFY(!m.agentId);
+        QCOMPARE(MessageRepository::messageWithoutChildren({}).role, MessageRole(MessageRole::System));
+    }
+
+    void equalTimesKeepInsertionOrder()
+    {
+        StorageFixture f;
+        f.addSession(kSession);
+        const QString same = QStringLiteral("2026-01-01T10:00:00Z");
+        // Ids that sort against insertion order, inserted around an earlier and a later message.
+        f.addMessage(QStringLiteral("later"), kSession, MessageRole::User, QStringLiteral("x"),
+            QStringLiteral("2026-01-01T10:00:01Z"));
+        for (const char *id : { "E", "D", "C", "B", "A" })
+            f.addMessage(QString::fromLatin1(id), kSession, MessageRole::User, QStringLiteral("tie"), same);
+        f.addMessage(QStringLiteral("earlier"), kSession, MessageRole::User, QStringLiteral("x"),
+            QStringLiteral("2026-01-01T09:59:59Z"));
+        const QStringList expected { QStringLiteral("earlier"), QStringLiteral("E"), QStringLiteral("D"),
+            QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("later") };
+        QCOMPARE(idsOf(f.manager().messages().fetchMessages(kSession)), expected);
+        QCOMPARE(idsOf(f.manager().messages().search(kSession, QStringLiteral("tie"))), expected.mid(1, 5));
+    }
+
+    void batchedLoadEqualsPerMessageLoad()
+    {
+        StorageFixture f;
+        f.addSession(kSession);
+        f.addSession(kOther);
+        f.addAgent(QStringLiteral("A1"), QStringLiteral("One"), QStringLiteral("2026-01-01T00:00:00Z"));
+        f.addAgent(QStringLiteral("A2"), QStringLiteral("Two"), QStringLiteral("2026-01-01T00:00:01Z"));
+        const ReactionRepository &reactions = f.manager().reactions();
+        for (int i = 0; i < 6; ++i) {
+            const QString id = QStringLiteral("m%1").arg(i);
+            f.addMessage(id, kSession, MessageRole::Agent, QStringLiteral("text %1").arg(i),
+                QStringLiteral("2026-01-01T10:00:0%1Z").arg(5 - i));
+            if (i % 2 == 0) {
+                // Equal reaction times: the tie order must match too.
+                reactions.upsert({ id + QStringLiteral("-r1"), id, QStringLiteral("A1"), QStringLiteral("a"),
+                    QStringLiteral("2026-01-01T11:00:00Z") });
+                reactions.upsert({ id + QStringLiteral("-r2"), id, QStringLiteral("A2"), QStringLiteral("b"),
+                    QStringLiteral("2026-01-01T11:00:00Z") });
+                reactions.upsert({ id + QStringLiteral("-r0"), id, std::nullopt, QStringLiteral("c"),
+                    QStringLiteral("2026-01-01T10:30:00Z") });
+            }
+            if (i % 3 == 0) {
+                f.addAttachment(id + QStringLiteral("-a2"), id, QStringLiteral("2026-01-01T10:00:09Z"));
+                f.addAttachment(id + QStringLiteral("-a1"), id, QStringLiteral("2026-01-01T10:00:09Z"));
+            }
+        }
+        f.addMessage(QStringLiteral("o"), kOther, MessageRole::Agent, QStringLiteral("text"));
+        reactions.upsert({ QStringLiteral("o-r"), QStringLiteral("o"), QStringLiteral("A1"),
+            QStringLiteral("a"), QStringLiteral("2026-01-01T11:00:00Z") });
+        f.db().execute(QStringLiteral("UPDATE message_attachments SET mime_type = NULL, file_size = NULL "
+                                      "WHERE id = 'm0-a1'"));
+
+        const MessageRepository &messages = f.manager().messages();
+        QList<Message> oneByOne;
+        for (const SQLiteRow &row : f.db().query(
+                 QStringLiteral("SELECT * FROM messages WHERE session_id = ? ORDER BY created_at, rowid"),
+                 { SQLiteValue::text(kSession) }))
+            oneByOne.append(messages.message(row));
+
+        const QList<Message> batched = messages.fetchMessages(kSession);
+        QCOMPARE(batched, oneByOne);
+        QCOMPARE(batched.size(), 6);
+        const Message &m0 = batched.last();
+        QCOMPARE(m0.id, QStringLiteral("m0"));
+        QCOMPARE(m0.reactions.size(), 3);
+        QCOMPARE(m0.reactions.at(0).emoji, QStringLiteral("c"));
+        QCOMPARE(m0.reactions.at(1).agentId, QStringLiteral("A1"));
+        QCOMPARE(m0.attachments.size(), 2);
+        QCOMPARE(m0.attachments.at(0).id, QStringLiteral("m0-a2"));
+        QCOMPARE(m0.attachments.at(1).mimeType, QStringLiteral("application/octet-stream"));
+        QCOMPARE(m0.attachments.at(1).fileSize, 0);
+        QVERIFY(batched.at(0).reactions.isEmpty()); // m5
+
+        const QList<Message> hits = messages.search(kSession, QStringLiteral("text"));
+        QCOMPARE(hits, batched);
+    }
+
+    void countConversationMessages()
+    {
+        StorageFixture f;
+        f.addSession(kSession);
+        f.addSession(kOther);
+        f.addMessage(QStringLiteral("s1"), kSession, MessageRole::System, QStringLiteral("joined"));
+        QCOMPARE(f.manager().messages().countConversationMessages(kSession), 0);
+        int n = 0;
+        for (MessageRole role : MessageRole::allCases())
+            f.addMessage(QStringLiteral("x%1").arg(n++), kSession, role, QStringLiteral("x"));
+        f.addMessage(QStringLiteral("o"), kOther, MessageRole::User, QStringLiteral("x"));
+        QCOMPARE(f.manager().messages().countConversationMessages(kSession), 3);
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+
+        const auto ids = [](std::initializer_list<const char *> list) {
+            QStringList out;
+            for (const char *id : list)
+                out.append(QString::fromLatin1(id));
+            return out;
+        };
+        QTest::newRow("blanks only") << QStringLiteral(" \u3000\n ") << QStringList();
+        QTest::newRow("capitalised word found in lower case") << QStringLiteral("please") << ids({ "mail" });
+        QTest::newRow("last word is a prefix") << QStringLiteral("templ") << ids({ "cpp" });
+        QTest::newRow("earlier words are whole words") << QStringLiteral("templ love") << QStringList();
+        QTest::newRow("all words must occur, any order") << QStringLiteral("today send") << ids({ "mail" });
+        QTest::newRow("one word missing") << QStringLiteral("send dogs") << QStringList();
+        QTest::newRow("trailing blank") << QStringLiteral("send ") << ids({ "mail" });
+        QTest::newRow("hyphenated") << QStringLiteral("e-mail") << ids({ "mail" });
+        QTest::newRow("hyphenated upper case") << QStringLiteral("E-MAIL") << ids({ "mail" });
+        QTest::newRow("hyphen dropped is another word") << QStringLiteral("email") << ids({ "emailing" });
+        QTest::newRow("c++") << QStringLiteral("c++") << ids({ "cpp" });
+        QTest::newRow("c++ with a second word") << QStringLiteral("c++ templates") << ids({ "cpp" });
+        QTest::newRow("apostrophe") << QStringLiteral("don't") << ids({ "quote" });
+        QTest::newRow("open bracket") << QStringLiteral("(x") << ids({ "quote" });
+        QTest::newRow("operator word is a word") << QStringLiteral("OR") << ids({ "or" });
+        QTest::newRow("operator between words") << QStringLiteral("dogs OR birds") << ids({ "or" });
+        QTest::newRow("NOT is a word too") << QStringLiteral("dogs NOT") << QStringList();
+        QTest::newRow("unbalanced quote") << QStringLiteral("\"send") << ids({ "mail" });
+        QTest::newRow("lone quote") << QStringLiteral("\"") << QStringList();
+        QTest::newRow("column filter syntax") << QStringLiteral("content:send") << QStringList();
+        QTest::newRow("lone star") << QStringLiteral("send *") << QStringList();
+        QTest::newRow("underscore word") << QStringLiteral("sure_thing") << ids({ "percent" });
+        QTest::newRow("percent sign is literal") << QStringLiteral("%") << ids({ "percent" });
+        QTest::newRow("underscore is literal") << QStringLiteral("_") << ids({ "percent" });
+        QTest::newRow("backslash is literal") << QStringLiteral("\\") << ids({ "path" });
+        QTest::newRow("Japanese word inside a sentence") << QStringLiteral("天気") << ids({ "ja" });
+        QTest::newRow("Japanese run start") << QStringLiteral("今日は") << ids({ "ja" });
+        QTest::newRow("katakana with latin") << QStringLiteral("タワー tokyo") << ids({ "tower" });
+        QTest::newRow("latin then kanji") << QStringLiteral("TOKYO 東京") << ids({ "tower" });
+        QTest::newRow("Japanese word absent here") << QStringLiteral("大阪") << QStringList();
+        QTest::newRow("full-width blank separates") << QStringLiteral("東京\u3000行き") << ids({ "tower" });
+    }
+    void search()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+
+        StorageFixture f;
+        f.addSession(kSession);
+        f.addSession(kOther);
+        const auto add = [&](const char *id, const QString &session, const QString &content) {
+            f.addMessage(QString::fromLatin1(id), session, MessageRole::Agent, content);
+        };
+        add("mail", kSession, QStringLiteral("Please send the E-mail today"));
+        add("cpp", kSession, QStringLiteral("I love C++ templates"));
+        add("quote", kSession, QStringLiteral("I don't know (x + y)"));
+        add("or", kSession, QStringLiteral("Dogs OR birds"));
+        add("ja", kSession, QStringLiteral("今日は良い天気ですね"));
+        add("emailing", kSession, QStringLiteral("Emailing is fun"));
+        add("percent", kSession, QStringLiteral("100% sure_thing"));
+        add("tower", kSession, QStringLiteral("東京タワーに行きました Tokyo"));
+        add("path", kSession, QStringLiteral("see D:\\temp"));
+        // The same texts in another session must never show up.
+        add("o-mail", kOther, QStringLiteral("Please send the E-mail today"));
+        add("o-ja", kOther, QStringLiteral("今日は良い天気ですね"));
+        add("o-or", kOther, QStringLiteral("Dogs OR birds"));
+        add("o-percent", kOther, QStringLiteral("100% sure_thing \\"));
+
+        QCOMPARE(idsOf(f.manager().messages().search(kSession, query)), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMessageRepository)
+#include "tst_MessageRepository.moc"
