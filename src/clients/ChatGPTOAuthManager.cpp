@@ -57,6 +57,16 @@ QUrl ChatGPTOAuthManager::authorizeUrl(const PkceCodes &codes, const QString &re
 
 QCoro::Task<OAuthTokens> ChatGPTOAuthManager::startOAuthFlow()
 {
+    co_return co_await runSignIn(std::nullopt);
+}
+
+QCoro::Task<> ChatGPTOAuthManager::signIn(QString keyRef)
+{
+    co_await runSignIn(std::move(keyRef));
+}
+
+QCoro::Task<OAuthTokens> ChatGPTOAuthManager::runSignIn(std::optional<QString> keyRef)
+{
     const PkceCodes codes = PkceCodes::generate();
     if (!m_config.authorizeUrl.isValid() || m_config.authorizeUrl.isRelative() || m_config.authorizeUrl.host().isEmpty())
         throw OAuthError::invalidURL();
@@ -71,13 +81,27 @@ QCoro::Task<OAuthTokens> ChatGPTOAuthManager::startOAuthFlow()
         qCWarning(lcChatGPTOAuth) << "The browser could not be opened for the sign-in";
 
     const QString code = co_await listener.waitForCode();
-    co_return co_await exchangeCode(code, codes.verifier, redirectUri);
-}
 
-QCoro::Task<> ChatGPTOAuthManager::signIn(QString keyRef)
-{
-    const OAuthTokens tokens = co_await startOAuthFlow();
-    co_await m_keychain.saveOAuthToken(storedForm(tokens), keyRef);
+    // The browser waits for its page until the tokens are in (and kept), so that a failed
+    // exchange or save is not shown there as a successful sign-in.
+    OAuthTokens tokens;
+    std::exception_ptr error;
+    std::optional<QString> failure;
+    try {
+        tokens = co_await exchangeCode(code, codes.verifier, redirectUri);
+        if (keyRef)
+            co_await m_keychain.saveOAuthToken(storedForm(tokens), *keyRef);
+    } catch (const Error &caught) {
+        error = std::current_exception();
+        failure = caught.description();
+    } catch (...) {
+        error = std::current_exception();
+        failure = QString();
+    }
+    listener.answerCallback(failure);
+    if (error)
+        std::rethrow_exception(error);
+    co_return tokens;
 }
 
 QCoro::Task<OAuthTokens> ChatGPTOAuthManager::exchangeCode(QString code, QString verifier, QString redirectUri)
@@ -214,10 +238,8 @@ QCoro::Task<HttpResponse> ChatGPTOAuthManager::postForm(QList<QPair<QString, QSt
 
 OAuthTokens ChatGPTOAuthManager::parseTokenResponse(const QByteArray &body) const
 {
-    std::optional<OAuthTokens> tokens = OAuthTokens::fromTokenResponse(body, m_config.authClaimKey);
-    if (!tokens)
-        throw OAuthError::invalidResponse();
-    if (!tokens->chatgptAccountId)
+    OAuthTokens tokens = OAuthTokens::fromTokenResponse(body, m_config.authClaimKey);
+    if (!tokens.chatgptAccountId)
         qCCritical(lcChatGPTOAuth) << "No chatgpt_account_id in id_token — Codex API calls may fail";
-    return std::move(*tokens);
+    return tokens;
 }

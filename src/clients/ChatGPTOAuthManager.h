@@ -41,8 +41,10 @@ public:
     const ChatGPTAccountConfig &config() const { return m_config; }
 
     // Opens the browser at the vendor's sign-in page and waits for it to come back to the
-    // listener, then trades the code for tokens. Stores nothing: the caller keeps the result
-    // (see storedForm). Throws OAuthError, or APIError for a failed token request.
+    // listener, then trades the code for tokens; only then does the browser get its page, which
+    // says whether the sign-in went through. Stores nothing: the caller keeps the result
+    // (see storedForm). Throws OAuthError, APIError for a failed token request, or
+    // JsonCodingError for a token reply that does not decode.
     QCoro::Task<OAuthTokens> startOAuthFlow();
 
     // The whole sign-in for a connector: startOAuthFlow, then the token set saved in the secret
@@ -52,7 +54,7 @@ public:
     // The access token stored under `keyRef`, refreshed and saved back first when it expires
     // within 60 seconds or has no expiry. Nothing when no token set is stored. Only one refresh
     // per reference runs at a time; callers arriving meanwhile get its result.
-    // Throws OAuthError, APIError or KeychainError; a failed refresh leaves the stored set as it was.
+    // Throws OAuthError, APIError, JsonCodingError or KeychainError; a failed refresh leaves the stored set as it was.
     QCoro::Task<std::optional<QString>> validAccessToken(QString keyRef) override;
 
     // The account backend's streamed reply for a client that carries the access token and the
@@ -83,6 +85,8 @@ private:
         std::exception_ptr error;
     };
 
+    // The sign-in, storing the token set under `keyRef` when one is given.
+    QCoro::Task<OAuthTokens> runSignIn(std::optional<QString> keyRef);
     // Transport failures throw APIError; any HTTP status is returned.
     QCoro::Task<HttpResponse> postForm(QList<QPair<QString, QString>> fields);
     OAuthTokens parseTokenResponse(const QByteArray &body) const;

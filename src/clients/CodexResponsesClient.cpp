@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <algorithm>
 #include <coroutine>
 #include <memory>
 
@@ -58,6 +59,16 @@ struct ReplyProgress
 bool hasHead(const QNetworkReply &reply)
 {
     return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+}
+
+// A redirect shows its head before the reply either follows it (the answer is the head that
+// comes next) or refuses it under the redirect policy (the reply finishes with an error).
+bool atRedirect(const QNetworkReply &reply)
+{
+    static constexpr int kRedirects[] = {301, 302, 303, 305, 307, 308};
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return !reply.isFinished() && std::find(std::begin(kRedirects), std::end(kRedirects), status) != std::end(kRedirects)
+        && reply.hasRawHeader("Location");
 }
 
 [[noreturn]] void throwTransferFailure(QNetworkReply::NetworkError error, const QString &text)
@@ -139,7 +150,7 @@ QCoro::Task<OpenAIChatResponse> CodexResponsesClient::streamTextDeltas(OpenAIAPI
     std::unique_ptr<QNetworkReply, DeleteLater> reply(
         client.network()->sendCustomRequest(toNetworkRequest(request), request.method, request.body));
 
-    while (!hasHead(*reply) && !reply->isFinished())
+    while ((!hasHead(*reply) || atRedirect(*reply)) && !reply->isFinished())
         co_await ReplyProgress{reply.get()};
     if (!hasHead(*reply))
         throwTransferFailure(reply->error(), reply->errorString());

@@ -21,6 +21,17 @@ void answerAndClose(QTcpSocket *socket, const QByteArray &response)
     socket->disconnectFromHost();
 }
 
+// The final page is sent on a connection the listener no longer owns (see read), so it can
+// finish leaving after the listener is gone; a peer that does not close is dropped after a while.
+void sendFinalPage(QTcpSocket *socket, const QByteArray &page)
+{
+    QTimer::singleShot(kPageFlushMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    answerAndClose(socket, page);
+}
+
 } // namespace
 
 OAuthCallbackListener::OAuthCallbackListener(QString callbackPath, QString expectedState,
@@ -37,6 +48,10 @@ OAuthCallbackListener::OAuthCallbackListener(QString callbackPath, QString expec
 OAuthCallbackListener::~OAuthCallbackListener()
 {
     stopListening();
+    if (QTcpSocket *socket = m_callbackSocket.data()) {
+        socket->abort();
+        socket->deleteLater();
+    }
 }
 
 void OAuthCallbackListener::listen(quint16 port)
@@ -115,20 +130,28 @@ void OAuthCallbackListener::read(QTcpSocket *socket)
         return;
     }
 
-    // The page has to outlive this listener, which the caller drops as soon as the code is in.
+    // The page has to outlive this listener, which the caller drops as soon as the sign-in ends.
     socket->disconnect(this);
     socket->setParent(nullptr);
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(kPageFlushMs, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
-    answerAndClose(socket, request.response());
 
-    if (request.kind == OAuthCallbackRequest::Kind::Code)
+    if (request.kind == OAuthCallbackRequest::Kind::Code) {
+        m_callbackSocket = socket;
         finish(request.code, std::nullopt);
-    else
+    } else {
+        sendFinalPage(socket, request.response());
         finish(std::nullopt, request.error);
+    }
+}
+
+void OAuthCallbackListener::answerCallback(const std::optional<QString> &failure)
+{
+    QTcpSocket *socket = m_callbackSocket.data();
+    m_callbackSocket.clear();
+    // A browser that closed the tab meanwhile leaves a socket that is only waiting for deletion.
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    sendFinalPage(socket, failure ? OAuthCallbackRequest::failurePage(*failure) : OAuthCallbackRequest::successPage());
 }
 
 void OAuthCallbackListener::finish(std::optional<QString> code, std::optional<OAuthError> error)

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
@@ -18,6 +19,10 @@ class QTcpSocket;
 // The local HTTP endpoint the browser is redirected to at the end of a sign-in. It listens on
 // the loopback addresses only, answers stray requests with 404 and keeps waiting, and ends on
 // the first real callback or when the time-out passes, whichever comes first.
+//
+// A callback that carries a code is not answered at once: its connection is held until the
+// caller knows whether the sign-in went through (answerCallback), so the browser never shows
+// success for a sign-in that then failed.
 class OAuthCallbackListener : public QObject
 {
     Q_OBJECT
@@ -33,8 +38,14 @@ public:
     void listen(quint16 port);
     quint16 port() const { return m_port; }
 
-    // The authorisation code of the callback; throws the OAuthError that ended the wait.
+    // The authorisation code of the callback; throws the OAuthError that ended the wait (the
+    // browser has then had its failure page).
     QCoro::Task<QString> waitForCode();
+
+    // Sends the page that ends the browser's part after a code came in: success when `failure`
+    // is empty, otherwise the failure page with that description. Nothing when the browser has
+    // gone meanwhile. A listener destroyed first drops the connection without a page.
+    void answerCallback(const std::optional<QString> &failure);
 
     bool isFinished() const { return m_finished; }
 
@@ -52,6 +63,7 @@ private:
     std::chrono::milliseconds m_timeout;
     std::vector<QTcpServer *> m_servers;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    QPointer<QTcpSocket> m_callbackSocket; // a callback with a code, waiting for its page
     QTimer m_timer;
     quint16 m_port = 0;
     bool m_finished = false;

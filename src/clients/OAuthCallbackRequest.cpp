@@ -79,7 +79,7 @@ QByteArray OAuthCallbackRequest::response() const
     case Kind::Code:
         return successPage();
     case Kind::Failure:
-        return failurePage(error.value_or(OAuthError::invalidCallback()));
+        return failurePage(error.value_or(OAuthError::invalidCallback()).description());
     case Kind::NotCallback:
         break;
     }
@@ -99,12 +99,12 @@ QByteArray OAuthCallbackRequest::successPage()
     return httpResponse("HTTP/1.1 200 OK", "text/html; charset=utf-8", body);
 }
 
-QByteArray OAuthCallbackRequest::failurePage(const OAuthError &error)
+QByteArray OAuthCallbackRequest::failurePage(const QString &description)
 {
     // No script and no link back: nothing here may look like the sign-in went through.
     const QByteArray body = (QStringLiteral(
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>認証失敗</title></head>\n"
-        "<body><h1>認証失敗</h1>\n<p>") + error.description().toHtmlEscaped() + QStringLiteral("</p>\n"
+        "<body><h1>認証失敗</h1>\n<p>") + description.toHtmlEscaped() + QStringLiteral("</p>\n"
         "</body></html>\n")).toUtf8();
     return httpResponse("HTTP/1.1 400 Bad Request", "text/html; charset=utf-8", body);
 }

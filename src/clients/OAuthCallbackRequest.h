@@ -12,7 +12,8 @@
 // Only "GET <callback path>?<query>" is the browser coming back from the vendor; anything else
 // (a favicon, a pre-connect, another local program) is answered with 404 and ignored. A
 // callback ends the sign-in: with the code when it carries one and the state matches, with a
-// failure otherwise. Its page says which, and only success sends the browser back to the app.
+// failure otherwise. Its page says which, and only success sends the browser back to the app;
+// the success page is sent only once the sign-in has gone through.
 class OAuthCallbackRequest
 {
 public:
@@ -27,10 +28,11 @@ public:
     static OAuthCallbackRequest evaluate(const QByteArray &head, const QString &callbackPath,
                                          const QString &expectedState);
 
-    // The full HTTP response for this outcome.
+    // The full HTTP response for this outcome; for a code, the success page.
     QByteArray response() const;
 
     static QByteArray successPage();
-    static QByteArray failurePage(const OAuthError &error);
+    // Says that the sign-in failed and why (`description`, shown as plain text).
+    static QByteArray failurePage(const QString &description);
     static QByteArray notFoundPage();
 };

@@ -1,62 +1,19 @@
 #include "clients/OAuthTokens.h"
 
+#include "clients/JsonReading.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
 
-#include <cmath>
-
-namespace {
-
-// Missing and null are absent; a value of another type fails the whole reply.
-bool optionalString(const QJsonObject &object, QLatin1String key, std::optional<QString> &out)
+OAuthTokens OAuthTokens::fromTokenResponse(const QByteArray &body, const QString &authClaimKey)
 {
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
-}
-
-bool optionalInteger(const QJsonObject &object, QLatin1String key, std::optional<qint64> &out)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isDouble())
-        return false;
-    const double number = value.toDouble();
-    // A fraction or a value past 2^53 is no integer of seconds.
-    if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > 9007199254740992.0)
-        return false;
-    out = static_cast<qint64>(number);
-    return true;
-}
-
-} // namespace
-
-std::optional<OAuthTokens> OAuthTokens::fromTokenResponse(const QByteArray &body, const QString &authClaimKey)
-{
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonObject object = document.object();
-
-    const QJsonValue access = object.value(QLatin1String("access_token"));
-    if (!access.isString())
-        return std::nullopt;
-
+    const QJsonObject object = JsonReading::parseObject(body);
     OAuthTokens tokens;
-    tokens.accessToken = access.toString();
-    std::optional<QString> idToken;
-    if (!optionalString(object, QLatin1String("refresh_token"), tokens.refreshToken)
-        || !optionalInteger(object, QLatin1String("expires_in"), tokens.expiresIn)
-        || !optionalString(object, QLatin1String("id_token"), idToken))
-        return std::nullopt;
-    if (idToken)
+    tokens.accessToken = JsonReading::requiredString(object, QLatin1String("access_token"));
+    tokens.refreshToken = JsonReading::optionalString(object, QLatin1String("refresh_token"));
+    tokens.expiresIn = JsonReading::optionalInteger(object, QLatin1String("expires_in"));
+    if (const auto idToken = JsonReading::optionalString(object, QLatin1String("id_token")))
         tokens.chatgptAccountId = accountIdFromIdToken(*idToken, authClaimKey);
     return tokens;
 }

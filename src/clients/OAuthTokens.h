@@ -16,8 +16,9 @@ struct OAuthTokens
 
     // Decodes a token endpoint's JSON reply: "access_token" is required, "refresh_token",
     // "expires_in" and "id_token" are optional (null counts as absent) and every other key is
-    // ignored. Nothing when the body is not such an object or a known key has the wrong type.
-    static std::optional<OAuthTokens> fromTokenResponse(const QByteArray &body, const QString &authClaimKey);
+    // ignored. Throws JsonCodingError when the body is not such an object or a known key has the
+    // wrong type; its text names the key, never a value.
+    static OAuthTokens fromTokenResponse(const QByteArray &body, const QString &authClaimKey);
 
     // The "chatgpt_account_id" text inside the `authClaimKey` object of the id token's payload.
     // The signature and the other claims are not examined: the token comes straight from the

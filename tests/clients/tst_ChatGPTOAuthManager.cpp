@@ -1,5 +1,6 @@
 #include "clients/APIError.h"
 #include "clients/ChatGPTOAuthManager.h"
+#include "clients/JsonCodingError.h"
 #include "clients/KeychainError.h"
 #include "clients/KeychainStore.h"
 #include "clients/OAuthError.h"
@@ -14,6 +15,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -62,7 +64,10 @@ template<typename T>
 QString outcome(QCoro::Task<T> task)
 {
     try {
-        if constexpr (std::is_same_v<T, OAuthTokens>)
+        if constexpr (std::is_void_v<T>) {
+            runTask(std::move(task));
+            return QStringLiteral("ok");
+        } else if constexpr (std::is_same_v<T, OAuthTokens>)
             return QStringLiteral("ok:") + runTask(std::move(task)).accessToken;
         else
             return QStringLiteral("ok:") + runTask(std::move(task)).value_or(QStringLiteral("<none>"));
@@ -140,6 +145,7 @@ private:
         config.callbackPort = 0;
         config.callbackTimeout = callbackTimeout;
         config.tokenRequestTimeout = 5s;
+        config.responsesUrl = m_server.url(QStringLiteral("/backend-api/codex/responses"));
         return config;
     }
 
@@ -171,6 +177,8 @@ private Q_SLOTS:
     {
         m_server.clearRequests();
         m_server.setDefaultReply(FakeHttpReply::text(404, "not found"));
+        // The last test's browser may still be reading its page; its answer must not land here.
+        QTRY_VERIFY(m_browser.idle());
         m_browser = ScriptedBrowser();
         runTask(m_keychain.deleteOAuthToken(kRef));
         m_secrets.failWrites = false;
@@ -242,36 +250,39 @@ private Q_SLOTS:
     void tokenResponseDecoding_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("decodes");
-        QTest::addColumn<QString>("summary"); // access|refresh|expiresIn|account
+        QTest::addColumn<QString>("result"); // access|refresh|expiresIn|account, or the decoding failure
 
-        QTest::newRow("full") << tokenBody(fullTokenReply()) << true << "new-access|new-refresh|3600|acct-new";
-        QTest::newRow("access only") << QByteArray("{\"access_token\":\"a\",\"scope\":\"x\"}") << true << "a|||";
+        QTest::newRow("full") << tokenBody(fullTokenReply()) << "new-access|new-refresh|3600|acct-new";
+        QTest::newRow("access only") << QByteArray("{\"access_token\":\"a\",\"scope\":\"x\"}") << "a|||";
         QTest::newRow("nulls are absent")
-            << QByteArray("{\"access_token\":\"a\",\"refresh_token\":null,\"expires_in\":null,\"id_token\":null}") << true
+            << QByteArray("{\"access_token\":\"a\",\"refresh_token\":null,\"expires_in\":null,\"id_token\":null}")
             << "a|||";
-        QTest::newRow("missing access token") << QByteArray("{\"refresh_token\":\"r\"}") << false << "";
-        QTest::newRow("expires_in as text") << QByteArray("{\"access_token\":\"a\",\"expires_in\":\"3600\"}") << false << "";
-        QTest::newRow("expires_in with fraction") << QByteArray("{\"access_token\":\"a\",\"expires_in\":1.5}") << false
-                                                  << "";
-        QTest::newRow("refresh token as number") << QByteArray("{\"access_token\":\"a\",\"refresh_token\":1}") << false
-                                                 << "";
-        QTest::newRow("not JSON") << QByteArray("<html>") << false << "";
-        QTest::newRow("array") << QByteArray("[]") << false << "";
+        QTest::newRow("missing access token") << QByteArray("{\"refresh_token\":\"r\"}")
+                                              << "Could not read the reply: \"access_token\" is missing";
+        QTest::newRow("expires_in as text") << QByteArray("{\"access_token\":\"a\",\"expires_in\":\"3600\"}")
+                                            << "Could not read the reply: \"expires_in\" is not an integer";
+        QTest::newRow("expires_in with fraction") << QByteArray("{\"access_token\":\"a\",\"expires_in\":1.5}")
+                                                  << "Could not read the reply: \"expires_in\" is not an integer";
+        // The wrong-typed value is a token: the failure names the key, never the value.
+        QTest::newRow("refresh token as object")
+            << QByteArray("{\"access_token\":\"secret-access\",\"refresh_token\":{\"v\":\"secret-refresh\"}}")
+            << "Could not read the reply: \"refresh_token\" is not a string";
+        QTest::newRow("array") << QByteArray("[]") << "Could not read the reply: the body is not a JSON object";
     }
     void tokenResponseDecoding()
     {
         QFETCH(QByteArray, body);
-        QFETCH(bool, decodes);
-        QFETCH(QString, summary);
-        const auto tokens = OAuthTokens::fromTokenResponse(body, kClaim);
-        QCOMPARE(tokens.has_value(), decodes);
-        if (tokens) {
-            QCOMPARE(tokens->accessToken + u'|' + tokens->refreshToken.value_or(QString()) + u'|'
-                         + (tokens->expiresIn ? QString::number(*tokens->expiresIn) : QString()) + u'|'
-                         + tokens->chatgptAccountId.value_or(QString()),
-                     summary);
+        QFETCH(QString, result);
+        QString actual;
+        try {
+            const OAuthTokens tokens = OAuthTokens::fromTokenResponse(body, kClaim);
+            actual = tokens.accessToken + u'|' + tokens.refreshToken.value_or(QString()) + u'|'
+                + (tokens.expiresIn ? QString::number(*tokens.expiresIn) : QString()) + u'|'
+                + tokens.chatgptAccountId.value_or(QString());
+        } catch (const JsonCodingError &error) {
+            actual = error.description();
         }
+        QCOMPARE(actual, result);
     }
 
     void signInThroughTheBrowser()
@@ -288,7 +299,7 @@ private Q_SLOTS:
         QCOMPARE(tokens.chatgptAccountId, QStringLiteral("acct-new"));
 
         // The browser saw two refusals, then the page that sends it back to the app.
-        QCOMPARE(m_browser.responses.size(), 3);
+        QTRY_COMPARE(m_browser.responses.size(), 3);
         QVERIFY(m_browser.responses[0].startsWith("HTTP/1.1 404"));
         QVERIFY(m_browser.responses[1].startsWith("HTTP/1.1 404"));
         QVERIFY(m_browser.responses[2].startsWith("HTTP/1.1 200 OK"));
@@ -365,11 +376,44 @@ private Q_SLOTS:
         QCOMPARE(outcome(m_manager->startOAuthFlow()), error);
         QVERIFY(m_server.requests().isEmpty()); // no code, no exchange
         if (!pageStart.isEmpty()) {
-            QCOMPARE(m_browser.responses.size(), 1);
+            QTRY_COMPARE(m_browser.responses.size(), 1);
             QVERIFY(m_browser.responses[0].startsWith(pageStart));
             QVERIFY(m_browser.responses[0].contains(error.toHtmlEscaped().toUtf8()));
             QVERIFY(!m_browser.responses[0].contains("colloquin://"));
         }
+    }
+
+    // A callback with a good code is not yet a sign-in: the browser's page waits for the tokens
+    // (and, for a connector, for them to be stored) and reports a failure there as a failure.
+    void failuresAfterTheCallbackReachTheBrowser_data()
+    {
+        QTest::addColumn<FakeHttpReply>("reply");
+        QTest::addColumn<bool>("storeFails");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("exchange refused") << FakeHttpReply::text(400, "invalid_grant") << false
+                                          << "Token exchange failed (400): invalid_grant";
+        QTest::newRow("reply not a token set") << FakeHttpReply::json(200, "{\"token_type\":\"Bearer\"}") << false
+                                               << "Could not read the reply: \"access_token\" is missing";
+        QTest::newRow("token set cannot be stored") << FakeHttpReply::json(200, tokenBody(fullTokenReply())) << true
+                                                    << "Keychain save failed (status: -1)";
+    }
+    void failuresAfterTheCallbackReachTheBrowser()
+    {
+        QFETCH(FakeHttpReply, reply);
+        QFETCH(bool, storeFails);
+        QFETCH(QString, error);
+
+        m_server.enqueue(reply.delayed(30));
+        m_secrets.failWrites = storeFails;
+        QCOMPARE(outcome(m_manager->signIn(kRef)), error);
+        QCOMPARE(m_server.requests().size(), 1);
+        QTRY_COMPARE(m_browser.responses.size(), 1);
+        const QByteArray page = m_browser.responses[0];
+        QVERIFY2(page.startsWith("HTTP/1.1 400 Bad Request\r\n"), page.constData());
+        QVERIFY(page.contains(error.toHtmlEscaped().toUtf8()));
+        QVERIFY(!page.contains("colloquin://"));
+        QVERIFY(!stored());
     }
 
     void browserThatCannotOpenStillTimesOut()
@@ -377,6 +421,17 @@ private Q_SLOTS:
         makeManager(50ms);
         m_browser.opens = false;
         QCOMPARE(outcome(m_manager->startOAuthFlow()), QStringLiteral("OAuth flow timed out (120s)"));
+    }
+
+    void unusableSignInAddressFailsBeforeTheBrowserOpens()
+    {
+        for (const QString &address : {QStringLiteral("/oauth/authorize"), QStringLiteral("https://")}) {
+            ChatGPTAccountConfig broken = config();
+            broken.authorizeUrl = QUrl(address);
+            ChatGPTOAuthManager manager(broken, m_network, m_keychain, m_browser, m_clock);
+            QCOMPARE(outcome(manager.startOAuthFlow()), QStringLiteral("Invalid OAuth URL"));
+        }
+        QVERIFY(m_browser.opened.isEmpty());
     }
 
     void takenCallbackPortFailsBeforeTheBrowserOpens()
@@ -398,7 +453,9 @@ private Q_SLOTS:
         QTest::newRow("400 with text") << FakeHttpReply::text(400, "invalid_grant") << "Token exchange failed (400): invalid_grant";
         QTest::newRow("500 body not UTF-8") << FakeHttpReply::text(500, "\xff\xfe") << "Token exchange failed (500): Unknown error";
         QTest::newRow("200 without access token") << FakeHttpReply::json(200, "{\"token_type\":\"Bearer\"}")
-                                                  << "Invalid token response";
+                                                  << "Could not read the reply: \"access_token\" is missing";
+        QTest::newRow("200 not JSON") << FakeHttpReply::text(200, "<html>")
+                                      << "Could not read the reply: illegal value";
     }
     void exchangeFailures()
     {
@@ -523,6 +580,49 @@ private Q_SLOTS:
         QCOMPARE(m_server.requests().size(), 1);
         m_server.enqueue(FakeHttpReply::json(200, tokenBody(fullTokenReply())));
         QCOMPARE(outcome(m_manager->validAccessToken(kRef)), QStringLiteral("ok:new-access"));
+    }
+
+    // Sign-in, refresh, a refused refresh and account turns, with every log category on: the
+    // missing account id is reported, but no code, token or verifier reaches any line, not even
+    // when a server echoes one back.
+    void tokensNeverReachTheLog()
+    {
+        static QStringList captured;
+        captured.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("colloquin.*=true"));
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &text) { captured.append(text); });
+
+        m_browser.code = QStringLiteral("secret-code");
+        m_server.enqueue(FakeHttpReply::json(
+            200, "{\"access_token\":\"secret-access-1\",\"refresh_token\":\"secret-refresh-1\",\"expires_in\":0}"));
+        runTask(m_manager->signIn(kRef));
+        m_server.enqueue(FakeHttpReply::json(400, "{\"error\":\"invalid_grant\",\"token\":\"secret-refresh-1\"}"));
+        const QString refused = outcome(m_manager->validAccessToken(kRef));
+        m_server.enqueue(FakeHttpReply::json(
+            200, "{\"access_token\":\"secret-access-2\",\"id_token\":\"secret-id.token\",\"expires_in\":3600}"));
+        const QString refreshed = outcome(m_manager->validAccessToken(kRef));
+
+        const OpenAIAPIClient client(OpenAIAPIClient::defaultBaseURL(), QStringLiteral("secret-access-2"), std::nullopt,
+                                     &m_network);
+        m_server.enqueue(FakeHttpReply::json(500, "{\"echo\":\"Bearer secret-access-2\"}"));
+        QString turn;
+        try {
+            runTask(m_manager->streamCodexResponse(client, QStringLiteral("gpt-5"), {}, std::nullopt, std::nullopt, false));
+        } catch (const Error &error) {
+            turn = error.description();
+        }
+
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        QCOMPARE(refused, QStringLiteral("Token refresh failed"));
+        QCOMPARE(refreshed, QStringLiteral("ok:secret-access-2"));
+        QVERIFY(turn.startsWith(QStringLiteral("HTTP 500: ")));
+        QVERIFY(!turn.contains(QStringLiteral("secret")));
+        QCOMPARE(captured.count(QStringLiteral("No chatgpt_account_id in id_token — Codex API calls may fail")), 2);
+        QCOMPARE(captured.count(QStringLiteral("No chatgpt-account-id — Codex request may be rejected")), 1);
+        for (const QString &line : std::as_const(captured))
+            QVERIFY2(!line.contains(QStringLiteral("secret")), qPrintable(line));
     }
 
     void storedFormCountsTheExpiryFromNow()

@@ -15,6 +15,8 @@
 #include <QNetworkAccessManager>
 #include <QTest>
 
+#include <limits>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -135,6 +137,12 @@ private Q_SLOTS:
         const HttpRequest anonymous = responses().makeRequest(client(std::nullopt), body);
         QVERIFY(anonymous.header("chatgpt-account-id").isEmpty());
         QCOMPARE(anonymous.headers.size(), 5);
+
+        // A temperature JSON cannot carry ends the call before anything is sent.
+        body.temperature = std::numeric_limits<double>::infinity();
+        QCOMPARE(outcome(responses().streamCodexResponse(client(), body)),
+                 QStringLiteral("error:Could not encode the request: the temperature is not a finite number"));
+        QVERIFY(m_server.requests().isEmpty());
     }
 
     void eventStreams_data()
@@ -230,6 +238,29 @@ private Q_SLOTS:
         QFETCH(FakeHttpReply, reply);
         QFETCH(QString, result);
         QCOMPARE(stream(reply), result);
+    }
+
+    // A redirect within the backend's origin is followed to its answer; one to another origin is
+    // refused, so the bearer token never leaves for a host it was not meant for.
+    void redirects()
+    {
+        FakeHttpServer elsewhere;
+        QVERIFY(elsewhere.listen());
+        elsewhere.setDefaultReply(FakeHttpReply::streamed({delta("stolen") + sse("[DONE]")}));
+
+        m_server.enqueue(FakeHttpReply::text(307, "moved")
+                             .withHeader("Location", m_server.url(QStringLiteral("/moved")).toEncoded()));
+        m_server.enqueue(FakeHttpReply::streamed({delta("A"), delta("B") + sse("[DONE]")}));
+        OpenAIResponsesRequest body;
+        body.model = QStringLiteral("gpt-5-codex");
+        QCOMPARE(outcome(responses().streamCodexResponse(client(), body)), QStringLiteral("AB"));
+        QCOMPARE(m_server.requests().size(), 2);
+        QCOMPARE(m_server.requests().at(1).path, QStringLiteral("/moved"));
+
+        m_server.enqueue(FakeHttpReply::text(307, "moved")
+                             .withHeader("Location", elsewhere.url(QStringLiteral("/steal")).toEncoded()));
+        QVERIFY(outcome(responses().streamCodexResponse(client(), body)).startsWith(QStringLiteral("error:")));
+        QVERIFY(elsewhere.requests().isEmpty());
     }
 
     void accountTurnThroughTheConnector()

@@ -123,7 +123,7 @@ private Q_SLOTS:
 
     void pages()
     {
-        const QByteArray success = OAuthCallbackRequest::successPage();
+        const QByteArray success = OAuthCallbackRequest::evaluate(callbackWithState(kState), kPath, kState).response();
         QVERIFY(success.startsWith("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"));
         QVERIFY(success.contains(QStringLiteral("認証成功").toUtf8()));
         QVERIFY(success.contains(QStringLiteral("<a href=\"colloquin://oauth-complete\">Colloquinに戻る</a>").toUtf8()));
@@ -168,10 +168,12 @@ private Q_SLOTS:
 
         // The callback itself may arrive in pieces.
         const QByteArray callback = callbackWithState(kState);
-        const QByteArray page = runTask(sendInPieces(port, callback.left(20), callback.mid(20)));
+        auto browser = sendInPieces(port, callback.left(20), callback.mid(20));
+        QCOMPARE(waitOutcome(listener), QStringLiteral("code:abc"));
+        listener.answerCallback(std::nullopt);
+        const QByteArray page = runTask(std::move(browser));
         QVERIFY(page.startsWith("HTTP/1.1 200 OK\r\n"));
         QVERIFY(page.contains("colloquin://oauth-complete"));
-        QCOMPARE(waitOutcome(listener), QStringLiteral("code:abc"));
 
         // Once it has its answer the listener is gone, and so are the idle connections.
         QTRY_COMPARE(idle.state(), QAbstractSocket::UnconnectedState);
@@ -180,14 +182,79 @@ private Q_SLOTS:
 
     void callbackOverIPv6()
     {
+        OAuthCallbackListener listener(kPath, kState, 200ms);
+        listener.listen(0);
+        auto browser = ScriptedBrowser::exchange(QHostAddress(QHostAddress::LocalHostIPv6), listener.port(),
+                                                 callbackWithState(kState));
+        const QString outcome = waitOutcome(listener);
+        if (outcome == QStringLiteral("OAuth flow timed out (120s)"))
+            QSKIP("No IPv6 loopback on this machine");
+        QCOMPARE(outcome, QStringLiteral("code:abc"));
+        listener.answerCallback(std::nullopt);
+        QVERIFY(runTask(std::move(browser)).startsWith("HTTP/1.1 200 OK\r\n"));
+    }
+
+    // The browser's page for a code waits until the caller knows how the sign-in ended.
+    void callbackPageFollowsTheOutcome_data()
+    {
+        QTest::addColumn<int>("answer"); // 0: success, 1: failure, 2: listener dropped unanswered
+        QTest::addColumn<QByteArray>("pageStart");
+        QTest::addColumn<QByteArray>("pageText");
+
+        QTest::newRow("signed in") << 0 << QByteArray("HTTP/1.1 200 OK\r\n") << QByteArray("colloquin://oauth-complete");
+        QTest::newRow("exchange failed") << 1 << QByteArray("HTTP/1.1 400 Bad Request\r\n")
+                                         << QByteArray("Token exchange failed (400): invalid_grant &amp; more");
+        QTest::newRow("never answered") << 2 << QByteArray() << QByteArray();
+    }
+    void callbackPageFollowsTheOutcome()
+    {
+        QFETCH(int, answer);
+        QFETCH(QByteArray, pageStart);
+        QFETCH(QByteArray, pageText);
+
+        auto listener = std::make_unique<OAuthCallbackListener>(kPath, kState, 10s);
+        listener->listen(0);
+        QTcpSocket browser;
+        browser.connectToHost(QHostAddress(QHostAddress::LocalHost), listener->port());
+        QVERIFY(browser.waitForConnected(5000));
+        browser.write(callbackWithState(kState));
+        QCOMPARE(waitOutcome(*listener), QStringLiteral("code:abc"));
+
+        // Nothing has come back while the code is being traded.
+        QVERIFY(!browser.waitForReadyRead(50));
+        QCOMPARE(browser.state(), QAbstractSocket::ConnectedState);
+
+        if (answer == 0)
+            listener->answerCallback(std::nullopt);
+        else if (answer == 1)
+            listener->answerCallback(QStringLiteral("Token exchange failed (400): invalid_grant & more"));
+        listener.reset();
+
+        QTRY_COMPARE(browser.state(), QAbstractSocket::UnconnectedState);
+        const QByteArray page = browser.readAll();
+        QVERIFY2(page.startsWith(pageStart), page.constData());
+        QVERIFY(page.contains(pageText));
+        if (answer == 1) {
+            QVERIFY(!page.contains("colloquin://"));
+            QVERIFY(!page.contains(QStringLiteral("認証成功").toUtf8()));
+        }
+        if (answer == 2)
+            QVERIFY(page.isEmpty());
+    }
+
+    void browserGoneBeforeTheAnswer()
+    {
         OAuthCallbackListener listener(kPath, kState, 10s);
         listener.listen(0);
-        const QByteArray page = runTask(ScriptedBrowser::exchange(QHostAddress(QHostAddress::LocalHostIPv6),
-                                                                  listener.port(), callbackWithState(kState)));
-        if (page.isEmpty())
-            QSKIP("No IPv6 loopback on this machine");
-        QVERIFY(page.startsWith("HTTP/1.1 200 OK\r\n"));
-        QCOMPARE(waitOutcome(listener), QStringLiteral("code:abc"));
+        {
+            QTcpSocket browser;
+            browser.connectToHost(QHostAddress(QHostAddress::LocalHost), listener.port());
+            QVERIFY(browser.waitForConnected(5000));
+            browser.write(callbackWithState(kState));
+            QCOMPARE(waitOutcome(listener), QStringLiteral("code:abc"));
+        }
+        QTest::qWait(20); // the close reaches the held connection
+        listener.answerCallback(std::nullopt);
     }
 
     void failedCallbackEndsTheWaitWithAFailurePage()

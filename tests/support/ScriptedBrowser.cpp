@@ -31,6 +31,18 @@ QString ScriptedBrowser::lastQueryItem(const QString &name) const
 
 QCoro::Task<> ScriptedBrowser::play(QUrl url)
 {
+    ++m_playing;
+    try {
+        co_await playScript(std::move(url));
+    } catch (...) {
+        --m_playing;
+        throw;
+    }
+    --m_playing;
+}
+
+QCoro::Task<> ScriptedBrowser::playScript(QUrl url)
+{
     const QUrlQuery query(url);
     const QUrl redirect(query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
     const auto port = static_cast<quint16>(redirect.port());

@@ -38,6 +38,9 @@ public:
     QList<QUrl> opened;
     QList<QByteArray> responses; // one per request, in order; empty when nothing came back
 
+    // No scripted part is still running (its last answer may arrive after the sign-in ends).
+    bool idle() const { return m_playing == 0; }
+
     // The value of a query item of the last sign-in URL.
     QString lastQueryItem(const QString &name) const;
 
@@ -46,4 +49,7 @@ public:
 
 private:
     QCoro::Task<> play(QUrl url);
+    QCoro::Task<> playScript(QUrl url);
+
+    int m_playing = 0;
 };
