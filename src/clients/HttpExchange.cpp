@@ -3,25 +3,66 @@
 #include "clients/APIError.h"
 #include "common/Text.h"
 
-#include <QCoro/QCoroNetworkReply>
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QStringDecoder>
 
 #include <charconv>
 #include <cmath>
+#include <coroutine>
 #include <memory>
 
 namespace {
 
-struct DeleteLater
+// Frees the reply once the exchange is over, unless its access manager has freed it already.
+struct ReplyHolder
 {
-    void operator()(QObject *object) const
+    QPointer<QNetworkReply> reply;
+
+    explicit ReplyHolder(QNetworkReply *started)
+        : reply(started)
     {
-        if (object)
-            object->deleteLater();
     }
+    ReplyHolder(const ReplyHolder &) = delete;
+    ReplyHolder &operator=(const ReplyHolder &) = delete;
+    ~ReplyHolder()
+    {
+        if (reply)
+            reply->deleteLater();
+    }
+};
+
+// Resumes when the reply finishes, or when it is destroyed unfinished because its access
+// manager went away; QCoro's own wait would then never resume. The second case resumes from
+// the event loop, not from inside the manager's destructor.
+struct ReplyEnd
+{
+    QNetworkReply *reply;
+
+    bool await_ready() const noexcept { return reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto connections = std::make_shared<QList<QMetaObject::Connection>>();
+        auto once = [connections] {
+            const auto current = std::exchange(*connections, {});
+            for (const auto &connection : current)
+                QObject::disconnect(connection);
+            return !current.isEmpty();
+        };
+        connections->append(QObject::connect(reply, &QNetworkReply::finished, [once, handle] {
+            if (once())
+                handle.resume();
+        }));
+        connections->append(QObject::connect(reply, &QObject::destroyed, [once, handle] {
+            if (once())
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+        }));
+    }
+    void await_resume() const noexcept { }
 };
 
 bool isTransportFailure(QNetworkReply::NetworkError error)
@@ -92,12 +133,13 @@ namespace HttpExchange {
 QCoro::Task<HttpResponse> perform(QNetworkAccessManager *network, HttpRequest request)
 {
     const QNetworkRequest prepared = networkRequest(request);
-    std::unique_ptr<QNetworkReply, DeleteLater> reply;
-    if (request.method == "GET")
-        reply.reset(network->get(prepared));
-    else
-        reply.reset(network->sendCustomRequest(prepared, request.method, request.body));
-    co_await qCoro(reply.get()).waitForFinished();
+    const ReplyHolder holder(request.method == "GET"
+            ? network->get(prepared)
+            : network->sendCustomRequest(prepared, request.method, request.body));
+    co_await ReplyEnd { holder.reply.data() };
+    if (!holder.reply)
+        throw APIError::connectionFailed(QStringLiteral("The request was dropped before its reply arrived"));
+    QNetworkReply *reply = holder.reply.data();
 
     throwIfTransportFailed(*reply);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 
@@ -199,6 +200,19 @@ private Q_SLOTS:
         const QString text
             = turn(OpenAI, HttpTimeouts { std::chrono::milliseconds(300), std::chrono::milliseconds(300) });
         QVERIFY2(text.startsWith(expectedPrefix), qPrintable(text));
+    }
+
+    // An access manager that goes away takes its replies with it; the call waiting for one
+    // must end instead of waiting for ever.
+    void callEndsWhenItsAccessManagerGoes()
+    {
+        m_server.enqueue(FakeHttpReply::silent());
+        auto *network = new QNetworkAccessManager;
+        const OpenAIAPIClient client(m_server.url(QStringLiteral("/v1")), kKey, std::nullopt, network);
+        QTimer::singleShot(50, network, [network] { delete network; });
+        const QString text = outcome<QList<ConnectorModel>>(
+            client.listModels(), [](const QList<ConnectorModel> &) { return QString(); });
+        QVERIFY2(text.startsWith(QStringLiteral("Connection failed: ")), qPrintable(text));
     }
 
     void connectionRefused()
