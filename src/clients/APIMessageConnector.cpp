@@ -5,6 +5,7 @@
 #include "clients/KeychainStore.h"
 #include "common/Error.h"
 #include "common/Logging.h"
+#include "common/Text.h"
 
 #include <algorithm>
 
@@ -29,6 +30,36 @@ std::optional<APIMessageResult::Usage> usageOf(const OpenAIChatResponse &respons
         response.usage->completionTokens.value_or(0) };
 }
 
+// A pasted secret often carries a line end or blanks around it, which would break the header
+// it goes into; what is left of a secret that is only blanks is no secret at all.
+std::optional<QString> cleanedSecret(const std::optional<QString> &stored)
+{
+    if (!stored)
+        return std::nullopt;
+    QString secret = Text::trimmed(*stored);
+    if (secret.isEmpty())
+        return std::nullopt;
+    return secret;
+}
+
+QCoro::Task<std::optional<QString>> loadAPIKey(KeychainStore &store, const QString &reference)
+{
+    co_return cleanedSecret(co_await store.loadAPIKey(reference));
+}
+
+QCoro::Task<std::optional<OAuthTokenData>> loadOAuthToken(KeychainStore &store, const QString &reference)
+{
+    std::optional<OAuthTokenData> token = co_await store.loadOAuthToken(reference);
+    if (!token)
+        co_return std::nullopt;
+    const std::optional<QString> accessToken = cleanedSecret(token->accessToken);
+    if (!accessToken)
+        co_return std::nullopt;
+    token->accessToken = *accessToken;
+    token->chatgptAccountId = cleanedSecret(token->chatgptAccountId);
+    co_return token;
+}
+
 } // namespace
 
 QCoro::Task<std::unique_ptr<APIMessageConnector>> APIMessageConnector::create(
@@ -38,8 +69,8 @@ QCoro::Task<std::unique_ptr<APIMessageConnector>> APIMessageConnector::create(
     std::optional<OAuthTokenData> token;
     if (connector.apiKeyRef && dependencies.secrets) {
         KeychainStore store(*dependencies.secrets);
-        apiKey = co_await store.loadAPIKey(*connector.apiKeyRef);
-        token = co_await store.loadOAuthToken(*connector.apiKeyRef);
+        apiKey = co_await loadAPIKey(store, *connector.apiKeyRef);
+        token = co_await loadOAuthToken(store, *connector.apiKeyRef);
     }
     co_return std::unique_ptr<APIMessageConnector>(new APIMessageConnector(
         std::move(connector), std::move(dependencies), std::move(apiKey), std::move(token)));
@@ -203,7 +234,7 @@ QCoro::Task<APIMessageResult> APIMessageConnector::sendOpenAI(QString prompt,
             // bring an account id it lacked: take the account id as stored now.
             if (m_connector.apiKeyRef && m_dependencies.secrets) {
                 KeychainStore store(*m_dependencies.secrets);
-                m_token = co_await store.loadOAuthToken(*m_connector.apiKeyRef);
+                m_token = co_await loadOAuthToken(store, *m_connector.apiKeyRef);
             }
             m_cachedOpenAIClient.emplace(
                 base, *token, accountId(), m_dependencies.network, m_dependencies.timeouts);

@@ -11,7 +11,6 @@
 #include <QNetworkRequest>
 
 #include <algorithm>
-#include <coroutine>
 #include <memory>
 
 // The exchange belongs to the OpenAI client's component, so it logs under the same category.
@@ -21,40 +20,6 @@ namespace {
 
 // An error body is read up to the byte that brings it past this size, and no further.
 constexpr qsizetype kErrorBodyLimit = 4096;
-
-struct DeleteLater
-{
-    void operator()(QObject *object) const
-    {
-        if (object)
-            object->deleteLater();
-    }
-};
-
-// Resumes the coroutine at the reply's next step: its head, more bytes, or its end.
-struct ReplyProgress
-{
-    QNetworkReply *reply;
-
-    bool await_ready() const noexcept { return reply->isFinished(); }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        auto connections = std::make_shared<QList<QMetaObject::Connection>>();
-        auto resume = [connections, handle] {
-            // Each wait resumes once; the other signals of this wait must not fire it again.
-            const auto current = *connections;
-            connections->clear();
-            for (const auto &connection : current)
-                QObject::disconnect(connection);
-            if (!current.isEmpty())
-                handle.resume();
-        };
-        connections->append(QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, resume));
-        connections->append(QObject::connect(reply, &QIODevice::readyRead, reply, resume));
-        connections->append(QObject::connect(reply, &QNetworkReply::finished, reply, resume));
-    }
-    void await_resume() const noexcept {}
-};
 
 bool hasHead(const QNetworkReply &reply)
 {
@@ -71,13 +36,11 @@ bool atRedirect(const QNetworkReply &reply)
         && reply.hasRawHeader("Location");
 }
 
-[[noreturn]] void throwTransferFailure(QNetworkReply::NetworkError error, const QString &text)
+// A reply that ended before its answer was usable, or whose transfer failed after its head.
+[[noreturn]] void throwTransferFailure(const QNetworkReply &reply)
 {
-    if (error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError)
-        throw APIError::timeout();
-    if (error == QNetworkReply::ProtocolFailure)
-        throw APIError::invalidResponse(QStringLiteral("Not an HTTP response"));
-    throw APIError::connectionFailed(text);
+    HttpExchange::throwIfTransportFailed(reply);
+    throw APIError::connectionFailed(reply.errorString());
 }
 
 // The text an "error" or "response.failed" event gives for what went wrong.
@@ -97,17 +60,6 @@ QString failureMessage(const QJsonObject &event, const QString &type)
     if (ofResponse.isString())
         return ofResponse.toString();
     return type;
-}
-
-QNetworkRequest toNetworkRequest(const HttpRequest &request)
-{
-    QNetworkRequest networkRequest(request.url);
-    for (const auto &[name, value] : request.headers)
-        networkRequest.setRawHeader(name, value);
-    networkRequest.setTransferTimeout(static_cast<int>(request.timeout.count()));
-    // The bearer token must not follow a redirect to another origin.
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    return networkRequest;
 }
 
 } // namespace
@@ -147,13 +99,19 @@ QCoro::Task<OpenAIChatResponse> CodexResponsesClient::streamCodexResponse(OpenAI
 
 QCoro::Task<OpenAIChatResponse> CodexResponsesClient::streamTextDeltas(OpenAIAPIClient client, HttpRequest request)
 {
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(
-        client.network()->sendCustomRequest(toNetworkRequest(request), request.method, request.body));
+    // The bearer token must not follow a redirect to another origin; the shared request keeps
+    // redirects to the same origin.
+    const HttpExchange::ReplyHolder holder(
+        client.network()->sendCustomRequest(HttpExchange::networkRequest(request), request.method, request.body));
+    QNetworkReply *reply = holder.get();
 
-    while ((!hasHead(*reply) || atRedirect(*reply)) && !reply->isFinished())
-        co_await ReplyProgress{reply.get()};
+    while ((!hasHead(*reply) || atRedirect(*reply)) && !reply->isFinished()) {
+        co_await HttpExchange::ReplyWait{reply, true};
+        if (!holder.get())
+            HttpExchange::throwReplyDropped();
+    }
     if (!hasHead(*reply))
-        throwTransferFailure(reply->error(), reply->errorString());
+        throwTransferFailure(*reply);
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status > 299) {
@@ -164,15 +122,18 @@ QCoro::Task<OpenAIChatResponse> CodexResponsesClient::streamTextDeltas(OpenAIAPI
             response.body += reply->read(kErrorBodyLimit + 1 - response.body.size());
             if (response.body.size() > kErrorBodyLimit || reply->isFinished())
                 break;
-            co_await ReplyProgress{reply.get()};
+            co_await HttpExchange::ReplyWait{reply, true};
+            if (!holder.get())
+                HttpExchange::throwReplyDropped();
         }
+        // A failed transfer counts; an error Qt gives for the status itself does not.
         if (reply->isFinished() && reply->error() != QNetworkReply::NoError && reply->error() < 200)
-            throwTransferFailure(reply->error(), reply->errorString());
+            throwTransferFailure(*reply);
         // The rest of the body is dropped with the reply, which closes the connection.
         client.validateResponse(response);
     }
 
-    auto reader = std::make_unique<SSEStreamReader>(reply.get());
+    auto reader = std::make_unique<SSEStreamReader>(reply);
     QString text;
     bool complete = false;
     while (!complete) {
@@ -203,6 +164,8 @@ QCoro::Task<OpenAIChatResponse> CodexResponsesClient::streamTextDeltas(OpenAIAPI
     }
 
     if (!complete) {
+        if (!holder.get())
+            HttpExchange::throwReplyDropped();
         if (reader->failed()) {
             const QNetworkReply::NetworkError error = *reader->failure();
             if (error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError)
@@ -213,7 +176,7 @@ QCoro::Task<OpenAIChatResponse> CodexResponsesClient::streamTextDeltas(OpenAIAPI
     }
     // Whatever follows the end marker is never read.
     reader.reset();
-    if (!reply->isFinished())
+    if (holder.get() && !reply->isFinished())
         reply->abort();
     co_return OpenAIChatResponse::withText(text);
 }

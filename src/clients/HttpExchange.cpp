@@ -8,7 +8,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QStringDecoder>
 
 #include <charconv>
 #include <cmath>
@@ -16,54 +15,6 @@
 #include <memory>
 
 namespace {
-
-// Frees the reply once the exchange is over, unless its access manager has freed it already.
-struct ReplyHolder
-{
-    QPointer<QNetworkReply> reply;
-
-    explicit ReplyHolder(QNetworkReply *started)
-        : reply(started)
-    {
-    }
-    ReplyHolder(const ReplyHolder &) = delete;
-    ReplyHolder &operator=(const ReplyHolder &) = delete;
-    ~ReplyHolder()
-    {
-        if (reply)
-            reply->deleteLater();
-    }
-};
-
-// Resumes when the reply finishes, or when it is destroyed unfinished because its access
-// manager went away; QCoro's own wait would then never resume. The second case resumes from
-// the event loop, not from inside the manager's destructor.
-struct ReplyEnd
-{
-    QNetworkReply *reply;
-
-    bool await_ready() const noexcept { return reply->isFinished(); }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        auto connections = std::make_shared<QList<QMetaObject::Connection>>();
-        auto once = [connections] {
-            const auto current = std::exchange(*connections, {});
-            for (const auto &connection : current)
-                QObject::disconnect(connection);
-            return !current.isEmpty();
-        };
-        connections->append(QObject::connect(reply, &QNetworkReply::finished, [once, handle] {
-            if (once())
-                handle.resume();
-        }));
-        connections->append(QObject::connect(reply, &QObject::destroyed, [once, handle] {
-            if (once())
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
-        }));
-    }
-    void await_resume() const noexcept { }
-};
 
 bool isTransportFailure(QNetworkReply::NetworkError error)
 {
@@ -79,8 +30,13 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
 QNetworkRequest HttpExchange::networkRequest(const HttpRequest &request)
 {
     QNetworkRequest prepared(request.url);
-    for (const auto &[name, value] : request.headers)
+    for (const auto &[name, value] : request.headers) {
+        // Qt writes a value as it is given, so a line end in it (say, in a pasted key) would end
+        // the header and start another one. Only the name is quoted: the value may be a secret.
+        if (value.contains('\r') || value.contains('\n') || value.contains('\0'))
+            throw APIError::invalidURL(QStringLiteral("Invalid header value for ") + QString::fromLatin1(name));
         prepared.setRawHeader(name, value);
+    }
     prepared.setTransferTimeout(static_cast<int>(request.timeout.count()));
     prepared.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
@@ -97,6 +53,43 @@ void HttpExchange::throwIfTransportFailed(const QNetworkReply &reply)
         throw APIError::invalidResponse(QStringLiteral("Not an HTTP response"));
     if (isTransportFailure(error))
         throw APIError::connectionFailed(reply.errorString());
+}
+
+void HttpExchange::throwReplyDropped()
+{
+    throw APIError::connectionFailed(QStringLiteral("The request was dropped before its reply arrived"));
+}
+
+HttpExchange::ReplyHolder::~ReplyHolder()
+{
+    if (m_reply)
+        m_reply->deleteLater();
+}
+
+void HttpExchange::ReplyWait::await_suspend(std::coroutine_handle<> handle)
+{
+    auto connections = std::make_shared<QList<QMetaObject::Connection>>();
+    // Each wait resumes once; the other signals of this wait must not fire it again.
+    auto once = [connections] {
+        const auto current = std::exchange(*connections, {});
+        for (const auto &connection : current)
+            QObject::disconnect(connection);
+        return !current.isEmpty();
+    };
+    auto resume = [once, handle] {
+        if (once())
+            handle.resume();
+    };
+    connections->append(QObject::connect(reply, &QNetworkReply::finished, reply, resume));
+    if (everyStep) {
+        connections->append(QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, resume));
+        connections->append(QObject::connect(reply, &QIODevice::readyRead, reply, resume));
+    }
+    connections->append(QObject::connect(reply, &QObject::destroyed, [once, handle] {
+        if (once())
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+    }));
 }
 
 void HttpRequest::setHeader(const QByteArray &name, const QByteArray &value)
@@ -136,10 +129,10 @@ QCoro::Task<HttpResponse> perform(QNetworkAccessManager *network, HttpRequest re
     const ReplyHolder holder(request.method == "GET"
             ? network->get(prepared)
             : network->sendCustomRequest(prepared, request.method, request.body));
-    co_await ReplyEnd { holder.reply.data() };
-    if (!holder.reply)
-        throw APIError::connectionFailed(QStringLiteral("The request was dropped before its reply arrived"));
-    QNetworkReply *reply = holder.reply.data();
+    co_await ReplyWait { holder.get() };
+    QNetworkReply *reply = holder.get();
+    if (!reply)
+        throwReplyDropped();
 
     throwIfTransportFailed(*reply);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -190,10 +183,10 @@ std::optional<QUrl> parseURL(const QString &text)
 QString quotedBody(const QByteArray &body, const std::optional<QString> &secret, qsizetype maxCharacters,
     const QString &nonUtf8Text)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(body);
-    if (decoder.hasError())
+    std::optional<QString> decoded = Text::strictUtf8(body);
+    if (!decoded)
         return nonUtf8Text;
+    QString text = std::move(*decoded);
     // Replaced before the cut, so a secret that straddles the cut cannot leave a piece behind.
     if (secret && !secret->isEmpty())
         text.replace(*secret, QStringLiteral("[redacted]"));

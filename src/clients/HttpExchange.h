@@ -3,15 +3,17 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QNetworkReply>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
 #include <chrono>
+#include <coroutine>
 #include <optional>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 class QNetworkRequest;
 
 // One request as a client prepares it: headers go out in the order given.
@@ -68,15 +70,55 @@ void validate(const HttpResponse &response, const StatusRules &rules, const std:
 // request's time-out, `invalidResponse` ("Not an HTTP response") when the peer did not speak
 // HTTP, `connectionFailed` otherwise (refused, dropped, cut off, unknown host). Redirects are
 // followed only within the same host, scheme and port, so credentials never travel elsewhere.
+// A header value holding CR, LF or NUL throws `invalidURL` before anything is sent.
 QCoro::Task<HttpResponse> perform(QNetworkAccessManager *network, HttpRequest request);
 
 // The request as Qt sends it: headers in order, the time-out as transfer time-out, redirects
-// kept to the same origin. For exchanges that read the body as it arrives.
+// kept to the same origin. For exchanges that read the body as it arrives. A header value
+// holding CR, LF or NUL throws `invalidURL` ("Invalid header value for <name>"), so such a
+// request is never sent.
 QNetworkRequest networkRequest(const HttpRequest &request);
 
 // Throws the APIError `perform` gives for a reply whose transfer failed (see above); returns
 // when the reply carries an HTTP status or finished cleanly.
 void throwIfTransportFailed(const QNetworkReply &reply);
+
+// Throws the `connectionFailed` of a reply that its access manager destroyed before the
+// exchange was over.
+[[noreturn]] void throwReplyDropped();
+
+// Owns the reply of one exchange: frees it when the exchange is over, unless its access manager
+// has freed it already (then `get()` is null).
+class ReplyHolder
+{
+public:
+    explicit ReplyHolder(QNetworkReply *started)
+        : m_reply(started)
+    {
+    }
+    ReplyHolder(const ReplyHolder &) = delete;
+    ReplyHolder &operator=(const ReplyHolder &) = delete;
+    ~ReplyHolder();
+
+    QNetworkReply *get() const { return m_reply.data(); }
+
+private:
+    QPointer<QNetworkReply> m_reply;
+};
+
+// Awaited, resumes when the reply finishes or, with `everyStep`, also at its head and at each
+// arrival of bytes. It also resumes when the reply is destroyed unfinished because its access
+// manager went away, where a plain wait on the reply's signals would never resume; that case
+// resumes from the event loop, not from inside the manager's destructor.
+struct ReplyWait
+{
+    QNetworkReply *reply;
+    bool everyStep = false;
+
+    bool await_ready() const noexcept { return reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> handle);
+    void await_resume() const noexcept { }
+};
 
 // The base URL with one path component appended below its path; a trailing "/" of the base
 // is not doubled.

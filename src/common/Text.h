@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -14,6 +15,10 @@ QString graphemePrefix(const QString &text, qsizetype count);
 
 // Removes white space and line ends at both ends, Unicode-aware (U+3000 and friends included).
 QString trimmed(const QString &text);
+
+// The bytes as UTF-8 text; nothing when they are not valid UTF-8 (an incomplete sequence at
+// the end included).
+std::optional<QString> strictUtf8(const QByteArray &bytes);
 
 // Removes only spaces and tabs at both ends.
 QString trimSpacesAndTabs(const QString &text);

@@ -306,6 +306,54 @@ private Q_SLOTS:
         QCOMPARE(m_server.requests().size(), 0);
     }
 
+    // A key with a line end or NUL in it would otherwise write a header of its own choosing;
+    // no vendor sends such a request, and the error never quotes the key.
+    void headerValuesWithLineBreaksAreRefused_data()
+    {
+        QTest::addColumn<int>("vendor");
+        QTest::addColumn<QString>("key");
+        const QList<QPair<const char *, QString>> keys { { "CRLF injection", QStringLiteral("sk-a\r\nX-Injected: 1") },
+            { "LF", QStringLiteral("sk-a\n") }, { "CR", QStringLiteral("sk-a\rb") },
+            { "NUL", QStringLiteral("sk-a") + QChar(0) + QStringLiteral("b") } };
+        for (const auto &[name, key] : keys) {
+            QTest::addRow("openai %s", name) << int(OpenAI) << key;
+            QTest::addRow("anthropic %s", name) << int(Anthropic) << key;
+            QTest::addRow("google %s", name) << int(Google) << key;
+        }
+    }
+    void headerValuesWithLineBreaksAreRefused()
+    {
+        QFETCH(int, vendor);
+        QFETCH(QString, key);
+        m_server.setDefaultReply(FakeHttpReply::json(200, successBody(static_cast<Vendor>(vendor))));
+        QString text;
+        switch (vendor) {
+        case OpenAI: {
+            const OpenAIAPIClient client(m_server.url(QStringLiteral("/v1")), key, std::nullopt, &m_network);
+            text = outcome<OpenAIChatResponse>(
+                client.send(client.makeChatRequest(OpenAIChatRequest { QStringLiteral("m"), {} })),
+                [](const OpenAIChatResponse &) { return QString(); });
+            break;
+        }
+        case Anthropic: {
+            const AnthropicAPIClient client(
+                key, m_server.url(QStringLiteral("/v1")), QStringLiteral("2023-06-01"), &m_network);
+            text = outcome<AnthropicMessageResponse>(client.send(client.makeMessageRequest({ QStringLiteral("m") })),
+                [](const AnthropicMessageResponse &) { return QString(); });
+            break;
+        }
+        case Google: {
+            const GoogleAIAPIClient client(key, m_server.urlText(QStringLiteral("/v1beta")), &m_network);
+            text = outcome<GoogleAIResponse>(client.generateContent(QStringLiteral("m"), std::nullopt, {}, false),
+                [](const GoogleAIResponse &) { return QString(); });
+            break;
+        }
+        }
+        QVERIFY2(text.startsWith(QStringLiteral("Invalid URL: Invalid header value for ")), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("sk-a")));
+        QCOMPARE(m_server.requests().size(), 0);
+    }
+
     void modelListShapes()
     {
         const OpenAIAPIClient client = openAI();

@@ -356,6 +356,47 @@ private Q_SLOTS:
         QCOMPARE(m_server.lastRequest().path, QStringLiteral("/v1/chat/completions"));
     }
 
+    // A stored key is sent without the blanks and line ends pasted around it; one that is only
+    // blanks counts as no key at all.
+    void storedKeysAreTrimmed_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("trailing newline") << "sk-pasted\n" << "sk-pasted";
+        QTest::newRow("blanks and CRLF around") << " \tsk-pasted \r\n" << "sk-pasted";
+        QTest::newRow("only blanks") << " \r\n\t" << QString();
+    }
+    void storedKeysAreTrimmed()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, sent);
+        storeKey(QStringLiteral("pasted-ref"), stored);
+        auto connector = make(
+            apiConnector(APIConnectorType::anthropic, QStringLiteral("claude-api"), QStringLiteral("pasted-ref")));
+        if (!sent.isEmpty())
+            m_server.enqueue(FakeHttpReply::json(200, R"({"content":[{"type":"text","text":"4"}]})"));
+        const QString error = errorText(
+            [&] { runTask(connector->send(kPrompt, std::nullopt, {}, QStringLiteral("m"), {})); });
+        if (sent.isEmpty()) {
+            QCOMPARE(error, QStringLiteral("No API key configured for Claude API"));
+            QCOMPARE(m_server.requests().size(), 0);
+        } else {
+            QCOMPARE(error, QStringLiteral("(no error)"));
+            QCOMPARE(m_server.lastRequest().header("x-api-key"), sent.toUtf8());
+        }
+    }
+
+    void storedAccountTokenIsTrimmed()
+    {
+        storeToken(QStringLiteral("padded-ref"), QStringLiteral(" padded-token\r\n"), QStringLiteral("acct-9\n"));
+        auto connector = make(apiConnector(APIConnectorType::openai, QStringLiteral("chatgpt-api"),
+                                  QStringLiteral("padded-ref"), std::nullopt, AuthMethod::chatgptOAuth),
+            true);
+        runTask(connector->send(kPrompt, std::nullopt, {}, QStringLiteral("gpt-5"), {}));
+        QCOMPARE(m_account.streamedOn->apiKey(), std::optional<QString>(QStringLiteral("padded-token")));
+        QCOMPARE(m_account.streamedOn->chatgptAccountId(), std::optional<QString>(QStringLiteral("acct-9")));
+    }
+
     // An account token stored under a key connector's reference never goes out as its key.
     void accountTokenIsNeverSentAsAPIKey()
     {

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QTest>
+#include <QTimer>
 
 #include <limits>
 
@@ -216,6 +217,42 @@ private Q_SLOTS:
     {
         QCOMPARE(stream(FakeHttpReply::streamed({delta("A"), sse("[DONE]")}, 1000), 100ms),
                  QStringLiteral("error:Request timed out"));
+    }
+
+    // An access manager that goes away takes its replies with it; the stream waiting on one,
+    // before its head or in the middle of its body, must end instead of waiting for ever.
+    void streamEndsWhenItsAccessManagerGoes_data()
+    {
+        QTest::addColumn<FakeHttpReply>("reply");
+        QTest::newRow("before the head") << FakeHttpReply::silent();
+        QTest::newRow("within the body") << FakeHttpReply::streamed({delta("A"), sse("[DONE]")}, 1000);
+        QTest::newRow("within an error body")
+            << withStatus(FakeHttpReply::streamed({QByteArray(10, 'x'), QByteArray(10, 'x')}, 1000), 500);
+    }
+    void streamEndsWhenItsAccessManagerGoes()
+    {
+        QFETCH(FakeHttpReply, reply);
+        m_server.enqueue(reply);
+        auto *network = new QNetworkAccessManager;
+        const OpenAIAPIClient owner(OpenAIAPIClient::defaultBaseURL(), QStringLiteral("access-token"),
+                                    QStringLiteral("acct-1"), network);
+        QTimer::singleShot(200, network, [network] { delete network; });
+        OpenAIResponsesRequest body;
+        body.model = QStringLiteral("gpt-5-codex");
+        QCOMPARE(outcome(responses().streamCodexResponse(owner, body)),
+                 QStringLiteral("error:Connection failed: The request was dropped before its reply arrived"));
+    }
+
+    // A token with a line end would write a header of its own choosing; nothing is sent.
+    void tokenWithLineBreakIsRefused()
+    {
+        const OpenAIAPIClient broken(OpenAIAPIClient::defaultBaseURL(), QStringLiteral("tok\r\nX-Injected: 1"),
+                                     QStringLiteral("acct-1"), &m_network);
+        OpenAIResponsesRequest body;
+        body.model = QStringLiteral("gpt-5-codex");
+        QCOMPARE(outcome(responses().streamCodexResponse(broken, body)),
+                 QStringLiteral("error:Invalid URL: Invalid header value for Authorization"));
+        QVERIFY(m_server.requests().isEmpty());
     }
 
     void statusErrors_data()
