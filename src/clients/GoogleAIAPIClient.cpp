@@ -7,10 +7,10 @@ namespace {
 
 QUrl parseOrThrow(const QString &text)
 {
-    const QUrl url(text, QUrl::StrictMode);
-    if (text.isEmpty() || !url.isValid() || url.isRelative())
+    const std::optional<QUrl> url = HttpExchange::parseURL(text);
+    if (!url)
         throw APIError::invalidURL(text);
-    return url;
+    return *url;
 }
 
 } // namespace

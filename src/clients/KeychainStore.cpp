@@ -1,10 +1,9 @@
 #include "clients/KeychainStore.h"
 
 #include "clients/KeychainError.h"
+#include "common/Text.h"
 #include "platform/AppPaths.h"
 #include "platform/SecretStoreError.h"
-
-#include <QStringDecoder>
 
 QString KeychainStore::apiKeyService(const QString &ref)
 {
@@ -21,11 +20,7 @@ QCoro::Task<std::optional<QString>> KeychainStore::loadAPIKey(QString ref)
     const std::optional<QByteArray> data = co_await m_store.read(apiKeyService(ref), ref);
     if (!data)
         co_return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString key = decoder.decode(*data);
-    if (decoder.hasError())
-        co_return std::nullopt;
-    co_return key;
+    co_return Text::strictUtf8(*data);
 }
 
 QCoro::Task<> KeychainStore::saveAPIKey(QString key, QString ref)

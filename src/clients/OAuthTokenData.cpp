@@ -1,5 +1,8 @@
 #include "clients/OAuthTokenData.h"
 
+#include "clients/JsonCodingError.h"
+#include "clients/JsonReading.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimeZone>
@@ -12,18 +15,6 @@ const QDateTime &referenceDate()
 {
     static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
     return date;
-}
-
-// A missing or null key is absent; a value of another type fails the whole record.
-bool optionalString(const QJsonObject &object, QLatin1String key, std::optional<QString> &out)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
 }
 
 } // namespace
@@ -43,25 +34,22 @@ QByteArray OAuthTokenData::toJson() const
 
 std::optional<OAuthTokenData> OAuthTokenData::fromJson(const QByteArray &json)
 {
-    QJsonParseError error {};
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    // Read with the strict vendor-reply rules; any mismatch makes the stored record unreadable.
+    try {
+        const QJsonObject object = JsonReading::parseObject(json);
+        OAuthTokenData data;
+        data.accessToken = JsonReading::requiredString(object, QLatin1String("accessToken"));
+        data.refreshToken = JsonReading::optionalString(object, QLatin1String("refreshToken"));
+        data.chatgptAccountId = JsonReading::optionalString(object, QLatin1String("chatgptAccountId"));
+        const QJsonValue expires = object.value(QLatin1String("expiresAt"));
+        if (!expires.isUndefined() && !expires.isNull()) {
+            if (!expires.isDouble() || !std::isfinite(expires.toDouble()))
+                return std::nullopt;
+            data.expiresAt
+                = referenceDate().addMSecs(static_cast<qint64>(std::llround(expires.toDouble() * 1000.0)));
+        }
+        return data;
+    } catch (const JsonCodingError &) {
         return std::nullopt;
-    const QJsonObject object = document.object();
-    const QJsonValue access = object.value(QLatin1String("accessToken"));
-    if (!access.isString())
-        return std::nullopt;
-    OAuthTokenData data;
-    data.accessToken = access.toString();
-    if (!optionalString(object, QLatin1String("refreshToken"), data.refreshToken)
-        || !optionalString(object, QLatin1String("chatgptAccountId"), data.chatgptAccountId))
-        return std::nullopt;
-    const QJsonValue expires = object.value(QLatin1String("expiresAt"));
-    if (!expires.isUndefined() && !expires.isNull()) {
-        if (!expires.isDouble() || !std::isfinite(expires.toDouble()))
-            return std::nullopt;
-        data.expiresAt
-            = referenceDate().addMSecs(static_cast<qint64>(std::llround(expires.toDouble() * 1000.0)));
     }
-    return data;
 }

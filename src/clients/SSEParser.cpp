@@ -1,17 +1,8 @@
 #include "clients/SSEParser.h"
 
-#include <QStringDecoder>
+#include "common/Text.h"
 
 namespace {
-
-std::optional<QString> strictUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
 
 // White space at both ends of a field value: spaces, tabs and the other horizontal spaces.
 QString trimHorizontal(QStringView text)
@@ -56,7 +47,7 @@ void SSEParser::finish(QList<SSEEvent> &out)
 
 void SSEParser::endLine(QList<SSEEvent> &out)
 {
-    const QString line = strictUtf8(m_line).value_or(QString());
+    const QString line = Text::strictUtf8(m_line).value_or(QString());
     m_line.clear();
     if (line.isEmpty()) {
         if (!m_dataLines.isEmpty()) {

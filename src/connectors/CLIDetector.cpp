@@ -21,7 +21,6 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
-#include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <csignal>
@@ -122,15 +121,6 @@ ProcessOutput runToEnd(const QString &program, const QStringList &arguments, std
     out.finished = true;
     out.standardOutput = process.readAllStandardOutput();
     return out;
-}
-
-std::optional<QString> strictUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 // Looks the command up; when that fails, runs it once (shims of version managers install the
@@ -331,7 +321,7 @@ std::optional<QString> CLIDetector::runCapturingOutput(
     const ProcessOutput out = runToEnd(program, arguments, limit);
     if (!out.finished)
         return std::nullopt;
-    const auto text = strictUtf8(out.standardOutput);
+    const auto text = Text::strictUtf8(out.standardOutput);
     if (!text)
         return std::nullopt;
     const QString trimmed = Text::trimmed(*text);

@@ -1,5 +1,6 @@
 #include "platform/KeychainSecretStore.h"
 
+#include "common/Text.h"
 #include "platform/SecretStoreError.h"
 
 #include <QCoro/QCoroSignal>
@@ -7,7 +8,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QStringDecoder>
 #include <qt6keychain/keychain.h>
 
 #include <memory>
@@ -81,12 +81,10 @@ QCoro::Task<> KeychainSecretStore::write(QString service, QString account, QByte
     // Text is filed as text so that other Secret Service clients (Seahorse, secret-tool) show
     // it as it is; QtKeychain files anything else base64-encoded. Reading returns the bytes
     // either way.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(data);
-    if (decoder.hasError())
-        job->setBinaryData(data);
+    if (const std::optional<QString> text = Text::strictUtf8(data))
+        job->setTextData(*text);
     else
-        job->setTextData(text);
+        job->setBinaryData(data);
     co_await run(job.get());
     const QKeychain::Error error = job->error();
     if (error == QKeychain::NoError)
