@@ -1,6 +1,7 @@
 #include "connectors/CLIDetector.h"
 #include "platform/ToolFolders.h"
 #include "support/FakeHttpServer.h"
+#include "support/ProcessProbe.h"
 #include "support/RunTask.h"
 #include "support/TempAppEnvironment.h"
 
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 using namespace std::chrono_literals;
+using ProcessProbe::processAlive;
 
 namespace {
 
@@ -27,17 +29,6 @@ bool writeTool(const QString &path, const QByteArray &body)
     file.write("#!/bin/bash\n" + body + "\n");
     file.close();
     return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
-// Alive means running and not a zombie: reaping an orphan is init's business.
-bool processAlive(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid < 1 || !stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close > 0 && line.size() > close + 2 && line.at(close + 2) != 'Z' && line.at(close + 2) != 'X';
 }
 
 QByteArray printsVersion(const QByteArray &version)

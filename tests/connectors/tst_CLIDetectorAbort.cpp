@@ -1,4 +1,5 @@
 #include "connectors/CLIDetector.h"
+#include "support/ProcessProbe.h"
 #include "support/RunTask.h"
 #include "support/TempAppEnvironment.h"
 
@@ -8,20 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
-namespace {
-
-// Alive means running and not a zombie: reaping an orphan is init's business.
-bool processAlive(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close > 0 && line.size() > close + 2 && line.at(close + 2) != 'Z' && line.at(close + 2) != 'X';
-}
-
-} // namespace
+using ProcessProbe::processAlive;
 
 // Stopping detection is for good, so it has an executable of its own.
 class TestCLIDetectorAbort : public QObject

@@ -1,5 +1,6 @@
 #include "connectors/ProcessError.h"
 #include "connectors/ProcessManager.h"
+#include "support/ProcessProbe.h"
 #include "support/RunTask.h"
 #include "support/TempAppEnvironment.h"
 
@@ -12,34 +13,14 @@
 #include <vector>
 
 using namespace std::chrono_literals;
+using ProcessProbe::processAlive;
+using ProcessProbe::readPids;
 
 namespace {
 
 QString tool(const char *name)
 {
     return QStringLiteral(COLLOQUIN_FIXTURES_DIR "/tools/") + QLatin1String(name);
-}
-
-// Alive means running and not a zombie: reaping an orphan is init's business, not ours.
-bool processAlive(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close > 0 && line.size() > close + 2 && line.at(close + 2) != 'Z' && line.at(close + 2) != 'X';
-}
-
-QList<qint64> readPids(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QList<qint64> pids;
-    for (const QByteArray &part : file.readAll().simplified().split(' '))
-        pids.append(part.toLongLong());
-    return pids;
 }
 
 // Records the process manager's log lines while it lives; every message still reaches the
