@@ -11,26 +11,39 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Takes the key and notes the holder's name; the release stays with the test.
-QCoro::Task<> take(ConnectorMutex *mutex, QString key, QString name, QStringList *order,
-    std::map<QString, ConnectorMutex::ReleaseAction> *releases)
+// One mutex and the coroutines taking it: the takers' names in the order they got the key (or
+// gave up, marked ":timeout"), and each holder's release, which stays with the test.
+struct Takers
 {
-    ConnectorMutex::ReleaseAction release = co_await mutex->acquire(key);
-    order->append(name);
-    (*releases)[name] = std::move(release);
-}
+    ConnectorMutex mutex;
+    QStringList order;
+    std::map<QString, ConnectorMutex::ReleaseAction> releases;
+    std::vector<QCoro::Task<>> tasks;
 
-QCoro::Task<> takeWithin(ConnectorMutex *mutex, QString key, std::chrono::milliseconds timeout, QString name,
-    QStringList *order, std::map<QString, ConnectorMutex::ReleaseAction> *releases)
-{
-    std::optional<ConnectorMutex::ReleaseAction> release = co_await mutex->acquire(key, timeout);
-    if (!release) {
-        order->append(name + QStringLiteral(":timeout"));
-        co_return;
+    void take(const QString &key, const QString &name) { tasks.push_back(hold(key, name)); }
+    void takeWithin(const QString &key, std::chrono::milliseconds timeout, const QString &name)
+    {
+        tasks.push_back(holdWithin(key, timeout, name));
     }
-    order->append(name);
-    (*releases)[name] = std::move(*release);
-}
+
+private:
+    QCoro::Task<> hold(QString key, QString name)
+    {
+        ConnectorMutex::ReleaseAction release = co_await mutex.acquire(key);
+        order.append(name);
+        releases[name] = std::move(release);
+    }
+    QCoro::Task<> holdWithin(QString key, std::chrono::milliseconds timeout, QString name)
+    {
+        std::optional<ConnectorMutex::ReleaseAction> release = co_await mutex.acquire(key, timeout);
+        if (!release) {
+            order.append(name + QStringLiteral(":timeout"));
+            co_return;
+        }
+        order.append(name);
+        releases[name] = std::move(*release);
+    }
+};
 
 } // namespace
 
@@ -41,61 +54,53 @@ class TestConnectorMutex : public QObject
 private Q_SLOTS:
     void waitersAreServedInArrivalOrder()
     {
-        ConnectorMutex mutex;
-        QStringList order;
-        std::map<QString, ConnectorMutex::ReleaseAction> releases;
-        std::vector<QCoro::Task<>> tasks;
-        tasks.push_back(take(&mutex, "claude", "A", &order, &releases));
-        tasks.push_back(take(&mutex, "claude", "B", &order, &releases));
-        tasks.push_back(take(&mutex, "claude", "C", &order, &releases));
-        QCOMPARE(order, QStringList { "A" });
+        Takers takers;
+        takers.take("claude", "A");
+        takers.take("claude", "B");
+        takers.take("claude", "C");
+        QCOMPARE(takers.order, QStringList { "A" });
 
-        releases.at("A")();
+        takers.releases.at("A")();
         // Asked for right after A's release: joins behind the waiters already there.
-        tasks.push_back(take(&mutex, "claude", "D", &order, &releases));
-        QTRY_COMPARE(order, QStringList({ "A", "B" }));
+        takers.take("claude", "D");
+        QTRY_COMPARE(takers.order, QStringList({ "A", "B" }));
         QTest::qWait(20);
-        QCOMPARE(order, QStringList({ "A", "B" }));
+        QCOMPARE(takers.order, QStringList({ "A", "B" }));
 
-        releases.at("B")();
-        QTRY_COMPARE(order, QStringList({ "A", "B", "C" }));
-        releases.at("C")();
-        QTRY_COMPARE(order, QStringList({ "A", "B", "C", "D" }));
-        releases.at("D")();
+        takers.releases.at("B")();
+        QTRY_COMPARE(takers.order, QStringList({ "A", "B", "C" }));
+        takers.releases.at("C")();
+        QTRY_COMPARE(takers.order, QStringList({ "A", "B", "C", "D" }));
+        takers.releases.at("D")();
 
         // Free again: the next request returns at once.
-        tasks.push_back(take(&mutex, "claude", "E", &order, &releases));
-        QTRY_COMPARE(order.size(), 5);
+        takers.take("claude", "E");
+        QTRY_COMPARE(takers.order.size(), 5);
     }
 
     void differentKeysDoNotWait()
     {
-        ConnectorMutex mutex;
-        QStringList order;
-        std::map<QString, ConnectorMutex::ReleaseAction> releases;
-        auto first = take(&mutex, "claude", "claude", &order, &releases);
-        auto second = take(&mutex, "codex", "codex", &order, &releases);
-        auto empty = take(&mutex, "", "empty key", &order, &releases);
-        QCOMPARE(order, QStringList({ "claude", "codex", "empty key" }));
+        Takers takers;
+        takers.take("claude", "claude");
+        takers.take("codex", "codex");
+        takers.take("", "empty key");
+        QCOMPARE(takers.order, QStringList({ "claude", "codex", "empty key" }));
     }
 
     void timedWaiterGivesUpAndOthersKeepTheirPlace()
     {
-        ConnectorMutex mutex;
-        QStringList order;
-        std::map<QString, ConnectorMutex::ReleaseAction> releases;
-        std::vector<QCoro::Task<>> tasks;
+        Takers takers;
         // Any text is a key, one holding "%1" included; the log line shows it as it is.
         const QString key = QStringLiteral("gemini %1");
-        tasks.push_back(take(&mutex, key, "A", &order, &releases));
+        takers.take(key, "A");
         QTest::ignoreMessage(QtInfoMsg, "Mutex timeout for gemini %1 after 0.05 seconds (queueDepth=1)");
-        tasks.push_back(takeWithin(&mutex, key, 50ms, "B", &order, &releases));
-        tasks.push_back(takeWithin(&mutex, key, 10s, "C", &order, &releases));
-        QTRY_COMPARE(order, QStringList({ "A", "B:timeout" }));
+        takers.takeWithin(key, 50ms, "B");
+        takers.takeWithin(key, 10s, "C");
+        QTRY_COMPARE(takers.order, QStringList({ "A", "B:timeout" }));
 
-        releases.at("A")();
-        QTRY_COMPARE(order, QStringList({ "A", "B:timeout", "C" }));
-        releases.at("C")();
+        takers.releases.at("A")();
+        QTRY_COMPARE(takers.order, QStringList({ "A", "B:timeout", "C" }));
+        takers.releases.at("C")();
     }
 
     void durationText_data()
@@ -117,52 +122,43 @@ private Q_SLOTS:
 
     void timedWaiterServedInTimeIgnoresItsTimer()
     {
-        ConnectorMutex mutex;
-        QStringList order;
-        std::map<QString, ConnectorMutex::ReleaseAction> releases;
-        std::vector<QCoro::Task<>> tasks;
-        tasks.push_back(take(&mutex, "codex", "A", &order, &releases));
-        tasks.push_back(takeWithin(&mutex, "codex", 80ms, "B", &order, &releases));
-        tasks.push_back(take(&mutex, "codex", "C", &order, &releases));
-        releases.at("A")();
-        QTRY_COMPARE(order, QStringList({ "A", "B" }));
+        Takers takers;
+        takers.take("codex", "A");
+        takers.takeWithin("codex", 80ms, "B");
+        takers.take("codex", "C");
+        takers.releases.at("A")();
+        QTRY_COMPARE(takers.order, QStringList({ "A", "B" }));
         // B's timer fires while B holds the key: it must neither free the key nor drop C.
         QTest::qWait(150);
-        QCOMPARE(order, QStringList({ "A", "B" }));
-        releases.at("B")();
-        QTRY_COMPARE(order, QStringList({ "A", "B", "C" }));
+        QCOMPARE(takers.order, QStringList({ "A", "B" }));
+        takers.releases.at("B")();
+        QTRY_COMPARE(takers.order, QStringList({ "A", "B", "C" }));
     }
 
     void secondReleaseDoesNothing()
     {
-        ConnectorMutex mutex;
-        QStringList order;
-        std::map<QString, ConnectorMutex::ReleaseAction> releases;
-        std::vector<QCoro::Task<>> tasks;
-        tasks.push_back(take(&mutex, "claude", "A", &order, &releases));
-        tasks.push_back(take(&mutex, "claude", "B", &order, &releases));
-        tasks.push_back(take(&mutex, "claude", "C", &order, &releases));
-        const ConnectorMutex::ReleaseAction releaseA = releases.at("A");
+        Takers takers;
+        takers.take("claude", "A");
+        takers.take("claude", "B");
+        takers.take("claude", "C");
+        const ConnectorMutex::ReleaseAction releaseA = takers.releases.at("A");
         releaseA();
         releaseA();
-        releases.at("A")(); // a copy of the same action counts as the same action
-        QTRY_COMPARE(order, QStringList({ "A", "B" }));
+        takers.releases.at("A")(); // a copy of the same action counts as the same action
+        QTRY_COMPARE(takers.order, QStringList({ "A", "B" }));
         QTest::qWait(30);
-        QCOMPARE(order, QStringList({ "A", "B" }));
+        QCOMPARE(takers.order, QStringList({ "A", "B" }));
     }
 
     void releaseFromAnotherThread()
     {
-        ConnectorMutex mutex;
-        QStringList order;
-        std::map<QString, ConnectorMutex::ReleaseAction> releases;
-        std::vector<QCoro::Task<>> tasks;
-        tasks.push_back(take(&mutex, "claude", "A", &order, &releases));
-        tasks.push_back(take(&mutex, "claude", "B", &order, &releases));
-        ConnectorMutex::ReleaseAction releaseA = releases.at("A");
+        Takers takers;
+        takers.take("claude", "A");
+        takers.take("claude", "B");
+        ConnectorMutex::ReleaseAction releaseA = takers.releases.at("A");
         std::thread worker([releaseA] { releaseA(); });
         worker.join();
-        QTRY_COMPARE(order, QStringList({ "A", "B" }));
+        QTRY_COMPARE(takers.order, QStringList({ "A", "B" }));
     }
 
     void releaseAfterTheMutexIsGoneIsHarmless()
