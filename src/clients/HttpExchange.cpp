@@ -34,7 +34,8 @@ QNetworkRequest HttpExchange::networkRequest(const HttpRequest &request)
         // Qt writes a value as it is given, so a line end in it (say, in a pasted key) would end
         // the header and start another one. Only the name is quoted: the value may be a secret.
         if (value.contains('\r') || value.contains('\n') || value.contains('\0'))
-            throw APIError::invalidURL(QStringLiteral("Invalid header value for ") + QString::fromLatin1(name));
+            throw APIError::invalidURL(
+                QStringLiteral("Invalid header value for ") + QString::fromLatin1(name));
         prepared.setRawHeader(name, value);
     }
     prepared.setTransferTimeout(static_cast<int>(request.timeout.count()));

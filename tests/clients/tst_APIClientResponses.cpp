@@ -312,7 +312,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("vendor");
         QTest::addColumn<QString>("key");
-        const QList<QPair<const char *, QString>> keys { { "CRLF injection", QStringLiteral("sk-a\r\nX-Injected: 1") },
+        const QList<QPair<const char *, QString>> keys { { "CRLF injection",
+                                                             QStringLiteral("sk-a\r\nX-Injected: 1") },
             { "LF", QStringLiteral("sk-a\n") }, { "CR", QStringLiteral("sk-a\rb") },
             { "NUL", QStringLiteral("sk-a") + QChar(0) + QStringLiteral("b") } };
         for (const auto &[name, key] : keys) {
@@ -338,13 +339,15 @@ private Q_SLOTS:
         case Anthropic: {
             const AnthropicAPIClient client(
                 key, m_server.url(QStringLiteral("/v1")), QStringLiteral("2023-06-01"), &m_network);
-            text = outcome<AnthropicMessageResponse>(client.send(client.makeMessageRequest({ QStringLiteral("m") })),
+            text = outcome<AnthropicMessageResponse>(
+                client.send(client.makeMessageRequest({ QStringLiteral("m") })),
                 [](const AnthropicMessageResponse &) { return QString(); });
             break;
         }
         case Google: {
             const GoogleAIAPIClient client(key, m_server.urlText(QStringLiteral("/v1beta")), &m_network);
-            text = outcome<GoogleAIResponse>(client.generateContent(QStringLiteral("m"), std::nullopt, {}, false),
+            text = outcome<GoogleAIResponse>(
+                client.generateContent(QStringLiteral("m"), std::nullopt, {}, false),
                 [](const GoogleAIResponse &) { return QString(); });
             break;
         }

@@ -362,8 +362,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("sent");
-        QTest::newRow("trailing newline") << "sk-pasted\n" << "sk-pasted";
-        QTest::newRow("blanks and CRLF around") << " \tsk-pasted \r\n" << "sk-pasted";
+        QTest::newRow("trailing newline") << "sk-pasted\n"
+                                          << "sk-pasted";
+        QTest::newRow("blanks and CRLF around") << " \tsk-pasted \r\n"
+                                                << "sk-pasted";
         QTest::newRow("only blanks") << " \r\n\t" << QString();
     }
     void storedKeysAreTrimmed()
@@ -371,8 +373,8 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         QFETCH(QString, sent);
         storeKey(QStringLiteral("pasted-ref"), stored);
-        auto connector = make(
-            apiConnector(APIConnectorType::anthropic, QStringLiteral("claude-api"), QStringLiteral("pasted-ref")));
+        auto connector = make(apiConnector(
+            APIConnectorType::anthropic, QStringLiteral("claude-api"), QStringLiteral("pasted-ref")));
         if (!sent.isEmpty())
             m_server.enqueue(FakeHttpReply::json(200, R"({"content":[{"type":"text","text":"4"}]})"));
         const QString error = errorText(
@@ -388,7 +390,8 @@ private Q_SLOTS:
 
     void storedAccountTokenIsTrimmed()
     {
-        storeToken(QStringLiteral("padded-ref"), QStringLiteral(" padded-token\r\n"), QStringLiteral("acct-9\n"));
+        storeToken(
+            QStringLiteral("padded-ref"), QStringLiteral(" padded-token\r\n"), QStringLiteral("acct-9\n"));
         auto connector = make(apiConnector(APIConnectorType::openai, QStringLiteral("chatgpt-api"),
                                   QStringLiteral("padded-ref"), std::nullopt, AuthMethod::chatgptOAuth),
             true);
