@@ -35,8 +35,8 @@ constexpr int kMessagesPerSearchSession = 1000; // 100,000 messages in all
 const QStringList &vocabulary()
 {
     static const QStringList words = [] {
-        static const char *const syllables[] = { "ka", "lo", "mi", "ne", "ru", "ta", "so", "vi", "de", "pa",
-            "qu", "zo", "be", "fi", "gu", "ha", "jo", "ly", "wen", "tor" };
+        static const char *const syllables[] = {"ka", "lo", "mi", "ne", "ru", "ta", "so", "vi", "de", "pa",
+            "qu", "zo", "be", "fi", "gu", "ha", "jo", "ly", "wen", "tor"};
         QStringList list;
         for (int i = 0; list.size() < 3000; ++i) {
             QString word;
@@ -75,9 +75,9 @@ QString sentence(std::mt19937 &rng, int words)
 
 QString japaneseSentence(std::mt19937 &rng)
 {
-    static const QStringList parts { QStringLiteral("今日は"), QStringLiteral("良い天気です"),
+    static const QStringList parts {QStringLiteral("今日は"), QStringLiteral("良い天気です"),
         QStringLiteral("設計を見直しましょう"), QStringLiteral("会議は明日です"),
-        QStringLiteral("バグを修正しました") };
+        QStringLiteral("バグを修正しました")};
     std::uniform_int_distribution<int> pick(0, int(parts.size()) - 1);
     return parts.at(pick(rng)) + parts.at(pick(rng)) + QStringLiteral("。");
 }
@@ -93,7 +93,7 @@ struct Fixture
 void addSession(SQLiteDatabase &db, const QString &id)
 {
     db.execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES (?, ?)"),
-        { SQLiteValue::text(id), SQLiteValue::text(QStringLiteral("bench")) });
+        {SQLiteValue::text(id), SQLiteValue::text(QStringLiteral("bench"))});
 }
 
 QStringList addAgents(DatabaseManager &manager, int count)
@@ -144,12 +144,12 @@ void fillSession(DatabaseManager &manager, const QString &sessionId, const QStri
             continue;
         if (i % 2 == 0) {
             manager.reactions().upsert(
-                { newId(), message.id, agents.at(0), QStringLiteral("\U0001F44D"), timeAt(i + 1) });
+                {newId(), message.id, agents.at(0), QStringLiteral("\U0001F44D"), timeAt(i + 1)});
             if (i % 4 == 0) {
                 manager.reactions().upsert(
-                    { newId(), message.id, agents.at(1), QStringLiteral("\U0001F525"), timeAt(i + 2) });
+                    {newId(), message.id, agents.at(1), QStringLiteral("\U0001F525"), timeAt(i + 2)});
                 manager.reactions().upsert(
-                    { newId(), message.id, std::nullopt, QStringLiteral("\u2764\uFE0F"), timeAt(i + 2) });
+                    {newId(), message.id, std::nullopt, QStringLiteral("\u2764\uFE0F"), timeAt(i + 2)});
             }
         }
         if (i % 10 == 0) {
@@ -261,8 +261,8 @@ std::optional<QString> optionalColumn(sqlite3_stmt *stmt, int index)
 
 void readMessage(sqlite3_stmt *stmt, QList<RawMessage> &out)
 {
-    out.append({ column(stmt, 0), column(stmt, 1), column(stmt, 2), column(stmt, 4), column(stmt, 5),
-        column(stmt, 6), optionalColumn(stmt, 3) });
+    out.append({column(stmt, 0), column(stmt, 1), column(stmt, 2), column(stmt, 4), column(stmt, 5),
+        column(stmt, 6), optionalColumn(stmt, 3)});
 }
 
 constexpr char kMessageColumns[]
@@ -278,19 +278,19 @@ void baselineLoad(RawConnection &raw, const QByteArray &session, QList<RawMessag
     QList<RawReaction> &reactions, QList<RawAttachment> &attachments)
 {
     static const std::string messagesSql = sessionMessagesSql();
-    raw.run(messagesSql.c_str(), { session }, [&](sqlite3_stmt *stmt) { readMessage(stmt, messages); });
+    raw.run(messagesSql.c_str(), {session}, [&](sqlite3_stmt *stmt) { readMessage(stmt, messages); });
     raw.run("SELECT r.id, r.message_id, r.agent_id, r.emoji, r.created_at FROM reactions r "
             "JOIN messages m ON m.id = r.message_id WHERE m.session_id = ? ORDER BY r.created_at, r.rowid",
-        { session }, [&](sqlite3_stmt *stmt) {
-            reactions.append({ column(stmt, 0), column(stmt, 1), column(stmt, 3), column(stmt, 4),
-                optionalColumn(stmt, 2) });
+        {session}, [&](sqlite3_stmt *stmt) {
+            reactions.append({column(stmt, 0), column(stmt, 1), column(stmt, 3), column(stmt, 4),
+                optionalColumn(stmt, 2)});
         });
     raw.run("SELECT a.id, a.message_id, a.file_name, a.file_path, a.mime_type, a.file_size, a.created_at "
             "FROM message_attachments a JOIN messages m ON m.id = a.message_id WHERE m.session_id = ? "
             "ORDER BY a.created_at, a.rowid",
-        { session }, [&](sqlite3_stmt *stmt) {
-            attachments.append({ column(stmt, 0), column(stmt, 1), column(stmt, 2), column(stmt, 3),
-                column(stmt, 4), column(stmt, 6), sqlite3_column_int64(stmt, 5) });
+        {session}, [&](sqlite3_stmt *stmt) {
+            attachments.append({column(stmt, 0), column(stmt, 1), column(stmt, 2), column(stmt, 3),
+                column(stmt, 4), column(stmt, 6), sqlite3_column_int64(stmt, 5)});
         });
 }
 
@@ -355,7 +355,7 @@ void searchWordsBaseline(benchmark::State &state)
     size_t hits = 0;
     for (auto _ : state) {
         QList<RawMessage> messages;
-        raw.run(sql.c_str(), { QByteArray(kWordMatch), session },
+        raw.run(sql.c_str(), {QByteArray(kWordMatch), session},
             [&](sqlite3_stmt *stmt) { readMessage(stmt, messages); });
         hits = size_t(messages.size());
         benchmark::DoNotOptimize(messages.constData());
@@ -374,7 +374,7 @@ void searchJapaneseBaseline(benchmark::State &state)
     size_t hits = 0;
     for (auto _ : state) {
         QList<RawMessage> messages;
-        raw.run(sql.c_str(), { session, QByteArray(kJapanesePattern) },
+        raw.run(sql.c_str(), {session, QByteArray(kJapanesePattern)},
             [&](sqlite3_stmt *stmt) { readMessage(stmt, messages); });
         hits = size_t(messages.size());
         benchmark::DoNotOptimize(messages.constData());
@@ -410,10 +410,10 @@ public:
             double target;
         };
         const Pair pairs[] = {
-            { "load a session of 5,000 messages", "load/repository", "load/baseline", 3.0 },
-            { "search 100,000 messages (words)", "search_words/repository", "search_words/baseline", 2.0 },
-            { "search 100,000 messages (Japanese)", "search_japanese/repository", "search_japanese/baseline",
-                2.0 },
+            {"load a session of 5,000 messages", "load/repository", "load/baseline", 3.0},
+            {"search 100,000 messages (words)", "search_words/repository", "search_words/baseline", 2.0},
+            {"search 100,000 messages (Japanese)", "search_japanese/repository", "search_japanese/baseline",
+                2.0},
         };
         bool allMet = true;
         std::printf("\n%-38s %14s %14s %8s %8s\n", "figure (median)", "measured (us)", "baseline (us)",

@@ -16,8 +16,8 @@ AppServices::AppServices(QObject *parent)
     , m_keychain(std::make_unique<KeychainStore>(*m_secrets))
     , m_urlOpener(std::make_unique<DesktopUrlOpener>())
     , m_clock(std::make_unique<SystemClock>())
-    , m_account(std::make_unique<ChatGPTOAuthManager>(ChatGPTAccountConfig::standard(), *m_network, *m_keychain,
-                                                      *m_urlOpener, *m_clock))
+    , m_account(std::make_unique<ChatGPTOAuthManager>(
+          ChatGPTAccountConfig::standard(), *m_network, *m_keychain, *m_urlOpener, *m_clock))
 {
 }
 

@@ -33,8 +33,8 @@ int ColloquinApplication::run()
 {
     DatabaseManager &storage = DatabaseManager::shared();
     // The sandbox manager lives for the whole process; storage only borrows it.
-    storage.setSessionWorkspaceRemover(
-        std::shared_ptr<SessionWorkspaceRemover>(&SandboxManager::shared(), [](SessionWorkspaceRemover *) {}));
+    storage.setSessionWorkspaceRemover(std::shared_ptr<SessionWorkspaceRemover>(
+        &SandboxManager::shared(), [](SessionWorkspaceRemover *) {}));
     m_services = new AppServices(this);
     m_window = std::make_unique<MainWindow>();
     if (const auto &fallback = storage.fallback())
@@ -42,6 +42,6 @@ int ColloquinApplication::run()
     m_window->show();
     // Folders of one-off runs from the previous session are no longer in use.
     detach(SandboxManager::shared().removeAllEphemeralDirectories(), lcApp(),
-           QStringLiteral("Removing ephemeral workspaces"));
+        QStringLiteral("Removing ephemeral workspaces"));
     return exec();
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QMainWindow>
-
 #include <QFrame>
+#include <QMainWindow>
 
 class QLabel;
 class QSplitter;

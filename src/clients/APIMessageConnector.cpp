@@ -26,8 +26,8 @@ std::optional<APIMessageResult::Usage> usageOf(const OpenAIChatResponse &respons
 {
     if (!response.usage)
         return std::nullopt;
-    return APIMessageResult::Usage { response.usage->promptTokens.value_or(0),
-        response.usage->completionTokens.value_or(0) };
+    return APIMessageResult::Usage {
+        response.usage->promptTokens.value_or(0), response.usage->completionTokens.value_or(0)};
 }
 
 // A pasted secret often carries a line end or blanks around it, which would break the header
@@ -253,7 +253,7 @@ QCoro::Task<APIMessageResult> APIMessageConnector::sendOpenAI(QString prompt,
         body.webSearch = options.webSearchEnabled;
         response = co_await client.send(client.makeChatRequest(body));
     }
-    co_return APIMessageResult { response.firstContent().value_or(QString()), usageOf(response) };
+    co_return APIMessageResult {response.firstContent().value_or(QString()), usageOf(response)};
 }
 
 QCoro::Task<APIMessageResult> APIMessageConnector::sendAnthropic(QString prompt,
@@ -268,10 +268,10 @@ QCoro::Task<APIMessageResult> APIMessageConnector::sendAnthropic(QString prompt,
     body.messages = anthropicMessages(prompt, history);
     body.webSearch = options.webSearchEnabled;
     const AnthropicMessageResponse response = co_await client.send(client.makeMessageRequest(body));
-    APIMessageResult result { response.joinedText(), std::nullopt };
+    APIMessageResult result {response.joinedText(), std::nullopt};
     if (response.usage)
-        result.usage = APIMessageResult::Usage { response.usage->inputTokens.value_or(0),
-            response.usage->outputTokens.value_or(0) };
+        result.usage = APIMessageResult::Usage {
+            response.usage->inputTokens.value_or(0), response.usage->outputTokens.value_or(0)};
     co_return result;
 }
 
@@ -282,10 +282,10 @@ QCoro::Task<APIMessageResult> APIMessageConnector::sendGoogleAI(QString prompt,
     const GoogleAIAPIClient client = googleAIClient();
     const GoogleAIResponse response = co_await client.generateContent(std::move(model),
         std::move(systemPrompt), googleAIContents(prompt, history), options.webSearchEnabled);
-    APIMessageResult result { response.firstCandidateText(), std::nullopt };
+    APIMessageResult result {response.firstCandidateText(), std::nullopt};
     if (response.usageMetadata)
-        result.usage = APIMessageResult::Usage { response.usageMetadata->promptTokenCount.value_or(0),
-            response.usageMetadata->candidatesTokenCount.value_or(0) };
+        result.usage = APIMessageResult::Usage {response.usageMetadata->promptTokenCount.value_or(0),
+            response.usageMetadata->candidatesTokenCount.value_or(0)};
     co_return result;
 }
 
@@ -339,10 +339,10 @@ QCoro::Task<QList<ConnectorModel>> APIMessageConnector::fetchModels()
 
 QList<ConnectorModel> APIMessageConnector::filterOpenAIModels(const QList<ConnectorModel> &models)
 {
-    static const QStringList kPrefixes { QStringLiteral("gpt-4"), QStringLiteral("gpt-3.5"),
-        QStringLiteral("o1"), QStringLiteral("o3"), QStringLiteral("o4"), QStringLiteral("chatgpt-") };
-    static const QStringList kExcluded { QStringLiteral("-realtime"), QStringLiteral("-audio"),
-        QStringLiteral("instruct"), QStringLiteral("-search") };
+    static const QStringList kPrefixes {QStringLiteral("gpt-4"), QStringLiteral("gpt-3.5"),
+        QStringLiteral("o1"), QStringLiteral("o3"), QStringLiteral("o4"), QStringLiteral("chatgpt-")};
+    static const QStringList kExcluded {QStringLiteral("-realtime"), QStringLiteral("-audio"),
+        QStringLiteral("instruct"), QStringLiteral("-search")};
     QList<ConnectorModel> kept;
     for (const ConnectorModel &model : models) {
         const QString id = model.id.toLower();
@@ -363,17 +363,17 @@ QList<ConnectorModel> APIMessageConnector::filterOpenAIModels(const QList<Connec
 const QList<ConnectorModel> &APIMessageConnector::chatGPTAccountModels()
 {
     static const QList<ConnectorModel> kModels {
-        { QStringLiteral("gpt-5.3-codex"), QStringLiteral("GPT-5.3 Codex") },
-        { QStringLiteral("gpt-5.2-codex"), QStringLiteral("GPT-5.2 Codex") },
-        { QStringLiteral("gpt-5.1-codex"), QStringLiteral("GPT-5.1 Codex") },
-        { QStringLiteral("gpt-5.1-codex-max"), QStringLiteral("GPT-5.1 Codex Max") },
-        { QStringLiteral("gpt-5.1-codex-mini"), QStringLiteral("GPT-5.1 Codex Mini") },
-        { QStringLiteral("gpt-5-codex"), QStringLiteral("GPT-5 Codex") },
-        { QStringLiteral("gpt-5-codex-mini"), QStringLiteral("GPT-5 Codex Mini") },
-        { QStringLiteral("gpt-5.3"), QStringLiteral("GPT-5.3") },
-        { QStringLiteral("gpt-5.2"), QStringLiteral("GPT-5.2") },
-        { QStringLiteral("gpt-5.1"), QStringLiteral("GPT-5.1") },
-        { QStringLiteral("gpt-5"), QStringLiteral("GPT-5") },
+        {QStringLiteral("gpt-5.3-codex"), QStringLiteral("GPT-5.3 Codex")},
+        {QStringLiteral("gpt-5.2-codex"), QStringLiteral("GPT-5.2 Codex")},
+        {QStringLiteral("gpt-5.1-codex"), QStringLiteral("GPT-5.1 Codex")},
+        {QStringLiteral("gpt-5.1-codex-max"), QStringLiteral("GPT-5.1 Codex Max")},
+        {QStringLiteral("gpt-5.1-codex-mini"), QStringLiteral("GPT-5.1 Codex Mini")},
+        {QStringLiteral("gpt-5-codex"), QStringLiteral("GPT-5 Codex")},
+        {QStringLiteral("gpt-5-codex-mini"), QStringLiteral("GPT-5 Codex Mini")},
+        {QStringLiteral("gpt-5.3"), QStringLiteral("GPT-5.3")},
+        {QStringLiteral("gpt-5.2"), QStringLiteral("GPT-5.2")},
+        {QStringLiteral("gpt-5.1"), QStringLiteral("GPT-5.1")},
+        {QStringLiteral("gpt-5"), QStringLiteral("GPT-5")},
     };
     return kModels;
 }
@@ -383,10 +383,10 @@ QList<OpenAIChatMessage> APIMessageConnector::openAIMessages(
 {
     QList<OpenAIChatMessage> messages;
     if (systemPrompt)
-        messages.append({ QStringLiteral("system"), *systemPrompt });
+        messages.append({QStringLiteral("system"), *systemPrompt});
     for (const APIChatMessage &message : history)
-        messages.append({ rawValue(message.role), message.content });
-    messages.append({ kUserRole, prompt });
+        messages.append({rawValue(message.role), message.content});
+    messages.append({kUserRole, prompt});
     return messages;
 }
 
@@ -395,10 +395,10 @@ QList<OpenAIResponsesInputMessage> APIMessageConnector::responsesInput(
 {
     QList<OpenAIResponsesInputMessage> input;
     for (const APIChatMessage &message : history) {
-        input.append({ message.role == APIChatRole::assistant ? QStringLiteral("assistant") : kUserRole,
-            message.content });
+        input.append({message.role == APIChatRole::assistant ? QStringLiteral("assistant") : kUserRole,
+            message.content});
     }
-    input.append({ kUserRole, prompt });
+    input.append({kUserRole, prompt});
     return input;
 }
 
@@ -408,9 +408,9 @@ QList<AnthropicMessage> APIMessageConnector::anthropicMessages(
     QList<AnthropicMessage> messages;
     for (const APIChatMessage &message : history) {
         if (message.role != APIChatRole::system)
-            messages.append({ rawValue(message.role), message.content });
+            messages.append({rawValue(message.role), message.content});
     }
-    messages.append({ kUserRole, prompt });
+    messages.append({kUserRole, prompt});
     return messages;
 }
 

@@ -56,7 +56,7 @@ QCoro::Task<QList<ConnectorModel>> AnthropicAPIClient::listModels() const
             const QJsonObject model = object(value, QLatin1String("data"));
             const QString id = requiredString(model, QLatin1String("id"));
             models.append(
-                ConnectorModel { id, optionalString(model, QLatin1String("display_name")).value_or(id) });
+                ConnectorModel {id, optionalString(model, QLatin1String("display_name")).value_or(id)});
         }
     }
     co_return models;
@@ -65,5 +65,5 @@ QCoro::Task<QList<ConnectorModel>> AnthropicAPIClient::listModels() const
 void AnthropicAPIClient::validateResponse(const HttpResponse &response) const
 {
     HttpExchange::validate(
-        response, StatusRules { QLatin1String(APIError::kClaudeLabel), false, true }, m_apiKey);
+        response, StatusRules {QLatin1String(APIError::kClaudeLabel), false, true}, m_apiKey);
 }

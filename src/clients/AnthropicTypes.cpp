@@ -10,20 +10,20 @@ QByteArray AnthropicCreateMessageRequest::toJson() const
 {
     QJsonArray messageArray;
     for (const AnthropicMessage &message : messages)
-        messageArray.append(QJsonObject {
-            { QLatin1String("role"), message.role }, { QLatin1String("content"), message.content } });
+        messageArray.append(
+            QJsonObject {{QLatin1String("role"), message.role}, {QLatin1String("content"), message.content}});
     QJsonObject object {
-        { QLatin1String("model"), model },
-        { QLatin1String("max_tokens"), maxTokens },
-        { QLatin1String("messages"), messageArray },
-        { QLatin1String("stream"), false },
+        {QLatin1String("model"), model},
+        {QLatin1String("max_tokens"), maxTokens},
+        {QLatin1String("messages"), messageArray},
+        {QLatin1String("stream"), false},
     };
     if (system)
         object.insert(QLatin1String("system"), *system);
     if (webSearch) {
         object.insert(QLatin1String("tools"),
-            QJsonArray { QJsonObject { { QLatin1String("type"), QStringLiteral("web_search_20250305") },
-                { QLatin1String("name"), QStringLiteral("web_search") } } });
+            QJsonArray {QJsonObject {{QLatin1String("type"), QStringLiteral("web_search_20250305")},
+                {QLatin1String("name"), QStringLiteral("web_search")}}});
     }
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
@@ -38,13 +38,13 @@ AnthropicMessageResponse AnthropicMessageResponse::fromJson(const QByteArray &bo
         for (const QJsonValue &value : *content) {
             const QJsonObject block = object(value, QLatin1String("content"));
             blocks.append(Content {
-                requiredString(block, QLatin1String("type")), optionalString(block, QLatin1String("text")) });
+                requiredString(block, QLatin1String("type")), optionalString(block, QLatin1String("text"))});
         }
         response.content = blocks;
     }
     if (const auto usage = optionalObject(root, QLatin1String("usage"))) {
-        response.usage = Usage { optionalInteger(*usage, QLatin1String("input_tokens")),
-            optionalInteger(*usage, QLatin1String("output_tokens")) };
+        response.usage = Usage {optionalInteger(*usage, QLatin1String("input_tokens")),
+            optionalInteger(*usage, QLatin1String("output_tokens"))};
     }
     return response;
 }

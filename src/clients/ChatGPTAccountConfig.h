@@ -22,12 +22,12 @@ struct ChatGPTAccountConfig
     QString callbackHost;
     quint16 callbackPort = 0;
     QString callbackPath;
-    std::chrono::milliseconds callbackTimeout{0};
+    std::chrono::milliseconds callbackTimeout {0};
 
-    std::chrono::milliseconds tokenRequestTimeout{0};
+    std::chrono::milliseconds tokenRequestTimeout {0};
 
     QUrl responsesUrl;
-    std::chrono::milliseconds responsesTimeout{0};
+    std::chrono::milliseconds responsesTimeout {0};
 
     // The id token's claim that carries the account id.
     QString authClaimKey;

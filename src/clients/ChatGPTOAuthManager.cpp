@@ -22,8 +22,7 @@ constexpr qint64 kRefreshMarginSeconds = 60;
 } // namespace
 
 ChatGPTOAuthManager::ChatGPTOAuthManager(ChatGPTAccountConfig config, QNetworkAccessManager &network,
-                                         KeychainStore &keychain, UrlOpener &urlOpener, const Clock &clock,
-                                         QObject *parent)
+    KeychainStore &keychain, UrlOpener &urlOpener, const Clock &clock, QObject *parent)
     : QObject(parent)
     , m_config(std::move(config))
     , m_responses(m_config.responsesUrl, m_config.responsesTimeout)
@@ -68,7 +67,8 @@ QCoro::Task<> ChatGPTOAuthManager::signIn(QString keyRef)
 QCoro::Task<OAuthTokens> ChatGPTOAuthManager::runSignIn(std::optional<QString> keyRef)
 {
     const PkceCodes codes = PkceCodes::generate();
-    if (!m_config.authorizeUrl.isValid() || m_config.authorizeUrl.isRelative() || m_config.authorizeUrl.host().isEmpty())
+    if (!m_config.authorizeUrl.isValid() || m_config.authorizeUrl.isRelative()
+        || m_config.authorizeUrl.host().isEmpty())
         throw OAuthError::invalidURL();
 
     // The listener is bound before the browser opens, so a quick redirect cannot miss it, and the
@@ -104,7 +104,8 @@ QCoro::Task<OAuthTokens> ChatGPTOAuthManager::runSignIn(std::optional<QString> k
     co_return tokens;
 }
 
-QCoro::Task<OAuthTokens> ChatGPTOAuthManager::exchangeCode(QString code, QString verifier, QString redirectUri)
+QCoro::Task<OAuthTokens> ChatGPTOAuthManager::exchangeCode(
+    QString code, QString verifier, QString redirectUri)
 {
     QList<QPair<QString, QString>> fields;
     fields.append({QString::fromLatin1("grant_type"), QString::fromLatin1("authorization_code")});
@@ -194,11 +195,9 @@ QCoro::Task<QString> ChatGPTOAuthManager::refreshAndSave(QString keyRef, OAuthTo
     co_return updated.accessToken;
 }
 
-QCoro::Task<OpenAIChatResponse> ChatGPTOAuthManager::streamCodexResponse(OpenAIAPIClient client, QString model,
-                                                                         QList<OpenAIResponsesInputMessage> input,
-                                                                         std::optional<QString> instructions,
-                                                                         std::optional<double> temperature,
-                                                                         bool webSearch)
+QCoro::Task<OpenAIChatResponse> ChatGPTOAuthManager::streamCodexResponse(OpenAIAPIClient client,
+    QString model, QList<OpenAIResponsesInputMessage> input, std::optional<QString> instructions,
+    std::optional<double> temperature, bool webSearch)
 {
     OpenAIResponsesRequest body;
     body.model = std::move(model);

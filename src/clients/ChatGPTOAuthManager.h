@@ -35,7 +35,7 @@ class ChatGPTOAuthManager : public QObject, public ChatGPTAccountBackend
 
 public:
     ChatGPTOAuthManager(ChatGPTAccountConfig config, QNetworkAccessManager &network, KeychainStore &keychain,
-                        UrlOpener &urlOpener, const Clock &clock, QObject *parent = nullptr);
+        UrlOpener &urlOpener, const Clock &clock, QObject *parent = nullptr);
     ~ChatGPTOAuthManager() override;
 
     const ChatGPTAccountConfig &config() const { return m_config; }
@@ -54,15 +54,15 @@ public:
     // The access token stored under `keyRef`, refreshed and saved back first when it expires
     // within 60 seconds or has no expiry. Nothing when no token set is stored. Only one refresh
     // per reference runs at a time; callers arriving meanwhile get its result.
-    // Throws OAuthError, APIError, JsonCodingError or KeychainError; a failed refresh leaves the stored set as it was.
+    // Throws OAuthError, APIError, JsonCodingError or KeychainError; a failed refresh leaves the stored set
+    // as it was.
     QCoro::Task<std::optional<QString>> validAccessToken(QString keyRef) override;
 
     // The account backend's streamed reply for a client that carries the access token and the
     // account id.
     QCoro::Task<OpenAIChatResponse> streamCodexResponse(OpenAIAPIClient client, QString model,
-                                                        QList<OpenAIResponsesInputMessage> input,
-                                                        std::optional<QString> instructions,
-                                                        std::optional<double> temperature, bool webSearch) override;
+        QList<OpenAIResponsesInputMessage> input, std::optional<QString> instructions,
+        std::optional<double> temperature, bool webSearch) override;
 
     QCoro::Task<OAuthTokens> exchangeCode(QString code, QString verifier, QString redirectUri);
     QCoro::Task<OAuthTokens> refreshTokens(QString refreshToken);

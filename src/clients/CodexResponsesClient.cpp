@@ -32,7 +32,8 @@ bool atRedirect(const QNetworkReply &reply)
 {
     static constexpr int kRedirects[] = {301, 302, 303, 305, 307, 308};
     const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return !reply.isFinished() && std::find(std::begin(kRedirects), std::end(kRedirects), status) != std::end(kRedirects)
+    return !reply.isFinished()
+        && std::find(std::begin(kRedirects), std::end(kRedirects), status) != std::end(kRedirects)
         && reply.hasRawHeader("Location");
 }
 
@@ -70,7 +71,8 @@ CodexResponsesClient::CodexResponsesClient(QUrl responsesUrl, std::chrono::milli
 {
 }
 
-HttpRequest CodexResponsesClient::makeRequest(const OpenAIAPIClient &client, const OpenAIResponsesRequest &body) const
+HttpRequest CodexResponsesClient::makeRequest(
+    const OpenAIAPIClient &client, const OpenAIResponsesRequest &body) const
 {
     HttpRequest request;
     request.url = m_responsesUrl;
@@ -90,23 +92,24 @@ HttpRequest CodexResponsesClient::makeRequest(const OpenAIAPIClient &client, con
     return request;
 }
 
-QCoro::Task<OpenAIChatResponse> CodexResponsesClient::streamCodexResponse(OpenAIAPIClient client,
-                                                                          OpenAIResponsesRequest body) const
+QCoro::Task<OpenAIChatResponse> CodexResponsesClient::streamCodexResponse(
+    OpenAIAPIClient client, OpenAIResponsesRequest body) const
 {
     HttpRequest request = makeRequest(client, body);
     co_return co_await streamTextDeltas(std::move(client), std::move(request));
 }
 
-QCoro::Task<OpenAIChatResponse> CodexResponsesClient::streamTextDeltas(OpenAIAPIClient client, HttpRequest request)
+QCoro::Task<OpenAIChatResponse> CodexResponsesClient::streamTextDeltas(
+    OpenAIAPIClient client, HttpRequest request)
 {
     // The bearer token must not follow a redirect to another origin; the shared request keeps
     // redirects to the same origin.
-    const HttpExchange::ReplyHolder holder(
-        client.network()->sendCustomRequest(HttpExchange::networkRequest(request), request.method, request.body));
+    const HttpExchange::ReplyHolder holder(client.network()->sendCustomRequest(
+        HttpExchange::networkRequest(request), request.method, request.body));
     QNetworkReply *reply = holder.get();
 
     while ((!hasHead(*reply) || atRedirect(*reply)) && !reply->isFinished()) {
-        co_await HttpExchange::ReplyWait{reply, true};
+        co_await HttpExchange::ReplyWait {reply, true};
         if (!holder.get())
             HttpExchange::throwReplyDropped();
     }
@@ -122,7 +125,7 @@ QCoro::Task<OpenAIChatResponse> CodexResponsesClient::streamTextDeltas(OpenAIAPI
             response.body += reply->read(kErrorBodyLimit + 1 - response.body.size());
             if (response.body.size() > kErrorBodyLimit || reply->isFinished())
                 break;
-            co_await HttpExchange::ReplyWait{reply, true};
+            co_await HttpExchange::ReplyWait {reply, true};
             if (!holder.get())
                 HttpExchange::throwReplyDropped();
         }

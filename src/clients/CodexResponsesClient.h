@@ -23,7 +23,8 @@ public:
     // Throws JsonCodingError when the body cannot be encoded.
     HttpRequest makeRequest(const OpenAIAPIClient &client, const OpenAIResponsesRequest &body) const;
 
-    QCoro::Task<OpenAIChatResponse> streamCodexResponse(OpenAIAPIClient client, OpenAIResponsesRequest body) const;
+    QCoro::Task<OpenAIChatResponse> streamCodexResponse(
+        OpenAIAPIClient client, OpenAIResponsesRequest body) const;
 
     // Performs the request as a stream. A status outside 200 to 299 fails with the client's
     // status error after reading at most 4097 bytes of the body. Otherwise the text deltas are

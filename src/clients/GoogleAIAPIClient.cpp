@@ -40,7 +40,7 @@ QCoro::Task<GoogleAIResponse> GoogleAIAPIClient::generateContent(QString model,
     request.setHeader("x-goog-api-key", m_apiKey.toUtf8());
     request.timeout = m_timeouts.send;
     request.body
-        = GoogleAIGenerateContentRequest { std::move(contents), std::move(systemInstruction), webSearch }
+        = GoogleAIGenerateContentRequest {std::move(contents), std::move(systemInstruction), webSearch}
               .toJson();
     co_return co_await send(std::move(request));
 }
@@ -73,7 +73,7 @@ QCoro::Task<QList<ConnectorModel>> GoogleAIAPIClient::listModels() const
             if (!methods || !methods->contains(QStringLiteral("generateContent")))
                 continue;
             const QString id = name.value_or(QString()).remove(QStringLiteral("models/"));
-            models.append(ConnectorModel { id, displayName.value_or(id) });
+            models.append(ConnectorModel {id, displayName.value_or(id)});
         }
     }
     co_return models;
@@ -82,5 +82,5 @@ QCoro::Task<QList<ConnectorModel>> GoogleAIAPIClient::listModels() const
 void GoogleAIAPIClient::validateResponse(const HttpResponse &response) const
 {
     HttpExchange::validate(
-        response, StatusRules { QLatin1String(APIError::kGeminiLabel), true, false }, m_apiKey);
+        response, StatusRules {QLatin1String(APIError::kGeminiLabel), true, false}, m_apiKey);
 }

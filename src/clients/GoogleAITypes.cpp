@@ -27,7 +27,7 @@ GoogleAIContent contentFromJson(const QJsonObject &object)
     content.role = optionalString(object, QLatin1String("role"));
     for (const QJsonValue &value : requiredArray(object, QLatin1String("parts"))) {
         const QJsonObject part = JsonReading::object(value, QLatin1String("parts"));
-        content.parts.append(GoogleAIContent::Part { optionalString(part, QLatin1String("text")) });
+        content.parts.append(GoogleAIContent::Part {optionalString(part, QLatin1String("text"))});
     }
     return content;
 }
@@ -38,20 +38,20 @@ QByteArray GoogleAIGenerateContentRequest::toJson() const
 {
     QJsonArray contentArray;
     for (const GoogleAIContent &content : contents) {
-        QJsonObject object { { QLatin1String("parts"), partsToJson(content.parts) } };
+        QJsonObject object {{QLatin1String("parts"), partsToJson(content.parts)}};
         if (content.role)
             object.insert(QLatin1String("role"), *content.role);
         contentArray.append(object);
     }
-    QJsonObject root { { QLatin1String("contents"), contentArray } };
+    QJsonObject root {{QLatin1String("contents"), contentArray}};
     if (systemInstruction) {
         root.insert(QLatin1String("systemInstruction"),
             QJsonObject {
-                { QLatin1String("parts"), partsToJson({ GoogleAIContent::Part { *systemInstruction } }) } });
+                {QLatin1String("parts"), partsToJson({GoogleAIContent::Part {*systemInstruction}})}});
     }
     if (webSearch)
         root.insert(QLatin1String("tools"),
-            QJsonArray { QJsonObject { { QLatin1String("google_search"), QJsonObject() } } });
+            QJsonArray {QJsonObject {{QLatin1String("google_search"), QJsonObject()}}});
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
@@ -72,9 +72,9 @@ GoogleAIResponse GoogleAIResponse::fromJson(const QByteArray &body)
         response.candidates = list;
     }
     if (const auto usage = optionalObject(root, QLatin1String("usageMetadata"))) {
-        response.usageMetadata = UsageMetadata { optionalInteger(*usage, QLatin1String("promptTokenCount")),
+        response.usageMetadata = UsageMetadata {optionalInteger(*usage, QLatin1String("promptTokenCount")),
             optionalInteger(*usage, QLatin1String("candidatesTokenCount")),
-            optionalInteger(*usage, QLatin1String("totalTokenCount")) };
+            optionalInteger(*usage, QLatin1String("totalTokenCount"))};
     }
     return response;
 }

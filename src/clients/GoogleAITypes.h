@@ -17,10 +17,7 @@ struct GoogleAIContent
     std::optional<QString> role;
     QList<Part> parts;
 
-    static GoogleAIContent text(const QString &role, const QString &text)
-    {
-        return { role, { Part { text } } };
-    }
+    static GoogleAIContent text(const QString &role, const QString &text) { return {role, {Part {text}}}; }
 };
 
 // The request body: exactly "contents", "systemInstruction" (only when given, even empty) and

@@ -101,7 +101,7 @@ void HttpRequest::setHeader(const QByteArray &name, const QByteArray &value)
             return;
         }
     }
-    headers.append({ name, value });
+    headers.append({name, value});
 }
 
 QByteArray HttpRequest::header(const QByteArray &name) const
@@ -130,7 +130,7 @@ QCoro::Task<HttpResponse> perform(QNetworkAccessManager *network, HttpRequest re
     const ReplyHolder holder(request.method == "GET"
             ? network->get(prepared)
             : network->sendCustomRequest(prepared, request.method, request.body));
-    co_await ReplyWait { holder.get() };
+    co_await ReplyWait {holder.get()};
     QNetworkReply *reply = holder.get();
     if (!reply)
         throwReplyDropped();

@@ -24,7 +24,7 @@ struct HttpRequest
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     // The longest pause without any data moving before the request fails as timed out.
-    std::chrono::milliseconds timeout { std::chrono::seconds(60) };
+    std::chrono::milliseconds timeout {std::chrono::seconds(60)};
 
     void setHeader(const QByteArray &name, const QByteArray &value);
     QByteArray header(const QByteArray &name) const;
@@ -45,8 +45,8 @@ struct HttpResponse
 // Time-outs of the two kinds of exchange every model-API client makes.
 struct HttpTimeouts
 {
-    std::chrono::milliseconds send { std::chrono::seconds(180) };
-    std::chrono::milliseconds list { std::chrono::seconds(10) };
+    std::chrono::milliseconds send {std::chrono::seconds(180)};
+    std::chrono::milliseconds list {std::chrono::seconds(10)};
 };
 
 // How a vendor maps the statuses it treats specially.

@@ -34,8 +34,8 @@ void sendFinalPage(QTcpSocket *socket, const QByteArray &page)
 
 } // namespace
 
-OAuthCallbackListener::OAuthCallbackListener(QString callbackPath, QString expectedState,
-                                             std::chrono::milliseconds timeout, QObject *parent)
+OAuthCallbackListener::OAuthCallbackListener(
+    QString callbackPath, QString expectedState, std::chrono::milliseconds timeout, QObject *parent)
     : QObject(parent)
     , m_callbackPath(std::move(callbackPath))
     , m_expectedState(std::move(expectedState))
@@ -124,7 +124,8 @@ void OAuthCallbackListener::read(QTcpSocket *socket)
 
     const QByteArray head = *it;
     m_buffers.erase(it);
-    const OAuthCallbackRequest request = OAuthCallbackRequest::evaluate(head, m_callbackPath, m_expectedState);
+    const OAuthCallbackRequest request
+        = OAuthCallbackRequest::evaluate(head, m_callbackPath, m_expectedState);
     if (request.kind == OAuthCallbackRequest::Kind::NotCallback) {
         answerAndClose(socket, request.response());
         return;
@@ -151,7 +152,8 @@ void OAuthCallbackListener::answerCallback(const std::optional<QString> &failure
     // A browser that closed the tab meanwhile leaves a socket that is only waiting for deletion.
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return;
-    sendFinalPage(socket, failure ? OAuthCallbackRequest::failurePage(*failure) : OAuthCallbackRequest::successPage());
+    sendFinalPage(
+        socket, failure ? OAuthCallbackRequest::failurePage(*failure) : OAuthCallbackRequest::successPage());
 }
 
 void OAuthCallbackListener::finish(std::optional<QString> code, std::optional<OAuthError> error)

@@ -29,7 +29,7 @@ class OAuthCallbackListener : public QObject
 
 public:
     OAuthCallbackListener(QString callbackPath, QString expectedState, std::chrono::milliseconds timeout,
-                          QObject *parent = nullptr);
+        QObject *parent = nullptr);
     ~OAuthCallbackListener() override;
 
     // Binds 127.0.0.1 and ::1 on `port` (0: one free port for both) and starts the time-out.

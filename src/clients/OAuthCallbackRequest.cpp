@@ -8,8 +8,8 @@ namespace {
 
 QByteArray httpResponse(const QByteArray &statusLine, const QByteArray &contentType, const QByteArray &body)
 {
-    return statusLine + "\r\nContent-Type: " + contentType + "\r\nContent-Length: " + QByteArray::number(body.size())
-        + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body;
+    return statusLine + "\r\nContent-Type: " + contentType + "\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body;
 }
 
 // The first item of that name with a non-empty value; an item without "=" has none.
@@ -29,8 +29,8 @@ bool OAuthCallbackRequest::isHeadComplete(const QByteArray &buffer)
     return buffer.contains("\r\n\r\n") || buffer.contains("\n\n");
 }
 
-OAuthCallbackRequest OAuthCallbackRequest::evaluate(const QByteArray &head, const QString &callbackPath,
-                                                    const QString &expectedState)
+OAuthCallbackRequest OAuthCallbackRequest::evaluate(
+    const QByteArray &head, const QString &callbackPath, const QString &expectedState)
 {
     OAuthCallbackRequest result;
 
@@ -69,7 +69,8 @@ OAuthCallbackRequest OAuthCallbackRequest::evaluate(const QByteArray &head, cons
         return result;
     }
     const auto description = firstValue(items, QStringLiteral("error_description"));
-    result.error = OAuthError::authorizationFailed(description.value_or(QStringLiteral("No authorization code")));
+    result.error
+        = OAuthError::authorizationFailed(description.value_or(QStringLiteral("No authorization code")));
     return result;
 }
 
@@ -95,17 +96,22 @@ QByteArray OAuthCallbackRequest::successPage()
         "<p><a href=\"colloquin://oauth-complete\">Colloquinに戻る</a></p>\n"
         "<script>window.location.href = \"colloquin://oauth-complete\";\n"
         "setTimeout(function () { window.close(); }, 500);</script>\n"
-        "</body></html>\n").toUtf8();
+        "</body></html>\n")
+                                .toUtf8();
     return httpResponse("HTTP/1.1 200 OK", "text/html; charset=utf-8", body);
 }
 
 QByteArray OAuthCallbackRequest::failurePage(const QString &description)
 {
     // No script and no link back: nothing here may look like the sign-in went through.
-    const QByteArray body = (QStringLiteral(
-        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>認証失敗</title></head>\n"
-        "<body><h1>認証失敗</h1>\n<p>") + description.toHtmlEscaped() + QStringLiteral("</p>\n"
-        "</body></html>\n")).toUtf8();
+    const QByteArray body
+        = (QStringLiteral(
+               "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>認証失敗</title></head>\n"
+               "<body><h1>認証失敗</h1>\n<p>")
+            + description.toHtmlEscaped()
+            + QStringLiteral("</p>\n"
+                             "</body></html>\n"))
+              .toUtf8();
     return httpResponse("HTTP/1.1 400 Bad Request", "text/html; charset=utf-8", body);
 }
 

@@ -25,8 +25,8 @@ public:
 
     // The request head ends with an empty line; `buffer` holds it when this is true.
     static bool isHeadComplete(const QByteArray &buffer);
-    static OAuthCallbackRequest evaluate(const QByteArray &head, const QString &callbackPath,
-                                         const QString &expectedState);
+    static OAuthCallbackRequest evaluate(
+        const QByteArray &head, const QString &callbackPath, const QString &expectedState);
 
     // The full HTTP response for this outcome; for a code, the success page.
     QByteArray response() const;

@@ -25,7 +25,10 @@ public:
     {
         return OAuthError(Kind::AuthorizationFailed, std::move(message));
     }
-    static OAuthError listenerFailed(QString message) { return OAuthError(Kind::ListenerFailed, std::move(message)); }
+    static OAuthError listenerFailed(QString message)
+    {
+        return OAuthError(Kind::ListenerFailed, std::move(message));
+    }
     static OAuthError tokenExchangeFailed(int status, QString body);
     static OAuthError invalidURL() { return OAuthError(Kind::InvalidURL); }
     static OAuthError invalidCallback() { return OAuthError(Kind::InvalidCallback); }

@@ -12,7 +12,7 @@ constexpr qsizetype kLoggedCharacters = 500;
 
 StatusRules openAIRules()
 {
-    return StatusRules { QLatin1String(APIError::kOpenAICompatibleLabel), false, true };
+    return StatusRules {QLatin1String(APIError::kOpenAICompatibleLabel), false, true};
 }
 
 } // namespace
@@ -74,7 +74,7 @@ QCoro::Task<QList<ConnectorModel>> OpenAIAPIClient::listModels() const
     if (const auto data = optionalArray(root, QLatin1String("data"))) {
         for (const QJsonValue &value : *data) {
             const QString id = requiredString(object(value, QLatin1String("data")), QLatin1String("id"));
-            models.append(ConnectorModel { id, id });
+            models.append(ConnectorModel {id, id});
         }
     }
     co_return models;

@@ -13,13 +13,13 @@ QByteArray OpenAIChatRequest::toJson() const
 {
     QJsonArray messageArray;
     for (const OpenAIChatMessage &message : messages)
-        messageArray.append(QJsonObject {
-            { QLatin1String("role"), message.role }, { QLatin1String("content"), message.content } });
+        messageArray.append(
+            QJsonObject {{QLatin1String("role"), message.role}, {QLatin1String("content"), message.content}});
     QJsonObject object {
-        { QLatin1String("model"), model },
-        { QLatin1String("messages"), messageArray },
-        { QLatin1String("stream"), false },
-        { QLatin1String("max_completion_tokens"), maxCompletionTokens },
+        {QLatin1String("model"), model},
+        {QLatin1String("messages"), messageArray},
+        {QLatin1String("stream"), false},
+        {QLatin1String("max_completion_tokens"), maxCompletionTokens},
     };
     if (temperature) {
         if (!std::isfinite(*temperature))
@@ -43,17 +43,17 @@ OpenAIChatResponse OpenAIChatResponse::fromJson(const QByteArray &body)
             const QJsonObject choiceObject = object(value, QLatin1String("choices"));
             Choice choice;
             if (const auto message = optionalObject(choiceObject, QLatin1String("message"))) {
-                choice.message = Message { optionalString(*message, QLatin1String("role")),
-                    optionalString(*message, QLatin1String("content")) };
+                choice.message = Message {optionalString(*message, QLatin1String("role")),
+                    optionalString(*message, QLatin1String("content"))};
             }
             list.append(choice);
         }
         response.choices = list;
     }
     if (const auto usage = optionalObject(root, QLatin1String("usage"))) {
-        response.usage = Usage { optionalInteger(*usage, QLatin1String("prompt_tokens")),
+        response.usage = Usage {optionalInteger(*usage, QLatin1String("prompt_tokens")),
             optionalInteger(*usage, QLatin1String("completion_tokens")),
-            optionalInteger(*usage, QLatin1String("total_tokens")) };
+            optionalInteger(*usage, QLatin1String("total_tokens"))};
     }
     return response;
 }
@@ -61,7 +61,7 @@ OpenAIChatResponse OpenAIChatResponse::fromJson(const QByteArray &body)
 OpenAIChatResponse OpenAIChatResponse::withText(const QString &content)
 {
     OpenAIChatResponse response;
-    response.choices = QList<Choice> { Choice { Message { QStringLiteral("assistant"), content } } };
+    response.choices = QList<Choice> {Choice {Message {QStringLiteral("assistant"), content}}};
     return response;
 }
 

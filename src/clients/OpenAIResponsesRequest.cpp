@@ -12,8 +12,9 @@ QByteArray OpenAIResponsesRequest::toJson() const
 {
     QJsonArray inputArray;
     for (const OpenAIResponsesInputMessage &message : input)
-        inputArray.append(QJsonObject{{QLatin1String("role"), message.role}, {QLatin1String("content"), message.content}});
-    QJsonObject object{
+        inputArray.append(
+            QJsonObject {{QLatin1String("role"), message.role}, {QLatin1String("content"), message.content}});
+    QJsonObject object {
         {QLatin1String("model"), model},
         {QLatin1String("input"), inputArray},
         {QLatin1String("stream"), true},
@@ -23,10 +24,12 @@ QByteArray OpenAIResponsesRequest::toJson() const
         object.insert(QLatin1String("instructions"), *instructions);
     if (temperature) {
         if (!std::isfinite(*temperature))
-            throw JsonCodingError(QStringLiteral("Could not encode the request: the temperature is not a finite number"));
+            throw JsonCodingError(
+                QStringLiteral("Could not encode the request: the temperature is not a finite number"));
         object.insert(QLatin1String("temperature"), *temperature);
     }
     if (webSearch)
-        object.insert(QLatin1String("tools"), QJsonArray{QJsonObject{{QLatin1String("type"), QStringLiteral("web_search")}}});
+        object.insert(QLatin1String("tools"),
+            QJsonArray {QJsonObject {{QLatin1String("type"), QStringLiteral("web_search")}}});
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }

@@ -5,12 +5,12 @@
 #include <QRandomGenerator>
 #include <QUuid>
 
-
 namespace {
 
 QString base64Url(const QByteArray &bytes)
 {
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 QByteArray systemRandomBytes(int count)
@@ -27,8 +27,8 @@ QByteArray systemRandomBytes(int count)
 QString randomUuid()
 {
     QByteArray bytes = systemRandomBytes(16);
-    bytes[6] = static_cast<char>((bytes[6] & 0x0f) | 0x40);   // version 4
-    bytes[8] = static_cast<char>((bytes[8] & 0x3f) | 0x80);   // RFC 4122 variant
+    bytes[6] = static_cast<char>((bytes[6] & 0x0f) | 0x40); // version 4
+    bytes[8] = static_cast<char>((bytes[8] & 0x3f) | 0x80); // RFC 4122 variant
     return QUuid::fromRfc4122(bytes).toString(QUuid::WithoutBraces).toUpper();
 }
 

@@ -41,7 +41,7 @@ void SSEParser::feed(const QByteArray &bytes, QList<SSEEvent> &out)
 void SSEParser::finish(QList<SSEEvent> &out)
 {
     if (!m_dataLines.isEmpty())
-        out.append(SSEEvent { m_eventName, m_dataLines.join(QLatin1Char('\n')) });
+        out.append(SSEEvent {m_eventName, m_dataLines.join(QLatin1Char('\n'))});
     *this = SSEParser();
 }
 
@@ -51,7 +51,7 @@ void SSEParser::endLine(QList<SSEEvent> &out)
     m_line.clear();
     if (line.isEmpty()) {
         if (!m_dataLines.isEmpty()) {
-            out.append(SSEEvent { m_eventName, m_dataLines.join(QLatin1Char('\n')) });
+            out.append(SSEEvent {m_eventName, m_dataLines.join(QLatin1Char('\n'))});
             m_eventName.reset();
             m_dataLines.clear();
         }

@@ -35,7 +35,7 @@ SSEStreamReader::SSEStreamReader(QNetworkReply *reply, QObject *parent)
 QCoro::Task<std::optional<SSEEvent>> SSEStreamReader::next()
 {
     while (m_pending.empty() && !m_ended)
-        co_await Wait { this };
+        co_await Wait {this};
     if (m_pending.empty())
         co_return std::nullopt;
     SSEEvent event = std::move(m_pending.front());

@@ -7,8 +7,8 @@ class Clock
 {
 public:
     virtual ~Clock() = default;
-    virtual QDateTime now() const = 0;          // UTC
-    virtual qint64 monotonicMs() const = 0;     // only differences are meaningful
+    virtual QDateTime now() const = 0; // UTC
+    virtual qint64 monotonicMs() const = 0; // only differences are meaningful
 };
 
 class SystemClock final : public Clock

@@ -16,7 +16,7 @@ QString compact(const QJsonArray &array)
 
 std::optional<QJsonObject> parseObject(const QString &text)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
@@ -25,7 +25,7 @@ std::optional<QJsonObject> parseObject(const QString &text)
 
 std::optional<QJsonArray> parseArray(const QString &text)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())
         return std::nullopt;

@@ -20,16 +20,14 @@ public:
     // Uniform double in [0, 1) with 53 random bits.
     double unit();
 
-    template<typename T>
-    void shuffle(std::vector<T> &items)
+    template<typename T> void shuffle(std::vector<T> &items)
     {
         for (std::size_t i = items.size(); i > 1; --i) {
             const auto j = static_cast<std::size_t>(bounded(0, static_cast<qint64>(i) - 1));
             std::swap(items[i - 1], items[j]);
         }
     }
-    template<typename List>
-    void shuffleList(List &items)
+    template<typename List> void shuffleList(List &items)
     {
         for (qsizetype i = items.size(); i > 1; --i)
             items.swapItemsAt(i - 1, bounded(0, i - 1));
@@ -47,7 +45,10 @@ public:
 class SeededRandomSource final : public RandomSource
 {
 public:
-    explicit SeededRandomSource(quint64 seed) : m_engine(seed) {}
+    explicit SeededRandomSource(quint64 seed)
+        : m_engine(seed)
+    {
+    }
     quint64 next64() override { return m_engine(); }
 
 private:

@@ -27,7 +27,13 @@ QString trimSpacesAndTabs(const QString &text);
 std::optional<qint64> parseInt(const QString &text);
 
 // The exact text "true" is true; anything else is false.
-inline bool parseBool(const QString &text) { return text == QLatin1String("true"); }
-inline QString fromBool(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+inline bool parseBool(const QString &text)
+{
+    return text == QLatin1String("true");
+}
+inline QString fromBool(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 } // namespace Text

@@ -13,7 +13,7 @@ QStringList CLIAdapter::parseMessages(const QString &output) const
     const QString reply = parseOutput(output);
     if (reply.isEmpty())
         return {};
-    return { reply };
+    return {reply};
 }
 
 CLICommand CLIAdapter::buildCommand(const Agent &agent, const Connector &connector, const QString &prompt,

@@ -168,12 +168,9 @@ CLIDetector::Context CLIDetector::Context::system()
 const QList<ConnectorTemplate> &CLIDetector::knownCLIs()
 {
     static const QList<ConnectorTemplate> templates {
-        { QStringLiteral("claude"), { QStringLiteral("--version") }, QStringLiteral("-p"), std::nullopt,
-            false },
-        { QStringLiteral("gemini"), { QStringLiteral("--version") }, QStringLiteral("-p"), std::nullopt,
-            false },
-        { QStringLiteral("codex"), { QStringLiteral("--version") }, QStringLiteral("exec"), std::nullopt,
-            false },
+        {QStringLiteral("claude"), {QStringLiteral("--version")}, QStringLiteral("-p"), std::nullopt, false},
+        {QStringLiteral("gemini"), {QStringLiteral("--version")}, QStringLiteral("-p"), std::nullopt, false},
+        {QStringLiteral("codex"), {QStringLiteral("--version")}, QStringLiteral("exec"), std::nullopt, false},
     };
     return templates;
 }
@@ -188,8 +185,8 @@ QList<CLIDetector::LocalAPIServer> CLIDetector::localServers(int ollamaPort, int
 {
     auto base = [](int port) { return QStringLiteral("http://127.0.0.1:%1/v1").arg(port); };
     return {
-        { QStringLiteral("ollama"), QStringLiteral("Ollama"), base(ollamaPort), ollamaPort },
-        { QStringLiteral("lmstudio"), QStringLiteral("LM Studio"), base(lmStudioPort), lmStudioPort },
+        {QStringLiteral("ollama"), QStringLiteral("Ollama"), base(ollamaPort), ollamaPort},
+        {QStringLiteral("lmstudio"), QStringLiteral("LM Studio"), base(lmStudioPort), lmStudioPort},
     };
 }
 
@@ -383,7 +380,7 @@ std::optional<CLIDetector::Version> CLIDetector::parseVersion(const QString &tex
     if (!major || !minor)
         return std::nullopt;
     const auto patch = match.hasCaptured(3) ? Text::parseInt(match.captured(3)) : std::nullopt;
-    return Version { *major, *minor, patch.value_or(0) };
+    return Version {*major, *minor, patch.value_or(0)};
 }
 
 bool CLIDetector::meetsMinimumVersion(const QString &command, const std::optional<QString> &version)
@@ -401,15 +398,15 @@ bool CLIDetector::meetsMinimumVersion(const QString &command, const std::optiona
 QString CLIDetector::displayName(const QString &command)
 {
     static const QHash<QString, QString> names {
-        { QStringLiteral("claude"), QStringLiteral("Claude Code") },
-        { QStringLiteral("gemini"), QStringLiteral("Gemini CLI") },
-        { QStringLiteral("codex"), QStringLiteral("Codex CLI") },
-        { QStringLiteral("ollama"), QStringLiteral("Ollama") },
-        { QStringLiteral("lmstudio"), QStringLiteral("LM Studio") },
-        { QStringLiteral("apple-intelligence"), QStringLiteral("Apple Intelligence") },
-        { QStringLiteral("chatgpt-api"), QStringLiteral("ChatGPT API") },
-        { QStringLiteral("claude-api"), QStringLiteral("Claude API") },
-        { QStringLiteral("gemini-api"), QStringLiteral("Gemini API") },
+        {QStringLiteral("claude"), QStringLiteral("Claude Code")},
+        {QStringLiteral("gemini"), QStringLiteral("Gemini CLI")},
+        {QStringLiteral("codex"), QStringLiteral("Codex CLI")},
+        {QStringLiteral("ollama"), QStringLiteral("Ollama")},
+        {QStringLiteral("lmstudio"), QStringLiteral("LM Studio")},
+        {QStringLiteral("apple-intelligence"), QStringLiteral("Apple Intelligence")},
+        {QStringLiteral("chatgpt-api"), QStringLiteral("ChatGPT API")},
+        {QStringLiteral("claude-api"), QStringLiteral("Claude API")},
+        {QStringLiteral("gemini-api"), QStringLiteral("Gemini API")},
     };
     return names.value(command, command);
 }

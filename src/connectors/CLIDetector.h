@@ -31,8 +31,8 @@ public:
         QString home; // "~" of the fixed folders
         QStringList searchPath; // the process's own PATH, in order
         QStringList fixedFolders; // searched last, in order
-        std::chrono::milliseconds lookupLimit { 10000 };
-        std::chrono::milliseconds versionLimit { 5000 };
+        std::chrono::milliseconds lookupLimit {10000};
+        std::chrono::milliseconds versionLimit {5000};
 
         static Context system();
     };

@@ -46,7 +46,7 @@ QString stripMarkerLines(QString text)
 
 CLICommand ClaudeAdapter::buildArguments(const QString &prompt, const AdapterOptions &options) const
 {
-    QStringList tools { QStringLiteral("Edit"), QStringLiteral("Write"), QStringLiteral("Read") };
+    QStringList tools {QStringLiteral("Edit"), QStringLiteral("Write"), QStringLiteral("Read")};
     if (options.bashToolEnabled)
         tools << QStringLiteral("Bash");
     if (options.webSearchEnabled)
@@ -73,7 +73,7 @@ CLICommand ClaudeAdapter::buildArguments(const QString &prompt, const AdapterOpt
             const QString folder = options.cwd.value_or(QDir::currentPath());
             const QString file = QDir(folder).filePath(
                 QStringLiteral(".colloquin-system-prompt-") + newId() + QStringLiteral(".txt"));
-            command.temporaryFiles.append({ file, options.systemPrompt->toUtf8() });
+            command.temporaryFiles.append({file, options.systemPrompt->toUtf8()});
             args << QStringLiteral("--system-prompt-file") << file;
         } else {
             args << QStringLiteral("--system-prompt") << *options.systemPrompt;

@@ -220,7 +220,7 @@ QStringList CodexAdapter::parseMessages(const QString &output) const
     const QString plain = plainTextReading(output);
     if (plain.isEmpty())
         return {};
-    return { plain };
+    return {plain};
 }
 
 std::optional<QString> CodexAdapter::extractSessionId(const QString &output) const

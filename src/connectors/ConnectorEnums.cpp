@@ -25,28 +25,28 @@ std::optional<E> caseOf(const std::array<std::pair<E, QLatin1String>, N> &table,
     return std::nullopt;
 }
 
-constexpr std::array<std::pair<ConnectorType, QLatin1String>, 2> kConnectorTypes { {
-    { ConnectorType::cli, QLatin1String("cli") },
-    { ConnectorType::api, QLatin1String("api") },
-} };
+constexpr std::array<std::pair<ConnectorType, QLatin1String>, 2> kConnectorTypes {{
+    {ConnectorType::cli, QLatin1String("cli")},
+    {ConnectorType::api, QLatin1String("api")},
+}};
 
-constexpr std::array<std::pair<APIConnectorType, QLatin1String>, 4> kApiConnectorTypes { {
-    { APIConnectorType::openai, QLatin1String("openai") },
-    { APIConnectorType::openaiCompatible, QLatin1String("openaiCompatible") },
-    { APIConnectorType::anthropic, QLatin1String("anthropic") },
-    { APIConnectorType::googleAI, QLatin1String("googleAI") },
-} };
+constexpr std::array<std::pair<APIConnectorType, QLatin1String>, 4> kApiConnectorTypes {{
+    {APIConnectorType::openai, QLatin1String("openai")},
+    {APIConnectorType::openaiCompatible, QLatin1String("openaiCompatible")},
+    {APIConnectorType::anthropic, QLatin1String("anthropic")},
+    {APIConnectorType::googleAI, QLatin1String("googleAI")},
+}};
 
-constexpr std::array<std::pair<AdapterType, QLatin1String>, 3> kAdapterTypes { {
-    { AdapterType::claude, QLatin1String("claude") },
-    { AdapterType::gemini, QLatin1String("gemini") },
-    { AdapterType::codex, QLatin1String("codex") },
-} };
+constexpr std::array<std::pair<AdapterType, QLatin1String>, 3> kAdapterTypes {{
+    {AdapterType::claude, QLatin1String("claude")},
+    {AdapterType::gemini, QLatin1String("gemini")},
+    {AdapterType::codex, QLatin1String("codex")},
+}};
 
-constexpr std::array<std::pair<AuthMethod, QLatin1String>, 2> kAuthMethods { {
-    { AuthMethod::apiKey, QLatin1String("apiKey") },
-    { AuthMethod::chatgptOAuth, QLatin1String("chatgptOAuth") },
-} };
+constexpr std::array<std::pair<AuthMethod, QLatin1String>, 2> kAuthMethods {{
+    {AuthMethod::apiKey, QLatin1String("apiKey")},
+    {AuthMethod::chatgptOAuth, QLatin1String("chatgptOAuth")},
+}};
 
 } // namespace
 

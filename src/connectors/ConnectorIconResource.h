@@ -11,8 +11,8 @@ struct ConnectorIconResource
     Kind kind = Kind::system;
     QString name;
 
-    static ConnectorIconResource asset(const QString &name) { return { Kind::asset, name }; }
-    static ConnectorIconResource system(const QString &name) { return { Kind::system, name }; }
+    static ConnectorIconResource asset(const QString &name) { return {Kind::asset, name}; }
+    static ConnectorIconResource system(const QString &name) { return {Kind::system, name}; }
 
     bool operator==(const ConnectorIconResource &other) const = default;
 };

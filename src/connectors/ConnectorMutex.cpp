@@ -46,7 +46,7 @@ QCoro::Task<ConnectorMutex::ReleaseAction> ConnectorMutex::acquire(QString key)
         co_return makeReleaseAction(key);
     }
     // A named awaiter: GCC 12 destroys a temporary in a co_await expression twice.
-    Turn turn { enqueue(key) };
+    Turn turn {enqueue(key)};
     co_await turn;
     co_return makeReleaseAction(key);
 }
@@ -63,7 +63,7 @@ QCoro::Task<std::optional<ConnectorMutex::ReleaseAction>> ConnectorMutex::acquir
     const QString waiterId = entry->id;
     QTimer::singleShot(timeout, this, [this, key, waiterId] { cancelWaiter(key, waiterId); });
 
-    Turn turn { entry };
+    Turn turn {entry};
     if (co_await turn)
         co_return makeReleaseAction(key);
 

@@ -12,7 +12,7 @@ template<typename E> SQLiteValue optionalRaw(const std::optional<E> &value)
 std::optional<Connector> ConnectorRepository::fetch(const QString &command) const
 {
     const auto row = db().queryFirst(
-        QStringLiteral("SELECT * FROM connectors WHERE command = ?"), { SQLiteValue::text(command) });
+        QStringLiteral("SELECT * FROM connectors WHERE command = ?"), {SQLiteValue::text(command)});
     if (!row)
         return std::nullopt;
     return Connector::fromRow(*row);
@@ -29,7 +29,9 @@ QList<Connector> ConnectorRepository::fetchAll() const
 
 void ConnectorRepository::upsert(const Connector &c) const
 {
-    db().execute(QStringLiteral(R"(INSERT INTO connectors (command, path, version, prompt_flag, stream_flag, custom_path, detected_at,
+    db().execute(
+        QStringLiteral(
+            R"(INSERT INTO connectors (command, path, version, prompt_flag, stream_flag, custom_path, detected_at,
                       connector_type, api_connector_type, api_base_url, api_key_ref, adapter_type, auth_method)
 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)
 ON CONFLICT(command) DO UPDATE SET

@@ -70,7 +70,7 @@ QList<ProcessLog> ProcessLogRepository::fetchForSession(const QString &sessionId
     QList<ProcessLog> logs;
     for (const SQLiteRow &row :
         db().query(QStringLiteral("SELECT * FROM process_logs WHERE session_id = ? ORDER BY start_time ASC"),
-            { SQLiteValue::text(sessionId) }))
+            {SQLiteValue::text(sessionId)}))
         logs.append(ProcessLog::fromRow(row));
     return logs;
 }

@@ -198,7 +198,7 @@ void ProcessManager::stopAll(std::chrono::milliseconds grace, std::chrono::milli
     QList<Target> targets;
     for (const QPointer<ProcessRun> &run : std::as_const(m_runningProcesses)) {
         if (run && run->isRunning() && run->pid() >= 1)
-            targets.append({ run, run->pid() });
+            targets.append({run, run->pid()});
     }
     if (targets.isEmpty())
         return;

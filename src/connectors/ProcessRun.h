@@ -64,8 +64,8 @@ private:
     QByteArray m_stdout;
     QByteArray m_stderr;
     // Stateful so a character split across two reads reaches the callback whole.
-    QStringDecoder m_stdoutDecoder { QStringDecoder::Utf8 };
-    QStringDecoder m_stderrDecoder { QStringDecoder::Utf8 };
+    QStringDecoder m_stdoutDecoder {QStringDecoder::Utf8};
+    QStringDecoder m_stderrDecoder {QStringDecoder::Utf8};
     bool m_done = false;
     ProcessResult m_result;
     std::optional<QString> m_launchError;

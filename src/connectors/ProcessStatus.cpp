@@ -5,12 +5,12 @@
 
 namespace {
 
-constexpr std::array<std::pair<ProcessStatus, QLatin1String>, 4> kStatuses { {
-    { ProcessStatus::running, QLatin1String("running") },
-    { ProcessStatus::completed, QLatin1String("completed") },
-    { ProcessStatus::failed, QLatin1String("failed") },
-    { ProcessStatus::cancelled, QLatin1String("cancelled") },
-} };
+constexpr std::array<std::pair<ProcessStatus, QLatin1String>, 4> kStatuses {{
+    {ProcessStatus::running, QLatin1String("running")},
+    {ProcessStatus::completed, QLatin1String("completed")},
+    {ProcessStatus::failed, QLatin1String("failed")},
+    {ProcessStatus::cancelled, QLatin1String("cancelled")},
+}};
 
 } // namespace
 

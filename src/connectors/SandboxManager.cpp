@@ -41,7 +41,7 @@ GitOutcome runGit(const QString &program, const QStringList &args, const QString
 {
     QProcess git;
     git.setProgram(program);
-    git.setArguments(QStringList { QStringLiteral("-c"), QStringLiteral("commit.gpgsign=false") } + args);
+    git.setArguments(QStringList {QStringLiteral("-c"), QStringLiteral("commit.gpgsign=false")} + args);
     git.setWorkingDirectory(folder);
     git.setProcessEnvironment(environment);
     git.setStandardInputFile(QProcess::nullDevice());
@@ -64,7 +64,7 @@ GitOutcome runGit(const QString &program, const QStringList &args, const QString
 void makeFallbackStructure(const QString &folder)
 {
     const QString git = folder + QStringLiteral("/.git");
-    for (const char *sub : { "/objects", "/refs/heads", "/refs/tags" })
+    for (const char *sub : {"/objects", "/refs/heads", "/refs/tags"})
         QDir().mkpath(git + QLatin1String(sub));
     QSaveFile head(git + QStringLiteral("/HEAD"));
     if (head.open(QIODevice::WriteOnly)) {
@@ -100,7 +100,7 @@ void initialiseRepository(const QString &program, const QString &folder, int tim
     for (const char *name : kGitRepositoryVariables)
         inherited.remove(QLatin1String(name));
     QString error;
-    if (runGit(program, { QStringLiteral("init"), QStringLiteral("-b"), QStringLiteral("main") }, folder,
+    if (runGit(program, {QStringLiteral("init"), QStringLiteral("-b"), QStringLiteral("main")}, folder,
             inherited, timeoutMs, &error)
         != GitOutcome::finished) {
         qCCritical(lcSandboxManager).noquote()
@@ -115,8 +115,8 @@ void initialiseRepository(const QString &program, const QString &folder, int tim
     author.insert(QStringLiteral("GIT_COMMITTER_EMAIL"), QLatin1String(kGitAuthorEmail));
     // Without the first commit the repository is still usable; its failure is not reported.
     runGit(program,
-        { QStringLiteral("commit"), QStringLiteral("--allow-empty"), QStringLiteral("--no-verify"),
-            QStringLiteral("-m"), QStringLiteral("init") },
+        {QStringLiteral("commit"), QStringLiteral("--allow-empty"), QStringLiteral("--no-verify"),
+            QStringLiteral("-m"), QStringLiteral("init")},
         folder, author, timeoutMs, &error);
 }
 
@@ -205,7 +205,7 @@ QString SandboxManager::ensureAgentsHome()
 {
     if (m_isAgentsHomeReady)
         return m_agentsHomeDir;
-    for (const char *tool : { "/.gemini", "/.codex" }) {
+    for (const char *tool : {"/.gemini", "/.codex"}) {
         const QString folder = m_agentsHomeDir + QLatin1String(tool);
         if (!QFileInfo::exists(folder))
             QDir().mkpath(folder);
@@ -221,9 +221,9 @@ QHash<QString, QString> SandboxManager::environment(const QString &command)
 {
     const QString home = ensureAgentsHome();
     if (command == QLatin1String("codex"))
-        return { { QStringLiteral("CODEX_HOME"), home + QStringLiteral("/.codex") } };
+        return {{QStringLiteral("CODEX_HOME"), home + QStringLiteral("/.codex")}};
     if (command == QLatin1String("gemini"))
-        return { { QStringLiteral("GEMINI_CLI_HOME"), home } };
+        return {{QStringLiteral("GEMINI_CLI_HOME"), home}};
     return {};
 }
 

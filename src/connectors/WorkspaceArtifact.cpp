@@ -5,10 +5,10 @@
 QJsonObject WorkspaceArtifact::toJson() const
 {
     return QJsonObject {
-        { QLatin1String("id"), id },
-        { QLatin1String("fileName"), fileName },
-        { QLatin1String("filePath"), filePath },
-        { QLatin1String("fileSize"), fileSize },
+        {QLatin1String("id"), id},
+        {QLatin1String("fileName"), fileName},
+        {QLatin1String("filePath"), filePath},
+        {QLatin1String("fileSize"), fileSize},
     };
 }
 
@@ -23,5 +23,5 @@ std::optional<WorkspaceArtifact> WorkspaceArtifact::fromJson(const QJsonValue &j
     const auto fileSize = Json::integer(object, QLatin1String("fileSize"));
     if (!id || !fileName || !filePath || !fileSize)
         return std::nullopt;
-    return WorkspaceArtifact { *id, *fileName, *filePath, *fileSize };
+    return WorkspaceArtifact {*id, *fileName, *filePath, *fileSize};
 }

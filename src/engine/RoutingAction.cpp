@@ -11,7 +11,7 @@ std::optional<RoutingAction> RoutingAction::fromRawValue(const QString &raw)
 
 const QList<RoutingAction> &RoutingAction::allCases()
 {
-    static const QList<RoutingAction> cases = { Assign, Discuss, Self, Review, Chain, Vote };
+    static const QList<RoutingAction> cases = {Assign, Discuss, Self, Review, Chain, Vote};
     return cases;
 }
 

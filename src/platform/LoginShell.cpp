@@ -50,7 +50,7 @@ QString program()
 
 QStringList arguments(const QString &script)
 {
-    return { QStringLiteral("-lc"), script };
+    return {QStringLiteral("-lc"), script};
 }
 
 QString quote(const QString &value)

@@ -16,7 +16,7 @@ namespace SpeakUrgencies {
 // Declaration order: high, medium, low.
 constexpr std::array<SpeakUrgency, 3> allCases()
 {
-    return { SpeakUrgency::high, SpeakUrgency::medium, SpeakUrgency::low };
+    return {SpeakUrgency::high, SpeakUrgency::medium, SpeakUrgency::low};
 }
 
 QString rawValue(SpeakUrgency urgency);

@@ -10,7 +10,7 @@ template<TraitEnum E>
 void appendIfSet(QList<std::pair<QString, QString>> &out, const char *key, const std::optional<E> &value)
 {
     if (value)
-        out.append({ QString::fromLatin1(key), Traits::rawValue(*value) });
+        out.append({QString::fromLatin1(key), Traits::rawValue(*value)});
 }
 
 // False when the key holds something other than null or a raw value of E.

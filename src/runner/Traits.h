@@ -25,8 +25,8 @@ template<typename E> struct TraitDescriptor;
 #define COLLOQUIN_TRAIT_DESCRIPTOR(Enum, r0, r1, r2, r3, d0, d1, d2, d3)                                     \
     template<> struct TraitDescriptor<Enum>                                                                  \
     {                                                                                                        \
-        static constexpr std::array<const char *, 4> kRawValues { r0, r1, r2, r3 };                          \
-        static constexpr std::array<const char *, 4> kDisplayNames { d0, d1, d2, d3 };                       \
+        static constexpr std::array<const char *, 4> kRawValues {r0, r1, r2, r3};                            \
+        static constexpr std::array<const char *, 4> kDisplayNames {d0, d1, d2, d3};                         \
     };
 
 COLLOQUIN_TRAIT_DESCRIPTOR(
@@ -74,7 +74,7 @@ template<TraitEnum E> std::optional<E> fromRawValue(QStringView text)
 
 template<TraitEnum E> constexpr std::array<E, 4> allCases()
 {
-    return { E(0), E(1), E(2), E(3) };
+    return {E(0), E(1), E(2), E(3)};
 }
 
 // Looked up with the current locale on every call, so a language change shows at once.

@@ -15,20 +15,20 @@ struct PresetEntry
     const char *color;
 };
 
-constexpr std::array<PresetEntry, 12> kPresets { {
-    { "robot", QT_TRANSLATE_NOOP("AgentAvatar", "ロボット"), "#6366f1" },
-    { "cat", QT_TRANSLATE_NOOP("AgentAvatar", "ネコ"), "#f59e0b" },
-    { "dog", QT_TRANSLATE_NOOP("AgentAvatar", "イヌ"), "#8b5cf6" },
-    { "fox", QT_TRANSLATE_NOOP("AgentAvatar", "キツネ"), "#f97316" },
-    { "owl", QT_TRANSLATE_NOOP("AgentAvatar", "フクロウ"), "#14b8a6" },
-    { "bear", QT_TRANSLATE_NOOP("AgentAvatar", "クマ"), "#92400e" },
-    { "penguin", QT_TRANSLATE_NOOP("AgentAvatar", "ペンギン"), "#1e293b" },
-    { "bunny", QT_TRANSLATE_NOOP("AgentAvatar", "ウサギ"), "#ec4899" },
-    { "dragon", QT_TRANSLATE_NOOP("AgentAvatar", "ドラゴン"), "#10b981" },
-    { "alien", QT_TRANSLATE_NOOP("AgentAvatar", "エイリアン"), "#84cc16" },
-    { "ghost", QT_TRANSLATE_NOOP("AgentAvatar", "ゴースト"), "#94a3b8" },
-    { "octopus", QT_TRANSLATE_NOOP("AgentAvatar", "タコ"), "#e11d48" },
-} };
+constexpr std::array<PresetEntry, 12> kPresets {{
+    {"robot", QT_TRANSLATE_NOOP("AgentAvatar", "ロボット"), "#6366f1"},
+    {"cat", QT_TRANSLATE_NOOP("AgentAvatar", "ネコ"), "#f59e0b"},
+    {"dog", QT_TRANSLATE_NOOP("AgentAvatar", "イヌ"), "#8b5cf6"},
+    {"fox", QT_TRANSLATE_NOOP("AgentAvatar", "キツネ"), "#f97316"},
+    {"owl", QT_TRANSLATE_NOOP("AgentAvatar", "フクロウ"), "#14b8a6"},
+    {"bear", QT_TRANSLATE_NOOP("AgentAvatar", "クマ"), "#92400e"},
+    {"penguin", QT_TRANSLATE_NOOP("AgentAvatar", "ペンギン"), "#1e293b"},
+    {"bunny", QT_TRANSLATE_NOOP("AgentAvatar", "ウサギ"), "#ec4899"},
+    {"dragon", QT_TRANSLATE_NOOP("AgentAvatar", "ドラゴン"), "#10b981"},
+    {"alien", QT_TRANSLATE_NOOP("AgentAvatar", "エイリアン"), "#84cc16"},
+    {"ghost", QT_TRANSLATE_NOOP("AgentAvatar", "ゴースト"), "#94a3b8"},
+    {"octopus", QT_TRANSLATE_NOOP("AgentAvatar", "タコ"), "#e11d48"},
+}};
 
 const QString kSourceKey = QStringLiteral("source");
 const QString kPresetKey = QStringLiteral("preset");
@@ -46,9 +46,9 @@ QString AgentAvatar::backgroundColorHex() const
 
 QJsonObject AgentAvatar::toJson() const
 {
-    const QJsonObject value { { kValueKey, m_source.value } };
-    const QJsonObject source { { isPreset() ? kPresetKey : kCustomKey, value } };
-    return QJsonObject { { kSourceKey, source } };
+    const QJsonObject value {{kValueKey, m_source.value}};
+    const QJsonObject source {{isPreset() ? kPresetKey : kCustomKey, value}};
+    return QJsonObject {{kSourceKey, source}};
 }
 
 QString AgentAvatar::toJsonText() const
@@ -73,7 +73,7 @@ std::optional<AgentAvatar> AgentAvatar::fromJson(const QJsonObject &object)
     const auto text = Json::string(inner.toObject(), QLatin1String("_0"));
     if (!text)
         return std::nullopt;
-    return AgentAvatar(Source { hasPreset ? Source::Kind::preset : Source::Kind::custom, *text });
+    return AgentAvatar(Source {hasPreset ? Source::Kind::preset : Source::Kind::custom, *text});
 }
 
 std::optional<AgentAvatar> AgentAvatar::fromJsonText(const QString &text)
@@ -89,7 +89,7 @@ const QList<AgentAvatar::Preset> &AgentAvatar::presets()
         QList<Preset> out;
         for (const PresetEntry &entry : kPresets)
             out.append(
-                { QString::fromLatin1(entry.id), QCoreApplication::translate("AgentAvatar", entry.label) });
+                {QString::fromLatin1(entry.id), QCoreApplication::translate("AgentAvatar", entry.label)});
         return out;
     }();
     return list;

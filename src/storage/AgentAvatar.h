@@ -40,10 +40,10 @@ public:
         : m_source(std::move(source))
     {
     }
-    static AgentAvatar preset(const QString &id) { return AgentAvatar(Source { Source::Kind::preset, id }); }
+    static AgentAvatar preset(const QString &id) { return AgentAvatar(Source {Source::Kind::preset, id}); }
     static AgentAvatar custom(const QString &fileName)
     {
-        return AgentAvatar(Source { Source::Kind::custom, fileName });
+        return AgentAvatar(Source {Source::Kind::custom, fileName});
     }
 
     const Source &source() const { return m_source; }

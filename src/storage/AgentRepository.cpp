@@ -51,7 +51,7 @@ QList<Agent> AgentRepository::fetchAll() const
 
 void AgentRepository::insert(const Agent &agent) const
 {
-    SQLiteParams parameters { SQLiteValue::text(agent.id) };
+    SQLiteParams parameters {SQLiteValue::text(agent.id)};
     parameters.append(sharedParameters(agent));
     parameters.append(SQLiteValue::text(agent.createdAt));
     db().execute(
@@ -80,7 +80,7 @@ void AgentRepository::update(const Agent &agent) const
 
 void AgentRepository::remove(const QString &agentId) const
 {
-    const SQLiteParams id { SQLiteValue::text(agentId) };
+    const SQLiteParams id {SQLiteValue::text(agentId)};
     db().transaction([&] {
         db().execute(QStringLiteral("UPDATE messages SET agent_id = NULL WHERE agent_id = ?"), id);
         // Reactions are deleted rather than handed to nobody: an authorless reaction would read
@@ -96,7 +96,7 @@ void AgentRepository::remove(const QString &agentId) const
 void AgentRepository::setVacation(const QString &agentId, bool onVacation) const
 {
     db().execute(QStringLiteral("UPDATE agents SET is_on_vacation = ? WHERE id = ?"),
-        { SQLiteValue::boolean(onVacation), SQLiteValue::text(agentId) });
+        {SQLiteValue::boolean(onVacation), SQLiteValue::text(agentId)});
 }
 
 Agent AgentRepository::agentFromRow(const SQLiteRow &row)

@@ -13,7 +13,7 @@ namespace AgentStatuses {
 
 constexpr std::array<AgentStatus, 4> allCases()
 {
-    return { AgentStatus::idle, AgentStatus::thinking, AgentStatus::speaking, AgentStatus::reacting };
+    return {AgentStatus::idle, AgentStatus::thinking, AgentStatus::speaking, AgentStatus::reacting};
 }
 
 inline QString rawValue(AgentStatus status)

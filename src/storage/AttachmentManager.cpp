@@ -66,7 +66,7 @@ AttachmentManager::SavedFile AttachmentManager::saveFile(const QString &sourcePa
     const QFileInfo stored(destination);
     if (!stored.exists())
         throw AttachmentError(AttachmentError::Kind::Attributes, destination, QStringLiteral("No such file"));
-    return { destination, mimeType(extension), stored.size() };
+    return {destination, mimeType(extension), stored.size()};
 }
 
 AttachmentManager::SavedFile AttachmentManager::saveData(
@@ -88,7 +88,7 @@ AttachmentManager::SavedFile AttachmentManager::saveData(
         throw AttachmentError(AttachmentError::Kind::Write, destination, reason);
     }
     file.close();
-    return { destination, mimeType(extension), data.size() };
+    return {destination, mimeType(extension), data.size()};
 }
 
 QFuture<AttachmentManager::Outcome> AttachmentManager::startSaveFile(const QString &sourcePath)

@@ -13,7 +13,7 @@ std::optional<ConversationStyle> ConversationStyle::fromRawValue(const QString &
 
 const QList<ConversationStyle> &ConversationStyle::allCases()
 {
-    static const QList<ConversationStyle> cases = { Deep, Normal, Casual, Converging };
+    static const QList<ConversationStyle> cases = {Deep, Normal, Casual, Converging};
     return cases;
 }
 

@@ -8,7 +8,11 @@ class DatabaseError : public Error
 public:
     enum class Kind { OpenFailed, PrepareFailed, ExecuteFailed, BindFailed };
 
-    DatabaseError(Kind kind, QString message) : m_kind(kind), m_message(std::move(message)) {}
+    DatabaseError(Kind kind, QString message)
+        : m_kind(kind)
+        , m_message(std::move(message))
+    {
+    }
 
     Kind kind() const { return m_kind; }
     const QString &message() const { return m_message; }

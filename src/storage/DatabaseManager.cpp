@@ -49,8 +49,9 @@ std::unique_ptr<DatabaseManager> DatabaseManager::openOnDisk(const QString &path
     // Local servers are reached on the IPv4 loopback address; "localhost" may resolve to ::1
     // where the server does not listen.
     try {
-        db->execute(QStringLiteral("UPDATE connectors SET api_base_url = REPLACE(api_base_url, '://localhost:', '://127.0.0.1:')\n"
-                                   "WHERE api_base_url LIKE '%://localhost:%'"));
+        db->execute(QStringLiteral(
+            "UPDATE connectors SET api_base_url = REPLACE(api_base_url, '://localhost:', '://127.0.0.1:')\n"
+            "WHERE api_base_url LIKE '%://localhost:%'"));
     } catch (const DatabaseError &) {
     }
     std::unique_ptr<DatabaseManager> manager(new DatabaseManager(db));
@@ -88,16 +89,16 @@ std::unique_ptr<DatabaseManager> DatabaseManager::openWithFallback(const QString
         // file that cannot be opened.
         const QString folder = QFileInfo(path).absolutePath();
         if (!QDir().mkpath(folder))
-            throw DatabaseError(DatabaseError::Kind::OpenFailed,
-                                QStringLiteral("cannot create the folder %1").arg(folder));
+            throw DatabaseError(
+                DatabaseError::Kind::OpenFailed, QStringLiteral("cannot create the folder %1").arg(folder));
         return openOnDisk(path);
     } catch (const DatabaseError &e) {
         error = e.description();
     }
     qCCritical(lcDatabaseManager, "Failed to open on-disk database, falling back to in-memory: %s",
-               qUtf8Printable(error));
+        qUtf8Printable(error));
     auto manager = openInMemory();
-    manager->m_fallback = Fallback{path, error};
+    manager->m_fallback = Fallback {path, error};
     return manager;
 }
 

@@ -67,7 +67,8 @@ const QStringList &statements()
         QStringLiteral("CREATE TABLE IF NOT EXISTS messages ("
                        "id TEXT PRIMARY KEY, "
                        "session_id TEXT NOT NULL REFERENCES sessions(id) ON DELETE CASCADE, "
-                       "role TEXT NOT NULL CHECK(role IN ('user','agent','system','facilitator_internal','autonomous','reaction')), "
+                       "role TEXT NOT NULL CHECK(role IN "
+                       "('user','agent','system','facilitator_internal','autonomous','reaction')), "
                        "agent_id TEXT REFERENCES agents(id), "
                        "content TEXT NOT NULL, "
                        "metadata TEXT DEFAULT '{}', "
@@ -86,7 +87,8 @@ const QStringList &statements()
                        "id TEXT PRIMARY KEY, "
                        "agent_id TEXT NOT NULL REFERENCES agents(id) ON DELETE CASCADE, "
                        "session_id TEXT REFERENCES sessions(id) ON DELETE SET NULL, "
-                       "category TEXT NOT NULL CHECK(category IN ('personality','emotion','relationship','preference','affinity')), "
+                       "category TEXT NOT NULL CHECK(category IN "
+                       "('personality','emotion','relationship','preference','affinity')), "
                        "content TEXT NOT NULL, "
                        "importance REAL DEFAULT 0.5, "
                        "confidence REAL NOT NULL DEFAULT 0.5, "
@@ -150,7 +152,8 @@ const QStringList &statements()
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_process_logs_session ON process_logs(session_id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_process_logs_agent ON process_logs(agent_id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_session_agents_agent ON session_agents(agent_id)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_attachments_message ON message_attachments(message_id)"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_attachments_message ON message_attachments(message_id)"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version ("
                        "version INTEGER PRIMARY KEY, "
                        "applied TEXT DEFAULT (datetime('now')))"),
@@ -188,8 +191,10 @@ void migrate(SQLiteDatabase &db)
         // Treated like a missing version.
     }
     try {
-        db.execute(QStringLiteral("INSERT OR REPLACE INTO schema_version (version, applied) VALUES (?, datetime('now'))"),
-                   {SQLiteValue::integer(1)});
+        db.execute(
+            QStringLiteral(
+                "INSERT OR REPLACE INTO schema_version (version, applied) VALUES (?, datetime('now'))"),
+            {SQLiteValue::integer(1)});
     } catch (const DatabaseError &) {
     }
 }
@@ -199,7 +204,7 @@ void seedDefaultSettings(SQLiteDatabase &db)
     db.transaction([&db] {
         for (const auto &[key, value] : DefaultSettings::pairs())
             db.execute(QStringLiteral("INSERT OR IGNORE INTO settings (key, value) VALUES (?, ?)"),
-                       {SQLiteValue::text(key), SQLiteValue::text(value)});
+                {SQLiteValue::text(key), SQLiteValue::text(value)});
     });
 }
 

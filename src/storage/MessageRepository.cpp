@@ -39,7 +39,7 @@ const QString kAttachmentsOfMessages
 
 QList<Message> MessageRepository::fetchMessages(const QString &sessionId) const
 {
-    const SQLiteParams session { SQLiteValue::text(sessionId) };
+    const SQLiteParams session {SQLiteValue::text(sessionId)};
     QList<Message> messages;
     // One transaction, so that the three statements read the same state of the database.
     db().transaction([&] {
@@ -57,10 +57,10 @@ void MessageRepository::insert(const Message &message) const
     db().execute(QStringLiteral(
                      "INSERT INTO messages (id, session_id, role, agent_id, content, metadata, created_at)\n"
                      "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-        { SQLiteValue::text(message.id), SQLiteValue::text(message.sessionId),
+        {SQLiteValue::text(message.id), SQLiteValue::text(message.sessionId),
             SQLiteValue::text(message.role.rawValue()), SQLiteValue::optionalText(message.agentId),
             SQLiteValue::text(message.content), SQLiteValue::text(message.metadata.toJsonText()),
-            SQLiteValue::text(message.createdAt) });
+            SQLiteValue::text(message.createdAt)});
 }
 
 QList<Message> MessageRepository::search(const QString &sessionId, const QString &query) const
@@ -76,11 +76,11 @@ QList<Message> MessageRepository::search(const QString &sessionId, const QString
         sql += QStringLiteral(" FROM messages m\n"
                               "JOIN messages_fts fts ON m.rowid = fts.rowid\n"
                               "WHERE fts.messages_fts MATCH ? AND fts.session_id = ?");
-        parameters = { SQLiteValue::text(search.matchExpression()), SQLiteValue::text(sessionId) };
+        parameters = {SQLiteValue::text(search.matchExpression()), SQLiteValue::text(sessionId)};
     } else {
         sql += QStringLiteral(" FROM messages m\n"
                               "WHERE m.session_id = ?");
-        parameters = { SQLiteValue::text(sessionId) };
+        parameters = {SQLiteValue::text(sessionId)};
     }
     for (const QString &pattern : search.likePatterns()) {
         sql += QStringLiteral(" AND m.content LIKE ? ESCAPE '\\'");
@@ -97,14 +97,14 @@ int MessageRepository::countConversationMessages(const QString &sessionId) const
     const auto row
         = db().queryFirst(QStringLiteral("SELECT COUNT(*) as count FROM messages WHERE session_id = ? "
                                          "AND role IN ('user', 'agent', 'autonomous')"),
-            { SQLiteValue::text(sessionId) });
+            {SQLiteValue::text(sessionId)});
     return row ? int(Row::integer(*row, QStringLiteral("count"))) : 0;
 }
 
 Message MessageRepository::message(const SQLiteRow &row) const
 {
     Message message = messageWithoutChildren(row);
-    const SQLiteParams id { SQLiteValue::text(message.id) };
+    const SQLiteParams id {SQLiteValue::text(message.id)};
     for (const SQLiteRow &child : db().query(kReactionsOfMessage, id))
         message.reactions.append(reaction(child));
     for (const SQLiteRow &child : db().query(kAttachmentsOfMessage, id))
@@ -158,7 +158,7 @@ QList<Message> MessageRepository::loadWithChildren(const SQLiteTable &table) con
     for (qsizetype r = 0; r < table.rowCount(); ++r)
         ids.append(table.at(r, 0).asText().value_or(QString()));
     return loadWithChildren(
-        table, kReactionsOfMessages, kAttachmentsOfMessages, { SQLiteValue::text(Json::compact(ids)) });
+        table, kReactionsOfMessages, kAttachmentsOfMessages, {SQLiteValue::text(Json::compact(ids))});
 }
 
 QList<Message> MessageRepository::loadWithChildren(const SQLiteTable &table, const QString &reactionsSql,

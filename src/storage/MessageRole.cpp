@@ -11,8 +11,7 @@ std::optional<MessageRole> MessageRole::fromRawValue(const QString &raw)
 
 const QList<MessageRole> &MessageRole::allCases()
 {
-    static const QList<MessageRole> cases
-        = { User, Agent, System, FacilitatorInternal, Autonomous, Reaction };
+    static const QList<MessageRole> cases = {User, Agent, System, FacilitatorInternal, Autonomous, Reaction};
     return cases;
 }
 

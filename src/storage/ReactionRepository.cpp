@@ -7,7 +7,7 @@ QList<Reaction> ReactionRepository::fetchReactions(const QString &messageId) con
 {
     const QList<SQLiteRow> rows = db().query(
         QStringLiteral("SELECT * FROM reactions WHERE message_id = ? ORDER BY created_at ASC, rowid ASC"),
-        { SQLiteValue::text(messageId) });
+        {SQLiteValue::text(messageId)});
     QList<Reaction> reactions;
     reactions.reserve(rows.size());
     for (const SQLiteRow &row : rows)
@@ -20,9 +20,9 @@ void ReactionRepository::upsert(const Reaction &reaction) const
     db().execute(QStringLiteral("INSERT INTO reactions (id, message_id, agent_id, emoji, created_at)\n"
                                 "VALUES (?, ?, ?, ?, ?)\n"
                                 "ON CONFLICT(message_id, agent_id) DO UPDATE SET emoji = excluded.emoji"),
-        { SQLiteValue::text(reaction.id), SQLiteValue::text(reaction.messageId),
+        {SQLiteValue::text(reaction.id), SQLiteValue::text(reaction.messageId),
             SQLiteValue::optionalText(reaction.agentId), SQLiteValue::text(reaction.emoji),
-            SQLiteValue::text(reaction.createdAt) });
+            SQLiteValue::text(reaction.createdAt)});
 }
 
 void ReactionRepository::toggleUserReaction(const QString &messageId, const QString &emoji) const
@@ -32,17 +32,17 @@ void ReactionRepository::toggleUserReaction(const QString &messageId, const QStr
     db().transaction([&] {
         const auto existing = db().queryFirst(
             QStringLiteral("SELECT id, emoji FROM reactions WHERE message_id = ? AND agent_id IS NULL"),
-            { SQLiteValue::text(messageId) });
+            {SQLiteValue::text(messageId)});
         if (!existing) {
-            upsert(Reaction { newId(), messageId, std::nullopt, emoji, TimeFormat::nowIso() });
+            upsert(Reaction {newId(), messageId, std::nullopt, emoji, TimeFormat::nowIso()});
             return;
         }
         const QString id = Row::text(*existing, QStringLiteral("id"));
         if (Row::text(*existing, QStringLiteral("emoji")) == emoji)
-            db().execute(QStringLiteral("DELETE FROM reactions WHERE id = ?"), { SQLiteValue::text(id) });
+            db().execute(QStringLiteral("DELETE FROM reactions WHERE id = ?"), {SQLiteValue::text(id)});
         else
             db().execute(QStringLiteral("UPDATE reactions SET emoji = ? WHERE id = ?"),
-                { SQLiteValue::text(emoji), SQLiteValue::text(id) });
+                {SQLiteValue::text(emoji), SQLiteValue::text(id)});
     });
 }
 

@@ -9,7 +9,10 @@
 class Repository
 {
 public:
-    explicit Repository(std::shared_ptr<SQLiteDatabase> db) : m_db(std::move(db)) {}
+    explicit Repository(std::shared_ptr<SQLiteDatabase> db)
+        : m_db(std::move(db))
+    {
+    }
     SQLiteDatabase &db() const { return *m_db; }
     const std::shared_ptr<SQLiteDatabase> &sharedDb() const { return m_db; }
 

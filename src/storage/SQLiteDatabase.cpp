@@ -1,8 +1,7 @@
 #include "storage/SQLiteDatabase.h"
 
-#include <sqlite3.h>
-
 #include <cstring>
+#include <sqlite3.h>
 
 // An owned prepared statement; finalized on every path. `handle` is null when the SQL text
 // held no statement.
@@ -10,7 +9,10 @@ struct SQLiteDatabase::Statement
 {
     sqlite3_stmt *handle = nullptr;
     Statement() = default;
-    Statement(Statement &&other) noexcept : handle(std::exchange(other.handle, nullptr)) {}
+    Statement(Statement &&other) noexcept
+        : handle(std::exchange(other.handle, nullptr))
+    {
+    }
     Statement &operator=(Statement &&) = delete;
     ~Statement() { sqlite3_finalize(handle); }
 };
@@ -20,11 +22,10 @@ SQLiteDatabase::SQLiteDatabase(const QString &path)
 {
     sqlite3 *handle = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                   nullptr);
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK || handle == nullptr) {
-        const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle))
-                                       : QStringLiteral("Unknown error");
+        const QString message
+            = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("Unknown error");
         sqlite3_close(handle);
         throw DatabaseError(DatabaseError::Kind::OpenFailed, message);
     }

@@ -34,8 +34,11 @@ public:
 
 private:
     using Storage = std::variant<qint64, double, QString, std::monostate>;
-    explicit SQLiteValue(Storage v) : m_value(std::move(v)) {}
-    Storage m_value{std::in_place_index<3>};
+    explicit SQLiteValue(Storage v)
+        : m_value(std::move(v))
+    {
+    }
+    Storage m_value {std::in_place_index<3>};
 };
 
 // A row maps column names (as SQLite reports them, aliases included) to values.

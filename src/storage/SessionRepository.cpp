@@ -36,7 +36,7 @@ QList<Session> SessionRepository::fetchAll() const
 
 std::optional<Session> SessionRepository::getSession(const QString &id) const
 {
-    const auto row = db().queryFirst(QStringLiteral("SELECT * FROM sessions WHERE id = ?"), { text(id) });
+    const auto row = db().queryFirst(QStringLiteral("SELECT * FROM sessions WHERE id = ?"), {text(id)});
     if (!row)
         return std::nullopt;
     return session(*row, id);
@@ -46,7 +46,7 @@ QStringList SessionRepository::sessionIds(const QString &agentId) const
 {
     const QList<SQLiteRow> rows = db().query(
         QStringLiteral("SELECT session_id FROM session_agents WHERE agent_id = ? AND is_active = 1"),
-        { text(agentId) });
+        {text(agentId)});
     QStringList ids;
     for (const SQLiteRow &row : rows) {
         if (const auto id = Row::optionalText(row, QStringLiteral("session_id")))
@@ -59,7 +59,7 @@ std::optional<QString> SessionRepository::cliSessionId(const QString &sessionId,
 {
     const auto row = db().queryFirst(
         QStringLiteral("SELECT cli_session_id FROM session_agents WHERE session_id = ? AND agent_id = ?"),
-        { text(sessionId), text(agentId) });
+        {text(sessionId), text(agentId)});
     return row ? Row::optionalText(*row, QStringLiteral("cli_session_id")) : std::nullopt;
 }
 
@@ -71,7 +71,7 @@ QList<Agent> SessionRepository::agents(const QString &sessionId) const
                                     "JOIN session_agents sa ON sa.agent_id = a.id\n"
                                     "WHERE sa.session_id = ? AND sa.is_active = 1\n"
                                     "ORDER BY a.created_at ASC"),
-            { text(sessionId) });
+            {text(sessionId)});
     QList<Agent> members;
     members.reserve(rows.size());
     for (const SQLiteRow &row : rows)
@@ -87,56 +87,55 @@ int SessionRepository::unreadCount(const QString &sessionId, const std::optional
         ? db().queryFirst(QStringLiteral("SELECT COUNT(*) as cnt FROM messages WHERE session_id = ? "
                                          "AND role IN ('agent','autonomous') "
                                          "AND datetime(created_at) > datetime(?)"),
-            { text(sessionId), text(*lastReadAt) })
+            {text(sessionId), text(*lastReadAt)})
         : db().queryFirst(QStringLiteral("SELECT COUNT(*) as cnt FROM messages WHERE session_id = ? "
                                          "AND role IN ('agent','autonomous')"),
-            { text(sessionId) });
+            {text(sessionId)});
     return row ? int(Row::integer(*row, QStringLiteral("cnt"))) : 0;
 }
 
 void SessionRepository::updateTitle(const QString &id, const QString &title) const
 {
     db().execute(QStringLiteral("UPDATE sessions SET title = ?, updated_at = datetime('now') WHERE id = ?"),
-        { text(title), text(id) });
+        {text(title), text(id)});
 }
 
 void SessionRepository::updateDescription(const QString &id, const QString &description) const
 {
     db().execute(
         QStringLiteral("UPDATE sessions SET description = ?, updated_at = datetime('now') WHERE id = ?"),
-        { text(description), text(id) });
+        {text(description), text(id)});
 }
 
 void SessionRepository::updateStyle(const QString &id, ConversationStyle style) const
 {
     db().execute(QStringLiteral(
                      "UPDATE sessions SET conversation_style = ?, updated_at = datetime('now') WHERE id = ?"),
-        { text(style.rawValue()), text(id) });
+        {text(style.rawValue()), text(id)});
 }
 
 void SessionRepository::touch(const QString &id) const
 {
-    db().execute(
-        QStringLiteral("UPDATE sessions SET updated_at = datetime('now') WHERE id = ?"), { text(id) });
+    db().execute(QStringLiteral("UPDATE sessions SET updated_at = datetime('now') WHERE id = ?"), {text(id)});
 }
 
 void SessionRepository::addAgent(const QString &sessionId, const QString &agentId) const
 {
     db().execute(QStringLiteral("INSERT OR IGNORE INTO session_agents (session_id, agent_id) VALUES (?, ?)"),
-        { text(sessionId), text(agentId) });
+        {text(sessionId), text(agentId)});
 }
 
 void SessionRepository::removeAgent(const QString &sessionId, const QString &agentId) const
 {
     db().execute(QStringLiteral("DELETE FROM session_agents WHERE session_id = ? AND agent_id = ?"),
-        { text(sessionId), text(agentId) });
+        {text(sessionId), text(agentId)});
 }
 
 void SessionRepository::setMuted(const QString &sessionId, const QString &agentId, bool muted) const
 {
     db().execute(
         QStringLiteral("UPDATE session_agents SET is_muted = ? WHERE session_id = ? AND agent_id = ?"),
-        { SQLiteValue::boolean(muted), text(sessionId), text(agentId) });
+        {SQLiteValue::boolean(muted), text(sessionId), text(agentId)});
 }
 
 void SessionRepository::setCliSessionId(
@@ -144,32 +143,32 @@ void SessionRepository::setCliSessionId(
 {
     db().execute(
         QStringLiteral("UPDATE session_agents SET cli_session_id = ? WHERE session_id = ? AND agent_id = ?"),
-        { text(cliSessionId), text(sessionId), text(agentId) });
+        {text(cliSessionId), text(sessionId), text(agentId)});
 }
 
 void SessionRepository::clearCliSessionId(const QString &sessionId, const QString &agentId) const
 {
     db().execute(QStringLiteral(
                      "UPDATE session_agents SET cli_session_id = NULL WHERE session_id = ? AND agent_id = ?"),
-        { text(sessionId), text(agentId) });
+        {text(sessionId), text(agentId)});
 }
 
 void SessionRepository::clearFacilitatorCliSessionId(const QString &sessionId) const
 {
     db().execute(QStringLiteral("UPDATE sessions SET facilitator_cli_session_id = NULL WHERE id = ?"),
-        { text(sessionId) });
+        {text(sessionId)});
 }
 
 void SessionRepository::setFacilitator(const QString &sessionId, const std::optional<QString> &agentId) const
 {
     db().transaction([&] {
         db().execute(QStringLiteral("UPDATE session_agents SET is_facilitator = 0 WHERE session_id = ?"),
-            { text(sessionId) });
+            {text(sessionId)});
         if (agentId)
             db().execute(
                 QStringLiteral(
                     "UPDATE session_agents SET is_facilitator = 1 WHERE session_id = ? AND agent_id = ?"),
-                { text(sessionId), text(*agentId) });
+                {text(sessionId), text(*agentId)});
     });
 }
 
@@ -177,10 +176,10 @@ void SessionRepository::remove(const QString &id) const
 {
     db().transaction([&] {
         db().execute(
-            QStringLiteral("UPDATE process_logs SET message_id = NULL WHERE session_id = ?"), { text(id) });
+            QStringLiteral("UPDATE process_logs SET message_id = NULL WHERE session_id = ?"), {text(id)});
         // Members, messages (with their reactions, attachments and index entries), process logs,
         // per-session settings and debates go through the schema's cascades.
-        db().execute(QStringLiteral("DELETE FROM sessions WHERE id = ?"), { text(id) });
+        db().execute(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {text(id)});
     });
     // Only after the commit: a rolled-back delete keeps its workspace.
     if (m_workspaceRemover)

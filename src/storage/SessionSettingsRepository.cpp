@@ -21,8 +21,8 @@ std::optional<QString> SessionSettingsRepository::resolve(const QString &key, co
 {
     if (auto override = get(sessionId, key))
         return override;
-    const auto global = db().queryFirst(QStringLiteral("SELECT value FROM settings WHERE key = ?"),
-                                        {SQLiteValue::text(key)});
+    const auto global = db().queryFirst(
+        QStringLiteral("SELECT value FROM settings WHERE key = ?"), {SQLiteValue::text(key)});
     if (global)
         return Row::optionalText(*global, QStringLiteral("value"));
     return DefaultSettings::value(key);
@@ -42,20 +42,21 @@ void SessionSettingsRepository::set(const QString &sessionId, const QString &key
 {
     db().execute(QStringLiteral("INSERT INTO session_settings (session_id, key, value) VALUES (?, ?, ?) "
                                 "ON CONFLICT(session_id, key) DO UPDATE SET value = excluded.value"),
-                 {SQLiteValue::text(sessionId), SQLiteValue::text(key), SQLiteValue::text(value)});
+        {SQLiteValue::text(sessionId), SQLiteValue::text(key), SQLiteValue::text(value)});
 }
 
 void SessionSettingsRepository::remove(const QString &sessionId, const QString &key) const
 {
     db().execute(QStringLiteral("DELETE FROM session_settings WHERE session_id = ? AND key = ?"),
-                 {SQLiteValue::text(sessionId), SQLiteValue::text(key)});
+        {SQLiteValue::text(sessionId), SQLiteValue::text(key)});
 }
 
 QHash<QString, QString> SessionSettingsRepository::getAll(const QString &sessionId) const
 {
     QHash<QString, QString> result;
-    const auto rows = db().query(QStringLiteral("SELECT key, value FROM session_settings WHERE session_id = ?"),
-                                 {SQLiteValue::text(sessionId)});
+    const auto rows
+        = db().query(QStringLiteral("SELECT key, value FROM session_settings WHERE session_id = ?"),
+            {SQLiteValue::text(sessionId)});
     for (const SQLiteRow &row : rows) {
         const auto key = Row::optionalText(row, QStringLiteral("key"));
         const auto value = Row::optionalText(row, QStringLiteral("value"));

@@ -2,8 +2,8 @@
 
 std::optional<QString> SettingsRepository::get(const QString &key) const
 {
-    const auto row = db().queryFirst(QStringLiteral("SELECT value FROM settings WHERE key = ?"),
-                                     {SQLiteValue::text(key)});
+    const auto row = db().queryFirst(
+        QStringLiteral("SELECT value FROM settings WHERE key = ?"), {SQLiteValue::text(key)});
     if (!row)
         return std::nullopt;
     return Row::optionalText(*row, QStringLiteral("value"));
@@ -13,7 +13,7 @@ void SettingsRepository::set(const QString &key, const QString &value) const
 {
     db().execute(QStringLiteral("INSERT INTO settings (key, value) VALUES (?, ?) "
                                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
-                 {SQLiteValue::text(key), SQLiteValue::text(value)});
+        {SQLiteValue::text(key), SQLiteValue::text(value)});
 }
 
 QHash<QString, QString> SettingsRepository::getAll() const

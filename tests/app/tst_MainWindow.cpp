@@ -38,7 +38,8 @@ private Q_SLOTS:
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.showStorageWarning(QStringLiteral("/data/Colloquin.db"), QStringLiteral("Failed to open database: disk I/O error"));
+        window.showStorageWarning(
+            QStringLiteral("/data/Colloquin.db"), QStringLiteral("Failed to open database: disk I/O error"));
         QVERIFY(window.storageWarning()->isVisible());
         const QString text = window.storageWarning()->findChild<QLabel *>()->text();
         QVERIFY(text.contains(QStringLiteral("/data/Colloquin.db")));

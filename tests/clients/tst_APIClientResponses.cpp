@@ -63,13 +63,13 @@ private:
         case OpenAI: {
             const OpenAIAPIClient client = openAI(timeouts);
             return outcome<OpenAIChatResponse>(
-                client.send(client.makeChatRequest(OpenAIChatRequest { QStringLiteral("m"), {} })),
+                client.send(client.makeChatRequest(OpenAIChatRequest {QStringLiteral("m"), {}})),
                 [](const OpenAIChatResponse &r) { return r.firstContent().value_or(QString()); });
         }
         case Anthropic: {
             const AnthropicAPIClient client = anthropic();
             return outcome<AnthropicMessageResponse>(
-                client.send(client.makeMessageRequest({ QStringLiteral("m") })),
+                client.send(client.makeMessageRequest({QStringLiteral("m")})),
                 [](const AnthropicMessageResponse &r) { return r.joinedText(); });
         }
         case Google: {
@@ -198,7 +198,7 @@ private Q_SLOTS:
         for (int attempt = 0; attempt < 4; ++attempt)
             m_server.enqueue(reply);
         const QString text
-            = turn(OpenAI, HttpTimeouts { std::chrono::milliseconds(300), std::chrono::milliseconds(300) });
+            = turn(OpenAI, HttpTimeouts {std::chrono::milliseconds(300), std::chrono::milliseconds(300)});
         QVERIFY2(text.startsWith(expectedPrefix), qPrintable(text));
     }
 
@@ -238,8 +238,8 @@ private Q_SLOTS:
         QVERIFY(models.open(QIODevice::WriteOnly));
         models.write(R"({"data":[{"id":"local-file"}]})");
         models.close();
-        for (const QString &base : { QUrl::fromLocalFile(folder.path()).toString(),
-                 QUrl::fromLocalFile(folder.filePath(QStringLiteral("missing"))).toString() }) {
+        for (const QString &base : {QUrl::fromLocalFile(folder.path()).toString(),
+                 QUrl::fromLocalFile(folder.filePath(QStringLiteral("missing"))).toString()}) {
             const OpenAIAPIClient client(QUrl(base), kKey, std::nullopt, &m_network);
             const QString text = outcome<QList<ConnectorModel>>(
                 client.listModels(), [](const QList<ConnectorModel> &list) { return list.value(0).id; });
@@ -263,7 +263,7 @@ private Q_SLOTS:
         m_server.clearRequests();
         m_server.enqueue(FakeHttpReply::json(308, "").withHeader("Location", "/v2/models"));
         m_server.enqueue(FakeHttpReply::json(200, R"({"data":[{"id":"moved"}]})"));
-        QCOMPARE(runTask(openAI().listModels()), (QList<ConnectorModel> { { "moved", "moved" } }));
+        QCOMPARE(runTask(openAI().listModels()), (QList<ConnectorModel> {{"moved", "moved"}}));
         QCOMPARE(m_server.requests().size(), 2);
         QCOMPARE(m_server.lastRequest().path, QStringLiteral("/v2/models"));
         QCOMPARE(m_server.lastRequest().header("Authorization"), "Bearer " + kKey.toUtf8());
@@ -293,7 +293,7 @@ private Q_SLOTS:
     {
         m_server.clearRequests();
         const OpenAIAPIClient client = openAI();
-        OpenAIChatRequest body { QStringLiteral("m"), {} };
+        OpenAIChatRequest body {QStringLiteral("m"), {}};
         body.temperature = std::nan("");
         QVERIFY_THROWS_EXCEPTION(JsonCodingError, client.makeChatRequest(body));
 
@@ -312,10 +312,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("vendor");
         QTest::addColumn<QString>("key");
-        const QList<QPair<const char *, QString>> keys { { "CRLF injection",
-                                                             QStringLiteral("sk-a\r\nX-Injected: 1") },
-            { "LF", QStringLiteral("sk-a\n") }, { "CR", QStringLiteral("sk-a\rb") },
-            { "NUL", QStringLiteral("sk-a") + QChar(0) + QStringLiteral("b") } };
+        const QList<QPair<const char *, QString>> keys {
+            {"CRLF injection", QStringLiteral("sk-a\r\nX-Injected: 1")}, {"LF", QStringLiteral("sk-a\n")},
+            {"CR", QStringLiteral("sk-a\rb")},
+            {"NUL", QStringLiteral("sk-a") + QChar(0) + QStringLiteral("b")}};
         for (const auto &[name, key] : keys) {
             QTest::addRow("openai %s", name) << int(OpenAI) << key;
             QTest::addRow("anthropic %s", name) << int(Anthropic) << key;
@@ -332,7 +332,7 @@ private Q_SLOTS:
         case OpenAI: {
             const OpenAIAPIClient client(m_server.url(QStringLiteral("/v1")), key, std::nullopt, &m_network);
             text = outcome<OpenAIChatResponse>(
-                client.send(client.makeChatRequest(OpenAIChatRequest { QStringLiteral("m"), {} })),
+                client.send(client.makeChatRequest(OpenAIChatRequest {QStringLiteral("m"), {}})),
                 [](const OpenAIChatResponse &) { return QString(); });
             break;
         }
@@ -340,7 +340,7 @@ private Q_SLOTS:
             const AnthropicAPIClient client(
                 key, m_server.url(QStringLiteral("/v1")), QStringLiteral("2023-06-01"), &m_network);
             text = outcome<AnthropicMessageResponse>(
-                client.send(client.makeMessageRequest({ QStringLiteral("m") })),
+                client.send(client.makeMessageRequest({QStringLiteral("m")})),
                 [](const AnthropicMessageResponse &) { return QString(); });
             break;
         }
@@ -393,7 +393,7 @@ private Q_SLOTS:
 
         // A present but empty key still sends the header, with nothing after "Bearer ".
         const OpenAIAPIClient empty(m_server.url(QStringLiteral("/v1")), QString(), std::nullopt, &m_network);
-        QCOMPARE(empty.makeChatRequest(OpenAIChatRequest { QStringLiteral("m"), {} }).header("Authorization"),
+        QCOMPARE(empty.makeChatRequest(OpenAIChatRequest {QStringLiteral("m"), {}}).header("Authorization"),
             QByteArray("Bearer "));
     }
 };

@@ -85,13 +85,13 @@ private Q_SLOTS:
     // HTTP/2 peers send every header name in lower case.
     void retryAfterHeaderNameIgnoresCase()
     {
-        for (const QByteArray &name : { QByteArray("retry-after"), QByteArray("RETRY-AFTER") }) {
+        for (const QByteArray &name : {QByteArray("retry-after"), QByteArray("RETRY-AFTER")}) {
             HttpResponse response;
             response.status = 429;
-            response.headers = { { "content-type", "application/json" }, { name, "12" } };
+            response.headers = {{"content-type", "application/json"}, {name, "12"}};
             try {
                 HttpExchange::validate(
-                    response, StatusRules { QStringLiteral("OpenAI-compatible") }, std::nullopt);
+                    response, StatusRules {QStringLiteral("OpenAI-compatible")}, std::nullopt);
                 QFAIL("a 429 must fail");
             } catch (const APIError &error) {
                 QCOMPARE(error.description(), QStringLiteral("Rate limited. Retry after 12s"));

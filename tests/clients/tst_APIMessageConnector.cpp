@@ -16,8 +16,8 @@
 namespace {
 
 const QString kPrompt = QStringLiteral("What is 2+2?");
-const QList<APIChatMessage> kHistory { { APIChatRole::system, QStringLiteral("Stay in character.") },
-    { APIChatRole::user, QStringLiteral("Hi") }, { APIChatRole::assistant, QStringLiteral("Hello!") } };
+const QList<APIChatMessage> kHistory {{APIChatRole::system, QStringLiteral("Stay in character.")},
+    {APIChatRole::user, QStringLiteral("Hi")}, {APIChatRole::assistant, QStringLiteral("Hello!")}};
 
 Connector apiConnector(std::optional<APIConnectorType> type, const QString &command,
     std::optional<QString> keyRef, std::optional<QString> baseURL = std::nullopt,
@@ -114,7 +114,7 @@ private:
     {
         KeychainStore store(m_secrets);
         runTask(store.saveOAuthToken(
-            OAuthTokenData { access, std::nullopt, std::nullopt, std::move(accountId) }, ref));
+            OAuthTokenData {access, std::nullopt, std::nullopt, std::move(accountId)}, ref));
     }
 
 private Q_SLOTS:
@@ -152,11 +152,11 @@ private Q_SLOTS:
         QTest::newRow("openai") << int(APIConnectorType::openai) << "openai-ref" << false
                                 << QVariant("You are Ada.") << qint64(4096) << QVariant() << false << "gpt-4o"
                                 << openAIReply << "api/openai_chat.json"
-                                << "4" << QList<qint64> { 12, 1 };
+                                << "4" << QList<qint64> {12, 1};
         QTest::newRow("openai, temperature 0, web search, no system prompt")
             << int(APIConnectorType::openai) << "openai-ref" << false << QVariant() << qint64(256)
             << QVariant(0.0) << true << "gpt-4o" << openAIReply << "api/openai_chat_options.json"
-            << "4" << QList<qint64> { 12, 1 };
+            << "4" << QList<qint64> {12, 1};
         QTest::newRow("compatible local server without key")
             << int(APIConnectorType::openaiCompatible) << QString() << true << QVariant("You are Ada.")
             << qint64(4096) << QVariant() << false << "llama3"
@@ -169,7 +169,7 @@ private Q_SLOTS:
             << QByteArray(
                    R"({"content":[{"type":"text","text":"A"},{"type":"tool_use"},{"type":"text","text":"B"}],"usage":{"input_tokens":12}})")
             << "api/anthropic_messages.json"
-            << "AB" << QList<qint64> { 12, 0 };
+            << "AB" << QList<qint64> {12, 0};
         QTest::newRow("anthropic, empty system prompt, web search")
             << int(APIConnectorType::anthropic) << "anthropic-ref" << false << QVariant(QString(""))
             << qint64(256) << QVariant(0.5) << true << "claude-sonnet-4-5" << QByteArray(R"({"content":[]})")
@@ -181,7 +181,7 @@ private Q_SLOTS:
             << QByteArray(
                    R"({"candidates":[{"content":{"role":"model","parts":[{"text":"4"},{"inlineData":{}},{"text":"!"}]}},{"content":{"parts":[{"text":"other"}]}}],"usageMetadata":{"promptTokenCount":7,"totalTokenCount":9}})")
             << "api/googleai_generate.json"
-            << "4!" << QList<qint64> { 7, 0 };
+            << "4!" << QList<qint64> {7, 0};
         QTest::newRow("google ai, web search, no system prompt")
             << int(APIConnectorType::googleAI) << "google-ref" << false << QVariant() << qint64(256)
             << QVariant() << true << "gemini-2.5-flash" << QByteArray(R"({"candidates":[{}]})")
@@ -276,8 +276,8 @@ private Q_SLOTS:
         m_server.enqueue(
             FakeHttpReply::json(200, R"({"data":[{"id":"llama3"},{"id":"embed"},{"id":"llama3"}]})"));
         const auto models = runTask(server->fetchModels());
-        QCOMPARE(models,
-            (QList<ConnectorModel> { { "llama3", "llama3" }, { "embed", "embed" }, { "llama3", "llama3" } }));
+        QCOMPARE(
+            models, (QList<ConnectorModel> {{"llama3", "llama3"}, {"embed", "embed"}, {"llama3", "llama3"}}));
         QCOMPARE(m_server.lastRequest().path, QStringLiteral("/v1/models"));
         QVERIFY(!m_server.lastRequest().hasHeader("Authorization"));
     }
@@ -296,8 +296,8 @@ private Q_SLOTS:
         m_server.enqueue(FakeHttpReply::json(200,
             R"({"data":[{"id":"gpt-4o"},{"id":"o3-mini"},{"id":"gpt-5"},{"id":"gpt-4o-realtime-preview"},{"id":"text-embedding-3-small"},{"id":"GPT-4O-MINI"},{"id":"gpt-3.5-turbo-instruct"},{"id":"gpt-4o-search-preview"},{"id":"chatgpt-4o-latest"}]})"));
         QCOMPARE(runTask(connector->fetchModels()),
-            (QList<ConnectorModel> { { "o3-mini", "o3-mini" }, { "gpt-4o", "gpt-4o" },
-                { "chatgpt-4o-latest", "chatgpt-4o-latest" }, { "GPT-4O-MINI", "GPT-4O-MINI" } }));
+            (QList<ConnectorModel> {{"o3-mini", "o3-mini"}, {"gpt-4o", "gpt-4o"},
+                {"chatgpt-4o-latest", "chatgpt-4o-latest"}, {"GPT-4O-MINI", "GPT-4O-MINI"}}));
         QCOMPARE(goldenRequestMismatch(m_server.lastRequest(), QStringLiteral("api/openai_models.json")),
             QString());
 
@@ -316,7 +316,7 @@ private Q_SLOTS:
         m_server.enqueue(FakeHttpReply::json(200,
             R"({"data":[{"id":"claude-b","display_name":"Claude B"},{"id":"claude-a"}],"has_more":true})"));
         QCOMPARE(runTask(anthropic->fetchModels()),
-            (QList<ConnectorModel> { { "claude-b", "Claude B" }, { "claude-a", "claude-a" } }));
+            (QList<ConnectorModel> {{"claude-b", "Claude B"}, {"claude-a", "claude-a"}}));
         QCOMPARE(goldenRequestMismatch(m_server.lastRequest(), QStringLiteral("api/anthropic_models.json")),
             QString());
 
@@ -329,7 +329,7 @@ private Q_SLOTS:
             {"name":"tunedModels/models/x","supportedGenerationMethods":["generateContent"]}]})"));
         QCOMPARE(runTask(google->fetchModels()),
             (QList<ConnectorModel> {
-                { "gemini-2.5-pro", "Gemini 2.5 Pro" }, { "tunedModels/x", "tunedModels/x" } }));
+                {"gemini-2.5-pro", "Gemini 2.5 Pro"}, {"tunedModels/x", "tunedModels/x"}}));
         QCOMPARE(goldenRequestMismatch(m_server.lastRequest(), QStringLiteral("api/googleai_models.json")),
             QString());
 
@@ -434,14 +434,14 @@ private Q_SLOTS:
             kPrompt, QStringLiteral("You are Ada."), kHistory, QStringLiteral("gpt-5"), options));
         QCOMPARE(result.content, QStringLiteral("streamed"));
         QVERIFY(!result.usage);
-        QCOMPARE(m_account.askedFor, QStringList { QStringLiteral("account-ref") });
+        QCOMPARE(m_account.askedFor, QStringList {QStringLiteral("account-ref")});
         QCOMPARE(m_account.streamedOn->apiKey(), std::optional<QString>(QStringLiteral("fresh-token")));
         QCOMPARE(m_account.streamedOn->chatgptAccountId(), std::optional<QString>(QStringLiteral("acct-42")));
         QCOMPARE(m_account.instructions, std::optional<QString>(QStringLiteral("You are Ada.")));
         QVERIFY(m_account.webSearch);
         QCOMPARE(m_account.input,
-            (QList<OpenAIResponsesInputMessage> { { "user", "Stay in character." }, { "user", "Hi" },
-                { "assistant", "Hello!" }, { "user", "What is 2+2?" } }));
+            (QList<OpenAIResponsesInputMessage> {{"user", "Stay in character."}, {"user", "Hi"},
+                {"assistant", "Hello!"}, {"user", "What is 2+2?"}}));
         QCOMPARE(m_server.requests().size(), 0);
         QCOMPARE(runTask(connector->fetchModels()), APIMessageConnector::chatGPTAccountModels());
         QCOMPARE(APIMessageConnector::chatGPTAccountModels().size(), 11);
@@ -481,7 +481,7 @@ private Q_SLOTS:
         m_account.token = QStringLiteral("t");
         runTask(connector->send(kPrompt, std::nullopt, {}, QStringLiteral("gpt-5"), {}));
         // Without a key reference the sign-in is asked under the connector's command.
-        QCOMPARE(m_account.askedFor, QStringList { QStringLiteral("chatgpt-api") });
+        QCOMPARE(m_account.askedFor, QStringList {QStringLiteral("chatgpt-api")});
         QCOMPARE(m_account.streamedOn->baseURL(),
             expected.isEmpty() ? dependencies().endpoints.openAI : QUrl(expected));
     }
@@ -496,8 +496,8 @@ private Q_SLOTS:
             true);
         m_account.token = QStringLiteral("new-token");
         m_account.secrets = &m_secrets;
-        m_account.refreshed = OAuthTokenData { QStringLiteral("new-token"), std::nullopt, std::nullopt,
-            QStringLiteral("acct-7") };
+        m_account.refreshed = OAuthTokenData {
+            QStringLiteral("new-token"), std::nullopt, std::nullopt, QStringLiteral("acct-7")};
         runTask(connector->send(kPrompt, std::nullopt, {}, QStringLiteral("gpt-5"), {}));
         QCOMPARE(m_account.streamedOn->apiKey(), std::optional<QString>(QStringLiteral("new-token")));
         QCOMPARE(m_account.streamedOn->chatgptAccountId(), std::optional<QString>(QStringLiteral("acct-7")));
@@ -534,7 +534,7 @@ private Q_SLOTS:
         QLoggingCategory::setFilterRules(QString());
         QVERIFY(captured.size() >= 5);
         for (const QString &line : captured) {
-            for (const char *key : { "sk-test", "sk-ant", "g-key" })
+            for (const char *key : {"sk-test", "sk-ant", "g-key"})
                 QVERIFY2(!line.contains(QLatin1String(key)), qPrintable(line));
         }
     }

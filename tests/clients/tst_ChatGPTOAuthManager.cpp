@@ -41,9 +41,10 @@ QByteArray idToken(const QByteArray &payloadJson)
 
 QByteArray idTokenFor(const QString &accountId)
 {
-    QJsonObject claim{{QStringLiteral("chatgpt_account_id"), accountId}};
-    return idToken(QJsonDocument(QJsonObject{{kClaim, claim}, {QStringLiteral("email"), QStringLiteral("a@b.c")}})
-                       .toJson(QJsonDocument::Compact));
+    QJsonObject claim {{QStringLiteral("chatgpt_account_id"), accountId}};
+    return idToken(
+        QJsonDocument(QJsonObject {{kClaim, claim}, {QStringLiteral("email"), QStringLiteral("a@b.c")}})
+            .toJson(QJsonDocument::Compact));
 }
 
 QByteArray tokenBody(const QJsonObject &object)
@@ -54,14 +55,13 @@ QByteArray tokenBody(const QJsonObject &object)
 QJsonObject fullTokenReply()
 {
     return {{QStringLiteral("access_token"), QStringLiteral("new-access")},
-            {QStringLiteral("refresh_token"), QStringLiteral("new-refresh")},
-            {QStringLiteral("expires_in"), 3600},
-            {QStringLiteral("id_token"), QString::fromLatin1(idTokenFor(QStringLiteral("acct-new")))}};
+        {QStringLiteral("refresh_token"), QStringLiteral("new-refresh")},
+        {QStringLiteral("expires_in"), 3600},
+        {QStringLiteral("id_token"), QString::fromLatin1(idTokenFor(QStringLiteral("acct-new")))}};
 }
 
 // The failure's description, or "ok:" and the value.
-template<typename T>
-QString outcome(QCoro::Task<T> task)
+template<typename T> QString outcome(QCoro::Task<T> task)
 {
     try {
         if constexpr (std::is_void_v<T>) {
@@ -132,7 +132,7 @@ private:
     FakeHttpServer m_server;
     QNetworkAccessManager m_network;
     FlakyStore m_secrets;
-    KeychainStore m_keychain{m_secrets};
+    KeychainStore m_keychain {m_secrets};
     ScriptedBrowser m_browser;
     ManualClock m_clock;
     std::unique_ptr<ChatGPTOAuthManager> m_manager;
@@ -151,8 +151,8 @@ private:
 
     void makeManager(std::chrono::milliseconds callbackTimeout = 5s)
     {
-        m_manager = std::make_unique<ChatGPTOAuthManager>(config(callbackTimeout), m_network, m_keychain, m_browser,
-                                                          m_clock);
+        m_manager = std::make_unique<ChatGPTOAuthManager>(
+            config(callbackTimeout), m_network, m_keychain, m_browser, m_clock);
     }
 
     void store(const OAuthTokenData &data) { runTask(m_keychain.saveOAuthToken(data, kRef)); }
@@ -189,7 +189,7 @@ private Q_SLOTS:
     {
         // The example pair from the PKCE standard.
         QCOMPARE(PkceCodes::challengeFor(QStringLiteral("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk")),
-                 QStringLiteral("E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"));
+            QStringLiteral("E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"));
 
         const PkceCodes a = PkceCodes::generate();
         const PkceCodes b = PkceCodes::generate();
@@ -197,7 +197,8 @@ private Q_SLOTS:
         QVERIFY(base64Url.match(a.verifier).hasMatch());
         QVERIFY(base64Url.match(a.challenge).hasMatch());
         QCOMPARE(a.challenge, PkceCodes::challengeFor(a.verifier));
-        QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$"))
+        QVERIFY(QRegularExpression(
+            QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$"))
                     .match(a.state)
                     .hasMatch());
         QVERIFY(a.verifier != b.verifier);
@@ -207,18 +208,20 @@ private Q_SLOTS:
 
     void authorizeUrlKeepsTheItemOrder()
     {
-        ChatGPTOAuthManager manager(ChatGPTAccountConfig::standard(), m_network, m_keychain, m_browser, m_clock);
+        ChatGPTOAuthManager manager(
+            ChatGPTAccountConfig::standard(), m_network, m_keychain, m_browser, m_clock);
         PkceCodes codes;
         codes.challenge = QStringLiteral("CHALLENGE");
         codes.state = QStringLiteral("STATE");
         QCOMPARE(manager.authorizeUrl(codes, QStringLiteral("http://localhost:1455/auth/callback"))
                      .toString(QUrl::FullyEncoded),
-                 QStringLiteral("https://auth.openai.com/oauth/authorize?client_id=app_EMoamEEZ73f0CkXaXp7hrann"
-                                "&redirect_uri=http://localhost:1455/auth/callback&response_type=code"
-                                "&scope=openid%20profile%20email%20offline_access&code_challenge=CHALLENGE"
-                                "&code_challenge_method=S256&state=STATE&codex_cli_simplified_flow=true"
-                                "&id_token_add_organizations=true"));
-        QCOMPARE(ChatGPTAccountConfig::standard().redirectUri(1455), QStringLiteral("http://localhost:1455/auth/callback"));
+            QStringLiteral("https://auth.openai.com/oauth/authorize?client_id=app_EMoamEEZ73f0CkXaXp7hrann"
+                           "&redirect_uri=http://localhost:1455/auth/callback&response_type=code"
+                           "&scope=openid%20profile%20email%20offline_access&code_challenge=CHALLENGE"
+                           "&code_challenge_method=S256&state=STATE&codex_cli_simplified_flow=true"
+                           "&id_token_add_organizations=true"));
+        QCOMPARE(ChatGPTAccountConfig::standard().redirectUri(1455),
+            QStringLiteral("http://localhost:1455/auth/callback"));
     }
 
     void accountIdFromIdToken_data()
@@ -230,21 +233,24 @@ private Q_SLOTS:
         QTest::newRow("padding needed") << idTokenFor(QStringLiteral("acct-1")) << "acct-1";
         QTest::newRow("other padding") << idTokenFor(QStringLiteral("acct-12")) << "acct-12";
         QTest::newRow("two segments") << QByteArray(base64Url("{}") + '.'
-                                                    + base64Url("{\"https://api.openai.com/auth\":{\"chatgpt_account_id\":\"x\"}}"))
+            + base64Url("{\"https://api.openai.com/auth\":{\"chatgpt_account_id\":\"x\"}}"))
                                       << "x";
-        QTest::newRow("one segment") << base64Url("{\"https://api.openai.com/auth\":{\"chatgpt_account_id\":\"x\"}}") << "";
+        QTest::newRow("one segment") << base64Url(
+            "{\"https://api.openai.com/auth\":{\"chatgpt_account_id\":\"x\"}}")
+                                     << "";
         QTest::newRow("payload not an object") << idToken("[1,2]") << "";
         QTest::newRow("payload not base64") << QByteArray("a.!!!.c") << "";
         QTest::newRow("claim not an object") << idToken("{\"https://api.openai.com/auth\":\"x\"}") << "";
-        QTest::newRow("account id not text") << idToken("{\"https://api.openai.com/auth\":{\"chatgpt_account_id\":5}}")
-                                             << "";
+        QTest::newRow("account id not text")
+            << idToken("{\"https://api.openai.com/auth\":{\"chatgpt_account_id\":5}}") << "";
         QTest::newRow("claim missing") << idToken("{\"chatgpt_account_id\":\"x\"}") << "";
     }
     void accountIdFromIdToken()
     {
         QFETCH(QByteArray, token);
         QFETCH(QString, accountId);
-        QCOMPARE(OAuthTokens::accountIdFromIdToken(QString::fromLatin1(token), kClaim).value_or(QString()), accountId);
+        QCOMPARE(OAuthTokens::accountIdFromIdToken(QString::fromLatin1(token), kClaim).value_or(QString()),
+            accountId);
     }
 
     void tokenResponseDecoding_data()
@@ -254,20 +260,22 @@ private Q_SLOTS:
 
         QTest::newRow("full") << tokenBody(fullTokenReply()) << "new-access|new-refresh|3600|acct-new";
         QTest::newRow("access only") << QByteArray("{\"access_token\":\"a\",\"scope\":\"x\"}") << "a|||";
-        QTest::newRow("nulls are absent")
-            << QByteArray("{\"access_token\":\"a\",\"refresh_token\":null,\"expires_in\":null,\"id_token\":null}")
-            << "a|||";
+        QTest::newRow("nulls are absent") << QByteArray(
+            "{\"access_token\":\"a\",\"refresh_token\":null,\"expires_in\":null,\"id_token\":null}")
+                                          << "a|||";
         QTest::newRow("missing access token") << QByteArray("{\"refresh_token\":\"r\"}")
                                               << "Could not read the reply: \"access_token\" is missing";
         QTest::newRow("expires_in as text") << QByteArray("{\"access_token\":\"a\",\"expires_in\":\"3600\"}")
                                             << "Could not read the reply: \"expires_in\" is not an integer";
-        QTest::newRow("expires_in with fraction") << QByteArray("{\"access_token\":\"a\",\"expires_in\":1.5}")
-                                                  << "Could not read the reply: \"expires_in\" is not an integer";
+        QTest::newRow("expires_in with fraction")
+            << QByteArray("{\"access_token\":\"a\",\"expires_in\":1.5}")
+            << "Could not read the reply: \"expires_in\" is not an integer";
         // The wrong-typed value is a token: the failure names the key, never the value.
         QTest::newRow("refresh token as object")
             << QByteArray("{\"access_token\":\"secret-access\",\"refresh_token\":{\"v\":\"secret-refresh\"}}")
             << "Could not read the reply: \"refresh_token\" is not a string";
-        QTest::newRow("array") << QByteArray("[]") << "Could not read the reply: the body is not a JSON object";
+        QTest::newRow("array") << QByteArray("[]")
+                               << "Could not read the reply: the body is not a JSON object";
     }
     void tokenResponseDecoding()
     {
@@ -289,7 +297,7 @@ private Q_SLOTS:
     {
         m_browser.code = QStringLiteral("code&with=odd+chars");
         m_browser.strayRequests = {"GET /favicon.ico HTTP/1.1\r\nHost: localhost\r\n\r\n",
-                                   "GET /auth/callback HTTP/1.1\r\nHost: localhost\r\n\r\n"};
+            "GET /auth/callback HTTP/1.1\r\nHost: localhost\r\n\r\n"};
         m_server.enqueue(FakeHttpReply::json(200, tokenBody(fullTokenReply())));
 
         const OAuthTokens tokens = runTask(m_manager->startOAuthFlow());
@@ -308,7 +316,9 @@ private Q_SLOTS:
         // The sign-in page carried a fresh challenge; the exchange proves it with the verifier.
         QCOMPARE(m_browser.opened.size(), 1);
         const QString redirectUri = m_browser.lastQueryItem(QStringLiteral("redirect_uri"));
-        QVERIFY(QRegularExpression(QStringLiteral("^http://localhost:\\d+/auth/callback$")).match(redirectUri).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^http://localhost:\\d+/auth/callback$"))
+                    .match(redirectUri)
+                    .hasMatch());
         QCOMPARE(m_browser.lastQueryItem(QStringLiteral("code_challenge_method")), QStringLiteral("S256"));
 
         QCOMPARE(m_server.requests().size(), 1);
@@ -324,7 +334,8 @@ private Q_SLOTS:
         QCOMPARE(fields[3], "redirect_uri=" + QUrl::toPercentEncoding(redirectUri));
         QVERIFY(fields[4].startsWith("code_verifier="));
         const QString verifier = QString::fromLatin1(fields[4].mid(14));
-        QCOMPARE(PkceCodes::challengeFor(verifier), m_browser.lastQueryItem(QStringLiteral("code_challenge")));
+        QCOMPARE(
+            PkceCodes::challengeFor(verifier), m_browser.lastQueryItem(QStringLiteral("code_challenge")));
 
         // The sign-in itself stores nothing.
         QCOMPARE(m_secrets.size(), 0);
@@ -360,8 +371,8 @@ private Q_SLOTS:
 
         QTest::newRow("state mismatch") << int(ScriptedBrowser::Answer::WrongState) << "OAuth state mismatch"
                                         << QByteArray("HTTP/1.1 400");
-        QTest::newRow("user denied") << int(ScriptedBrowser::Answer::Deny) << "Authorization failed: User denied"
-                                     << QByteArray("HTTP/1.1 400");
+        QTest::newRow("user denied") << int(ScriptedBrowser::Answer::Deny)
+                                     << "Authorization failed: User denied" << QByteArray("HTTP/1.1 400");
         QTest::newRow("no answer") << int(ScriptedBrowser::Answer::Nothing) << "OAuth flow timed out (120s)"
                                    << QByteArray();
     }
@@ -393,10 +404,11 @@ private Q_SLOTS:
 
         QTest::newRow("exchange refused") << FakeHttpReply::text(400, "invalid_grant") << false
                                           << "Token exchange failed (400): invalid_grant";
-        QTest::newRow("reply not a token set") << FakeHttpReply::json(200, "{\"token_type\":\"Bearer\"}") << false
-                                               << "Could not read the reply: \"access_token\" is missing";
-        QTest::newRow("token set cannot be stored") << FakeHttpReply::json(200, tokenBody(fullTokenReply())) << true
-                                                    << "Keychain save failed (status: -1)";
+        QTest::newRow("reply not a token set")
+            << FakeHttpReply::json(200, "{\"token_type\":\"Bearer\"}") << false
+            << "Could not read the reply: \"access_token\" is missing";
+        QTest::newRow("token set cannot be stored") << FakeHttpReply::json(200, tokenBody(fullTokenReply()))
+                                                    << true << "Keychain save failed (status: -1)";
     }
     void failuresAfterTheCallbackReachTheBrowser()
     {
@@ -450,19 +462,23 @@ private Q_SLOTS:
         QTest::addColumn<FakeHttpReply>("reply");
         QTest::addColumn<QString>("error");
 
-        QTest::newRow("400 with text") << FakeHttpReply::text(400, "invalid_grant") << "Token exchange failed (400): invalid_grant";
-        QTest::newRow("500 body not UTF-8") << FakeHttpReply::text(500, "\xff\xfe") << "Token exchange failed (500): Unknown error";
+        QTest::newRow("400 with text")
+            << FakeHttpReply::text(400, "invalid_grant") << "Token exchange failed (400): invalid_grant";
+        QTest::newRow("500 body not UTF-8")
+            << FakeHttpReply::text(500, "\xff\xfe") << "Token exchange failed (500): Unknown error";
         QTest::newRow("200 without access token") << FakeHttpReply::json(200, "{\"token_type\":\"Bearer\"}")
                                                   << "Could not read the reply: \"access_token\" is missing";
-        QTest::newRow("200 not JSON") << FakeHttpReply::text(200, "<html>")
-                                      << "Could not read the reply: illegal value";
+        QTest::newRow("200 not JSON")
+            << FakeHttpReply::text(200, "<html>") << "Could not read the reply: illegal value";
     }
     void exchangeFailures()
     {
         QFETCH(FakeHttpReply, reply);
         QFETCH(QString, error);
         m_server.enqueue(reply);
-        QCOMPARE(outcome(m_manager->exchangeCode(QStringLiteral("c"), QStringLiteral("v"), QStringLiteral("r"))), error);
+        QCOMPARE(
+            outcome(m_manager->exchangeCode(QStringLiteral("c"), QStringLiteral("v"), QStringLiteral("r"))),
+            error);
     }
 
     void unreachableTokenEndpointIsATransportFailure()
@@ -483,22 +499,24 @@ private Q_SLOTS:
 
     void validAccessToken_data()
     {
-        QTest::addColumn<int>("expiresIn");        // seconds; -1: no expiry stored
+        QTest::addColumn<int>("expiresIn"); // seconds; -1: no expiry stored
         QTest::addColumn<bool>("hasRefreshToken");
-        QTest::addColumn<QByteArray>("reply");     // empty: no request expected
+        QTest::addColumn<QByteArray>("reply"); // empty: no request expected
         QTest::addColumn<QString>("result");
-        QTest::addColumn<QString>("saved");        // access|refresh|expiresAt offset|account
+        QTest::addColumn<QString>("saved"); // access|refresh|expiresAt offset|account
 
         const QByteArray full = tokenBody(fullTokenReply());
         QTest::newRow("fresh for 61 s") << 61 << true << QByteArray() << "ok:old-access"
                                         << "old-access|old-refresh|61|acct-old";
-        QTest::newRow("expires in 60 s") << 60 << true << full << "ok:new-access" << "new-access|new-refresh|3600|acct-new";
+        QTest::newRow("expires in 60 s") << 60 << true << full << "ok:new-access"
+                                         << "new-access|new-refresh|3600|acct-new";
         QTest::newRow("already expired") << -30 << true << full << "ok:new-access"
                                          << "new-access|new-refresh|3600|acct-new";
         QTest::newRow("no expiry stored") << -1 << true << full << "ok:new-access"
                                           << "new-access|new-refresh|3600|acct-new";
         QTest::newRow("reply keeps nothing optional")
-            << 0 << true << QByteArray("{\"access_token\":\"bare\"}") << "ok:bare" << "bare|old-refresh||acct-old";
+            << 0 << true << QByteArray("{\"access_token\":\"bare\"}") << "ok:bare"
+            << "bare|old-refresh||acct-old";
         QTest::newRow("no refresh token") << 0 << false << QByteArray() << "No refresh token available"
                                           << "old-access||0|acct-old";
     }
@@ -523,15 +541,17 @@ private Q_SLOTS:
         QCOMPARE(m_server.requests().size(), reply.isEmpty() ? 0 : 1);
         if (!reply.isEmpty()) {
             QCOMPARE(m_server.lastRequest().body,
-                     QByteArray("grant_type=refresh_token&client_id=app_EMoamEEZ73f0CkXaXp7hrann&refresh_token=old-refresh"));
+                QByteArray("grant_type=refresh_token&client_id=app_EMoamEEZ73f0CkXaXp7hrann&refresh_token="
+                           "old-refresh"));
         }
 
         const auto now = stored();
         QVERIFY(now);
-        const QString expiry = now->expiresAt ? QString::number(m_clock.now().secsTo(*now->expiresAt)) : QString();
+        const QString expiry
+            = now->expiresAt ? QString::number(m_clock.now().secsTo(*now->expiresAt)) : QString();
         QCOMPARE(now->accessToken + u'|' + now->refreshToken.value_or(QString()) + u'|' + expiry + u'|'
-                     + now->chatgptAccountId.value_or(QString()),
-                 saved);
+                + now->chatgptAccountId.value_or(QString()),
+            saved);
     }
 
     void nothingStoredMeansNoToken()
@@ -567,8 +587,8 @@ private Q_SLOTS:
     {
         store(expiringIn(0));
         m_server.enqueue(FakeHttpReply::json(200, tokenBody(fullTokenReply())).delayed(50));
-        QCOMPARE(twoCallers(m_manager.get(), kRef), (QStringList{QStringLiteral("new-access"),
-                                                                           QStringLiteral("new-access")}));
+        QCOMPARE(twoCallers(m_manager.get(), kRef),
+            (QStringList {QStringLiteral("new-access"), QStringLiteral("new-access")}));
         QCOMPARE(m_server.requests().size(), 1);
 
         // A failed refresh is shared too, and leaves the way open for the next attempt.
@@ -576,7 +596,7 @@ private Q_SLOTS:
         m_server.clearRequests();
         m_server.enqueue(FakeHttpReply::json(400, "{}").delayed(50));
         QCOMPARE(twoCallers(m_manager.get(), kRef),
-                 (QStringList{QStringLiteral("Token refresh failed"), QStringLiteral("Token refresh failed")}));
+            (QStringList {QStringLiteral("Token refresh failed"), QStringLiteral("Token refresh failed")}));
         QCOMPARE(m_server.requests().size(), 1);
         m_server.enqueue(FakeHttpReply::json(200, tokenBody(fullTokenReply())));
         QCOMPARE(outcome(m_manager->validAccessToken(kRef)), QStringLiteral("ok:new-access"));
@@ -594,21 +614,24 @@ private Q_SLOTS:
             [](QtMsgType, const QMessageLogContext &, const QString &text) { captured.append(text); });
 
         m_browser.code = QStringLiteral("secret-code");
-        m_server.enqueue(FakeHttpReply::json(
-            200, "{\"access_token\":\"secret-access-1\",\"refresh_token\":\"secret-refresh-1\",\"expires_in\":0}"));
+        m_server.enqueue(FakeHttpReply::json(200,
+            "{\"access_token\":\"secret-access-1\",\"refresh_token\":\"secret-refresh-1\",\"expires_in\":"
+            "0}"));
         runTask(m_manager->signIn(kRef));
-        m_server.enqueue(FakeHttpReply::json(400, "{\"error\":\"invalid_grant\",\"token\":\"secret-refresh-1\"}"));
+        m_server.enqueue(
+            FakeHttpReply::json(400, "{\"error\":\"invalid_grant\",\"token\":\"secret-refresh-1\"}"));
         const QString refused = outcome(m_manager->validAccessToken(kRef));
-        m_server.enqueue(FakeHttpReply::json(
-            200, "{\"access_token\":\"secret-access-2\",\"id_token\":\"secret-id.token\",\"expires_in\":3600}"));
+        m_server.enqueue(FakeHttpReply::json(200,
+            "{\"access_token\":\"secret-access-2\",\"id_token\":\"secret-id.token\",\"expires_in\":3600}"));
         const QString refreshed = outcome(m_manager->validAccessToken(kRef));
 
-        const OpenAIAPIClient client(OpenAIAPIClient::defaultBaseURL(), QStringLiteral("secret-access-2"), std::nullopt,
-                                     &m_network);
+        const OpenAIAPIClient client(
+            OpenAIAPIClient::defaultBaseURL(), QStringLiteral("secret-access-2"), std::nullopt, &m_network);
         m_server.enqueue(FakeHttpReply::json(500, "{\"echo\":\"Bearer secret-access-2\"}"));
         QString turn;
         try {
-            runTask(m_manager->streamCodexResponse(client, QStringLiteral("gpt-5"), {}, std::nullopt, std::nullopt, false));
+            runTask(m_manager->streamCodexResponse(
+                client, QStringLiteral("gpt-5"), {}, std::nullopt, std::nullopt, false));
         } catch (const Error &error) {
             turn = error.description();
         }
@@ -619,7 +642,9 @@ private Q_SLOTS:
         QCOMPARE(refreshed, QStringLiteral("ok:secret-access-2"));
         QVERIFY(turn.startsWith(QStringLiteral("HTTP 500: ")));
         QVERIFY(!turn.contains(QStringLiteral("secret")));
-        QCOMPARE(captured.count(QStringLiteral("No chatgpt_account_id in id_token — Codex API calls may fail")), 2);
+        QCOMPARE(
+            captured.count(QStringLiteral("No chatgpt_account_id in id_token — Codex API calls may fail")),
+            2);
         QCOMPARE(captured.count(QStringLiteral("No chatgpt-account-id — Codex request may be rejected")), 1);
         for (const QString &line : std::as_const(captured))
             QVERIFY2(!line.contains(QStringLiteral("secret")), qPrintable(line));

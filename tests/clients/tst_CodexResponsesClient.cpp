@@ -74,8 +74,8 @@ private:
 
     OpenAIAPIClient client(std::optional<QString> accountId = QStringLiteral("acct-1"))
     {
-        return OpenAIAPIClient(OpenAIAPIClient::defaultBaseURL(), QStringLiteral("access-token"), accountId,
-                               &m_network);
+        return OpenAIAPIClient(
+            OpenAIAPIClient::defaultBaseURL(), QStringLiteral("access-token"), accountId, &m_network);
     }
 
     QString stream(const FakeHttpReply &reply, std::chrono::milliseconds timeout = 5s)
@@ -99,8 +99,8 @@ private Q_SLOTS:
         OpenAIResponsesRequest body;
         body.model = QStringLiteral("gpt-5-codex");
         body.input = {{QStringLiteral("user"), QStringLiteral("earlier")},
-                      {QStringLiteral("assistant"), QStringLiteral("answer")},
-                      {QStringLiteral("user"), QStringLiteral("prompt")}};
+            {QStringLiteral("assistant"), QStringLiteral("answer")},
+            {QStringLiteral("user"), QStringLiteral("prompt")}};
         const HttpRequest plain = responses().makeRequest(client(), body);
         QCOMPARE(plain.method, QByteArray("POST"));
         QCOMPARE(plain.url, m_server.url(QStringLiteral("/backend-api/codex/responses")));
@@ -108,8 +108,9 @@ private Q_SLOTS:
         QList<QByteArray> names;
         for (const auto &header : plain.headers)
             names.append(header.first);
-        QCOMPARE(names, (QList<QByteArray>{"Content-Type", "accept", "Authorization", "OpenAI-Beta", "originator",
-                                           "chatgpt-account-id"}));
+        QCOMPARE(names,
+            (QList<QByteArray> {"Content-Type", "accept", "Authorization", "OpenAI-Beta", "originator",
+                "chatgpt-account-id"}));
         QCOMPARE(plain.header("Content-Type"), QByteArray("application/json"));
         QCOMPARE(plain.header("accept"), QByteArray("text/event-stream"));
         QCOMPARE(plain.header("Authorization"), QByteArray("Bearer access-token"));
@@ -117,20 +118,21 @@ private Q_SLOTS:
         QCOMPARE(plain.header("originator"), QByteArray("codex_cli_rs"));
         QCOMPARE(plain.header("chatgpt-account-id"), QByteArray("acct-1"));
         QCOMPARE(QJsonDocument::fromJson(plain.body).object(),
-                 QJsonDocument::fromJson("{\"model\":\"gpt-5-codex\",\"stream\":true,\"store\":false,\"input\":["
-                                         "{\"role\":\"user\",\"content\":\"earlier\"},"
-                                         "{\"role\":\"assistant\",\"content\":\"answer\"},"
-                                         "{\"role\":\"user\",\"content\":\"prompt\"}]}")
-                     .object());
+            QJsonDocument::fromJson("{\"model\":\"gpt-5-codex\",\"stream\":true,\"store\":false,\"input\":["
+                                    "{\"role\":\"user\",\"content\":\"earlier\"},"
+                                    "{\"role\":\"assistant\",\"content\":\"answer\"},"
+                                    "{\"role\":\"user\",\"content\":\"prompt\"}]}")
+                .object());
 
         body.instructions = QStringLiteral("Be brief.");
         body.temperature = 0.0;
         body.webSearch = true;
-        const QJsonObject full = QJsonDocument::fromJson(responses().makeRequest(client(), body).body).object();
+        const QJsonObject full
+            = QJsonDocument::fromJson(responses().makeRequest(client(), body).body).object();
         QCOMPARE(full.value(QLatin1String("instructions")).toString(), QStringLiteral("Be brief."));
         QVERIFY(full.value(QLatin1String("temperature")).isDouble());
         QCOMPARE(full.value(QLatin1String("tools")).toArray(),
-                 (QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("web_search")}}}));
+            (QJsonArray {QJsonObject {{QStringLiteral("type"), QStringLiteral("web_search")}}}));
         QVERIFY(!full.contains(QLatin1String("max_output_tokens")));
 
         // Without an account id the request still goes out, without that header.
@@ -142,7 +144,7 @@ private Q_SLOTS:
         // A temperature JSON cannot carry ends the call before anything is sent.
         body.temperature = std::numeric_limits<double>::infinity();
         QCOMPARE(outcome(responses().streamCodexResponse(client(), body)),
-                 QStringLiteral("error:Could not encode the request: the temperature is not a finite number"));
+            QStringLiteral("error:Could not encode the request: the temperature is not a finite number"));
         QVERIFY(m_server.requests().isEmpty());
     }
 
@@ -151,41 +153,40 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("result");
 
-        QTest::newRow("deltas joined") << QByteArray(delta("A") + delta("B") + delta("C") + sse("[DONE]")) << "ABC";
+        QTest::newRow("deltas joined")
+            << QByteArray(delta("A") + delta("B") + delta("C") + sse("[DONE]")) << "ABC";
         QTest::newRow("done first") << QByteArray(sse("[DONE]") + delta("never")) << "";
-        QTest::newRow("completed ends the reply")
-            << QByteArray(delta("Hi") + sse("{\"type\":\"response.completed\",\"response\":{}}") + delta("late"))
-            << "Hi";
+        QTest::newRow("completed ends the reply") << QByteArray(
+            delta("Hi") + sse("{\"type\":\"response.completed\",\"response\":{}}") + delta("late"))
+                                                  << "Hi";
         QTest::newRow("other events change nothing")
             << QByteArray("event: response.created\n" + sse("{\"type\":\"response.created\"}")
-                          + sse("{\"type\":\"response.output_text.done\",\"text\":\"X\",\"delta\":\"Y\"}")
-                          + sse("{\"type\":\"response.output_text.delta\"}")
-                          + sse("{\"type\":\"response.output_text.delta\",\"delta\":5}") + sse("not json")
-                          + sse("{\"delta\":\"no type\"}") + ": comment\n" + delta("ok") + sse("[DONE]"))
+                   + sse("{\"type\":\"response.output_text.done\",\"text\":\"X\",\"delta\":\"Y\"}")
+                   + sse("{\"type\":\"response.output_text.delta\"}")
+                   + sse("{\"type\":\"response.output_text.delta\",\"delta\":5}") + sse("not json")
+                   + sse("{\"delta\":\"no type\"}") + ": comment\n" + delta("ok") + sse("[DONE]"))
             << "ok";
-        QTest::newRow("multi-byte text, CRLF lines")
-            << QByteArray(QStringLiteral("data: {\"type\":\"response.output_text.delta\",\"delta\":\"日本\"}\r\n\r\n"
-                                         "data: {\"type\":\"response.output_text.delta\",\"delta\":\"語🙂\"}\r\n\r\n"
-                                         "data: [DONE]\r\n\r\n")
-                              .toUtf8())
-            << QStringLiteral("日本語🙂");
-        QTest::newRow("error event")
-            << QByteArray(delta("partial") + sse("{\"type\":\"error\",\"message\":\"Rate limit reached\"}"))
-            << "error:Streaming error: Rate limit reached";
+        QTest::newRow("multi-byte text, CRLF lines") << QByteArray(
+            QStringLiteral("data: {\"type\":\"response.output_text.delta\",\"delta\":\"日本\"}\r\n\r\n"
+                           "data: {\"type\":\"response.output_text.delta\",\"delta\":\"語🙂\"}\r\n\r\n"
+                           "data: [DONE]\r\n\r\n")
+                .toUtf8()) << QStringLiteral("日本語🙂");
+        QTest::newRow("error event") << QByteArray(
+            delta("partial") + sse("{\"type\":\"error\",\"message\":\"Rate limit reached\"}"))
+                                     << "error:Streaming error: Rate limit reached";
         QTest::newRow("error event with nested error")
             << QByteArray(sse("{\"type\":\"error\",\"error\":{\"message\":\"Bad model\"}}"))
             << "error:Streaming error: Bad model";
-        QTest::newRow("response failed")
-            << QByteArray(delta("partial")
-                          + sse("{\"type\":\"response.failed\",\"response\":{\"error\":{\"message\":\"Overloaded\"}}}"))
-            << "error:Streaming error: Overloaded";
-        QTest::newRow("failure without message") << QByteArray(sse("{\"type\":\"response.failed\"}"))
-                                                 << "error:Streaming error: response.failed";
+        QTest::newRow("response failed") << QByteArray(delta("partial")
+            + sse("{\"type\":\"response.failed\",\"response\":{\"error\":{\"message\":\"Overloaded\"}}}"))
+                                         << "error:Streaming error: Overloaded";
+        QTest::newRow("failure without message")
+            << QByteArray(sse("{\"type\":\"response.failed\"}")) << "error:Streaming error: response.failed";
         QTest::newRow("ends without an end marker")
             << QByteArray(delta("A") + delta("B"))
             << "error:Streaming error: The stream ended before the response was complete";
-        QTest::newRow("empty body") << QByteArray()
-                                    << "error:Streaming error: The stream ended before the response was complete";
+        QTest::newRow("empty body")
+            << QByteArray() << "error:Streaming error: The stream ended before the response was complete";
     }
     void eventStreams()
     {
@@ -198,9 +199,10 @@ private Q_SLOTS:
     void everySplitPoint()
     {
         // Each split of the body into two reads, pausing between them so the reader sees both.
-        const QByteArray body = QStringLiteral("event: x\r\ndata: {\"type\":\"response.output_text.delta\",\"delta\":\"é\"}"
-                                               "\r\n\r\ndata: [DONE]\n\n")
-                                    .toUtf8();
+        const QByteArray body
+            = QStringLiteral("event: x\r\ndata: {\"type\":\"response.output_text.delta\",\"delta\":\"é\"}"
+                             "\r\n\r\ndata: [DONE]\n\n")
+                  .toUtf8();
         for (qsizetype split = 1; split < body.size(); ++split) {
             const QString result = stream(FakeHttpReply::streamed({body.left(split), body.mid(split)}, 2));
             QVERIFY2(result == QStringLiteral("é"), qPrintable(QString::number(split) + u' ' + result));
@@ -216,7 +218,7 @@ private Q_SLOTS:
     void stalledStreamTimesOut()
     {
         QCOMPARE(stream(FakeHttpReply::streamed({delta("A"), sse("[DONE]")}, 1000), 100ms),
-                 QStringLiteral("error:Request timed out"));
+            QStringLiteral("error:Request timed out"));
     }
 
     // An access manager that goes away takes its replies with it; the stream waiting on one,
@@ -235,23 +237,23 @@ private Q_SLOTS:
         m_server.enqueue(reply);
         auto *network = new QNetworkAccessManager;
         const OpenAIAPIClient owner(OpenAIAPIClient::defaultBaseURL(), QStringLiteral("access-token"),
-                                    QStringLiteral("acct-1"), network);
+            QStringLiteral("acct-1"), network);
         QTimer::singleShot(200, network, [network] { delete network; });
         OpenAIResponsesRequest body;
         body.model = QStringLiteral("gpt-5-codex");
         QCOMPARE(outcome(responses().streamCodexResponse(owner, body)),
-                 QStringLiteral("error:Connection failed: The request was dropped before its reply arrived"));
+            QStringLiteral("error:Connection failed: The request was dropped before its reply arrived"));
     }
 
     // A token with a line end would write a header of its own choosing; nothing is sent.
     void tokenWithLineBreakIsRefused()
     {
-        const OpenAIAPIClient broken(OpenAIAPIClient::defaultBaseURL(), QStringLiteral("tok\r\nX-Injected: 1"),
-                                     QStringLiteral("acct-1"), &m_network);
+        const OpenAIAPIClient broken(OpenAIAPIClient::defaultBaseURL(),
+            QStringLiteral("tok\r\nX-Injected: 1"), QStringLiteral("acct-1"), &m_network);
         OpenAIResponsesRequest body;
         body.model = QStringLiteral("gpt-5-codex");
         QCOMPARE(outcome(responses().streamCodexResponse(broken, body)),
-                 QStringLiteral("error:Invalid URL: Invalid header value for Authorization"));
+            QStringLiteral("error:Invalid URL: Invalid header value for Authorization"));
         QVERIFY(m_server.requests().isEmpty());
     }
 
@@ -296,7 +298,8 @@ private Q_SLOTS:
 
         m_server.enqueue(FakeHttpReply::text(307, "moved")
                              .withHeader("Location", elsewhere.url(QStringLiteral("/steal")).toEncoded()));
-        QVERIFY(outcome(responses().streamCodexResponse(client(), body)).startsWith(QStringLiteral("error:")));
+        QVERIFY(
+            outcome(responses().streamCodexResponse(client(), body)).startsWith(QStringLiteral("error:")));
         QVERIFY(elsewhere.requests().isEmpty());
     }
 
@@ -321,7 +324,8 @@ private Q_SLOTS:
         runTask(keychain.saveOAuthToken(stored, QStringLiteral("chatgpt")));
 
         m_server.enqueue(FakeHttpReply::json(200, "{\"access_token\":\"fresh-access\",\"expires_in\":3600}"));
-        m_server.enqueue(FakeHttpReply::streamed(bytewise(delta("Hello") + delta(", world") + sse("[DONE]"))));
+        m_server.enqueue(
+            FakeHttpReply::streamed(bytewise(delta("Hello") + delta(", world") + sse("[DONE]"))));
 
         Connector connector;
         connector.command = QStringLiteral("codex");
@@ -336,9 +340,8 @@ private Q_SLOTS:
 
         QTest::ignoreMessage(QtCriticalMsg, "No chatgpt_account_id in id_token — Codex API calls may fail");
         auto apiConnector = runTask(APIMessageConnector::create(connector, dependencies));
-        const APIMessageResult result = runTask(apiConnector->send(QStringLiteral("Hi"), QStringLiteral("Be kind."),
-                                                                   {}, QStringLiteral("gpt-5-codex"),
-                                                                   MessageConnectorOptions()));
+        const APIMessageResult result = runTask(apiConnector->send(QStringLiteral("Hi"),
+            QStringLiteral("Be kind."), {}, QStringLiteral("gpt-5-codex"), MessageConnectorOptions()));
         QCOMPARE(result.content, QStringLiteral("Hello, world"));
         QVERIFY(!result.usage);
 

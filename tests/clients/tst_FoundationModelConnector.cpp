@@ -27,7 +27,7 @@ public:
         QCoro::Task<QString> respond(QString prompt) override
         {
             prompts.append(prompt);
-            owner->seen.append({ instructions, prompts });
+            owner->seen.append({instructions, prompts});
             if (owner->fail)
                 throw ModelFailure();
             co_return owner->answer;
@@ -68,10 +68,10 @@ private Q_SLOTS:
 
         QCOMPARE(model.seen.size(), 2);
         QCOMPARE(model.seen.at(0).first, std::optional<QString>());
-        QCOMPARE(model.seen.at(0).second, QStringList { QStringLiteral("first") });
+        QCOMPARE(model.seen.at(0).second, QStringList {QStringLiteral("first")});
         // The second session knows nothing of the first exchange.
         QCOMPARE(model.seen.at(1).first, std::optional<QString>(QStringLiteral("Be brief.")));
-        QCOMPARE(model.seen.at(1).second, QStringList { QStringLiteral("second") });
+        QCOMPARE(model.seen.at(1).second, QStringList {QStringLiteral("second")});
     }
 
     void modelErrorsReachTheCallerUnchanged()

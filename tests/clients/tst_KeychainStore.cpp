@@ -33,7 +33,7 @@ private:
     {
         QProcess tool;
         tool.start(QStringLiteral("secret-tool"),
-            { QStringLiteral("lookup"), QStringLiteral("server"), service, QStringLiteral("user"), account });
+            {QStringLiteral("lookup"), QStringLiteral("server"), service, QStringLiteral("user"), account});
         tool.waitForFinished(5000);
         return tool.readAllStandardOutput();
     }
@@ -85,7 +85,7 @@ private Q_SLOTS:
         KeychainStore store(*secrets);
         const QString ref = freshRef();
         runTask(store.saveAPIKey(QStringLiteral("sk-key"), ref));
-        runTask(store.saveOAuthToken(OAuthTokenData { QStringLiteral("tok"), {}, {}, {} }, ref));
+        runTask(store.saveOAuthToken(OAuthTokenData {QStringLiteral("tok"), {}, {}, {}}, ref));
         runTask(store.deleteOAuthToken(ref));
         QCOMPARE(runTask(store.loadAPIKey(ref)), std::optional<QString>(QStringLiteral("sk-key")));
         QVERIFY(!runTask(store.loadOAuthToken(ref)));
@@ -113,7 +113,7 @@ private Q_SLOTS:
         QCOMPARE(object.value(QLatin1String("expiresAt")).toDouble(), 794059200.5);
         QVERIFY(!raw->contains('\n'));
 
-        runTask(store.saveOAuthToken(OAuthTokenData { QStringLiteral("only"), {}, {}, {} }, ref));
+        runTask(store.saveOAuthToken(OAuthTokenData {QStringLiteral("only"), {}, {}, {}}, ref));
         QCOMPARE(*runTask(secrets->read(KeychainStore::oauthService(ref), ref)),
             QByteArray(R"({"accessToken":"only"})"));
         runTask(store.deleteOAuthToken(ref));

@@ -1,7 +1,7 @@
-#include "support/ScriptedBrowser.h"
-#include "support/RunTask.h"
 #include "clients/OAuthCallbackListener.h"
 #include "clients/OAuthCallbackRequest.h"
+#include "support/RunTask.h"
+#include "support/ScriptedBrowser.h"
 
 #include <QCoro/QCoroAbstractSocket>
 #include <QCoro/QCoroTimer>
@@ -40,7 +40,8 @@ QString waitOutcome(OAuthCallbackListener &listener)
 QCoro::Task<QByteArray> sendInPieces(quint16 port, QByteArray first, QByteArray second)
 {
     QTcpSocket socket;
-    if (!co_await qCoro(socket).connectToHost(QHostAddress(QHostAddress::LocalHost), port, QIODevice::ReadWrite, 5s))
+    if (!co_await qCoro(socket).connectToHost(
+            QHostAddress(QHostAddress::LocalHost), port, QIODevice::ReadWrite, 5s))
         co_return QByteArray();
     socket.write(first);
     socket.flush();
@@ -75,13 +76,13 @@ private Q_SLOTS:
             << get("/auth/callback?code=abc&error_description=x&state=" + state) << code << "abc";
         QTest::newRow("first code item counts")
             << get("/auth/callback?code=first&code=second&state=" + state) << code << "first";
-        QTest::newRow("LF line ends") << QByteArray("GET /auth/callback?code=abc&state=" + state + " HTTP/1.1\n\n")
-                                      << code << "abc";
+        QTest::newRow("LF line ends")
+            << QByteArray("GET /auth/callback?code=abc&state=" + state + " HTTP/1.1\n\n") << code << "abc";
 
         QTest::newRow("other state") << callbackWithState(QStringLiteral("other")) << failure
                                      << "OAuth state mismatch";
-        QTest::newRow("state differs in case") << callbackWithState(kState.toLower()) << failure
-                                               << "OAuth state mismatch";
+        QTest::newRow("state differs in case")
+            << callbackWithState(kState.toLower()) << failure << "OAuth state mismatch";
         QTest::newRow("no state") << get("/auth/callback?code=abc") << failure << "OAuth state mismatch";
         QTest::newRow("denied with description")
             << get("/auth/callback?error=access_denied&error_description=User%20denied") << failure
@@ -99,10 +100,11 @@ private Q_SLOTS:
             << get("/other?code=abc&state=" + state) << notCallback << "";
         QTest::newRow("longer path") << get("/auth/callback/x?code=abc&state=" + state) << notCallback << "";
         QTest::newRow("POST to the callback")
-            << QByteArray("POST /auth/callback?code=abc&state=" + state + " HTTP/1.1\r\n\r\n") << notCallback << "";
+            << QByteArray("POST /auth/callback?code=abc&state=" + state + " HTTP/1.1\r\n\r\n") << notCallback
+            << "";
         QTest::newRow("no target") << QByteArray("GET\r\n\r\n") << notCallback << "";
-        QTest::newRow("not UTF-8") << QByteArray("GET /auth/callback?code=\xff\xfe HTTP/1.1\r\n\r\n") << notCallback
-                                   << "";
+        QTest::newRow("not UTF-8") << QByteArray("GET /auth/callback?code=\xff\xfe HTTP/1.1\r\n\r\n")
+                                   << notCallback << "";
         QTest::newRow("empty") << QByteArray("\r\n\r\n") << notCallback << "";
     }
     void evaluate()
@@ -123,13 +125,16 @@ private Q_SLOTS:
 
     void pages()
     {
-        const QByteArray success = OAuthCallbackRequest::evaluate(callbackWithState(kState), kPath, kState).response();
+        const QByteArray success
+            = OAuthCallbackRequest::evaluate(callbackWithState(kState), kPath, kState).response();
         QVERIFY(success.startsWith("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"));
         QVERIFY(success.contains(QStringLiteral("認証成功").toUtf8()));
-        QVERIFY(success.contains(QStringLiteral("<a href=\"colloquin://oauth-complete\">Colloquinに戻る</a>").toUtf8()));
+        QVERIFY(success.contains(
+            QStringLiteral("<a href=\"colloquin://oauth-complete\">Colloquinに戻る</a>").toUtf8()));
         QVERIFY(success.contains("window.location.href = \"colloquin://oauth-complete\""));
         const qsizetype bodyStart = success.indexOf("\r\n\r\n") + 4;
-        QVERIFY(success.contains(QByteArray("Content-Length: " + QByteArray::number(success.size() - bodyStart) + "\r\n")));
+        QVERIFY(success.contains(
+            QByteArray("Content-Length: " + QByteArray::number(success.size() - bodyStart) + "\r\n")));
 
         // A failure page names the reason, escaped, and never leads back as if it had worked.
         const auto denied = OAuthCallbackRequest::evaluate(
@@ -159,8 +164,8 @@ private Q_SLOTS:
 
         const QHostAddress v4(QHostAddress::LocalHost);
         for (const QByteArray &stray : {get("/favicon.ico"), get("/auth/callback"),
-                                        QByteArray("POST /auth/callback?code=abc HTTP/1.1\r\n\r\n"),
-                                        QByteArray("\x16\x03\x01 not http at all\r\n\r\n")}) {
+                 QByteArray("POST /auth/callback?code=abc HTTP/1.1\r\n\r\n"),
+                 QByteArray("\x16\x03\x01 not http at all\r\n\r\n")}) {
             const QByteArray response = runTask(ScriptedBrowser::exchange(v4, port, stray));
             QVERIFY2(response.startsWith("HTTP/1.1 404 Not Found\r\n"), stray.constData());
             QVERIFY(!listener.isFinished());
@@ -184,8 +189,8 @@ private Q_SLOTS:
     {
         OAuthCallbackListener listener(kPath, kState, 200ms);
         listener.listen(0);
-        auto browser = ScriptedBrowser::exchange(QHostAddress(QHostAddress::LocalHostIPv6), listener.port(),
-                                                 callbackWithState(kState));
+        auto browser = ScriptedBrowser::exchange(
+            QHostAddress(QHostAddress::LocalHostIPv6), listener.port(), callbackWithState(kState));
         const QString outcome = waitOutcome(listener);
         if (outcome == QStringLiteral("OAuth flow timed out (120s)"))
             QSKIP("No IPv6 loopback on this machine");
@@ -201,9 +206,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("pageStart");
         QTest::addColumn<QByteArray>("pageText");
 
-        QTest::newRow("signed in") << 0 << QByteArray("HTTP/1.1 200 OK\r\n") << QByteArray("colloquin://oauth-complete");
-        QTest::newRow("exchange failed") << 1 << QByteArray("HTTP/1.1 400 Bad Request\r\n")
-                                         << QByteArray("Token exchange failed (400): invalid_grant &amp; more");
+        QTest::newRow("signed in") << 0 << QByteArray("HTTP/1.1 200 OK\r\n")
+                                   << QByteArray("colloquin://oauth-complete");
+        QTest::newRow("exchange failed")
+            << 1 << QByteArray("HTTP/1.1 400 Bad Request\r\n")
+            << QByteArray("Token exchange failed (400): invalid_grant &amp; more");
         QTest::newRow("never answered") << 2 << QByteArray() << QByteArray();
     }
     void callbackPageFollowsTheOutcome()
@@ -261,8 +268,8 @@ private Q_SLOTS:
     {
         OAuthCallbackListener listener(kPath, kState, 10s);
         listener.listen(0);
-        const QByteArray page = runTask(ScriptedBrowser::exchange(QHostAddress(QHostAddress::LocalHost), listener.port(),
-                                                                  callbackWithState(QStringLiteral("forged"))));
+        const QByteArray page = runTask(ScriptedBrowser::exchange(QHostAddress(QHostAddress::LocalHost),
+            listener.port(), callbackWithState(QStringLiteral("forged"))));
         QVERIFY(page.startsWith("HTTP/1.1 400 Bad Request\r\n"));
         QVERIFY(page.contains("OAuth state mismatch"));
         QVERIFY(!page.contains("colloquin://"));
@@ -276,9 +283,9 @@ private Q_SLOTS:
         const quint16 port = listener.port();
         QCOMPARE(waitOutcome(listener), QStringLiteral("OAuth flow timed out (120s)"));
         // A late callback finds nobody listening.
-        QCOMPARE(runTask(ScriptedBrowser::exchange(QHostAddress(QHostAddress::LocalHost), port,
-                                                   callbackWithState(kState))),
-                 QByteArray());
+        QCOMPARE(runTask(ScriptedBrowser::exchange(
+                     QHostAddress(QHostAddress::LocalHost), port, callbackWithState(kState))),
+            QByteArray());
     }
 
     void takenPortFailsTheListener()
@@ -308,7 +315,8 @@ private Q_SLOTS:
         }
         if (outside.isNull())
             QSKIP("No address outside the loopback interface");
-        QCOMPARE(runTask(ScriptedBrowser::exchange(outside, listener.port(), callbackWithState(kState))), QByteArray());
+        QCOMPARE(runTask(ScriptedBrowser::exchange(outside, listener.port(), callbackWithState(kState))),
+            QByteArray());
         QVERIFY(!listener.isFinished());
     }
 };

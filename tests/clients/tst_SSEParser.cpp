@@ -10,11 +10,11 @@ namespace {
 
 SSEEvent named(const QString &name, const QString &data)
 {
-    return SSEEvent { name, data };
+    return SSEEvent {name, data};
 }
 SSEEvent unnamed(const QString &data)
 {
-    return SSEEvent { std::nullopt, data };
+    return SSEEvent {std::nullopt, data};
 }
 
 QByteArray fixture(const QString &name)
@@ -47,24 +47,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<EventList>("expected");
 
-        QTest::newRow("named event, LF lines")
-            << "named_event_lf.sse" << EventList { named("delta", "hello") };
+        QTest::newRow("named event, LF lines") << "named_event_lf.sse" << EventList {named("delta", "hello")};
         QTest::newRow("two data lines, CRLF, comments and other fields ignored, empty data")
-            << "multiline_crlf.sse" << EventList { unnamed("one\ntwo"), unnamed("") };
+            << "multiline_crlf.sse" << EventList {unnamed("one\ntwo"), unnamed("")};
         QTest::newRow("CR-only lines, values trimmed")
-            << "cr_only.sse" << EventList { named("a", "x"), unnamed("spaced") };
+            << "cr_only.sse" << EventList {named("a", "x"), unnamed("spaced")};
         QTest::newRow("name of a block without data carries over; later name replaces")
-            << "carried_name.sse" << EventList { named("carried", "first"), named("replaced", "second") };
+            << "carried_name.sse" << EventList {named("carried", "first"), named("replaced", "second")};
         QTest::newRow("block without blank line is flushed at the end")
-            << "final_flush.sse" << EventList { unnamed("a"), unnamed("last") };
+            << "final_flush.sse" << EventList {unnamed("a"), unnamed("last")};
         QTest::newRow("last line without a line end is dropped")
-            << "unterminated_line.sse" << EventList { unnamed("a") };
+            << "unterminated_line.sse" << EventList {unnamed("a")};
         QTest::newRow("invalid UTF-8 line ends the block like an empty line")
-            << "invalid_utf8.sse" << EventList { unnamed("x"), unnamed("y") };
+            << "invalid_utf8.sse" << EventList {unnamed("x"), unnamed("y")};
         QTest::newRow("multi-byte characters split anywhere")
             << "multibyte.sse"
-            << EventList { unnamed(QStringLiteral(R"({"type":"response.output_text.delta","delta":"こん"})")),
-                   unnamed("[DONE]") };
+            << EventList {unnamed(QStringLiteral(R"({"type":"response.output_text.delta","delta":"こん"})")),
+                   unnamed("[DONE]")};
         QTest::newRow("no data lines, no events") << "no_data.sse" << EventList {};
     }
 
@@ -75,9 +74,9 @@ private Q_SLOTS:
         QFETCH(EventList, expected);
         const QByteArray bytes = fixture(file);
 
-        QCOMPARE(parseInPieces({ bytes }), expected);
+        QCOMPARE(parseInPieces({bytes}), expected);
         for (qsizetype split = 0; split <= bytes.size(); ++split) {
-            const EventList events = parseInPieces({ bytes.left(split), bytes.mid(split) });
+            const EventList events = parseInPieces({bytes.left(split), bytes.mid(split)});
             if (events != expected)
                 QFAIL(qPrintable(QStringLiteral("differs when split at byte %1").arg(split)));
         }
@@ -98,7 +97,7 @@ private Q_SLOTS:
     void lineEndsAreEquivalent()
     {
         QFETCH(QByteArray, bytes);
-        QCOMPARE(parseInPieces({ bytes }), (EventList { unnamed("1"), unnamed("2") }));
+        QCOMPARE(parseInPieces({bytes}), (EventList {unnamed("1"), unnamed("2")}));
     }
 
     void events_arrive_as_soon_as_their_block_ends()
@@ -108,7 +107,7 @@ private Q_SLOTS:
         parser.feed("data: a\n", events);
         QVERIFY(events.isEmpty());
         parser.feed("\ndata: b", events);
-        QCOMPARE(events, EventList { unnamed("a") });
+        QCOMPARE(events, EventList {unnamed("a")});
     }
 };
 

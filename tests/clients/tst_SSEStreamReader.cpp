@@ -48,24 +48,24 @@ private Q_SLOTS:
     void eventsSplitAcrossChunksArriveInOrder()
     {
         m_server.enqueue(FakeHttpReply::streamed(
-            { "event: delta\r", "\ndata: A\r\n\r\ndata: ", "B\n", "\ndata: tail\n" }, 5));
+            {"event: delta\r", "\ndata: A\r\n\r\ndata: ", "B\n", "\ndata: tail\n"}, 5));
         auto reply = get();
         SSEStreamReader reader(reply.get());
         const Collected result = runTask(collect(&reader));
         QCOMPARE(result.events,
-            (QList<SSEEvent> { { QStringLiteral("delta"), QStringLiteral("A") },
-                { std::nullopt, QStringLiteral("B") }, { std::nullopt, QStringLiteral("tail") } }));
+            (QList<SSEEvent> {{QStringLiteral("delta"), QStringLiteral("A")},
+                {std::nullopt, QStringLiteral("B")}, {std::nullopt, QStringLiteral("tail")}}));
         QVERIFY(!result.failed);
         QVERIFY(reader.atEnd());
     }
 
     void brokenOffStreamEndsAndReportsTheFailure()
     {
-        m_server.enqueue(FakeHttpReply::streamed({ "data: kept\n\n", "data: half" }).brokenOff());
+        m_server.enqueue(FakeHttpReply::streamed({"data: kept\n\n", "data: half"}).brokenOff());
         auto reply = get();
         SSEStreamReader reader(reply.get());
         const Collected result = runTask(collect(&reader));
-        QCOMPARE(result.events, (QList<SSEEvent> { { std::nullopt, QStringLiteral("kept") } }));
+        QCOMPARE(result.events, (QList<SSEEvent> {{std::nullopt, QStringLiteral("kept")}}));
         QVERIFY(result.failed);
     }
 
@@ -87,7 +87,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return reply->isFinished(); }, 5000));
         SSEStreamReader reader(reply.get());
         QCOMPARE(
-            runTask(collect(&reader)).events, (QList<SSEEvent> { { std::nullopt, QStringLiteral("late") } }));
+            runTask(collect(&reader)).events, (QList<SSEEvent> {{std::nullopt, QStringLiteral("late")}}));
     }
 };
 

@@ -7,7 +7,10 @@
 class ScriptedRandom final : public RandomSource
 {
 public:
-    explicit ScriptedRandom(QList<quint64> values) : m_values(std::move(values)) {}
+    explicit ScriptedRandom(QList<quint64> values)
+        : m_values(std::move(values))
+    {
+    }
     quint64 next64() override { return m_values.takeFirst(); }
 
 private:
@@ -52,26 +55,28 @@ private Q_SLOTS:
     void shuffleIsAPermutation()
     {
         SeededRandomSource random(7);
-        std::vector<int> items{1, 2, 3, 4, 5, 6, 7, 8};
+        std::vector<int> items {1, 2, 3, 4, 5, 6, 7, 8};
         random.shuffle(items);
         std::vector<int> sorted = items;
         std::sort(sorted.begin(), sorted.end());
-        QCOMPARE(sorted, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+        QCOMPARE(sorted, (std::vector<int> {1, 2, 3, 4, 5, 6, 7, 8}));
         SeededRandomSource again(7);
-        std::vector<int> second{1, 2, 3, 4, 5, 6, 7, 8};
+        std::vector<int> second {1, 2, 3, 4, 5, 6, 7, 8};
         again.shuffle(second);
         QCOMPARE(items, second); // seeded runs repeat
     }
 
     void jsonHelpers()
     {
-        QCOMPARE(Json::compact(QJsonObject{{QStringLiteral("a"), 1}, {QStringLiteral("b"), QStringLiteral("x")}}),
-                 QStringLiteral("{\"a\":1,\"b\":\"x\"}"));
+        QCOMPARE(
+            Json::compact(QJsonObject {{QStringLiteral("a"), 1}, {QStringLiteral("b"), QStringLiteral("x")}}),
+            QStringLiteral("{\"a\":1,\"b\":\"x\"}"));
         QVERIFY(!Json::parseObject(QStringLiteral("[1]")));
         QVERIFY(!Json::parseObject(QStringLiteral("not json")));
-        QCOMPARE(Json::parseStringList(QStringLiteral("[\"a\",\"b\"]")), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(Json::parseStringList(QStringLiteral("[\"a\",\"b\"]")),
+            (QStringList {QStringLiteral("a"), QStringLiteral("b")}));
         QVERIFY(!Json::parseStringList(QStringLiteral("[\"a\",1]")));
-        const QJsonObject o{{QStringLiteral("n"), 2.5}, {QStringLiteral("i"), 3}};
+        const QJsonObject o {{QStringLiteral("n"), 2.5}, {QStringLiteral("i"), 3}};
         QVERIFY(!Json::integer(o, QLatin1String("n")));
         QCOMPARE(Json::integer(o, QLatin1String("i")), 3);
         QVERIFY(!Json::string(o, QLatin1String("i")));

@@ -26,7 +26,8 @@ private Q_SLOTS:
         QTest::newRow("family emoji sequence")
             << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467!") << 2 << 1
             << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
-        QTest::newRow("prefix longer than text") << QStringLiteral("日本語") << 3 << 10 << QStringLiteral("日本語");
+        QTest::newRow("prefix longer than text")
+            << QStringLiteral("日本語") << 3 << 10 << QStringLiteral("日本語");
     }
     void graphemes()
     {
@@ -40,7 +41,8 @@ private Q_SLOTS:
 
     void trimming()
     {
-        QCOMPARE(Text::trimmed(QStringLiteral("\u3000 \t\nこんにちは\r\n\u3000")), QStringLiteral("こんにちは"));
+        QCOMPARE(
+            Text::trimmed(QStringLiteral("\u3000 \t\nこんにちは\r\n\u3000")), QStringLiteral("こんにちは"));
         QCOMPARE(Text::trimmed(QStringLiteral("\u3000\n")), QString());
         QCOMPARE(Text::trimSpacesAndTabs(QStringLiteral(" \t a b \n\t ")), QStringLiteral("a b \n"));
         QCOMPARE(Text::trimSpacesAndTabs(QStringLiteral("\u3000x\u3000")), QStringLiteral("\u3000x\u3000"));
@@ -54,8 +56,10 @@ private Q_SLOTS:
         QTest::newRow("plain") << QStringLiteral("180000") << true << qint64(180000);
         QTest::newRow("plus sign") << QStringLiteral("+7") << true << qint64(7);
         QTest::newRow("minus sign") << QStringLiteral("-42") << true << qint64(-42);
-        QTest::newRow("max") << QStringLiteral("9223372036854775807") << true << std::numeric_limits<qint64>::max();
-        QTest::newRow("min") << QStringLiteral("-9223372036854775808") << true << std::numeric_limits<qint64>::min();
+        QTest::newRow("max") << QStringLiteral("9223372036854775807") << true
+                             << std::numeric_limits<qint64>::max();
+        QTest::newRow("min") << QStringLiteral("-9223372036854775808") << true
+                             << std::numeric_limits<qint64>::min();
         QTest::newRow("overflow") << QStringLiteral("9223372036854775808") << false << qint64(0);
         QTest::newRow("underflow") << QStringLiteral("-9223372036854775809") << false << qint64(0);
         QTest::newRow("leading space") << QStringLiteral(" 5") << false << qint64(0);
@@ -89,10 +93,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("iso");
-        QTest::newRow("sqlite form is utc") << QStringLiteral("2026-03-04 05:06:07") << QStringLiteral("2026-03-04T05:06:07Z");
-        QTest::newRow("iso form") << QStringLiteral("2026-03-04T05:06:07Z") << QStringLiteral("2026-03-04T05:06:07Z");
-        QTest::newRow("iso with fraction") << QStringLiteral("2026-03-04T05:06:07.250Z") << QStringLiteral("2026-03-04T05:06:07Z");
-        QTest::newRow("iso with offset") << QStringLiteral("2026-03-04T09:06:07+04:00") << QStringLiteral("2026-03-04T05:06:07Z");
+        QTest::newRow("sqlite form is utc")
+            << QStringLiteral("2026-03-04 05:06:07") << QStringLiteral("2026-03-04T05:06:07Z");
+        QTest::newRow("iso form") << QStringLiteral("2026-03-04T05:06:07Z")
+                                  << QStringLiteral("2026-03-04T05:06:07Z");
+        QTest::newRow("iso with fraction")
+            << QStringLiteral("2026-03-04T05:06:07.250Z") << QStringLiteral("2026-03-04T05:06:07Z");
+        QTest::newRow("iso with offset")
+            << QStringLiteral("2026-03-04T09:06:07+04:00") << QStringLiteral("2026-03-04T05:06:07Z");
         QTest::newRow("garbage") << QStringLiteral("yesterday") << QString();
         QTest::newRow("empty") << QString() << QString();
     }

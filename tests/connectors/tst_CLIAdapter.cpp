@@ -43,13 +43,13 @@ private Q_SLOTS:
 
         QTest::newRow("detected path, model first")
             << QString() << false << QStringLiteral("opus") << true << QStringLiteral("/usr/bin/claude")
-            << QStringList { "--model", "opus", "-p" };
+            << QStringList {"--model", "opus", "-p"};
         QTest::newRow("empty custom path runs the detected path")
             << QString() << true << QString() << false << QStringLiteral("/usr/bin/claude")
-            << QStringList { "-p" };
+            << QStringList {"-p"};
         QTest::newRow("custom path wins, empty model adds nothing")
             << QStringLiteral("/opt/my claude") << true << QString() << true
-            << QStringLiteral("/opt/my claude") << QStringList { "-p" };
+            << QStringLiteral("/opt/my claude") << QStringList {"-p"};
     }
     void buildCommand()
     {
@@ -61,7 +61,7 @@ private Q_SLOTS:
         QFETCH(QStringList, prefix);
 
         AdapterOptions options;
-        options.extraArgs = { QStringLiteral("--verbose") };
+        options.extraArgs = {QStringLiteral("--verbose")};
         Agent agent;
         agent.model = hasModel ? std::optional(model) : std::nullopt;
         const CLICommand command = ClaudeAdapter().buildCommand(agent,
@@ -79,7 +79,7 @@ private Q_SLOTS:
     {
         const CLICommand command = CodexAdapter().buildCommand(
             QStringLiteral("gpt-5.3-codex"), connectorAt(QStringLiteral("/bin/codex")), QStringLiteral("p"));
-        QCOMPARE(command.arguments.mid(0, 3), (QStringList { "--model", "gpt-5.3-codex", "exec" }));
+        QCOMPARE(command.arguments.mid(0, 3), (QStringList {"--model", "gpt-5.3-codex", "exec"}));
         QCOMPARE(command.arguments.last(), QStringLiteral("--json"));
     }
 
@@ -148,16 +148,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("onStdin");
 
         const int limit = int(CLIAdapter::kMaxArgumentBytes);
-        QTest::newRow("claude at the limit")
-            << "claude" << limit << QStringList { "-p", "<prompt>" } << false;
+        QTest::newRow("claude at the limit") << "claude" << limit << QStringList {"-p", "<prompt>"} << false;
         QTest::newRow("claude over the limit")
-            << "claude" << limit + 1 << QStringList { "-p", "--setting-sources" } << true;
-        QTest::newRow("codex at the limit")
-            << "codex" << limit << QStringList { "exec", "<prompt>" } << false;
+            << "claude" << limit + 1 << QStringList {"-p", "--setting-sources"} << true;
+        QTest::newRow("codex at the limit") << "codex" << limit << QStringList {"exec", "<prompt>"} << false;
         QTest::newRow("codex over the limit")
-            << "codex" << limit + 1 << QStringList { "exec", "-", "--sandbox" } << true;
+            << "codex" << limit + 1 << QStringList {"exec", "-", "--sandbox"} << true;
         QTest::newRow("gemini over the limit")
-            << "gemini" << limit + 1 << QStringList { "-p", "", "--output-format" } << true;
+            << "gemini" << limit + 1 << QStringList {"-p", "", "--output-format"} << true;
     }
     void largePromptGoesToStandardInput()
     {
@@ -193,7 +191,7 @@ private Q_SLOTS:
         options.cliSessionId = QStringLiteral("id-1");
         const CLICommand command
             = CodexAdapter().buildArguments(bytes(CLIAdapter::kMaxArgumentBytes + 1), options);
-        QCOMPARE(command.arguments.mid(0, 4), (QStringList { "exec", "resume", "id-1", "-" }));
+        QCOMPARE(command.arguments.mid(0, 4), (QStringList {"exec", "resume", "id-1", "-"}));
         QVERIFY(command.standardInput);
     }
 
@@ -244,8 +242,8 @@ private Q_SLOTS:
     {
         QTemporaryDir workspace;
         CLICommand command;
-        command.temporaryFiles = { { workspace.filePath(QStringLiteral("first")), "1" },
-            { workspace.filePath(QStringLiteral("taken")), "2" } };
+        command.temporaryFiles = {{workspace.filePath(QStringLiteral("first")), "1"},
+            {workspace.filePath(QStringLiteral("taken")), "2"}};
         QFile taken(workspace.filePath(QStringLiteral("taken")));
         QVERIFY(taken.open(QIODevice::WriteOnly));
         taken.write("keep me");

@@ -53,7 +53,7 @@ private:
     {
         CLIDetector::Context c;
         c.home = m_env->home();
-        c.searchPath = { QStringLiteral("relative/bin"), m_pathBin };
+        c.searchPath = {QStringLiteral("relative/bin"), m_pathBin};
         const QString home = m_env->home();
         const QStringList fixed = ToolFolders::fixedFolders(home);
         for (const QString &folder : fixed) {
@@ -165,7 +165,7 @@ private Q_SLOTS:
         const QString marker = m_env->root() + QStringLiteral("/pwned");
         QVERIFY(!CLIDetector::findViaLoginShell(command.arg(marker), context(true)));
         CLIDetector::readVersion(m_env->root() + QStringLiteral("/missing ") + command.arg(marker),
-            { command.arg(marker) }, context(true));
+            {command.arg(marker)}, context(true));
         QVERIFY(QFile::exists(m_shellLog));
         QVERIFY2(!QFile::exists(marker), "a shell word was interpreted");
     }
@@ -178,7 +178,7 @@ private Q_SLOTS:
         QVERIFY(writeTool(folder + QStringLiteral("/claude"),
             "[ \"$FAKE_PROFILE\" = 1 ] || exit 1\necho \"claude 1.2.3 ($#:$2)\""));
         const auto version = CLIDetector::readVersion(folder + QStringLiteral("/claude"),
-            { QStringLiteral("--version"), QStringLiteral("it's $PATH") }, context(true));
+            {QStringLiteral("--version"), QStringLiteral("it's $PATH")}, context(true));
         QCOMPARE(version, std::optional<QString>(QStringLiteral("claude 1.2.3 (2:it's $PATH)")));
     }
 
@@ -218,7 +218,7 @@ private Q_SLOTS:
         const QString pidFile = m_env->root() + QStringLiteral("/child.pid");
         const QString path = m_pathBin + QStringLiteral("/codex");
         QVERIFY(writeTool(path, "PIDFILE='" + pidFile.toUtf8() + "'\n" + body));
-        QVERIFY(!CLIDetector::runCapturingOutput(path, { QStringLiteral("--version") }, 300ms));
+        QVERIFY(!CLIDetector::runCapturingOutput(path, {QStringLiteral("--version")}, 300ms));
         QFile file(pidFile);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const qint64 child = file.readAll().trimmed().toLongLong();
@@ -239,7 +239,7 @@ private Q_SLOTS:
         QVERIFY2(ticks >= 2, "the event loop did not run while detection waited");
 
         const auto version = runTask(CLIDetector::readVersionAsync(
-            m_pathBin + QStringLiteral("/codex"), { QStringLiteral("--version") }, context()));
+            m_pathBin + QStringLiteral("/codex"), {QStringLiteral("--version")}, context()));
         QCOMPARE(version, std::optional<QString>(QStringLiteral("codex-cli 0.171.0")));
     }
 
@@ -329,7 +329,7 @@ private Q_SLOTS:
         const auto version = CLIDetector::parseVersion(text);
         QCOMPARE(version.has_value(), valid);
         if (valid)
-            QCOMPARE(*version, (CLIDetector::Version { major, minor, patch }));
+            QCOMPARE(*version, (CLIDetector::Version {major, minor, patch}));
     }
 
     void minimumVersionsAreOpen()

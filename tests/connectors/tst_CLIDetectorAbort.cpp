@@ -33,7 +33,7 @@ private Q_SLOTS:
 
         CLIDetector::Context context;
         context.home = env.home();
-        context.searchPath = { bin };
+        context.searchPath = {bin};
         context.shell = QStringLiteral("/bin/sh"); // a second, shell-run version attempt follows
         context.versionLimit = std::chrono::seconds(30);
 

@@ -15,39 +15,39 @@ private Q_SLOTS:
         QTest::addColumn<AdapterOptions>("options");
         QTest::addColumn<QStringList>("expected");
 
-        const QStringList head { "-p", "hello", "--setting-sources", "project", "--strict-mcp-config",
-            "--output-format", "json" };
+        const QStringList head {
+            "-p", "hello", "--setting-sources", "project", "--strict-mcp-config", "--output-format", "json"};
         const QString three = QStringLiteral("Edit,Write,Read");
 
         QTest::newRow("no options") << AdapterOptions()
-                                    << head + QStringList { "--tools", three, "--allowedTools", three };
+                                    << head + QStringList {"--tools", three, "--allowedTools", three};
 
         AdapterOptions tools;
         tools.bashToolEnabled = true;
         tools.webSearchEnabled = true;
         const QString six = QStringLiteral("Edit,Write,Read,Bash,WebSearch,WebFetch");
         QTest::newRow("bash and web tools")
-            << tools << head + QStringList { "--tools", six, "--allowedTools", six };
+            << tools << head + QStringList {"--tools", six, "--allowedTools", six};
 
         AdapterOptions webOnly;
         webOnly.webSearchEnabled = true;
         const QString five = QStringLiteral("Edit,Write,Read,WebSearch,WebFetch");
         QTest::newRow("web tools only")
-            << webOnly << head + QStringList { "--tools", five, "--allowedTools", five };
+            << webOnly << head + QStringList {"--tools", five, "--allowedTools", five};
 
         AdapterOptions all;
         all.cliSessionId = QStringLiteral("sess-1");
         all.systemPrompt = QStringLiteral("You are \"Ann\"; be brief.");
         all.effort = QStringLiteral("high");
         all.noSessionPersistence = true;
-        all.additionalDirectories = { QStringLiteral("/tmp/a b"), QStringLiteral("/tmp/c") };
-        all.extraArgs = { QStringLiteral("--ignored-here") };
+        all.additionalDirectories = {QStringLiteral("/tmp/a b"), QStringLiteral("/tmp/c")};
+        all.extraArgs = {QStringLiteral("--ignored-here")};
         all.codexSandboxMode = QStringLiteral("read-only");
         QTest::newRow("every optional element in order") << all
                                                          << head
-                + QStringList { "--tools", three, "--allowedTools", three, "--resume", "sess-1",
-                      "--system-prompt", "You are \"Ann\"; be brief.", "--effort", "high",
-                      "--no-session-persistence", "--add-dir", "/tmp/a b", "--add-dir", "/tmp/c" };
+                + QStringList {"--tools", three, "--allowedTools", three, "--resume", "sess-1",
+                    "--system-prompt", "You are \"Ann\"; be brief.", "--effort", "high",
+                    "--no-session-persistence", "--add-dir", "/tmp/a b", "--add-dir", "/tmp/c"};
 
         AdapterOptions empties;
         empties.cliSessionId = QString();
@@ -55,8 +55,8 @@ private Q_SLOTS:
         empties.effort = QString();
         QTest::newRow("present but empty texts stay as empty arguments") << empties
                                                                          << head
-                + QStringList { "--tools", three, "--allowedTools", three, "--resume", "", "--system-prompt",
-                      "", "--effort", "" };
+                + QStringList {"--tools", three, "--allowedTools", three, "--resume", "", "--system-prompt",
+                    "", "--effort", ""};
     }
     void arguments()
     {
@@ -80,28 +80,28 @@ private Q_SLOTS:
             "  こんにちは！今日はどんなお手伝いができますか？ 🤖  ");
         QTest::newRow("json result keeps its spaces")
             << fixtureText(QStringLiteral("cli/claude-result.json")) << reply
-            << QStringLiteral("8f3b2c1e-5d4a-4c6b-9e7f-0a1b2c3d4e5f") << QStringList { reply };
+            << QStringLiteral("8f3b2c1e-5d4a-4c6b-9e7f-0a1b2c3d4e5f") << QStringList {reply};
 
         const QString nullResult = fixtureText(QStringLiteral("cli/claude-result-null.json"));
         QTest::newRow("null result reads as plain text")
-            << nullResult << nullResult.trimmed() << QString() << QStringList { nullResult.trimmed() };
+            << nullResult << nullResult.trimmed() << QString() << QStringList {nullResult.trimmed()};
         QTest::newRow("numeric result reads as plain text")
             << QStringLiteral(" {\"result\": 42, \"session_id\": \"s\"}\n")
             << QStringLiteral("{\"result\": 42, \"session_id\": \"s\"}") << QStringLiteral("s")
-            << QStringList { QStringLiteral("{\"result\": 42, \"session_id\": \"s\"}") };
+            << QStringList {QStringLiteral("{\"result\": 42, \"session_id\": \"s\"}")};
         QTest::newRow("marker lines are stripped")
             << fixtureText(QStringLiteral("cli/claude-plain.txt")) << QStringLiteral("はい、こんにちは。")
-            << QString() << QStringList { QStringLiteral("はい、こんにちは。") };
+            << QString() << QStringList {QStringLiteral("はい、こんにちは。")};
         QTest::newRow("single marker line without a break stays whole")
             << QStringLiteral("[User] only this") << QStringLiteral("[User] only this") << QString()
-            << QStringList { QStringLiteral("[User] only this") };
+            << QStringList {QStringLiteral("[User] only this")};
         QTest::newRow("marker match is case-sensitive")
             << QStringLiteral("[user] x\ny") << QStringLiteral("[user] x\ny") << QString()
-            << QStringList { QStringLiteral("[user] x\ny") };
+            << QStringList {QStringLiteral("[user] x\ny")};
         QTest::newRow("empty output") << QString() << QString() << QString() << QStringList();
         QTest::newRow("json array is not an object")
             << QStringLiteral("[{\"result\":\"x\"}]") << QStringLiteral("[{\"result\":\"x\"}]") << QString()
-            << QStringList { QStringLiteral("[{\"result\":\"x\"}]") };
+            << QStringList {QStringLiteral("[{\"result\":\"x\"}]")};
         QTest::newRow("empty result text gives no message")
             << QStringLiteral("{\"result\":\"\",\"session_id\":\"abc\"}") << QString()
             << QStringLiteral("abc") << QStringList();

@@ -17,54 +17,54 @@ private Q_SLOTS:
 
         QTest::newRow("no options: workspace-write sandbox")
             << AdapterOptions()
-            << QStringList { "exec", "hi", "--sandbox", "workspace-write", "--skip-git-repo-check", "-c",
-                   "mcp_servers={}", "--json" };
+            << QStringList {"exec", "hi", "--sandbox", "workspace-write", "--skip-git-repo-check", "-c",
+                   "mcp_servers={}", "--json"};
 
         AdapterOptions full;
         full.systemPrompt = QStringLiteral("Be terse.");
-        full.additionalDirectories = { QStringLiteral("/srv/a"), QStringLiteral("/srv/b") };
+        full.additionalDirectories = {QStringLiteral("/srv/a"), QStringLiteral("/srv/b")};
         full.webSearchEnabled = true;
         QTest::newRow("new run with system prompt, folders and web search")
             << full
-            << QStringList { "exec", "Be terse.\n\nhi", "--sandbox", "workspace-write", "--add-dir", "/srv/a",
+            << QStringList {"exec", "Be terse.\n\nhi", "--sandbox", "workspace-write", "--add-dir", "/srv/a",
                    "--add-dir", "/srv/b", "--skip-git-repo-check", "-c", "mcp_servers={}", "-c",
-                   "web_search=live", "--json" };
+                   "web_search=live", "--json"};
 
         AdapterOptions readOnly;
         readOnly.codexSandboxMode = QStringLiteral("read-only");
         QTest::newRow("read-only sandbox") << readOnly
-                                           << QStringList { "exec", "hi", "--sandbox", "read-only",
-                                                  "--skip-git-repo-check", "-c", "mcp_servers={}", "--json" };
+                                           << QStringList {"exec", "hi", "--sandbox", "read-only",
+                                                  "--skip-git-repo-check", "-c", "mcp_servers={}", "--json"};
 
         AdapterOptions dangerous;
         dangerous.codexSandboxMode = QStringLiteral("danger-full-access");
         QTest::newRow("full-access sandbox")
             << dangerous
-            << QStringList { "exec", "hi", "--sandbox", "danger-full-access", "--skip-git-repo-check", "-c",
-                   "mcp_servers={}", "--json" };
+            << QStringList {"exec", "hi", "--sandbox", "danger-full-access", "--skip-git-repo-check", "-c",
+                   "mcp_servers={}", "--json"};
 
         AdapterOptions unknownMode;
         unknownMode.codexSandboxMode = QStringLiteral("Read-Only");
         QTest::newRow("unknown sandbox mode runs as workspace-write")
             << unknownMode
-            << QStringList { "exec", "hi", "--sandbox", "workspace-write", "--skip-git-repo-check", "-c",
-                   "mcp_servers={}", "--json" };
+            << QStringList {"exec", "hi", "--sandbox", "workspace-write", "--skip-git-repo-check", "-c",
+                   "mcp_servers={}", "--json"};
 
         AdapterOptions resume = full;
         resume.cliSessionId = QStringLiteral("0199a213-81c0");
         resume.codexSandboxMode = QStringLiteral("read-only");
         QTest::newRow("resume keeps the mode and passes folders as writable roots")
             << resume
-            << QStringList { "exec", "resume", "0199a213-81c0", "hi", "--skip-git-repo-check", "-c",
+            << QStringList {"exec", "resume", "0199a213-81c0", "hi", "--skip-git-repo-check", "-c",
                    "mcp_servers={}", "-c", "web_search=live", "-c", "sandbox_mode=read-only", "-c",
-                   "sandbox_workspace_write.writable_roots=[\"/srv/a\", \"/srv/b\"]", "--json" };
+                   "sandbox_workspace_write.writable_roots=[\"/srv/a\", \"/srv/b\"]", "--json"};
 
         AdapterOptions emptyId;
         emptyId.cliSessionId = QString();
         QTest::newRow("an empty session id still resumes")
             << emptyId
-            << QStringList { "exec", "resume", "", "hi", "--skip-git-repo-check", "-c", "mcp_servers={}",
-                   "-c", "sandbox_mode=workspace-write", "--json" };
+            << QStringList {"exec", "resume", "", "hi", "--skip-git-repo-check", "-c", "mcp_servers={}", "-c",
+                   "sandbox_mode=workspace-write", "--json"};
     }
     void arguments()
     {
@@ -79,11 +79,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("folders");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("one folder") << QStringList { "/a" } << QStringLiteral("[\"/a\"]");
-        QTest::newRow("quote and backslash are escaped") << QStringList { "/x/say \"hi\"",
-            "/y\\z" } << QStringLiteral("[\"/x/say \\\"hi\\\"\", \"/y\\\\z\"]");
+        QTest::newRow("one folder") << QStringList {"/a"} << QStringLiteral("[\"/a\"]");
+        QTest::newRow("quote and backslash are escaped") << QStringList {
+            "/x/say \"hi\"", "/y\\z"} << QStringLiteral("[\"/x/say \\\"hi\\\"\", \"/y\\\\z\"]");
         // "e" + combining acute becomes the composed "é".
-        QTest::newRow("composed to NFC") << QStringList { QStringLiteral("/caf") + QStringLiteral("e\u0301") }
+        QTest::newRow("composed to NFC") << QStringList {QStringLiteral("/caf") + QStringLiteral("e\u0301")}
                                          << QStringLiteral("[\"/caf\u00e9\"]");
     }
     void writableRoots()
@@ -104,38 +104,37 @@ private Q_SLOTS:
             << fixtureText(QStringLiteral("cli/codex-events.jsonl"))
             << QStringLiteral("README.md が一つあります。")
             << QStringLiteral("0199a213-81c0-7800-8aa1-bbab2a035a53")
-            << QStringList { QStringLiteral("まずファイルを確認しました。"),
-                   QStringLiteral("README.md が一つあります。") };
+            << QStringList {QStringLiteral("まずファイルを確認しました。"),
+                   QStringLiteral("README.md が一つあります。")};
         QTest::newRow("item_type and session.created; empty thread id passed over")
             << fixtureText(QStringLiteral("cli/codex-legacy-events.jsonl")) << QStringLiteral("Legacy answer")
-            << QStringLiteral("legacy-session-42") << QStringList { QStringLiteral("Legacy answer") };
+            << QStringLiteral("legacy-session-42") << QStringList {QStringLiteral("Legacy answer")};
 
         const QString noReply = fixtureText(QStringLiteral("cli/codex-no-reply-events.jsonl"));
         QTest::newRow("events without a reply fall back to plain text")
             << noReply << noReply.trimmed() << QStringLiteral("0199a213-0000-7000-8000-000000000001")
-            << QStringList { noReply.trimmed() };
+            << QStringList {noReply.trimmed()};
         QTest::newRow("last reply kept even when blank")
             << QStringLiteral(
                    "{\"type\":\"item.completed\",\"item\":{\"type\":\"agent_message\",\"text\":\"a\"}}\n"
                    "{\"type\":\"item.completed\",\"item\":{\"type\":\"agent_message\",\"text\":\"  \"}}")
-            << QStringLiteral("  ") << QString() << QStringList { QStringLiteral("a") };
+            << QStringLiteral("  ") << QString() << QStringList {QStringLiteral("a")};
 
         QTest::newRow("plain transcript after the codex header")
             << fixtureText(QStringLiteral("cli/codex-plain.txt"))
             << QStringLiteral("Hello! How can I help?\n  Second line.") << QString()
-            << QStringList { QStringLiteral("Hello! How can I help?\n  Second line.") };
+            << QStringList {QStringLiteral("Hello! How can I help?\n  Second line.")};
         QTest::newRow("header as last line: separators and log lines")
             << QStringLiteral("[2025-09-01T11:00:00] OpenAI Codex v0.30.0\n--------\nworkdir: /w\n--------\n"
                               "[2025-09-01T11:00:00] User instructions:\nSay hello\n"
                               "[2025-09-01T11:00:02] ERROR: unexpected status 401\nPlease sign in again.\n"
                               "  [2025-09-01T11:00:02] tokens used: 0\n[2025-09-01T11:00:02] codex")
             << QStringLiteral("Say hello\nPlease sign in again.\n[2025-09-01T11:00:02] codex") << QString()
-            << QStringList { QStringLiteral(
-                   "Say hello\nPlease sign in again.\n[2025-09-01T11:00:02] codex") };
+            << QStringList {QStringLiteral("Say hello\nPlease sign in again.\n[2025-09-01T11:00:02] codex")};
         QTest::newRow("one separator keeps every line")
             << QStringLiteral("intro\n--------\nbody\n[2025-01-01T00:00:00] Response: x")
             << QStringLiteral("intro\n--------\nbody") << QString()
-            << QStringList { QStringLiteral("intro\n--------\nbody") };
+            << QStringList {QStringLiteral("intro\n--------\nbody")};
         QTest::newRow("empty output") << QString() << QString() << QString() << QStringList();
         QTest::newRow("only log lines give nothing")
             << QStringLiteral("[2025-01-01T00:00:00] stream error: reconnecting\n") << QString() << QString()

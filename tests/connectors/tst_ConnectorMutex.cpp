@@ -58,19 +58,19 @@ private Q_SLOTS:
         takers.take("claude", "A");
         takers.take("claude", "B");
         takers.take("claude", "C");
-        QCOMPARE(takers.order, QStringList { "A" });
+        QCOMPARE(takers.order, QStringList {"A"});
 
         takers.releases.at("A")();
         // Asked for right after A's release: joins behind the waiters already there.
         takers.take("claude", "D");
-        QTRY_COMPARE(takers.order, QStringList({ "A", "B" }));
+        QTRY_COMPARE(takers.order, QStringList({"A", "B"}));
         QTest::qWait(20);
-        QCOMPARE(takers.order, QStringList({ "A", "B" }));
+        QCOMPARE(takers.order, QStringList({"A", "B"}));
 
         takers.releases.at("B")();
-        QTRY_COMPARE(takers.order, QStringList({ "A", "B", "C" }));
+        QTRY_COMPARE(takers.order, QStringList({"A", "B", "C"}));
         takers.releases.at("C")();
-        QTRY_COMPARE(takers.order, QStringList({ "A", "B", "C", "D" }));
+        QTRY_COMPARE(takers.order, QStringList({"A", "B", "C", "D"}));
         takers.releases.at("D")();
 
         // Free again: the next request returns at once.
@@ -84,7 +84,7 @@ private Q_SLOTS:
         takers.take("claude", "claude");
         takers.take("codex", "codex");
         takers.take("", "empty key");
-        QCOMPARE(takers.order, QStringList({ "claude", "codex", "empty key" }));
+        QCOMPARE(takers.order, QStringList({"claude", "codex", "empty key"}));
     }
 
     void timedWaiterGivesUpAndOthersKeepTheirPlace()
@@ -96,10 +96,10 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtInfoMsg, "Mutex timeout for gemini %1 after 0.05 seconds (queueDepth=1)");
         takers.takeWithin(key, 50ms, "B");
         takers.takeWithin(key, 10s, "C");
-        QTRY_COMPARE(takers.order, QStringList({ "A", "B:timeout" }));
+        QTRY_COMPARE(takers.order, QStringList({"A", "B:timeout"}));
 
         takers.releases.at("A")();
-        QTRY_COMPARE(takers.order, QStringList({ "A", "B:timeout", "C" }));
+        QTRY_COMPARE(takers.order, QStringList({"A", "B:timeout", "C"}));
         takers.releases.at("C")();
     }
 
@@ -127,12 +127,12 @@ private Q_SLOTS:
         takers.takeWithin("codex", 80ms, "B");
         takers.take("codex", "C");
         takers.releases.at("A")();
-        QTRY_COMPARE(takers.order, QStringList({ "A", "B" }));
+        QTRY_COMPARE(takers.order, QStringList({"A", "B"}));
         // B's timer fires while B holds the key: it must neither free the key nor drop C.
         QTest::qWait(150);
-        QCOMPARE(takers.order, QStringList({ "A", "B" }));
+        QCOMPARE(takers.order, QStringList({"A", "B"}));
         takers.releases.at("B")();
-        QTRY_COMPARE(takers.order, QStringList({ "A", "B", "C" }));
+        QTRY_COMPARE(takers.order, QStringList({"A", "B", "C"}));
     }
 
     void secondReleaseDoesNothing()
@@ -145,9 +145,9 @@ private Q_SLOTS:
         releaseA();
         releaseA();
         takers.releases.at("A")(); // a copy of the same action counts as the same action
-        QTRY_COMPARE(takers.order, QStringList({ "A", "B" }));
+        QTRY_COMPARE(takers.order, QStringList({"A", "B"}));
         QTest::qWait(30);
-        QCOMPARE(takers.order, QStringList({ "A", "B" }));
+        QCOMPARE(takers.order, QStringList({"A", "B"}));
     }
 
     void releaseFromAnotherThread()
@@ -158,7 +158,7 @@ private Q_SLOTS:
         ConnectorMutex::ReleaseAction releaseA = takers.releases.at("A");
         std::thread worker([releaseA] { releaseA(); });
         worker.join();
-        QTRY_COMPARE(takers.order, QStringList({ "A", "B" }));
+        QTRY_COMPARE(takers.order, QStringList({"A", "B"}));
     }
 
     void releaseAfterTheMutexIsGoneIsHarmless()

@@ -139,7 +139,7 @@ private Q_SLOTS:
     void missingColumnsDecode()
     {
         const Connector c
-            = Connector::fromRow({ { QStringLiteral("command"), SQLiteValue::text(QStringLiteral("x")) } });
+            = Connector::fromRow({{QStringLiteral("command"), SQLiteValue::text(QStringLiteral("x"))}});
         QCOMPARE(c.command, QStringLiteral("x"));
         QCOMPARE(c.path, QString());
         QCOMPARE(c.promptFlag, QStringLiteral("-p"));
@@ -174,7 +174,7 @@ private Q_SLOTS:
         QCOMPARE(&Connector::defaultModels(command), &models);
         if (command == QLatin1String("claude"))
             QCOMPARE(models.last(),
-                (ConnectorModel { QStringLiteral("opusplan"), QStringLiteral("Opus Plan (Opus+Sonnet)") }));
+                (ConnectorModel {QStringLiteral("opusplan"), QStringLiteral("Opus Plan (Opus+Sonnet)")}));
     }
 
     void icons_data()

@@ -15,25 +15,25 @@ private Q_SLOTS:
         QTest::addColumn<AdapterOptions>("options");
         QTest::addColumn<QStringList>("expected");
 
-        const QStringList head { "-p", "hi", "--output-format", "json", "--approval-mode" };
-        QTest::newRow("no options") << AdapterOptions() << head + QStringList { "yolo" };
+        const QStringList head {"-p", "hi", "--output-format", "json", "--approval-mode"};
+        QTest::newRow("no options") << AdapterOptions() << head + QStringList {"yolo"};
 
         AdapterOptions resume;
         resume.cliSessionId = QStringLiteral("3c9d");
-        resume.additionalDirectories = { QStringLiteral("/A"), QStringLiteral("/B") };
+        resume.additionalDirectories = {QStringLiteral("/A"), QStringLiteral("/B")};
         resume.systemPrompt = QStringLiteral("not used by this tool");
         QTest::newRow("resume with two folders")
-            << resume << head + QStringList { "yolo", "--resume", "3c9d", "--include-directories", "/A,/B" };
+            << resume << head + QStringList {"yolo", "--resume", "3c9d", "--include-directories", "/A,/B"};
 
         AdapterOptions single;
-        single.additionalDirectories = { QStringLiteral("/only") };
+        single.additionalDirectories = {QStringLiteral("/only")};
         single.geminiApprovalMode = QStringLiteral("auto_edit");
         QTest::newRow("one folder, other approval mode")
-            << single << head + QStringList { "auto_edit", "--include-directories", "/only" };
+            << single << head + QStringList {"auto_edit", "--include-directories", "/only"};
 
         AdapterOptions empty;
         empty.geminiApprovalMode = QString();
-        QTest::newRow("empty approval mode is passed as is") << empty << head + QStringList { "" };
+        QTest::newRow("empty approval mode is passed as is") << empty << head + QStringList {""};
     }
     void arguments()
     {
@@ -51,17 +51,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sessionId");
         QTest::addColumn<QStringList>("messages");
 
-        QTest::newRow("json response unchanged")
-            << fixtureText(QStringLiteral("cli/gemini-response.json"))
-            << QStringLiteral("Gemini からの返答です。\n")
-            << QStringLiteral("3c9d5a4e-7b1f-4e2a-9c8d-1f2e3a4b5c6d")
-            << QStringList { QStringLiteral("Gemini からの返答です。\n") };
+        QTest::newRow("json response unchanged") << fixtureText(QStringLiteral("cli/gemini-response.json"))
+                                                 << QStringLiteral("Gemini からの返答です。\n")
+                                                 << QStringLiteral("3c9d5a4e-7b1f-4e2a-9c8d-1f2e3a4b5c6d")
+                                                 << QStringList {QStringLiteral("Gemini からの返答です。\n")};
         const QString error = fixtureText(QStringLiteral("cli/gemini-error.json"));
         QTest::newRow("error object reads as trimmed text")
-            << error << error.trimmed() << QString() << QStringList { error.trimmed() };
+            << error << error.trimmed() << QString() << QStringList {error.trimmed()};
         QTest::newRow("plain text keeps marker lines")
             << QStringLiteral("\n[System] x\nanswer  \n") << QStringLiteral("[System] x\nanswer") << QString()
-            << QStringList { QStringLiteral("[System] x\nanswer") };
+            << QStringList {QStringLiteral("[System] x\nanswer")};
         QTest::newRow("empty output") << QString() << QString() << QString() << QStringList();
     }
     void output()

@@ -14,7 +14,7 @@ ProcessLog runningLog(const QString &id, const QString &startTime)
     log.sessionId = QStringLiteral("S1");
     log.agentId = QStringLiteral("A1");
     log.command = QStringLiteral("/usr/bin/claude");
-    log.args = { QStringLiteral("-p"), QStringLiteral("こんにちは \"quoted\"") };
+    log.args = {QStringLiteral("-p"), QStringLiteral("こんにちは \"quoted\"")};
     log.status = ProcessStatus::running;
     log.startTime = startTime;
     return log;
@@ -52,7 +52,7 @@ private Q_SLOTS:
     void insertUpdateAndFetch()
     {
         ProcessLog later = runningLog(QStringLiteral("L2"), QStringLiteral("2026-03-01T10:00:05Z"));
-        later.referencedMemoryIds = QStringList { QStringLiteral("m1"), QStringLiteral("m2") };
+        later.referencedMemoryIds = QStringList {QStringLiteral("m1"), QStringLiteral("m2")};
         repo().insert(later);
         repo().insert(runningLog(QStringLiteral("L1"), QStringLiteral("2026-03-01T10:00:00Z")));
 
@@ -149,13 +149,13 @@ private Q_SLOTS:
     void unknownStatusReadsAsFailed()
     {
         QCOMPARE(ProcessLog::fromRow({}).status, ProcessStatus::failed);
-        QCOMPARE(ProcessLog::fromRow(
-                     { { QStringLiteral("status"), SQLiteValue::text(QStringLiteral("Running")) } })
-                     .status,
+        QCOMPARE(
+            ProcessLog::fromRow({{QStringLiteral("status"), SQLiteValue::text(QStringLiteral("Running"))}})
+                .status,
             ProcessStatus::failed);
-        QCOMPARE(ProcessLog::fromRow(
-                     { { QStringLiteral("status"), SQLiteValue::text(QStringLiteral("cancelled")) } })
-                     .status,
+        QCOMPARE(
+            ProcessLog::fromRow({{QStringLiteral("status"), SQLiteValue::text(QStringLiteral("cancelled"))}})
+                .status,
             ProcessStatus::cancelled);
     }
 };

@@ -82,23 +82,22 @@ private Q_SLOTS:
             = QStringLiteral("/usr/local/bin:/home/u/.local/bin:/home/u/.npm-global/bin:"
                              "/home/u/.cargo/bin:/home/u/.bun/bin:/home/u/.volta/bin:/snap/bin");
         QTest::newRow("session names removed, TERM dumb")
-            << QStringList { "XPC_SERVICE_NAME=x", "TERM=xterm-256color", "KEEP=1" } << QStringList {}
-            << "/usr/bin/claude" << QStringList { "TERM=dumb", "KEEP=1" }
-            << QStringList { "XPC_SERVICE_NAME" };
+            << QStringList {"XPC_SERVICE_NAME=x", "TERM=xterm-256color", "KEEP=1"} << QStringList {}
+            << "/usr/bin/claude" << QStringList {"TERM=dumb", "KEEP=1"} << QStringList {"XPC_SERVICE_NAME"};
         QTest::newRow("override wins over dumb")
-            << QStringList { "TERM=xterm" } << QStringList { "TERM=vt100", "CODEX_HOME=/h/.codex" }
-            << "/usr/bin/codex" << QStringList { "TERM=vt100", "CODEX_HOME=/h/.codex" } << QStringList {};
+            << QStringList {"TERM=xterm"} << QStringList {"TERM=vt100", "CODEX_HOME=/h/.codex"}
+            << "/usr/bin/codex" << QStringList {"TERM=vt100", "CODEX_HOME=/h/.codex"} << QStringList {};
         QTest::newRow("path extended once each")
-            << QStringList { "PATH=/usr/bin:/bin" } << QStringList {} << "/opt/homebrew/bin/claude"
-            << QStringList { "PATH=/usr/bin:/bin:/opt/homebrew/bin:" + fixed } << QStringList {};
+            << QStringList {"PATH=/usr/bin:/bin"} << QStringList {} << "/opt/homebrew/bin/claude"
+            << QStringList {"PATH=/usr/bin:/bin:/opt/homebrew/bin:" + fixed} << QStringList {};
         QTest::newRow("override path is the start")
-            << QStringList { "PATH=/usr/bin:/bin" } << QStringList { "PATH=/custom:/usr/bin" }
+            << QStringList {"PATH=/usr/bin:/bin"} << QStringList {"PATH=/custom:/usr/bin"}
             << "/tools/x/gemini"
-            << QStringList { "PATH=/custom:/usr/bin:/opt/homebrew/bin:" + fixed + ":/tools/x" }
+            << QStringList {"PATH=/custom:/usr/bin:/opt/homebrew/bin:" + fixed + ":/tools/x"}
             << QStringList {};
         QTest::newRow("no path at all") << QStringList {} << QStringList {} << "/tools/x/gemini"
-                                        << QStringList { "PATH=/opt/homebrew/bin:" + fixed.section(':', 0, 0)
-                                               + ":/usr/bin:" + fixed.section(':', 1) + ":/tools/x" }
+                                        << QStringList {"PATH=/opt/homebrew/bin:" + fixed.section(':', 0, 0)
+                                               + ":/usr/bin:" + fixed.section(':', 1) + ":/tools/x"}
                                         << QStringList {};
         Q_UNUSED(home)
     }
@@ -134,11 +133,10 @@ private Q_SLOTS:
         // Run ids are the callers' texts; one holding "%1" is logged as it is.
         QTest::ignoreMessage(QtInfoMsg,
             QRegularExpression(QStringLiteral("^Process env %1 started: .*/print-env\\.sh \\(PID \\d+\\)$")));
-        const ProcessResult result
-            = runTask(manager.spawn(QStringLiteral("env %1"), tool("print-env.sh"), {}, folder,
-                ProcessManager::Environment {
-                    { QStringLiteral("GEMINI_CLI_HOME"), QStringLiteral("/x y/$HOME") } },
-                nullptr, nullptr));
+        const ProcessResult result = runTask(manager.spawn(QStringLiteral("env %1"), tool("print-env.sh"), {},
+            folder,
+            ProcessManager::Environment {{QStringLiteral("GEMINI_CLI_HOME"), QStringLiteral("/x y/$HOME")}},
+            nullptr, nullptr));
         QCOMPARE(result.exitCode, 0);
         const QStringList lines = result.standardOutput.split('\n');
         QVERIFY(lines.contains(QStringLiteral("TERM=dumb")));
@@ -172,10 +170,10 @@ private Q_SLOTS:
         ProcessResult result = runTask(manager.spawn(
             QStringLiteral("chunks"), tool("two-chunks.sh"), {}, std::nullopt, std::nullopt,
             [&](const QString &piece) { seen.stdoutPieces.append(piece); }, nullptr));
-        QCOMPARE(seen.stdoutPieces, QStringList({ QStringLiteral("first"), QStringLiteral("second") }));
+        QCOMPARE(seen.stdoutPieces, QStringList({QStringLiteral("first"), QStringLiteral("second")}));
         QCOMPARE(result.standardOutput, QStringLiteral("firstsecond"));
 
-        result = runTask(manager.spawn(QStringLiteral("exit"), tool("exit-now.sh"), { QStringLiteral("7") },
+        result = runTask(manager.spawn(QStringLiteral("exit"), tool("exit-now.sh"), {QStringLiteral("7")},
             std::nullopt, std::nullopt, nullptr, nullptr));
         QCOMPARE(result.exitCode, 7);
         QVERIFY(!result.crashed);
@@ -228,7 +226,7 @@ private Q_SLOTS:
         QFETCH(int, expectedCase);
         ProcessManager manager;
         const QStringList args
-            = argumentBytes > 0 ? QStringList { QString(argumentBytes, QLatin1Char('a')) } : QStringList {};
+            = argumentBytes > 0 ? QStringList {QString(argumentBytes, QLatin1Char('a'))} : QStringList {};
         try {
             runTask(manager.spawn(
                         QStringLiteral("bad"), command, args, std::nullopt, std::nullopt, nullptr, nullptr),
@@ -247,7 +245,7 @@ private Q_SLOTS:
         const QString pidFile = m_env.root() + QStringLiteral("/tree.pids");
         const QString id = QStringLiteral("session-1/agent-1/run");
         auto task = manager.spawn(
-            id, tool("grandchildren.sh"), { pidFile }, std::nullopt, std::nullopt,
+            id, tool("grandchildren.sh"), {pidFile}, std::nullopt, std::nullopt,
             [&](const QString &piece) {
                 if (piece.contains(QStringLiteral("ready")))
                     manager.cancel(id);
@@ -268,7 +266,7 @@ private Q_SLOTS:
         ProcessManager manager(200ms);
         const QString pidFile = m_env.root() + QStringLiteral("/stubborn.pid");
         auto task = manager.spawn(
-            QStringLiteral("stubborn"), tool("ignore-term.sh"), { pidFile }, std::nullopt, std::nullopt,
+            QStringLiteral("stubborn"), tool("ignore-term.sh"), {pidFile}, std::nullopt, std::nullopt,
             [&](const QString &piece) {
                 if (piece.contains(QStringLiteral("ready")))
                     manager.cancel(QStringLiteral("stubborn"));
@@ -285,11 +283,11 @@ private Q_SLOTS:
     void cancelByPrefixAndSubstring()
     {
         ProcessManager manager(200ms);
-        const QStringList ids { QStringLiteral("S1/a"), QStringLiteral("S1/b"), QStringLiteral("X-S1/c"),
-            QStringLiteral("T/agent-7/d") };
+        const QStringList ids {QStringLiteral("S1/a"), QStringLiteral("S1/b"), QStringLiteral("X-S1/c"),
+            QStringLiteral("T/agent-7/d")};
         std::vector<QCoro::Task<ProcessResult>> tasks;
         for (const QString &id : ids) {
-            tasks.push_back(manager.spawn(id, QStringLiteral("/bin/sleep"), { QStringLiteral("30") },
+            tasks.push_back(manager.spawn(id, QStringLiteral("/bin/sleep"), {QStringLiteral("30")},
                 std::nullopt, std::nullopt, nullptr, nullptr));
         }
         QTRY_COMPARE(manager.runningIds().size(), 4);
@@ -301,7 +299,7 @@ private Q_SLOTS:
         QVERIFY(manager.runningIds().contains(QStringLiteral("X-S1/c")));
 
         manager.cancelMatching(QStringLiteral("agent-7"));
-        QTRY_COMPARE(manager.runningIds(), QStringList { QStringLiteral("X-S1/c") });
+        QTRY_COMPARE(manager.runningIds(), QStringList {QStringLiteral("X-S1/c")});
 
         manager.cancelAll();
         QTRY_VERIFY(manager.runningIds().isEmpty());
@@ -322,12 +320,12 @@ private Q_SLOTS:
         const QString treeFile = m_env.root() + QStringLiteral("/quit-tree.pids");
         int ready = 0;
         const auto countReady = [&](const QString &piece) { ready += piece.count(QStringLiteral("ready")); };
-        auto stubborn = manager.spawn(QStringLiteral("q1"), tool("ignore-term.sh"), { stubbornFile },
+        auto stubborn = manager.spawn(QStringLiteral("q1"), tool("ignore-term.sh"), {stubbornFile},
             std::nullopt, std::nullopt, countReady, nullptr);
-        auto tree = manager.spawn(QStringLiteral("q2"), tool("grandchildren.sh"), { treeFile }, std::nullopt,
+        auto tree = manager.spawn(QStringLiteral("q2"), tool("grandchildren.sh"), {treeFile}, std::nullopt,
             std::nullopt, countReady, nullptr);
-        auto plain = manager.spawn(QStringLiteral("q3"), QStringLiteral("/bin/sleep"),
-            { QStringLiteral("30") }, std::nullopt, std::nullopt, nullptr, nullptr);
+        auto plain = manager.spawn(QStringLiteral("q3"), QStringLiteral("/bin/sleep"), {QStringLiteral("30")},
+            std::nullopt, std::nullopt, nullptr, nullptr);
         QTRY_COMPARE(ready, 2);
 
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Force-killed process tree")));

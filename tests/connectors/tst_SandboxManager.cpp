@@ -104,9 +104,9 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(sandbox.agentsHomeDir() + "/.gemini").isDir());
         QCOMPARE(mode(sandbox.agentsHomeDir()), 0700);
         QCOMPARE(sandbox.environment("codex"),
-            (QHash<QString, QString> { { "CODEX_HOME", sandbox.agentsHomeDir() + "/.codex" } }));
+            (QHash<QString, QString> {{"CODEX_HOME", sandbox.agentsHomeDir() + "/.codex"}}));
         QCOMPARE(sandbox.environment("gemini"),
-            (QHash<QString, QString> { { "GEMINI_CLI_HOME", sandbox.agentsHomeDir() } }));
+            (QHash<QString, QString> {{"GEMINI_CLI_HOME", sandbox.agentsHomeDir()}}));
     }
 
     void workspaceIsAGitRepositoryDespiteUserConfig()
@@ -132,12 +132,12 @@ private Q_SLOTS:
             QCOMPARE(runTask(sandbox.sessionWorkspace("S-1")), workspace);
         }
         QCOMPARE(workspace, env.appDataFolder() + "/sandboxes/S-1");
-        QCOMPARE(git(workspace, { "log", "--format=%s|%an|%ae" }),
+        QCOMPARE(git(workspace, {"log", "--format=%s|%an|%ae"}),
             QStringLiteral("init|Colloquin|noreply@colloquin.invalid"));
-        QCOMPARE(git(workspace, { "symbolic-ref", "HEAD" }), QStringLiteral("refs/heads/main"));
+        QCOMPARE(git(workspace, {"symbolic-ref", "HEAD"}), QStringLiteral("refs/heads/main"));
         QCOMPARE(readAll(gitLog).split('\n', Qt::SkipEmptyParts),
-            QStringList({ "-c commit.gpgsign=false init -b main",
-                "-c commit.gpgsign=false commit --allow-empty --no-verify -m init" }));
+            QStringList({"-c commit.gpgsign=false init -b main",
+                "-c commit.gpgsign=false commit --allow-empty --no-verify -m init"}));
 
         // After a restart the existing repository is found without running git.
         SandboxManager restarted(std::make_shared<RecordingTerminal>(), tool("counting-git.sh"));
@@ -153,7 +153,7 @@ private Q_SLOTS:
         TempAppEnvironment env;
         const QString other = env.root() + "/other";
         QVERIFY(QDir().mkpath(other));
-        git(other, { "init", "-q", "-b", "main" });
+        git(other, {"init", "-q", "-b", "main"});
         qputenv("GIT_DIR", (other + "/.git").toUtf8());
         qputenv("GIT_WORK_TREE", other.toUtf8());
         qputenv("GIT_INDEX_FILE", (other + "/.git/index").toUtf8());
@@ -165,8 +165,8 @@ private Q_SLOTS:
         qunsetenv("GIT_DIR");
         qunsetenv("GIT_WORK_TREE");
         qunsetenv("GIT_INDEX_FILE");
-        QCOMPARE(git(other, { "rev-list", "--all", "--count" }), QStringLiteral("0"));
-        QCOMPARE(git(workspace, { "log", "--format=%s" }), QStringLiteral("init"));
+        QCOMPARE(git(other, {"rev-list", "--all", "--count"}), QStringLiteral("0"));
+        QCOMPARE(git(workspace, {"log", "--format=%s"}), QStringLiteral("init"));
     }
 
     void gitFailureFallsBackToManualStructure_data()
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QTest::ignoreMessage(
             QtCriticalMsg, QRegularExpression("^git init failed, falling back to manual structure: "));
         const QString workspace = runTask(sandbox.sessionWorkspace("S-2"), 10000);
-        for (const char *sub : { "/.git/objects", "/.git/refs/heads", "/.git/refs/tags" })
+        for (const char *sub : {"/.git/objects", "/.git/refs/heads", "/.git/refs/tags"})
             QVERIFY2(QFileInfo(workspace + QLatin1String(sub)).isDir(), sub);
         QCOMPARE(readAll(workspace + "/.git/HEAD"), QStringLiteral("ref: refs/heads/main\n"));
         // Once per session and process: no second attempt, no second log line.
@@ -262,9 +262,8 @@ private Q_SLOTS:
         QVERIFY(writeFile(sandbox.baseDir() + "/S-6/keep.txt", "keep"));
 
         // Only folders directly under _ephemeral are ever removed.
-        for (const QString &path :
-            QStringList { sandbox.baseDir() + "/S-6", sandbox.baseDir() + "/_ephemeral",
-                sandbox.baseDir() + "/_ephemeral/", sandbox.baseDir() + "/_ephemeral/../S-6" })
+        for (const QString &path : QStringList {sandbox.baseDir() + "/S-6", sandbox.baseDir() + "/_ephemeral",
+                 sandbox.baseDir() + "/_ephemeral/", sandbox.baseDir() + "/_ephemeral/../S-6"})
             runTask(sandbox.removeEphemeralDirectory(path));
         QVERIFY(QFileInfo::exists(sandbox.baseDir() + "/S-6/keep.txt"));
         QVERIFY(QFileInfo(first).isDir());
@@ -323,20 +322,20 @@ private Q_SLOTS:
         QCOMPARE(script.path, env.runtimeDir() + "/colloquin/colloquin-auth-" + command + ".command");
         QCOMPARE(mode(env.runtimeDir() + "/colloquin"), 0700);
         QCOMPARE(mode(script.path), 0755);
-        QCOMPARE(terminal->opened, QStringList { script.path });
+        QCOMPARE(terminal->opened, QStringList {script.path});
         QVERIFY(!script.openedInTerminal);
         QCOMPARE(script.command, sq(script.path));
 
         QStringList expected;
         if (command == "codex") {
-            expected = QStringList { "#!/bin/bash", "# Colloquin — codex auth setup", "",
+            expected = QStringList {"#!/bin/bash", "# Colloquin — codex auth setup", "",
                 "export CODEX_HOME=" + sq(home + "/.codex"), "cd " + sq(home), "",
                 "AUTH_FILE=\"$CODEX_HOME/auth.json\"", "", "echo \"=== Colloquin: codex auth ===\"",
                 "echo \"\"", "echo \"ブラウザが開きます。認証を完了してください。\"", "echo \"\"", "",
                 "# Run codex login in foreground — requires interactive terminal for OAuth.",
-                sq(toolPath) + " login", "", "# Check if auth succeeded" };
+                sq(toolPath) + " login", "", "# Check if auth succeeded"};
         } else {
-            expected = QStringList { "#!/bin/bash", "# Colloquin — gemini auth setup", "",
+            expected = QStringList {"#!/bin/bash", "# Colloquin — gemini auth setup", "",
                 "export GEMINI_CLI_HOME=" + sq(home), "cd " + sq(home), "",
                 "AUTH_FILE=\"$GEMINI_CLI_HOME/.gemini/oauth_creds.json\"", "",
                 "# Pre-create settings.json with OAuth auth type if missing",
@@ -351,7 +350,7 @@ private Q_SLOTS:
                 "echo \"3. 表示される認証コードを貼り付けてEnterを押してください\"",
                 "echo \"4. 認証完了後 Ctrl+C を押してください\"", "echo \"\"", "",
                 "# Run gemini in foreground — interactive TTY required for",
-                "# Y/n consent prompt and verification code paste.", sq(toolPath), "", "# Check result" };
+                "# Y/n consent prompt and verification code paste.", sq(toolPath), "", "# Check result"};
         }
         expected.append(kResultCheck);
         QCOMPARE(readAll(script.path), expected.join('\n'));
@@ -367,7 +366,7 @@ private Q_SLOTS:
         shell.setProcessEnvironment(environment);
         shell.setWorkingDirectory(env.root());
         shell.setStandardInputFile(QProcess::nullDevice());
-        shell.start("/bin/bash", { script.path });
+        shell.start("/bin/bash", {script.path});
         QVERIFY(shell.waitForFinished(10000));
         QCOMPARE(shell.exitCode(), 1); // no credentials were written
         QStringList lines = readAll(record).split('\n', Qt::SkipEmptyParts);
@@ -381,7 +380,7 @@ private Q_SLOTS:
             QVERIFY(
                 readAll(home + "/.gemini/settings.json").contains("\"selectedType\": \"oauth-personal\""));
         }
-        for (const QString &folder : QStringList { env.root(), home, dataHome, QFileInfo(toolPath).path() }) {
+        for (const QString &folder : QStringList {env.root(), home, dataHome, QFileInfo(toolPath).path()}) {
             QVERIFY2(!QFileInfo::exists(folder + "/pwned"), qPrintable(folder));
             QVERIFY2(!QFileInfo::exists(folder + "/pwned2"), qPrintable(folder));
         }

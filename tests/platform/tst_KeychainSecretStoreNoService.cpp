@@ -66,8 +66,8 @@ int main(int argc, char **argv)
 
     QProcess bus;
     bus.start(QStringLiteral("dbus-daemon"),
-        { QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
-            QStringLiteral("--config-file=") + config.fileName() });
+        {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+            QStringLiteral("--config-file=") + config.fileName()});
     if (!bus.waitForReadyRead(10000))
         qFatal("cannot start a private session bus");
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.readLine().trimmed());

@@ -32,7 +32,7 @@ private Q_SLOTS:
     void quoteSurvivesTheShell()
     {
         QFETCH(QString, value);
-        QStringList shells { QStringLiteral("/bin/sh") };
+        QStringList shells {QStringLiteral("/bin/sh")};
         const QString fish = QStandardPaths::findExecutable(QStringLiteral("fish"));
         if (!fish.isEmpty())
             shells << fish;
@@ -41,9 +41,9 @@ private Q_SLOTS:
             QProcess shell;
             shell.setWorkingDirectory(QDir::tempPath());
             shell.start(program,
-                { QStringLiteral("-c"),
+                {QStringLiteral("-c"),
                     QStringLiteral("printf '%s|%s' ") + LoginShell::quoteFor(program, value)
-                        + QStringLiteral(" end") });
+                        + QStringLiteral(" end")});
             QVERIFY(shell.waitForFinished(5000));
             QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()), value + QStringLiteral("|end"));
         }
@@ -76,22 +76,22 @@ private Q_SLOTS:
         QVERIFY(shell.startsWith(QLatin1Char('/')));
         QVERIFY(QFileInfo(shell).isExecutable());
         QCOMPARE(LoginShell::arguments(QStringLiteral("echo hi")),
-            QStringList({ QStringLiteral("-lc"), QStringLiteral("echo hi") }));
+            QStringList({QStringLiteral("-lc"), QStringLiteral("echo hi")}));
     }
 
     void fixedFoldersListNvmNewestFirst()
     {
         TempAppEnvironment env;
         const QString home = env.home();
-        for (const char *version : { "v18.19.1", "v20.11.0", "v9.11.2", "v20.2.0" })
+        for (const char *version : {"v18.19.1", "v20.11.0", "v9.11.2", "v20.2.0"})
             QVERIFY(QDir().mkpath(
                 home + QStringLiteral("/.nvm/versions/node/") + QLatin1String(version) + "/bin"));
         const QStringList folders = ToolFolders::fixedFolders(home);
-        const QStringList expected { QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin"),
+        const QStringList expected {QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin"),
             QStringLiteral("/usr/bin"), home + "/.local/bin", home + "/.npm-global/bin", home + "/.cargo/bin",
             home + "/.bun/bin", home + "/.volta/bin", QStringLiteral("/snap/bin"),
             home + "/.nvm/versions/node/v20.11.0/bin", home + "/.nvm/versions/node/v20.2.0/bin",
-            home + "/.nvm/versions/node/v18.19.1/bin", home + "/.nvm/versions/node/v9.11.2/bin" };
+            home + "/.nvm/versions/node/v18.19.1/bin", home + "/.nvm/versions/node/v9.11.2/bin"};
         QCOMPARE(folders, expected);
     }
 
@@ -114,7 +114,7 @@ private Q_SLOTS:
             qputenv("TERMINAL", saved);
         QVERIFY(!lines.isEmpty());
         QCOMPARE(lines.first(),
-            QStringList({ fake, QStringLiteral("-e"), QStringLiteral("/run/x/script.command") }));
+            QStringList({fake, QStringLiteral("-e"), QStringLiteral("/run/x/script.command")}));
     }
 };
 

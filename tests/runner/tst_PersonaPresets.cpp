@@ -34,7 +34,7 @@ private Q_SLOTS:
             QVERIFY(TraitHints::labeledSummary(p.traits) != QStringLiteral("(not set)"));
             QVERIFY(!p.persona.isEmpty() && !p.description.isEmpty());
         }
-        QCOMPARE(sizes, (QList<int> { 6, 5, 6, 4, 4, 4 }));
+        QCOMPARE(sizes, (QList<int> {6, 5, 6, 4, 4, 4}));
         QCOMPARE(ids.size(), 29);
     }
 

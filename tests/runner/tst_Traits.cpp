@@ -112,10 +112,10 @@ private Q_SLOTS:
 
     void autonomyProfiles()
     {
-        const AutonomyConfig leader { 0.7, SpeakUrgency::low, true };
-        const AutonomyConfig supporter { 0.3, SpeakUrgency::medium, false };
-        const AutonomyConfig challenger { 0.5, SpeakUrgency::low, true };
-        const AutonomyConfig observer { 0.15, SpeakUrgency::high, false };
+        const AutonomyConfig leader {0.7, SpeakUrgency::low, true};
+        const AutonomyConfig supporter {0.3, SpeakUrgency::medium, false};
+        const AutonomyConfig challenger {0.5, SpeakUrgency::low, true};
+        const AutonomyConfig observer {0.15, SpeakUrgency::high, false};
         QCOMPARE(AutonomyConfig::forRole(RoleTrait::leader), leader);
         QCOMPARE(AutonomyConfig::forRole(RoleTrait::supporter), supporter);
         QCOMPARE(AutonomyConfig::forRole(RoleTrait::challenger), challenger);

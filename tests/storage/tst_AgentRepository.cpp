@@ -77,8 +77,8 @@ private Q_SLOTS:
     {
         db().transaction([this] {
             db().execute(QStringLiteral("DROP TRIGGER IF EXISTS keep_agents"));
-            for (const char *table : { "reactions", "process_logs", "debates", "agent_memories",
-                     "session_agents", "messages", "sessions", "agents" })
+            for (const char *table : {"reactions", "process_logs", "debates", "agent_memories",
+                     "session_agents", "messages", "sessions", "agents"})
                 db().execute(QStringLiteral("DELETE FROM ") + QLatin1String(table));
         });
     }
@@ -154,8 +154,8 @@ private Q_SLOTS:
     {
         QFETCH(int, flag);
         static constexpr bool Agent::*kFlags[]
-            = { &Agent::isFacilitator, &Agent::webSearchEnabled, &Agent::bashToolEnabled,
-                  &Agent::isOnVacation, &Agent::memoryEnabled, &Agent::showIntermediateMessages };
+            = {&Agent::isFacilitator, &Agent::webSearchEnabled, &Agent::bashToolEnabled, &Agent::isOnVacation,
+                &Agent::memoryEnabled, &Agent::showIntermediateMessages};
         Agent agent = sampleAgent(QStringLiteral("F"), QStringLiteral("2026-01-02T03:04:05Z"));
         for (int i = 0; i < 6; ++i)
             agent.*kFlags[i] = i == flag;
@@ -179,8 +179,8 @@ private Q_SLOTS:
         const auto traits = Json::parseObject(Row::text(row, QStringLiteral("traits")));
         QVERIFY(traits);
         QCOMPARE(*traits,
-            (QJsonObject { { QStringLiteral("tone"), QStringLiteral("polite") },
-                { QStringLiteral("role"), QStringLiteral("leader") } }));
+            (QJsonObject {{QStringLiteral("tone"), QStringLiteral("polite")},
+                {QStringLiteral("role"), QStringLiteral("leader")}}));
         QCOMPARE(row.value(QStringLiteral("is_facilitator")), SQLiteValue::integer(1));
         QCOMPARE(row.value(QStringLiteral("bash_tool_enabled")), SQLiteValue::integer(0));
 
@@ -204,7 +204,7 @@ private Q_SLOTS:
         for (const Agent &a : repo().fetchAll())
             ids.append(a.id);
         QCOMPARE(
-            ids, (QStringList { QStringLiteral("early"), QStringLiteral("middle"), QStringLiteral("late") }));
+            ids, (QStringList {QStringLiteral("early"), QStringLiteral("middle"), QStringLiteral("late")}));
     }
 
     void rowFallbacks_data()

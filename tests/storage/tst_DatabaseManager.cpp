@@ -16,8 +16,9 @@ private:
     static QStringList names(SQLiteDatabase &db, const QString &type)
     {
         QStringList result;
-        for (const auto &row : db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = ? ORDER BY name"),
-                                        {SQLiteValue::text(type)}))
+        for (const auto &row :
+            db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = ? ORDER BY name"),
+                {SQLiteValue::text(type)}))
             result.append(Row::text(row, QStringLiteral("name")));
         return result;
     }
@@ -34,13 +35,13 @@ private Q_SLOTS:
 
         QCOMPARE(DatabaseSchema::statements().size(), 26);
         const QStringList tables = names(db, QStringLiteral("table"));
-        for (const char *table : {"connectors", "agents", "sessions", "session_agents", "messages", "reactions", "settings",
-                                  "agent_memories", "session_templates", "debates", "process_logs", "message_attachments",
-                                  "session_settings", "schema_version", "messages_fts"})
+        for (const char *table : {"connectors", "agents", "sessions", "session_agents", "messages",
+                 "reactions", "settings", "agent_memories", "session_templates", "debates", "process_logs",
+                 "message_attachments", "session_settings", "schema_version", "messages_fts"})
             QVERIFY2(tables.contains(QLatin1String(table)), table);
         QCOMPARE(names(db, QStringLiteral("index")).filter(QStringLiteral("idx_")).size(), 9);
         QCOMPARE(names(db, QStringLiteral("trigger")),
-                 (QStringList{QStringLiteral("messages_fts_delete"), QStringLiteral("messages_fts_insert")}));
+            (QStringList {QStringLiteral("messages_fts_delete"), QStringLiteral("messages_fts_insert")}));
         QCOMPARE(db.query(QStringLiteral("PRAGMA table_info(agents)")).size(), 22);
 
         const auto versions = db.query(QStringLiteral("SELECT version FROM schema_version"));
@@ -67,10 +68,10 @@ private Q_SLOTS:
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
                     .match(Row::text(agent, QStringLiteral("created_at")))
                     .hasMatch());
-        QVERIFY_THROWS_EXCEPTION(DatabaseError,
-                                 db.execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES ('S', 't')"));
-                                 db.execute(QStringLiteral("INSERT INTO messages (id, session_id, role, content) "
-                                                           "VALUES ('M', 'S', 'robot', 'x')")));
+        QVERIFY_THROWS_EXCEPTION(
+            DatabaseError, db.execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES ('S', 't')"));
+            db.execute(QStringLiteral("INSERT INTO messages (id, session_id, role, content) "
+                                      "VALUES ('M', 'S', 'robot', 'x')")));
     }
 
     void secondStartKeepsUserValuesAndRepairs()
@@ -83,17 +84,21 @@ private Q_SLOTS:
             manager->settings().set(QStringLiteral("ui.theme"), QStringLiteral("light"));
             db.execute(QStringLiteral("DELETE FROM settings WHERE key = 'pacing.enabled'"));
             db.execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES ('S', 't')"));
-            db.execute(QStringLiteral("INSERT INTO agents (id, name, connector) VALUES ('A', 'n', 'claude')"));
-            db.execute(QStringLiteral("INSERT INTO process_logs (id, session_id, agent_id, command, status) VALUES "
-                                      "('P1', 'S', 'A', 'claude', 'running'), ('P2', 'S', 'A', 'claude', 'completed')"));
-            db.execute(QStringLiteral("INSERT INTO connectors (command, api_base_url) VALUES "
-                                      "('ollama', 'http://localhost:11434/v1'), ('other', 'http://localhost/v1'), "
-                                      "('twice', 'http://localhost:1/a?u=http://localhost:2')"));
+            db.execute(
+                QStringLiteral("INSERT INTO agents (id, name, connector) VALUES ('A', 'n', 'claude')"));
+            db.execute(QStringLiteral(
+                "INSERT INTO process_logs (id, session_id, agent_id, command, status) VALUES "
+                "('P1', 'S', 'A', 'claude', 'running'), ('P2', 'S', 'A', 'claude', 'completed')"));
+            db.execute(
+                QStringLiteral("INSERT INTO connectors (command, api_base_url) VALUES "
+                               "('ollama', 'http://localhost:11434/v1'), ('other', 'http://localhost/v1'), "
+                               "('twice', 'http://localhost:1/a?u=http://localhost:2')"));
         }
         auto manager = DatabaseManager::openWithFallback(path);
         SQLiteDatabase &db = manager->db();
         QCOMPARE(manager->settings().get(QStringLiteral("ui.theme")), QStringLiteral("light"));
-        QCOMPARE(manager->settings().get(QStringLiteral("pacing.enabled")), QStringLiteral("true")); // re-seeded
+        QCOMPARE(
+            manager->settings().get(QStringLiteral("pacing.enabled")), QStringLiteral("true")); // re-seeded
         QCOMPARE(db.query(QStringLiteral("SELECT * FROM schema_version")).size(), 1);
 
         const auto p1 = *db.queryFirst(QStringLiteral("SELECT * FROM process_logs WHERE id = 'P1'"));
@@ -104,9 +109,10 @@ private Q_SLOTS:
         QVERIFY(Row::optionalText(p2, QStringLiteral("end_time")) == std::nullopt);
 
         auto url = [&](const char *command) {
-            return Row::text(*db.queryFirst(QStringLiteral("SELECT api_base_url FROM connectors WHERE command = ?"),
-                                            {SQLiteValue::text(QString::fromLatin1(command))}),
-                             QStringLiteral("api_base_url"));
+            return Row::text(
+                *db.queryFirst(QStringLiteral("SELECT api_base_url FROM connectors WHERE command = ?"),
+                    {SQLiteValue::text(QString::fromLatin1(command))}),
+                QStringLiteral("api_base_url"));
         };
         QCOMPARE(url("ollama"), QStringLiteral("http://127.0.0.1:11434/v1"));
         QCOMPARE(url("other"), QStringLiteral("http://localhost/v1"));
@@ -120,22 +126,31 @@ private Q_SLOTS:
         db.execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES ('S', 't')"));
         db.execute(QStringLiteral("INSERT INTO agents (id, name, connector) VALUES ('A', 'n', 'claude')"));
         db.execute(QStringLiteral("INSERT INTO session_agents (session_id, agent_id) VALUES ('S', 'A')"));
-        db.execute(QStringLiteral("INSERT INTO messages (id, session_id, role, content) VALUES ('M', 'S', 'user', 'hello world')"));
-        db.execute(QStringLiteral("INSERT INTO reactions (id, message_id, agent_id, emoji) VALUES ('R', 'M', 'A', 'x')"));
-        db.execute(QStringLiteral("INSERT INTO message_attachments (id, message_id, file_name, file_path) VALUES ('F', 'M', 'a', 'b')"));
-        db.execute(QStringLiteral("INSERT INTO debates (id, session_id, topic, status) VALUES ('D', 'S', 't', 'active')"));
-        db.execute(QStringLiteral("INSERT INTO process_logs (id, session_id, agent_id, command, status) VALUES ('P', 'S', 'A', 'c', 'completed')"));
+        db.execute(QStringLiteral(
+            "INSERT INTO messages (id, session_id, role, content) VALUES ('M', 'S', 'user', 'hello world')"));
+        db.execute(QStringLiteral(
+            "INSERT INTO reactions (id, message_id, agent_id, emoji) VALUES ('R', 'M', 'A', 'x')"));
+        db.execute(QStringLiteral("INSERT INTO message_attachments (id, message_id, file_name, file_path) "
+                                  "VALUES ('F', 'M', 'a', 'b')"));
+        db.execute(QStringLiteral(
+            "INSERT INTO debates (id, session_id, topic, status) VALUES ('D', 'S', 't', 'active')"));
+        db.execute(QStringLiteral("INSERT INTO process_logs (id, session_id, agent_id, command, status) "
+                                  "VALUES ('P', 'S', 'A', 'c', 'completed')"));
         db.execute(QStringLiteral("INSERT INTO session_settings VALUES ('S', 'k', 'v')"));
-        db.execute(QStringLiteral("INSERT INTO agent_memories (id, agent_id, session_id, category, content) VALUES ('X', 'A', 'S', 'emotion', 'c')"));
-        QCOMPARE(db.query(QStringLiteral("SELECT rowid FROM messages_fts WHERE messages_fts MATCH 'hello'")).size(), 1);
+        db.execute(QStringLiteral("INSERT INTO agent_memories (id, agent_id, session_id, category, content) "
+                                  "VALUES ('X', 'A', 'S', 'emotion', 'c')"));
+        QCOMPARE(db.query(QStringLiteral("SELECT rowid FROM messages_fts WHERE messages_fts MATCH 'hello'"))
+                     .size(),
+            1);
 
         db.execute(QStringLiteral("DELETE FROM sessions WHERE id = 'S'"));
         for (const char *table : {"session_agents", "messages", "reactions", "message_attachments", "debates",
-                                  "process_logs", "session_settings"})
+                 "process_logs", "session_settings"})
             QVERIFY2(db.query(QStringLiteral("SELECT * FROM ") + QLatin1String(table)).isEmpty(), table);
         const auto memory = db.queryFirst(QStringLiteral("SELECT session_id FROM agent_memories"));
         QVERIFY(memory && memory->value(QStringLiteral("session_id")).isNull());
-        QVERIFY(db.query(QStringLiteral("SELECT rowid FROM messages_fts WHERE messages_fts MATCH 'hello'")).isEmpty());
+        QVERIFY(db.query(QStringLiteral("SELECT rowid FROM messages_fts WHERE messages_fts MATCH 'hello'"))
+                    .isEmpty());
     }
 
     void unopenableFileFallsBackToMemory()
@@ -144,8 +159,8 @@ private Q_SLOTS:
         // A folder where the database file should be makes the file impossible to open.
         QDir().mkpath(env.appDataFolder() + QStringLiteral("/Colloquin.db"));
         QTest::ignoreMessage(QtCriticalMsg,
-                             QRegularExpression(QStringLiteral("^Failed to open on-disk database, falling back to in-memory: "
-                                                               "Failed to open database: ")));
+            QRegularExpression(QStringLiteral("^Failed to open on-disk database, falling back to in-memory: "
+                                              "Failed to open database: ")));
         auto manager = DatabaseManager::openWithFallback(AppPaths::databaseFile());
         QVERIFY(manager->fallback());
         QVERIFY(manager->isInMemory());

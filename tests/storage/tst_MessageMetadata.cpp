@@ -21,7 +21,7 @@ private Q_SLOTS:
         MessageMetadata metadata;
         RoutingDecision decision;
         decision.action = RoutingAction::Assign;
-        decision.assignees = QStringList { QStringLiteral("A1") };
+        decision.assignees = QStringList {QStringLiteral("A1")};
         decision.reason = QStringLiteral("best fit");
         metadata.routingDecision = decision;
         metadata.isReview = false;
@@ -34,8 +34,8 @@ private Q_SLOTS:
         metadata.debatePosition = QStringLiteral("pro");
         metadata.skipReactions = true;
         metadata.workspaceFiles
-            = QList<WorkspaceArtifact> { { QStringLiteral("0F0F0F0F-0000-4000-8000-000000000001"),
-                QStringLiteral("a.txt"), QStringLiteral("/w/a.txt"), 5000000000LL } };
+            = QList<WorkspaceArtifact> {{QStringLiteral("0F0F0F0F-0000-4000-8000-000000000001"),
+                QStringLiteral("a.txt"), QStringLiteral("/w/a.txt"), 5000000000LL}};
 
         const QString text = metadata.toJsonText();
         QVERIFY(text.contains(QLatin1String(R"("speakUrgency":"high")")));

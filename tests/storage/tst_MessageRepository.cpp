@@ -88,12 +88,12 @@ private Q_SLOTS:
         // Ids that sort against insertion order, inserted around an earlier and a later message.
         f.addMessage(QStringLiteral("later"), kSession, MessageRole::User, QStringLiteral("x"),
             QStringLiteral("2026-01-01T10:00:01Z"));
-        for (const char *id : { "E", "D", "C", "B", "A" })
+        for (const char *id : {"E", "D", "C", "B", "A"})
             f.addMessage(QString::fromLatin1(id), kSession, MessageRole::User, QStringLiteral("tie"), same);
         f.addMessage(QStringLiteral("earlier"), kSession, MessageRole::User, QStringLiteral("x"),
             QStringLiteral("2026-01-01T09:59:59Z"));
-        const QStringList expected { QStringLiteral("earlier"), QStringLiteral("E"), QStringLiteral("D"),
-            QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("later") };
+        const QStringList expected {QStringLiteral("earlier"), QStringLiteral("E"), QStringLiteral("D"),
+            QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("later")};
         QCOMPARE(idsOf(f.manager().messages().fetchMessages(kSession)), expected);
         QCOMPARE(idsOf(f.manager().messages().search(kSession, QStringLiteral("tie"))), expected.mid(1, 5));
     }
@@ -112,12 +112,12 @@ private Q_SLOTS:
                 QStringLiteral("2026-01-01T10:00:0%1Z").arg(5 - i));
             if (i % 2 == 0) {
                 // Equal reaction times: the tie order must match too.
-                reactions.upsert({ id + QStringLiteral("-r1"), id, QStringLiteral("A1"), QStringLiteral("a"),
-                    QStringLiteral("2026-01-01T11:00:00Z") });
-                reactions.upsert({ id + QStringLiteral("-r2"), id, QStringLiteral("A2"), QStringLiteral("b"),
-                    QStringLiteral("2026-01-01T11:00:00Z") });
-                reactions.upsert({ id + QStringLiteral("-r0"), id, std::nullopt, QStringLiteral("c"),
-                    QStringLiteral("2026-01-01T10:30:00Z") });
+                reactions.upsert({id + QStringLiteral("-r1"), id, QStringLiteral("A1"), QStringLiteral("a"),
+                    QStringLiteral("2026-01-01T11:00:00Z")});
+                reactions.upsert({id + QStringLiteral("-r2"), id, QStringLiteral("A2"), QStringLiteral("b"),
+                    QStringLiteral("2026-01-01T11:00:00Z")});
+                reactions.upsert({id + QStringLiteral("-r0"), id, std::nullopt, QStringLiteral("c"),
+                    QStringLiteral("2026-01-01T10:30:00Z")});
             }
             if (i % 3 == 0) {
                 f.addAttachment(id + QStringLiteral("-a2"), id, QStringLiteral("2026-01-01T10:00:09Z"));
@@ -125,8 +125,8 @@ private Q_SLOTS:
             }
         }
         f.addMessage(QStringLiteral("o"), kOther, MessageRole::Agent, QStringLiteral("text"));
-        reactions.upsert({ QStringLiteral("o-r"), QStringLiteral("o"), QStringLiteral("A1"),
-            QStringLiteral("a"), QStringLiteral("2026-01-01T11:00:00Z") });
+        reactions.upsert({QStringLiteral("o-r"), QStringLiteral("o"), QStringLiteral("A1"),
+            QStringLiteral("a"), QStringLiteral("2026-01-01T11:00:00Z")});
         f.db().execute(QStringLiteral("UPDATE message_attachments SET mime_type = NULL, file_size = NULL "
                                       "WHERE id = 'm0-a1'"));
 
@@ -134,7 +134,7 @@ private Q_SLOTS:
         QList<Message> oneByOne;
         for (const SQLiteRow &row : f.db().query(
                  QStringLiteral("SELECT * FROM messages WHERE session_id = ? ORDER BY created_at, rowid"),
-                 { SQLiteValue::text(kSession) }))
+                 {SQLiteValue::text(kSession)}))
             oneByOne.append(messages.message(row));
 
         const QList<Message> batched = messages.fetchMessages(kSession);
@@ -181,36 +181,36 @@ private Q_SLOTS:
             return out;
         };
         QTest::newRow("blanks only") << QStringLiteral(" \u3000\n ") << QStringList();
-        QTest::newRow("capitalised word found in lower case") << QStringLiteral("please") << ids({ "mail" });
-        QTest::newRow("last word is a prefix") << QStringLiteral("templ") << ids({ "cpp" });
+        QTest::newRow("capitalised word found in lower case") << QStringLiteral("please") << ids({"mail"});
+        QTest::newRow("last word is a prefix") << QStringLiteral("templ") << ids({"cpp"});
         QTest::newRow("earlier words are whole words") << QStringLiteral("templ love") << QStringList();
-        QTest::newRow("all words must occur, any order") << QStringLiteral("today send") << ids({ "mail" });
+        QTest::newRow("all words must occur, any order") << QStringLiteral("today send") << ids({"mail"});
         QTest::newRow("one word missing") << QStringLiteral("send dogs") << QStringList();
-        QTest::newRow("trailing blank") << QStringLiteral("send ") << ids({ "mail" });
-        QTest::newRow("hyphenated") << QStringLiteral("e-mail") << ids({ "mail" });
-        QTest::newRow("hyphenated upper case") << QStringLiteral("E-MAIL") << ids({ "mail" });
-        QTest::newRow("hyphen dropped is another word") << QStringLiteral("email") << ids({ "emailing" });
-        QTest::newRow("c++") << QStringLiteral("c++") << ids({ "cpp" });
-        QTest::newRow("c++ with a second word") << QStringLiteral("c++ templates") << ids({ "cpp" });
-        QTest::newRow("apostrophe") << QStringLiteral("don't") << ids({ "quote" });
-        QTest::newRow("open bracket") << QStringLiteral("(x") << ids({ "quote" });
-        QTest::newRow("operator word is a word") << QStringLiteral("OR") << ids({ "or" });
-        QTest::newRow("operator between words") << QStringLiteral("dogs OR birds") << ids({ "or" });
+        QTest::newRow("trailing blank") << QStringLiteral("send ") << ids({"mail"});
+        QTest::newRow("hyphenated") << QStringLiteral("e-mail") << ids({"mail"});
+        QTest::newRow("hyphenated upper case") << QStringLiteral("E-MAIL") << ids({"mail"});
+        QTest::newRow("hyphen dropped is another word") << QStringLiteral("email") << ids({"emailing"});
+        QTest::newRow("c++") << QStringLiteral("c++") << ids({"cpp"});
+        QTest::newRow("c++ with a second word") << QStringLiteral("c++ templates") << ids({"cpp"});
+        QTest::newRow("apostrophe") << QStringLiteral("don't") << ids({"quote"});
+        QTest::newRow("open bracket") << QStringLiteral("(x") << ids({"quote"});
+        QTest::newRow("operator word is a word") << QStringLiteral("OR") << ids({"or"});
+        QTest::newRow("operator between words") << QStringLiteral("dogs OR birds") << ids({"or"});
         QTest::newRow("NOT is a word too") << QStringLiteral("dogs NOT") << QStringList();
-        QTest::newRow("unbalanced quote") << QStringLiteral("\"send") << ids({ "mail" });
+        QTest::newRow("unbalanced quote") << QStringLiteral("\"send") << ids({"mail"});
         QTest::newRow("lone quote") << QStringLiteral("\"") << QStringList();
         QTest::newRow("column filter syntax") << QStringLiteral("content:send") << QStringList();
         QTest::newRow("lone star") << QStringLiteral("send *") << QStringList();
-        QTest::newRow("underscore word") << QStringLiteral("sure_thing") << ids({ "percent" });
-        QTest::newRow("percent sign is literal") << QStringLiteral("%") << ids({ "percent" });
-        QTest::newRow("underscore is literal") << QStringLiteral("_") << ids({ "percent" });
-        QTest::newRow("backslash is literal") << QStringLiteral("\\") << ids({ "path" });
-        QTest::newRow("Japanese word inside a sentence") << QStringLiteral("天気") << ids({ "ja" });
-        QTest::newRow("Japanese run start") << QStringLiteral("今日は") << ids({ "ja" });
-        QTest::newRow("katakana with latin") << QStringLiteral("タワー tokyo") << ids({ "tower" });
-        QTest::newRow("latin then kanji") << QStringLiteral("TOKYO 東京") << ids({ "tower" });
+        QTest::newRow("underscore word") << QStringLiteral("sure_thing") << ids({"percent"});
+        QTest::newRow("percent sign is literal") << QStringLiteral("%") << ids({"percent"});
+        QTest::newRow("underscore is literal") << QStringLiteral("_") << ids({"percent"});
+        QTest::newRow("backslash is literal") << QStringLiteral("\\") << ids({"path"});
+        QTest::newRow("Japanese word inside a sentence") << QStringLiteral("天気") << ids({"ja"});
+        QTest::newRow("Japanese run start") << QStringLiteral("今日は") << ids({"ja"});
+        QTest::newRow("katakana with latin") << QStringLiteral("タワー tokyo") << ids({"tower"});
+        QTest::newRow("latin then kanji") << QStringLiteral("TOKYO 東京") << ids({"tower"});
         QTest::newRow("Japanese word absent here") << QStringLiteral("大阪") << QStringList();
-        QTest::newRow("full-width blank separates") << QStringLiteral("東京\u3000行き") << ids({ "tower" });
+        QTest::newRow("full-width blank separates") << QStringLiteral("東京\u3000行き") << ids({"tower"});
     }
     void search()
     {

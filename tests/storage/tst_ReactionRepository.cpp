@@ -12,24 +12,24 @@ private Q_SLOTS:
     void emojiCodePoints()
     {
         const QList<QList<uint>> expected = {
-            { 0x1F44D },
-            { 0x1F44E },
-            { 0x1F914 },
-            { 0x1F4A1 },
-            { 0x274C },
-            { 0x1F525 },
-            { 0x1F440 },
-            { 0x1F602 },
-            { 0x1F3AF },
-            { 0x26A1 },
-            { 0x2764, 0xFE0F },
-            { 0x1F64F },
-            { 0x2705 },
-            { 0x26A0, 0xFE0F },
-            { 0x1F680 },
-            { 0x1F4AF },
-            { 0x1F91D },
-            { 0x1F62E },
+            {0x1F44D},
+            {0x1F44E},
+            {0x1F914},
+            {0x1F4A1},
+            {0x274C},
+            {0x1F525},
+            {0x1F440},
+            {0x1F602},
+            {0x1F3AF},
+            {0x26A1},
+            {0x2764, 0xFE0F},
+            {0x1F64F},
+            {0x2705},
+            {0x26A0, 0xFE0F},
+            {0x1F680},
+            {0x1F4AF},
+            {0x1F91D},
+            {0x1F62E},
         };
         const QList<ReactionEmoji> &all = ReactionEmoji::allCases();
         QCOMPARE(all.size(), 18);
@@ -78,28 +78,28 @@ private Q_SLOTS:
         prepare(f);
         const ReactionRepository &reactions = f.manager().reactions();
         const QString a1 = QStringLiteral("A1");
-        reactions.upsert({ QStringLiteral("r1"), QStringLiteral("m"), a1, QStringLiteral("x"),
-            QStringLiteral("2026-01-01T10:00:05Z") });
-        reactions.upsert({ QStringLiteral("r2"), QStringLiteral("m"), a1, QStringLiteral("y"),
-            QStringLiteral("2026-01-01T10:09:00Z") });
-        reactions.upsert({ QStringLiteral("r3"), QStringLiteral("m"), QStringLiteral("A2"),
-            QStringLiteral("z"), QStringLiteral("2026-01-01T10:00:01Z") });
-        reactions.upsert({ QStringLiteral("r4"), QStringLiteral("m"), std::nullopt, QStringLiteral("u"),
-            QStringLiteral("2026-01-01T10:00:03Z") });
+        reactions.upsert({QStringLiteral("r1"), QStringLiteral("m"), a1, QStringLiteral("x"),
+            QStringLiteral("2026-01-01T10:00:05Z")});
+        reactions.upsert({QStringLiteral("r2"), QStringLiteral("m"), a1, QStringLiteral("y"),
+            QStringLiteral("2026-01-01T10:09:00Z")});
+        reactions.upsert({QStringLiteral("r3"), QStringLiteral("m"), QStringLiteral("A2"),
+            QStringLiteral("z"), QStringLiteral("2026-01-01T10:00:01Z")});
+        reactions.upsert({QStringLiteral("r4"), QStringLiteral("m"), std::nullopt, QStringLiteral("u"),
+            QStringLiteral("2026-01-01T10:00:03Z")});
 
         const QList<Reaction> expected {
-            { QStringLiteral("r3"), QStringLiteral("m"), QStringLiteral("A2"), QStringLiteral("z"),
-                QStringLiteral("2026-01-01T10:00:01Z") },
-            { QStringLiteral("r4"), QStringLiteral("m"), std::nullopt, QStringLiteral("u"),
-                QStringLiteral("2026-01-01T10:00:03Z") },
-            { QStringLiteral("r1"), QStringLiteral("m"), a1, QStringLiteral("y"),
-                QStringLiteral("2026-01-01T10:00:05Z") },
+            {QStringLiteral("r3"), QStringLiteral("m"), QStringLiteral("A2"), QStringLiteral("z"),
+                QStringLiteral("2026-01-01T10:00:01Z")},
+            {QStringLiteral("r4"), QStringLiteral("m"), std::nullopt, QStringLiteral("u"),
+                QStringLiteral("2026-01-01T10:00:03Z")},
+            {QStringLiteral("r1"), QStringLiteral("m"), a1, QStringLiteral("y"),
+                QStringLiteral("2026-01-01T10:00:05Z")},
         };
         QCOMPARE(reactions.fetchReactions(QStringLiteral("m")), expected);
 
         // A user reaction through upsert has no conflict target: NULL agent ids never collide.
-        reactions.upsert({ QStringLiteral("r5"), QStringLiteral("m"), std::nullopt, QStringLiteral("v"),
-            QStringLiteral("2026-01-01T10:00:04Z") });
+        reactions.upsert({QStringLiteral("r5"), QStringLiteral("m"), std::nullopt, QStringLiteral("v"),
+            QStringLiteral("2026-01-01T10:00:04Z")});
         QCOMPARE(reactions.fetchReactions(QStringLiteral("m")).size(), 4);
 
         f.db().execute(QStringLiteral("DELETE FROM messages WHERE id = 'm'"));
@@ -113,7 +113,7 @@ private Q_SLOTS:
         row.insert(QStringLiteral("agent_id"), SQLiteValue::integer(9));
         row.insert(QStringLiteral("emoji"), SQLiteValue::text(QStringLiteral("\u2764")));
         const Reaction r = ReactionRepository::reaction(row);
-        QCOMPARE(r, (Reaction { QString(), QString(), std::nullopt, QStringLiteral("\u2764"), QString() }));
+        QCOMPARE(r, (Reaction {QString(), QString(), std::nullopt, QStringLiteral("\u2764"), QString()}));
     }
 
 private:

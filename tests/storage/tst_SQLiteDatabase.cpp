@@ -23,8 +23,8 @@ private Q_SLOTS:
     {
         auto db = memory();
         db->execute(QStringLiteral("INSERT INTO t VALUES (?, ?, ?, x'0102', ?)"),
-                    {SQLiteValue::integer(-7), SQLiteValue::real(2.5), SQLiteValue::text(QStringLiteral("日本\U0001F916")),
-                     SQLiteValue::null()});
+            {SQLiteValue::integer(-7), SQLiteValue::real(2.5),
+                SQLiteValue::text(QStringLiteral("日本\U0001F916")), SQLiteValue::null()});
         const auto row = db->queryFirst(QStringLiteral("SELECT * FROM t"));
         QVERIFY(row);
         QCOMPARE(row->value(QStringLiteral("i")), SQLiteValue::integer(-7));
@@ -89,12 +89,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("parameterCount");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("prefix");
-        QTest::newRow("syntax") << QStringLiteral("SELEC nonsense") << 0 << int(DatabaseError::Kind::PrepareFailed)
+        QTest::newRow("syntax") << QStringLiteral("SELEC nonsense") << 0
+                                << int(DatabaseError::Kind::PrepareFailed)
                                 << QStringLiteral("Failed to prepare statement: ");
-        QTest::newRow("too many parameters") << QStringLiteral("SELECT ?, ?") << 3 << int(DatabaseError::Kind::BindFailed)
-                                             << QStringLiteral("Failed to bind parameter: ");
+        QTest::newRow("too many parameters")
+            << QStringLiteral("SELECT ?, ?") << 3 << int(DatabaseError::Kind::BindFailed)
+            << QStringLiteral("Failed to bind parameter: ");
         QTest::newRow("constraint") << QStringLiteral("INSERT INTO u (id) VALUES (?)") << 1
-                                    << int(DatabaseError::Kind::ExecuteFailed) << QStringLiteral("Failed to execute statement: ");
+                                    << int(DatabaseError::Kind::ExecuteFailed)
+                                    << QStringLiteral("Failed to execute statement: ");
     }
     void errors()
     {
@@ -137,11 +140,14 @@ private Q_SLOTS:
     void textStopsAtNul()
     {
         auto db = memory();
-        db->execute(QStringLiteral("INSERT INTO t (s) VALUES (?)"), {SQLiteValue::text(QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"))});
-        QCOMPARE(db->queryFirst(QStringLiteral("SELECT s FROM t"))->value(QStringLiteral("s")), SQLiteValue::text(QStringLiteral("ab")));
+        db->execute(QStringLiteral("INSERT INTO t (s) VALUES (?)"),
+            {SQLiteValue::text(QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"))});
+        QCOMPARE(db->queryFirst(QStringLiteral("SELECT s FROM t"))->value(QStringLiteral("s")),
+            SQLiteValue::text(QStringLiteral("ab")));
         // A stored text with an embedded NUL (written by SQL, not by us) is read up to the NUL.
         db->execute(QStringLiteral("UPDATE t SET s = 'x' || char(0) || 'y'"));
-        QCOMPARE(db->queryFirst(QStringLiteral("SELECT s FROM t"))->value(QStringLiteral("s")), SQLiteValue::text(QStringLiteral("x")));
+        QCOMPARE(db->queryFirst(QStringLiteral("SELECT s FROM t"))->value(QStringLiteral("s")),
+            SQLiteValue::text(QStringLiteral("x")));
     }
 
     void openFailures()
@@ -161,9 +167,9 @@ private Q_SLOTS:
         TempAppEnvironment env;
         SQLiteDatabase db(env.root() + QStringLiteral("/x.db"));
         QCOMPARE(db.queryFirst(QStringLiteral("PRAGMA journal_mode"))->value(QStringLiteral("journal_mode")),
-                 SQLiteValue::text(QStringLiteral("wal")));
+            SQLiteValue::text(QStringLiteral("wal")));
         QCOMPARE(db.queryFirst(QStringLiteral("PRAGMA foreign_keys"))->value(QStringLiteral("foreign_keys")),
-                 SQLiteValue::integer(1));
+            SQLiteValue::integer(1));
     }
 
     void transactionCommitsAndRollsBack()

@@ -16,12 +16,12 @@ private Q_SLOTS:
             "INSERT INTO t VALUES (1, 2.5, '日本\U0001F916', x'0102', NULL), (2, NULL, '', NULL, 'x')"));
 
         const QString sql = QStringLiteral("SELECT n, i, r, s, b, i AS again FROM t WHERE i >= ? ORDER BY i");
-        const SQLiteTable table = db.queryTable(sql, { SQLiteValue::integer(1) });
-        const QList<SQLiteRow> rows = db.query(sql, { SQLiteValue::integer(1) });
+        const SQLiteTable table = db.queryTable(sql, {SQLiteValue::integer(1)});
+        const QList<SQLiteRow> rows = db.query(sql, {SQLiteValue::integer(1)});
 
         QCOMPARE(table.columns,
-            (QStringList { QStringLiteral("n"), QStringLiteral("i"), QStringLiteral("r"), QStringLiteral("s"),
-                QStringLiteral("b"), QStringLiteral("again") }));
+            (QStringList {QStringLiteral("n"), QStringLiteral("i"), QStringLiteral("r"), QStringLiteral("s"),
+                QStringLiteral("b"), QStringLiteral("again")}));
         QCOMPARE(table.rowCount(), 2);
         for (qsizetype r = 0; r < table.rowCount(); ++r) {
             QCOMPARE(table.row(r), rows.at(r));
@@ -37,7 +37,7 @@ private Q_SLOTS:
         SQLiteDatabase db(QStringLiteral(":memory:"));
         db.execute(QStringLiteral("CREATE TABLE t (i INTEGER)"));
         const SQLiteTable none = db.queryTable(QStringLiteral("SELECT i FROM t"));
-        QCOMPARE(none.columns, QStringList { QStringLiteral("i") });
+        QCOMPARE(none.columns, QStringList {QStringLiteral("i")});
         QCOMPARE(none.rowCount(), 0);
         QCOMPARE(db.queryTable(QStringLiteral("  -- nothing")).rowCount(), 0);
 

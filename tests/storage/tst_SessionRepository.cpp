@@ -14,7 +14,7 @@ public:
 
 qint64 count(SQLiteDatabase &db, const QString &sql, const QString &id)
 {
-    return Row::integer(*db.queryFirst(sql, { SQLiteValue::text(id) }), QStringLiteral("n"));
+    return Row::integer(*db.queryFirst(sql, {SQLiteValue::text(id)}), QStringLiteral("n"));
 }
 
 } // namespace
@@ -80,7 +80,7 @@ private Q_SLOTS:
         const QString brainstorm = SessionPurpose(SessionPurpose::Brainstorm).systemInstruction();
         QVERIFY(brainstorm.contains(QStringLiteral("quantity \u2014 put out")));
         QVERIFY(brainstorm.endsWith(QLatin1String(R"(or "What if we also...")")));
-        for (const char *bad : { "Free_chat", "free-chat", "", "FREE_CHAT" })
+        for (const char *bad : {"Free_chat", "free-chat", "", "FREE_CHAT"})
             QVERIFY2(!SessionPurpose::fromRawValue(QString::fromLatin1(bad)), bad);
     }
 
@@ -88,10 +88,10 @@ private Q_SLOTS:
     {
         const QList<ConversationStyle> &all = ConversationStyle::allCases();
         QCOMPARE(all.size(), 4);
-        const QStringList raw { QStringLiteral("deep"), QStringLiteral("normal"), QStringLiteral("casual"),
-            QStringLiteral("converging") };
-        const QStringList labels { QStringLiteral("じっくり議論"), QStringLiteral("普通"),
-            QStringLiteral("カジュアルトーク"), QStringLiteral("収束") };
+        const QStringList raw {QStringLiteral("deep"), QStringLiteral("normal"), QStringLiteral("casual"),
+            QStringLiteral("converging")};
+        const QStringList labels {QStringLiteral("じっくり議論"), QStringLiteral("普通"),
+            QStringLiteral("カジュアルトーク"), QStringLiteral("収束")};
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(all.at(i).rawValue(), raw.at(i));
             QCOMPARE(all.at(i).displayName(), labels.at(i));
@@ -105,7 +105,7 @@ private Q_SLOTS:
         Session session;
         QVERIFY(session.mentionableNames().isEmpty());
 
-        for (const char *name : { "Alice", "Bob", "Carol" }) {
+        for (const char *name : {"Alice", "Bob", "Carol"}) {
             Agent agent;
             agent.name = QString::fromLatin1(name);
             session.agents.append(agent);
@@ -114,8 +114,8 @@ private Q_SLOTS:
         session.agents[2].isFacilitator = true;
         session.userName = QStringLiteral("Bob");
         QCOMPARE(session.mentionableNames(),
-            (QStringList { QStringLiteral("Alice"), QStringLiteral("Bob"), QStringLiteral("Carol"),
-                QStringLiteral("Bob"), QStringLiteral("ファシリテーター") }));
+            (QStringList {QStringLiteral("Alice"), QStringLiteral("Bob"), QStringLiteral("Carol"),
+                QStringLiteral("Bob"), QStringLiteral("ファシリテーター")}));
     }
 
     void roundTripAndChanges()
@@ -187,7 +187,7 @@ private Q_SLOTS:
         f.addAgent(QStringLiteral("A-idle"), QStringLiteral("Idle"), QStringLiteral("2026-02-01T00:00:00Z"));
 
         // Added latest agent first; listed by the agents' creation time.
-        for (const char *id : { "A-late", "A-early", "A-idle" })
+        for (const char *id : {"A-late", "A-early", "A-idle"})
             sessions.addAgent(QStringLiteral("S1"), QString::fromLatin1(id));
         sessions.addAgent(QStringLiteral("S2"), QStringLiteral("A-late"));
         f.db().execute(QStringLiteral("UPDATE session_agents SET is_active = 0 WHERE agent_id = 'A-idle'"));
@@ -213,7 +213,7 @@ private Q_SLOTS:
         QVERIFY(f.manager().agents().fetchAll().last().isFacilitator);
 
         QCOMPARE(sessions.sessionIds(QStringLiteral("A-late")),
-            (QStringList { QStringLiteral("S1"), QStringLiteral("S2") }));
+            (QStringList {QStringLiteral("S1"), QStringLiteral("S2")}));
         QCOMPARE(sessions.sessionIds(QStringLiteral("A-idle")), QStringList());
         QCOMPARE(sessions.sessionIds(QStringLiteral("nobody")), QStringList());
 
@@ -226,7 +226,7 @@ private Q_SLOTS:
         StorageFixture f;
         const SessionRepository &sessions = f.manager().sessions();
         f.addSession(QStringLiteral("S"));
-        for (const char *id : { "A", "B" }) {
+        for (const char *id : {"A", "B"}) {
             f.addAgent(
                 QString::fromLatin1(id), QString::fromLatin1(id), QStringLiteral("2026-01-01T00:00:00Z"));
             sessions.addAgent(QStringLiteral("S"), QString::fromLatin1(id));
@@ -241,7 +241,7 @@ private Q_SLOTS:
                     on.append(a.id);
             return on;
         };
-        QCOMPARE(flags(), QStringList { QStringLiteral("B") });
+        QCOMPARE(flags(), QStringList {QStringLiteral("B")});
         sessions.setFacilitator(QStringLiteral("S"), QStringLiteral("not-a-member"));
         QCOMPARE(flags(), QStringList());
         sessions.setFacilitator(QStringLiteral("S"), QStringLiteral("A"));
@@ -304,8 +304,8 @@ private Q_SLOTS:
         f.addMessage(QStringLiteral("m3"), QStringLiteral("S"), MessageRole::Agent, QStringLiteral("x"),
             QStringLiteral("2026-01-01T10:00:00Z"), a);
         int n = 4;
-        for (MessageRole role : { MessageRole::User, MessageRole::System, MessageRole::FacilitatorInternal,
-                 MessageRole::Reaction })
+        for (MessageRole role :
+            {MessageRole::User, MessageRole::System, MessageRole::FacilitatorInternal, MessageRole::Reaction})
             f.addMessage(QStringLiteral("m%1").arg(n++), QStringLiteral("S"), role, QStringLiteral("x"),
                 QStringLiteral("2026-01-01T11:00:00Z"));
         f.addMessage(QStringLiteral("other"), QStringLiteral("Other"), MessageRole::Agent,
@@ -316,7 +316,7 @@ private Q_SLOTS:
         QCOMPARE(f.manager().sessions().unreadCount(QStringLiteral("S"), mark), expected);
 
         f.db().execute(QStringLiteral("UPDATE sessions SET last_read_at = ? WHERE id = 'S'"),
-            { SQLiteValue::optionalText(mark) });
+            {SQLiteValue::optionalText(mark)});
         const auto session = f.manager().sessions().getSession(QStringLiteral("S"));
         QCOMPARE(session->lastReadAt, mark);
         QCOMPARE(session->unreadCount, expected);
@@ -361,14 +361,14 @@ private Q_SLOTS:
         f.db().execute(QStringLiteral("DROP TRIGGER block"));
 
         sessions.remove(QStringLiteral("S"));
-        QCOMPARE(remover->removed, QStringList { QStringLiteral("S") });
+        QCOMPARE(remover->removed, QStringList {QStringLiteral("S")});
         QVERIFY(!sessions.getSession(QStringLiteral("S")));
         const QString id = QStringLiteral("S");
-        for (const char *sql : { "SELECT COUNT(*) AS n FROM messages WHERE session_id = ?",
+        for (const char *sql : {"SELECT COUNT(*) AS n FROM messages WHERE session_id = ?",
                  "SELECT COUNT(*) AS n FROM session_agents WHERE session_id = ?",
                  "SELECT COUNT(*) AS n FROM session_settings WHERE session_id = ?",
                  "SELECT COUNT(*) AS n FROM process_logs WHERE session_id = ?",
-                 "SELECT COUNT(*) AS n FROM messages_fts WHERE session_id = ?" })
+                 "SELECT COUNT(*) AS n FROM messages_fts WHERE session_id = ?"})
             QVERIFY2(count(f.db(), QString::fromLatin1(sql), id) == 0, sql);
         QCOMPARE(count(f.db(), QStringLiteral("SELECT COUNT(*) AS n FROM reactions WHERE message_id = ?"),
                      QStringLiteral("m1")),

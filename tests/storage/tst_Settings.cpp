@@ -17,7 +17,8 @@ private Q_SLOTS:
     void init()
     {
         m_manager = DatabaseManager::openInMemory();
-        m_manager->db().execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES (?, 't')"), {SQLiteValue::text(kSession)});
+        m_manager->db().execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES (?, 't')"),
+            {SQLiteValue::text(kSession)});
     }
 
     void defaultsTable()
@@ -37,16 +38,25 @@ private Q_SLOTS:
         QTest::addColumn<bool>("deleteGlobal");
         QTest::addColumn<qint64>("expected");
 
-        QTest::newRow("global row") << QStringLiteral("cli.timeoutMs") << QString() << false << qint64(180000);
-        QTest::newRow("built-in default without global row") << QStringLiteral("autonomous.cooldownMs") << QString() << true << qint64(5000);
+        QTest::newRow("global row") << QStringLiteral("cli.timeoutMs") << QString() << false
+                                    << qint64(180000);
+        QTest::newRow("built-in default without global row")
+            << QStringLiteral("autonomous.cooldownMs") << QString() << true << qint64(5000);
         QTest::newRow("unknown key") << QStringLiteral("no.such.key") << QString() << false << qint64(60000);
-        QTest::newRow("override wins") << QStringLiteral("cli.timeoutMs") << QStringLiteral("1000") << false << qint64(1000);
-        QTest::newRow("letters give caller default") << QStringLiteral("cli.timeoutMs") << QStringLiteral("abc") << false << qint64(60000);
-        QTest::newRow("empty gives caller default") << QStringLiteral("cli.timeoutMs") << QStringLiteral("") << false << qint64(60000);
-        QTest::newRow("plus sign") << QStringLiteral("cli.timeoutMs") << QStringLiteral("+7") << false << qint64(7);
-        QTest::newRow("minus sign") << QStringLiteral("cli.timeoutMs") << QStringLiteral("-3") << false << qint64(-3);
-        QTest::newRow("leading space") << QStringLiteral("cli.timeoutMs") << QStringLiteral(" 7") << false << qint64(60000);
-        QTest::newRow("overflow") << QStringLiteral("cli.timeoutMs") << QStringLiteral("99999999999999999999") << false << qint64(60000);
+        QTest::newRow("override wins")
+            << QStringLiteral("cli.timeoutMs") << QStringLiteral("1000") << false << qint64(1000);
+        QTest::newRow("letters give caller default")
+            << QStringLiteral("cli.timeoutMs") << QStringLiteral("abc") << false << qint64(60000);
+        QTest::newRow("empty gives caller default")
+            << QStringLiteral("cli.timeoutMs") << QStringLiteral("") << false << qint64(60000);
+        QTest::newRow("plus sign") << QStringLiteral("cli.timeoutMs") << QStringLiteral("+7") << false
+                                   << qint64(7);
+        QTest::newRow("minus sign") << QStringLiteral("cli.timeoutMs") << QStringLiteral("-3") << false
+                                    << qint64(-3);
+        QTest::newRow("leading space")
+            << QStringLiteral("cli.timeoutMs") << QStringLiteral(" 7") << false << qint64(60000);
+        QTest::newRow("overflow") << QStringLiteral("cli.timeoutMs") << QStringLiteral("99999999999999999999")
+                                  << false << qint64(60000);
     }
     void integerResolution()
     {
@@ -57,7 +67,8 @@ private Q_SLOTS:
         if (!override.isNull())
             overrides().set(kSession, key, override);
         if (deleteGlobal)
-            m_manager->db().execute(QStringLiteral("DELETE FROM settings WHERE key = ?"), {SQLiteValue::text(key)});
+            m_manager->db().execute(
+                QStringLiteral("DELETE FROM settings WHERE key = ?"), {SQLiteValue::text(key)});
         QCOMPARE(overrides().getInt(key, kSession, 60000), expected);
     }
 
@@ -80,7 +91,8 @@ private Q_SLOTS:
     {
         // A global row that is not text returns the caller's default; the built-in default is skipped.
         // (A BLOB keeps its type in a TEXT column and reads as null.)
-        m_manager->db().execute(QStringLiteral("UPDATE settings SET value = x'3432' WHERE key = 'cli.timeoutMs'"));
+        m_manager->db().execute(
+            QStringLiteral("UPDATE settings SET value = x'3432' WHERE key = 'cli.timeoutMs'"));
         QCOMPARE(overrides().getInt(QStringLiteral("cli.timeoutMs"), kSession, 60000), 60000);
         // A global text that does not parse gives the caller's default too.
         m_manager->settings().set(QStringLiteral("cli.maxConcurrent"), QStringLiteral("many"));
@@ -98,7 +110,8 @@ private Q_SLOTS:
         overrides().set(kSession, QStringLiteral("k"), QStringLiteral("1"));
         overrides().set(kSession, QStringLiteral("k"), QStringLiteral("2"));
         QCOMPARE(overrides().get(kSession, QStringLiteral("k")), QStringLiteral("2"));
-        QCOMPARE(overrides().getAll(kSession), (QHash<QString, QString>{{QStringLiteral("k"), QStringLiteral("2")}}));
+        QCOMPARE(overrides().getAll(kSession),
+            (QHash<QString, QString> {{QStringLiteral("k"), QStringLiteral("2")}}));
         QVERIFY(overrides().getAll(QStringLiteral("other")).isEmpty());
         overrides().remove(kSession, QStringLiteral("missing")); // no error
     }

@@ -64,7 +64,7 @@ FakeHttpReply FakeHttpReply::text(int status, const QByteArray &body, const QByt
     FakeHttpReply reply;
     reply.status = status;
     reply.body = body;
-    reply.headers.append({ "Content-Type", contentType });
+    reply.headers.append({"Content-Type", contentType});
     return reply;
 }
 
@@ -75,7 +75,7 @@ FakeHttpReply FakeHttpReply::streamed(
     reply.mode = Mode::Streamed;
     reply.chunks = chunks;
     reply.chunkDelayMs = chunkDelayMs;
-    reply.headers.append({ "Content-Type", contentType });
+    reply.headers.append({"Content-Type", contentType});
     return reply;
 }
 
@@ -104,7 +104,7 @@ FakeHttpReply FakeHttpReply::silent()
 
 FakeHttpReply &FakeHttpReply::withHeader(const QByteArray &name, const QByteArray &value)
 {
-    headers.append({ name, value });
+    headers.append({name, value});
     return *this;
 }
 
@@ -184,7 +184,7 @@ void FakeHttpServer::readFrom(QTcpSocket *socket)
             continue;
         const QByteArray name = line.left(colon).trimmed();
         const QByteArray value = line.mid(colon + 1).trimmed();
-        request.headers.append({ name, value });
+        request.headers.append({name, value});
         if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
             contentLength = value.toLongLong();
     }

@@ -13,7 +13,8 @@
 // finished within `timeoutMs`; rethrows what the coroutine threw. Tests only.
 namespace detail {
 template<typename T>
-QCoro::Task<> runTaskCapture(QCoro::Task<T> task, std::optional<T> *result, std::exception_ptr *error, bool *done)
+QCoro::Task<> runTaskCapture(
+    QCoro::Task<T> task, std::optional<T> *result, std::exception_ptr *error, bool *done)
 {
     try {
         result->emplace(co_await std::move(task));
@@ -46,8 +47,7 @@ inline void spin(const bool &done, int timeoutMs)
 }
 } // namespace detail
 
-template<typename T>
-T runTask(QCoro::Task<T> task, int timeoutMs = 10000)
+template<typename T> T runTask(QCoro::Task<T> task, int timeoutMs = 10000)
 {
     std::optional<T> result;
     std::exception_ptr error;

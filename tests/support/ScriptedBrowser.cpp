@@ -60,18 +60,19 @@ QCoro::Task<> ScriptedBrowser::playScript(QUrl url)
         break;
     case Answer::WrongState:
         callback.addQueryItem(QStringLiteral("code"), code);
-        callback.addQueryItem(QStringLiteral("state"), QStringLiteral("00000000-0000-0000-0000-000000000000"));
+        callback.addQueryItem(
+            QStringLiteral("state"), QStringLiteral("00000000-0000-0000-0000-000000000000"));
         break;
     case Answer::Deny:
         callback.addQueryItem(QStringLiteral("error"), QStringLiteral("access_denied"));
         callback.addQueryItem(QStringLiteral("error_description"), QStringLiteral("User denied"));
         break;
     }
-    const QByteArray target = redirect.path(QUrl::FullyEncoded).toUtf8() + '?'
-        + callback.query(QUrl::FullyEncoded).toUtf8();
+    const QByteArray target
+        = redirect.path(QUrl::FullyEncoded).toUtf8() + '?' + callback.query(QUrl::FullyEncoded).toUtf8();
     responses.append(co_await exchange(address, port,
-                                       "GET " + target + " HTTP/1.1\r\nHost: " + redirect.authority().toUtf8()
-                                           + "\r\nAccept: text/html\r\n\r\n"));
+        "GET " + target + " HTTP/1.1\r\nHost: " + redirect.authority().toUtf8()
+            + "\r\nAccept: text/html\r\n\r\n"));
 }
 
 QCoro::Task<QByteArray> ScriptedBrowser::exchange(QHostAddress address, quint16 port, QByteArray request)
@@ -79,7 +80,8 @@ QCoro::Task<QByteArray> ScriptedBrowser::exchange(QHostAddress address, quint16 
     QTcpSocket socket;
     socket.connectToHost(address, port);
     // A refused connection goes straight back to unconnected.
-    while (socket.state() != QAbstractSocket::ConnectedState && socket.state() != QAbstractSocket::UnconnectedState)
+    while (socket.state() != QAbstractSocket::ConnectedState
+        && socket.state() != QAbstractSocket::UnconnectedState)
         co_await qCoro(&socket, &QAbstractSocket::stateChanged);
     if (socket.state() != QAbstractSocket::ConnectedState)
         co_return QByteArray();

@@ -19,10 +19,10 @@ class ScriptedBrowser final : public UrlOpener
 {
 public:
     enum class Answer {
-        Approve,        // code and the state from the sign-in URL
-        WrongState,     // code and another state
-        Deny,           // "error=access_denied" and a description
-        Nothing,        // the user never finishes
+        Approve, // code and the state from the sign-in URL
+        WrongState, // code and another state
+        Deny, // "error=access_denied" and a description
+        Nothing, // the user never finishes
     };
 
     Answer answer = Answer::Approve;

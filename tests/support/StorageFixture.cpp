@@ -8,7 +8,7 @@ StorageFixture::StorageFixture()
 void StorageFixture::addSession(const QString &id, const QString &title)
 {
     db().execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES (?, ?)"),
-        { SQLiteValue::text(id), SQLiteValue::text(title) });
+        {SQLiteValue::text(id), SQLiteValue::text(title)});
 }
 
 Agent StorageFixture::addAgent(const QString &id, const QString &name, const QString &createdAt)

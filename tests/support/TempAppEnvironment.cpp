@@ -7,7 +7,8 @@
 TempAppEnvironment::TempAppEnvironment()
 {
     QStandardPaths::setTestModeEnabled(false);
-    for (const QString &dir : QStringList{home(), dataHome(), runtimeDir(), root() + QStringLiteral("/config")})
+    for (const QString &dir :
+        QStringList {home(), dataHome(), runtimeDir(), root() + QStringLiteral("/config")})
         QDir().mkpath(dir);
     QFile::setPermissions(runtimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     setVar("HOME", home());
@@ -29,6 +30,7 @@ TempAppEnvironment::~TempAppEnvironment()
 void TempAppEnvironment::setVar(const char *name, const QString &value)
 {
     if (!m_saved.contains(name))
-        m_saved.insert(name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
+        m_saved.insert(
+            name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
     qputenv(name, value.toUtf8());
 }
