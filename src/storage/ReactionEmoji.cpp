@@ -1,5 +1,7 @@
 #include "storage/ReactionEmoji.h"
 
+#include <iterator>
+
 namespace {
 
 // Indexed by ReactionEmoji::Value.
@@ -24,6 +26,8 @@ const char16_t *const kRawValues[] = {
     u"\U0001F62E",
 };
 
+static_assert(std::size(kRawValues) == ReactionEmoji::Surprise + 1, "one raw value per emoji");
+
 } // namespace
 
 std::optional<ReactionEmoji> ReactionEmoji::fromRawValue(const QString &raw)
@@ -37,26 +41,14 @@ std::optional<ReactionEmoji> ReactionEmoji::fromRawValue(const QString &raw)
 
 const QList<ReactionEmoji> &ReactionEmoji::allCases()
 {
-    static const QList<ReactionEmoji> cases = {
-        ThumbsUp,
-        ThumbsDown,
-        Thinking,
-        Lightbulb,
-        XCircle,
-        Fire,
-        Eye,
-        Laugh,
-        Target,
-        Bolt,
-        Heart,
-        Hands,
-        CheckCircle,
-        Warning,
-        Rocket,
-        Hundred,
-        Handshake,
-        Surprise,
-    };
+    // The table holds one raw value per enumerator in declaration order, so the picker order
+    // follows from it.
+    static const QList<ReactionEmoji> cases = [] {
+        QList<ReactionEmoji> all;
+        for (int i = 0; i < int(std::size(kRawValues)); ++i)
+            all.append(Value(i));
+        return all;
+    }();
     return cases;
 }
 
