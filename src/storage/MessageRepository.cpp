@@ -106,9 +106,9 @@ Message MessageRepository::message(const SQLiteRow &row) const
     Message message = messageWithoutChildren(row);
     const SQLiteParams id {SQLiteValue::text(message.id)};
     for (const SQLiteRow &child : db().query(kReactionsOfMessage, id))
-        message.reactions.append(reaction(child));
+        message.reactions.append(ReactionRepository::reaction(child));
     for (const SQLiteRow &child : db().query(kAttachmentsOfMessage, id))
-        message.attachments.append(attachment(child));
+        message.attachments.append(MessageAttachment::fromRow(child));
     return message;
 }
 
@@ -139,16 +139,6 @@ Message MessageRepository::messageFromValues(const SQLiteValue *values)
     message.content = values[4].asText().value_or(QString());
     message.createdAt = values[6].asText().value_or(QString());
     return message;
-}
-
-Reaction MessageRepository::reaction(const SQLiteRow &row)
-{
-    return ReactionRepository::reaction(row);
-}
-
-MessageAttachment MessageRepository::attachment(const SQLiteRow &row)
-{
-    return MessageAttachment::fromRow(row);
 }
 
 QList<Message> MessageRepository::loadWithChildren(const SQLiteTable &table) const
@@ -185,7 +175,7 @@ QList<Message> MessageRepository::loadWithChildren(const SQLiteTable &table, con
     }
     const SQLiteTable attachments = db().queryTable(attachmentsSql, childParameters);
     for (qsizetype r = 0; r < attachments.rowCount(); ++r) {
-        MessageAttachment child = attachment(attachments.row(r));
+        MessageAttachment child = MessageAttachment::fromRow(attachments.row(r));
         if (const auto it = indexById.constFind(child.messageId); it != indexById.cend())
             messages[*it].attachments.append(std::move(child));
     }

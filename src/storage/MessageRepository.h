@@ -36,8 +36,6 @@ public:
     // The same from the values of kColumns, in that order (for column-ordered results).
     static Message messageFromValues(const SQLiteValue *values);
     static constexpr char kColumns[] = "id, session_id, role, agent_id, content, metadata, created_at";
-    static Reaction reaction(const SQLiteRow &row);
-    static MessageAttachment attachment(const SQLiteRow &row);
 
 private:
     // Decodes `table` (kColumns) and attaches the reactions and attachments that the child
