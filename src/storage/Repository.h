@@ -14,7 +14,6 @@ public:
     {
     }
     SQLiteDatabase &db() const { return *m_db; }
-    const std::shared_ptr<SQLiteDatabase> &sharedDb() const { return m_db; }
 
 private:
     std::shared_ptr<SQLiteDatabase> m_db;
