@@ -11,13 +11,6 @@ SQLiteValue text(const QString &value)
 
 } // namespace
 
-SessionRepository::SessionRepository(
-    std::shared_ptr<SQLiteDatabase> db, std::shared_ptr<SessionWorkspaceRemover> workspaceRemover)
-    : Repository(std::move(db))
-    , m_workspaceRemover(std::move(workspaceRemover))
-{
-}
-
 void SessionRepository::setWorkspaceRemover(std::shared_ptr<SessionWorkspaceRemover> remover)
 {
     m_workspaceRemover = std::move(remover);
@@ -39,7 +32,7 @@ std::optional<Session> SessionRepository::getSession(const QString &id) const
     const auto row = db().queryFirst(QStringLiteral("SELECT * FROM sessions WHERE id = ?"), {text(id)});
     if (!row)
         return std::nullopt;
-    return session(*row, id);
+    return session(*row);
 }
 
 QStringList SessionRepository::sessionIds(const QString &agentId) const
@@ -188,11 +181,7 @@ void SessionRepository::remove(const QString &id) const
 
 Session SessionRepository::session(const SQLiteRow &row) const
 {
-    return session(row, Row::text(row, QStringLiteral("id")));
-}
-
-Session SessionRepository::session(const SQLiteRow &row, const QString &id) const
-{
+    const QString id = Row::text(row, QStringLiteral("id"));
     Session session;
     session.agents = agents(id);
     const auto style = ConversationStyle::fromRawValue(
@@ -203,7 +192,7 @@ Session SessionRepository::session(const SQLiteRow &row, const QString &id) cons
     session.purpose = purpose.value_or(SessionPurpose::FreeChat);
     session.lastReadAt = Row::optionalText(row, QStringLiteral("last_read_at"));
     session.unreadCount = unreadCount(id, session.lastReadAt);
-    session.id = Row::text(row, QStringLiteral("id"));
+    session.id = id;
     session.title = Row::text(row, QStringLiteral("title"));
     session.description = Row::text(row, QStringLiteral("description"));
     session.userName = Row::text(row, QStringLiteral("user_name"));

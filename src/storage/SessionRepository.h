@@ -13,8 +13,7 @@
 class SessionRepository : public Repository
 {
 public:
-    explicit SessionRepository(
-        std::shared_ptr<SQLiteDatabase> db, std::shared_ptr<SessionWorkspaceRemover> workspaceRemover = {});
+    using Repository::Repository;
 
     // Set once at start-up, before the repository is shared between threads.
     void setWorkspaceRemover(std::shared_ptr<SessionWorkspaceRemover> remover);
@@ -57,7 +56,5 @@ public:
     static Agent agent(const SQLiteRow &row);
 
 private:
-    Session session(const SQLiteRow &row, const QString &id) const;
-
     std::shared_ptr<SessionWorkspaceRemover> m_workspaceRemover;
 };
