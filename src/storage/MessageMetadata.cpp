@@ -4,8 +4,6 @@
 
 #include <QJsonArray>
 
-#include <cmath>
-
 namespace {
 
 const QLatin1String kRoutingDecision("routingDecision");
@@ -25,34 +23,11 @@ bool isAbsent(const QJsonValue &value)
     return value.isUndefined() || value.isNull();
 }
 
-// Each reader sets its field from a present, non-null value and returns false for a value of
-// the wrong type.
-bool readText(const QJsonValue &value, std::optional<QString> &out)
+// Stores a decoded value; false when decoding failed.
+template<typename T> bool assign(std::optional<T> &field, std::optional<T> decoded)
 {
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
-}
-
-bool readBool(const QJsonValue &value, std::optional<bool> &out)
-{
-    if (!value.isBool())
-        return false;
-    out = value.toBool();
-    return true;
-}
-
-// Integral numbers only, within the exactly representable range (as Json::integer reads them).
-bool readInteger(const QJsonValue &value, std::optional<qint64> &out)
-{
-    if (!value.isDouble())
-        return false;
-    const double d = value.toDouble();
-    if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 9007199254740992.0)
-        return false;
-    out = value.toInteger();
-    return true;
+    field = std::move(decoded);
+    return field.has_value();
 }
 
 } // namespace
@@ -108,11 +83,11 @@ std::optional<MessageMetadata> MessageMetadata::fromJson(const QJsonValue &json)
         const QString key = it.key();
         bool ok = true;
         if (key == kTokenEstimate) {
-            ok = readInteger(value, metadata.tokenEstimate);
+            ok = assign(metadata.tokenEstimate, Json::integer(object, kTokenEstimate));
         } else if (key == kExecutionTimeMs) {
-            ok = readInteger(value, metadata.executionTimeMs);
+            ok = assign(metadata.executionTimeMs, Json::integer(object, kExecutionTimeMs));
         } else if (key == kSkipReactions) {
-            ok = readBool(value, metadata.skipReactions);
+            ok = assign(metadata.skipReactions, Json::boolean(object, kSkipReactions));
         } else if (key == kWorkspaceFiles) {
             ok = value.isArray();
             QList<WorkspaceArtifact> files;
@@ -125,21 +100,19 @@ std::optional<MessageMetadata> MessageMetadata::fromJson(const QJsonValue &json)
             }
             metadata.workspaceFiles = std::move(files);
         } else if (key == kRoutingDecision) {
-            metadata.routingDecision = RoutingDecision::fromJson(value);
-            ok = metadata.routingDecision.has_value();
+            ok = assign(metadata.routingDecision, RoutingDecision::fromJson(value));
         } else if (key == kSpeakUrgency) {
-            metadata.speakUrgency = SpeakUrgencies::fromJson(value);
-            ok = metadata.speakUrgency.has_value();
+            ok = assign(metadata.speakUrgency, SpeakUrgencies::fromJson(value));
         } else if (key == kIsReview) {
-            ok = readBool(value, metadata.isReview);
+            ok = assign(metadata.isReview, Json::boolean(object, kIsReview));
         } else if (key == kReviewTarget) {
-            ok = readText(value, metadata.reviewTarget);
+            ok = assign(metadata.reviewTarget, Json::string(object, kReviewTarget));
         } else if (key == kAutonomousTrigger) {
-            ok = readText(value, metadata.autonomousTrigger);
+            ok = assign(metadata.autonomousTrigger, Json::string(object, kAutonomousTrigger));
         } else if (key == kDebateId) {
-            ok = readText(value, metadata.debateId);
+            ok = assign(metadata.debateId, Json::string(object, kDebateId));
         } else if (key == kDebatePosition) {
-            ok = readText(value, metadata.debatePosition);
+            ok = assign(metadata.debatePosition, Json::string(object, kDebatePosition));
         }
         if (!ok)
             return std::nullopt;
