@@ -155,10 +155,11 @@ SQLiteTable SQLiteDatabase::queryTable(const QString &sql, const SQLiteParams &p
 
 std::optional<SQLiteRow> SQLiteDatabase::queryFirst(const QString &sql, const SQLiteParams &parameters)
 {
-    QList<SQLiteRow> rows = query(sql, parameters);
-    if (rows.isEmpty())
+    // Only the first row is keyed by name; the others are read and dropped.
+    const SQLiteTable table = queryTable(sql, parameters);
+    if (table.rowCount() == 0)
         return std::nullopt;
-    return std::move(rows.first());
+    return table.row(0);
 }
 
 void SQLiteDatabase::transaction(const std::function<void()> &body)
