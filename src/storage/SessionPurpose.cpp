@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <iterator>
+
 namespace {
 
 struct PurposeEntry
@@ -91,6 +93,8 @@ const PurposeEntry kPurposes[] = {
         QT_TRANSLATE_NOOP("SessionPurpose", "自由にシステムプロンプトを設定"), ""},
 };
 
+static_assert(std::size(kPurposes) == SessionPurpose::Custom + 1, "one entry per purpose");
+
 const PurposeEntry &entry(SessionPurpose::Value value)
 {
     return kPurposes[value];
@@ -109,8 +113,13 @@ std::optional<SessionPurpose> SessionPurpose::fromRawValue(const QString &raw)
 
 const QList<SessionPurpose> &SessionPurpose::allCases()
 {
-    static const QList<SessionPurpose> cases = {FreeChat, Discussion, Brainstorm, CodeReview, DailyStandup,
-        Learning, Creative, Task, Research, Custom};
+    // The table holds one entry per enumerator in declaration order.
+    static const QList<SessionPurpose> cases = [] {
+        QList<SessionPurpose> all;
+        for (int i = 0; i < int(std::size(kPurposes)); ++i)
+            all.append(Value(i));
+        return all;
+    }();
     return cases;
 }
 
