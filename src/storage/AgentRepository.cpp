@@ -109,8 +109,8 @@ Agent AgentRepository::agentFromRow(const SQLiteRow &row)
     agent.isFacilitator = exactlyOne(row, QStringLiteral("is_facilitator"));
     if (const auto traits = Row::optionalText(row, QStringLiteral("traits")))
         agent.traits = TraitSelection::fromJsonText(*traits).value_or(TraitSelection {});
-    agent.avatar
-        = decodeAvatar(Row::optionalText(row, QStringLiteral("avatar_emoji"))).value_or(AgentAvatar {});
+    if (const auto avatar = Row::optionalText(row, QStringLiteral("avatar_emoji")))
+        agent.avatar = AgentAvatar::fromJsonText(*avatar).value_or(AgentAvatar {});
     agent.model = Row::optionalText(row, QStringLiteral("model"));
     agent.webSearchEnabled = exactlyOne(row, QStringLiteral("web_search_enabled"));
     agent.bashToolEnabled = exactlyOne(row, QStringLiteral("bash_tool_enabled"));
@@ -127,9 +127,4 @@ Agent AgentRepository::agentFromRow(const SQLiteRow &row)
     agent.presetId = Row::optionalText(row, QStringLiteral("preset_id"));
     agent.createdAt = Row::text(row, QStringLiteral("created_at"));
     return agent;
-}
-
-std::optional<AgentAvatar> AgentRepository::decodeAvatar(const std::optional<QString> &text)
-{
-    return text ? AgentAvatar::fromJsonText(*text) : std::nullopt;
 }

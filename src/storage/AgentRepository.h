@@ -5,8 +5,6 @@
 
 #include <QList>
 
-#include <optional>
-
 // Agents in the `agents` table. Every operation throws DatabaseError.
 class AgentRepository : public Repository
 {
@@ -25,6 +23,4 @@ public:
 
     // Never fails: bad or missing columns take their fallbacks (see the .cpp).
     static Agent agentFromRow(const SQLiteRow &row);
-    // Nothing when the text is absent or is not avatar JSON.
-    static std::optional<AgentAvatar> decodeAvatar(const std::optional<QString> &text);
 };
