@@ -344,42 +344,35 @@ void searchRepository(benchmark::State &state, const QString &query)
     state.counters["hits"] = double(hits);
 }
 
-void searchWordsBaseline(benchmark::State &state)
+// The repository's search statement run by hand with the given texts bound.
+void searchBaseline(benchmark::State &state, const std::string &sql, const QList<QByteArray> &parameters)
 {
     Fixture &f = fixture();
     RawConnection raw(f.manager->db().path());
-    const std::string sql = std::string("SELECT ") + kMessageColumns
-        + " FROM messages m JOIN messages_fts fts ON m.rowid = fts.rowid "
-          "WHERE fts.messages_fts MATCH ? AND fts.session_id = ? ORDER BY m.created_at, m.rowid";
-    const QByteArray session = f.searchSession.toUtf8();
     size_t hits = 0;
     for (auto _ : state) {
         QList<RawMessage> messages;
-        raw.run(sql.c_str(), {QByteArray(kWordMatch), session},
-            [&](sqlite3_stmt *stmt) { readMessage(stmt, messages); });
+        raw.run(sql.c_str(), parameters, [&](sqlite3_stmt *stmt) { readMessage(stmt, messages); });
         hits = size_t(messages.size());
         benchmark::DoNotOptimize(messages.constData());
     }
     state.counters["hits"] = double(hits);
 }
 
+void searchWordsBaseline(benchmark::State &state)
+{
+    const std::string sql = std::string("SELECT ") + kMessageColumns
+        + " FROM messages m JOIN messages_fts fts ON m.rowid = fts.rowid "
+          "WHERE fts.messages_fts MATCH ? AND fts.session_id = ? ORDER BY m.created_at, m.rowid";
+    searchBaseline(state, sql, {QByteArray(kWordMatch), fixture().searchSession.toUtf8()});
+}
+
 void searchJapaneseBaseline(benchmark::State &state)
 {
-    Fixture &f = fixture();
-    RawConnection raw(f.manager->db().path());
     const std::string sql = std::string("SELECT ") + kMessageColumns
         + " FROM messages m WHERE m.session_id = ? AND m.content LIKE ? ESCAPE '\\' ORDER BY m.created_at, "
           "m.rowid";
-    const QByteArray session = f.searchSession.toUtf8();
-    size_t hits = 0;
-    for (auto _ : state) {
-        QList<RawMessage> messages;
-        raw.run(sql.c_str(), {session, QByteArray(kJapanesePattern)},
-            [&](sqlite3_stmt *stmt) { readMessage(stmt, messages); });
-        hits = size_t(messages.size());
-        benchmark::DoNotOptimize(messages.constData());
-    }
-    state.counters["hits"] = double(hits);
+    searchBaseline(state, sql, {fixture().searchSession.toUtf8(), QByteArray(kJapanesePattern)});
 }
 
 // ---------------------------------------------------------------------------------------------
