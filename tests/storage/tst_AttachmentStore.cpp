@@ -1,7 +1,7 @@
 #include "storage/AttachmentManager.h"
 #include "storage/AttachmentRepository.h"
-#include "storage/DatabaseManager.h"
 #include "support/RunTask.h"
+#include "support/StorageFixture.h"
 #include "support/TempAppEnvironment.h"
 
 #include <QDir>
@@ -185,11 +185,10 @@ private Q_SLOTS:
 
     void repositoryRoundTrip()
     {
-        auto manager = DatabaseManager::openOnDisk(m_env->root() + QStringLiteral("/attachments.db"));
-        SQLiteDatabase &db = manager->db();
-        db.execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES ('S', 'Talk')"));
-        db.execute(QStringLiteral(
-            "INSERT INTO messages (id, session_id, role, content) VALUES ('M', 'S', 'user', 'see')"));
+        StorageFixture f;
+        f.addSession(QStringLiteral("S"));
+        f.addMessage(QStringLiteral("M"), QStringLiteral("S"), MessageRole::User, QStringLiteral("see"));
+        SQLiteDatabase &db = f.db();
 
         MessageAttachment attachment;
         attachment.id = QStringLiteral("A1");
@@ -199,7 +198,7 @@ private Q_SLOTS:
         attachment.mimeType = QStringLiteral("application/pdf");
         attachment.fileSize = 5'000'000'000LL;
         attachment.createdAt = QStringLiteral("2026-01-02T03:04:05Z");
-        manager->attachments().insert(attachment);
+        f.manager().attachments().insert(attachment);
 
         const auto row = db.queryFirst(QStringLiteral("SELECT * FROM message_attachments WHERE id = 'A1'"));
         QVERIFY(row);
@@ -210,7 +209,7 @@ private Q_SLOTS:
         pathless.id = QStringLiteral("A2");
         pathless.filePath.reset();
         try {
-            manager->attachments().insert(pathless);
+            f.manager().attachments().insert(pathless);
             QFAIL("a missing path must be rejected");
         } catch (const DatabaseError &error) {
             QCOMPARE(error.kind(), DatabaseError::Kind::ExecuteFailed);
