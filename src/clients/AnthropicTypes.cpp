@@ -1,6 +1,7 @@
 #include "clients/AnthropicTypes.h"
 
 #include "clients/JsonReading.h"
+#include "clients/RequestJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,14 +9,10 @@
 
 QByteArray AnthropicCreateMessageRequest::toJson() const
 {
-    QJsonArray messageArray;
-    for (const AnthropicMessage &message : messages)
-        messageArray.append(
-            QJsonObject {{QLatin1String("role"), message.role}, {QLatin1String("content"), message.content}});
     QJsonObject object {
         {QLatin1String("model"), model},
         {QLatin1String("max_tokens"), maxTokens},
-        {QLatin1String("messages"), messageArray},
+        {QLatin1String("messages"), RequestJson::roleContentArray(messages)},
         {QLatin1String("stream"), false},
     };
     if (system)
