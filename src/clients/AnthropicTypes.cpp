@@ -30,10 +30,9 @@ AnthropicMessageResponse AnthropicMessageResponse::fromJson(const QByteArray &bo
     using namespace JsonReading;
     const QJsonObject root = parseObject(body);
     AnthropicMessageResponse response;
-    if (const auto content = optionalArray(root, QLatin1String("content"))) {
+    if (const auto content = optionalObjectArray(root, QLatin1String("content"))) {
         QList<Content> blocks;
-        for (const QJsonValue &value : *content) {
-            const QJsonObject block = object(value, QLatin1String("content"));
+        for (const QJsonObject &block : *content) {
             blocks.append(Content {
                 requiredString(block, QLatin1String("type")), optionalString(block, QLatin1String("text"))});
         }

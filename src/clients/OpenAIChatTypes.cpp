@@ -26,10 +26,9 @@ OpenAIChatResponse OpenAIChatResponse::fromJson(const QByteArray &body)
     using namespace JsonReading;
     const QJsonObject root = parseObject(body);
     OpenAIChatResponse response;
-    if (const auto choices = optionalArray(root, QLatin1String("choices"))) {
+    if (const auto choices = optionalObjectArray(root, QLatin1String("choices"))) {
         QList<Choice> list;
-        for (const QJsonValue &value : *choices) {
-            const QJsonObject choiceObject = object(value, QLatin1String("choices"));
+        for (const QJsonObject &choiceObject : *choices) {
             Choice choice;
             if (const auto message = optionalObject(choiceObject, QLatin1String("message"))) {
                 choice.message = Message {optionalString(*message, QLatin1String("role")),
