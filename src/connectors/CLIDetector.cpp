@@ -155,9 +155,8 @@ CLIDetector::Context CLIDetector::Context::system()
 {
     Context context;
     context.shell = LoginShell::program();
-    context.home = QDir::homePath();
     context.searchPath = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    context.fixedFolders = ToolFolders::fixedFolders(context.home);
+    context.fixedFolders = ToolFolders::fixedFolders(QDir::homePath());
     return context;
 }
 
@@ -283,9 +282,7 @@ std::optional<QString> CLIDetector::findOnSearchPath(const QString &command, con
 
 std::optional<QString> CLIDetector::findInFallbackPaths(const QString &command, const Context &context)
 {
-    for (QString folder : context.fixedFolders) {
-        if (folder.startsWith(QLatin1Char('~')))
-            folder = context.home + folder.mid(1);
+    for (const QString &folder : context.fixedFolders) {
         const QString candidate = QDir(folder).filePath(command);
         if (QFileInfo::exists(candidate))
             return candidate;
