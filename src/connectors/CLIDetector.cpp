@@ -22,7 +22,6 @@
 
 #include <csignal>
 #include <mutex>
-#include <unistd.h>
 
 COLLOQUIN_LOG(lcCLIDetector, "CLIDetector")
 
@@ -67,7 +66,7 @@ ProcessOutput runToEnd(const QString &program, const QStringList &arguments, std
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    ProcessRun::leadOwnGroup(process);
     RunningDetections &running = runningDetections();
     {
         const std::lock_guard guard(running.lock);
