@@ -162,6 +162,12 @@ QString defaultGitProgram()
     return found.isEmpty() ? QStringLiteral("/usr/bin/git") : found;
 }
 
+// The private home the codex and gemini sign-ins live in.
+QString agentsHomeFolder()
+{
+    return AppPaths::dataFolder() + QStringLiteral("/.agentshome");
+}
+
 QString credentialFile(const QString &agentsHome, const QString &command)
 {
     if (command == QLatin1String("codex"))
@@ -180,7 +186,7 @@ SandboxManager::SandboxManager(std::shared_ptr<TerminalLauncher> terminal, QStri
     , m_gitProgram(gitProgram.isEmpty() ? defaultGitProgram() : std::move(gitProgram))
     , m_gitTimeout(gitTimeout)
     , m_baseDir(AppPaths::dataFolder() + QStringLiteral("/sandboxes"))
-    , m_agentsHomeDir(AppPaths::dataFolder() + QStringLiteral("/.agentshome"))
+    , m_agentsHomeDir(agentsHomeFolder())
 {
 }
 
@@ -444,7 +450,7 @@ bool SandboxManager::isAuthenticated(const QString &command, ConnectorType type)
 {
     if (type == ConnectorType::api)
         return true;
-    const QString file = credentialFile(AppPaths::dataFolder() + QStringLiteral("/.agentshome"), command);
+    const QString file = credentialFile(agentsHomeFolder(), command);
     if (file.isEmpty())
         return true;
     const QFileInfo info(file);
