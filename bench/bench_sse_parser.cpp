@@ -1,8 +1,9 @@
 // The event-stream reader sits on the hot path of every streamed account reply: each byte of
 // the body passes through it once. The baseline beside it does the least any reader must do
 // with the same chunks: find the line ends and decode each "data:" payload to text. On the
-// development machine the parser runs at about 100 MB/s, thousands of times what a model
-// streams; a ratio far above the baseline's points at a quadratic buffer or per-byte allocation.
+// development machine an optimised build of the parser runs at about 200 MB/s, about a fifth of
+// the baseline (it also decodes every line to check it) and thousands of times what a model
+// streams; a ratio far above that points at a quadratic buffer or per-byte work.
 #include "clients/SSEParser.h"
 
 #include <benchmark/benchmark.h>

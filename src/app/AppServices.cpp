@@ -4,12 +4,14 @@
 #include "clients/ChatGPTOAuthManager.h"
 #include "clients/KeychainStore.h"
 #include "common/Clock.h"
+#include "connectors/SandboxManager.h"
 #include "platform/KeychainSecretStore.h"
 #include "platform/gui/DesktopUrlOpener.h"
+#include "storage/DatabaseManager.h"
 
 #include <QNetworkAccessManager>
 
-AppServices::AppServices(QObject *parent)
+AppServices::AppServices(DatabaseManager &storage, QObject *parent)
     : QObject(parent)
     , m_network(new QNetworkAccessManager(this))
     , m_secrets(std::make_unique<KeychainSecretStore>())
@@ -19,6 +21,9 @@ AppServices::AppServices(QObject *parent)
     , m_account(std::make_unique<ChatGPTOAuthManager>(
           ChatGPTAccountConfig::standard(), *m_network, *m_keychain, *m_urlOpener, *m_clock))
 {
+    // The sandbox manager lives for the whole process; storage only borrows it.
+    storage.setSessionWorkspaceRemover(std::shared_ptr<SessionWorkspaceRemover>(
+        &SandboxManager::shared(), [](SessionWorkspaceRemover *) {}));
 }
 
 AppServices::~AppServices() = default;

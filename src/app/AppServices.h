@@ -7,6 +7,7 @@
 #include <memory>
 
 class ChatGPTOAuthManager;
+class DatabaseManager;
 class DesktopUrlOpener;
 class KeychainSecretStore;
 class KeychainStore;
@@ -21,7 +22,7 @@ class AppServices : public QObject
     Q_OBJECT
 
 public:
-    explicit AppServices(QObject *parent = nullptr);
+    explicit AppServices(DatabaseManager &storage, QObject *parent = nullptr);
     ~AppServices() override;
 
     QNetworkAccessManager &network() const { return *m_network; }

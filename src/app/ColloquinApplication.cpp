@@ -32,10 +32,7 @@ ColloquinApplication::~ColloquinApplication() = default;
 int ColloquinApplication::run()
 {
     DatabaseManager &storage = DatabaseManager::shared();
-    // The sandbox manager lives for the whole process; storage only borrows it.
-    storage.setSessionWorkspaceRemover(std::shared_ptr<SessionWorkspaceRemover>(
-        &SandboxManager::shared(), [](SessionWorkspaceRemover *) {}));
-    m_services = new AppServices(this);
+    m_services = new AppServices(storage, this);
     m_window = std::make_unique<MainWindow>();
     if (const auto &fallback = storage.fallback())
         m_window->showStorageWarning(fallback->path, fallback->error);

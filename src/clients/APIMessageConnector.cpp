@@ -83,27 +83,6 @@ APIMessageConnector::APIMessageConnector(Connector connector, Dependencies depen
     , m_apiKey(std::move(apiKey))
     , m_token(std::move(token))
 {
-    if (!m_connector.apiConnectorType)
-        return;
-    switch (*m_connector.apiConnectorType) {
-    case APIConnectorType::openai:
-    case APIConnectorType::openaiCompatible:
-        m_cachedOpenAIClient = buildOpenAIClient();
-        break;
-    case APIConnectorType::anthropic:
-        if (m_apiKey) {
-            m_cachedAnthropicClient.emplace(*m_apiKey, m_dependencies.endpoints.anthropic,
-                QLatin1String(AnthropicAPIClient::kAPIVersion), m_dependencies.network,
-                m_dependencies.timeouts);
-        }
-        break;
-    case APIConnectorType::googleAI:
-        if (m_apiKey) {
-            m_cachedGoogleClient.emplace(*m_apiKey, m_dependencies.endpoints.googleAI, m_dependencies.network,
-                m_dependencies.timeouts);
-        }
-        break;
-    }
 }
 
 std::optional<QString> APIMessageConnector::storedCredential() const
@@ -159,23 +138,16 @@ OpenAIAPIClient APIMessageConnector::openAIClient() const
     // must not go out as one.
     if (m_connector.authMethod == AuthMethod::apiKey && m_connector.apiKeyRef && !m_apiKey && m_token)
         throw APIError::noAPIKey(QLatin1String(APIError::kOpenAICompatibleLabel));
-    if (m_cachedOpenAIClient)
-        return *m_cachedOpenAIClient;
-    if (m_connector.apiConnectorType != APIConnectorType::openai) {
-        if (!m_connector.apiBaseURL)
-            throw APIError::invalidURL(QStringLiteral("nil"));
-        if (!HttpExchange::parseURL(*m_connector.apiBaseURL))
-            throw APIError::invalidURL(*m_connector.apiBaseURL);
-    }
+    if (m_accountClient)
+        return *m_accountClient;
     if (auto client = buildOpenAIClient())
         return *client;
+    // Only a compatible server's base URL can be missing or invalid.
     throw APIError::invalidURL(m_connector.apiBaseURL.value_or(QStringLiteral("nil")));
 }
 
 AnthropicAPIClient APIMessageConnector::anthropicClient() const
 {
-    if (m_cachedAnthropicClient)
-        return *m_cachedAnthropicClient;
     if (!m_connector.apiKeyRef || !m_apiKey)
         throw APIError::noAPIKey(QLatin1String(APIError::kClaudeLabel));
     return AnthropicAPIClient(*m_apiKey, m_dependencies.endpoints.anthropic,
@@ -184,8 +156,6 @@ AnthropicAPIClient APIMessageConnector::anthropicClient() const
 
 GoogleAIAPIClient APIMessageConnector::googleAIClient() const
 {
-    if (m_cachedGoogleClient)
-        return *m_cachedGoogleClient;
     if (!m_connector.apiKeyRef || !m_apiKey)
         throw APIError::noAPIKey(QLatin1String(APIError::kGeminiLabel));
     return GoogleAIAPIClient(
@@ -236,7 +206,7 @@ QCoro::Task<APIMessageResult> APIMessageConnector::sendOpenAI(QString prompt,
                 KeychainStore store(*m_dependencies.secrets);
                 m_token = co_await loadOAuthToken(store, *m_connector.apiKeyRef);
             }
-            m_cachedOpenAIClient.emplace(
+            m_accountClient.emplace(
                 base, *token, accountId(), m_dependencies.network, m_dependencies.timeouts);
         }
         const OpenAIAPIClient client = openAIClient();

@@ -94,8 +94,8 @@ private:
 
     std::optional<QString> storedCredential() const;
     std::optional<QString> accountId() const;
-    // The cached client of the kind, or one built now by the same rules; throws when the
-    // connector's settings or credentials do not allow one.
+    // The client of the kind, built from the connector and its credentials (for an account,
+    // the one holding the token of the last send); throws when they do not allow one.
     OpenAIAPIClient openAIClient() const;
     AnthropicAPIClient anthropicClient() const;
     GoogleAIAPIClient googleAIClient() const;
@@ -105,7 +105,7 @@ private:
     Dependencies m_dependencies;
     std::optional<QString> m_apiKey;
     std::optional<OAuthTokenData> m_token;
-    std::optional<OpenAIAPIClient> m_cachedOpenAIClient;
-    std::optional<AnthropicAPIClient> m_cachedAnthropicClient;
-    std::optional<GoogleAIAPIClient> m_cachedGoogleClient;
+    // Built with the access token the account gave for the last send, which may be fresher
+    // than the stored one read at creation.
+    std::optional<OpenAIAPIClient> m_accountClient;
 };

@@ -51,9 +51,8 @@ QCoro::Task<QList<ConnectorModel>> AnthropicAPIClient::listModels() const
     using namespace JsonReading;
     const QJsonObject root = parseObject(response.body);
     QList<ConnectorModel> models;
-    if (const auto data = optionalArray(root, QLatin1String("data"))) {
-        for (const QJsonValue &value : *data) {
-            const QJsonObject model = object(value, QLatin1String("data"));
+    if (const auto data = optionalObjectArray(root, QLatin1String("data"))) {
+        for (const QJsonObject &model : *data) {
             const QString id = requiredString(model, QLatin1String("id"));
             models.append(
                 ConnectorModel {id, optionalString(model, QLatin1String("display_name")).value_or(id)});

@@ -1,6 +1,7 @@
 #include "clients/AnthropicTypes.h"
 
 #include "clients/JsonReading.h"
+#include "clients/RequestJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,14 +9,10 @@
 
 QByteArray AnthropicCreateMessageRequest::toJson() const
 {
-    QJsonArray messageArray;
-    for (const AnthropicMessage &message : messages)
-        messageArray.append(
-            QJsonObject {{QLatin1String("role"), message.role}, {QLatin1String("content"), message.content}});
     QJsonObject object {
         {QLatin1String("model"), model},
         {QLatin1String("max_tokens"), maxTokens},
-        {QLatin1String("messages"), messageArray},
+        {QLatin1String("messages"), RequestJson::roleContentArray(messages)},
         {QLatin1String("stream"), false},
     };
     if (system)
@@ -33,10 +30,9 @@ AnthropicMessageResponse AnthropicMessageResponse::fromJson(const QByteArray &bo
     using namespace JsonReading;
     const QJsonObject root = parseObject(body);
     AnthropicMessageResponse response;
-    if (const auto content = optionalArray(root, QLatin1String("content"))) {
+    if (const auto content = optionalObjectArray(root, QLatin1String("content"))) {
         QList<Content> blocks;
-        for (const QJsonValue &value : *content) {
-            const QJsonObject block = object(value, QLatin1String("content"));
+        for (const QJsonObject &block : *content) {
             blocks.append(Content {
                 requiredString(block, QLatin1String("type")), optionalString(block, QLatin1String("text"))});
         }

@@ -6,10 +6,10 @@
 #include "clients/OAuthError.h"
 #include "common/Clock.h"
 #include "common/Logging.h"
+#include "common/Text.h"
 #include "platform/UrlOpener.h"
 
 #include <QCoro/QCoroSignal>
-#include <QStringDecoder>
 #include <QUrlQuery>
 
 COLLOQUIN_LOG(lcChatGPTOAuth, "ChatGPTOAuth")
@@ -116,13 +116,9 @@ QCoro::Task<OAuthTokens> ChatGPTOAuthManager::exchangeCode(
     const HttpResponse reply = co_await postForm(std::move(fields));
     if (!reply.status)
         throw OAuthError::invalidResponse();
-    if (*reply.status != 200) {
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        QString body = decoder.decode(reply.body);
-        if (decoder.hasError())
-            body = QString::fromLatin1("Unknown error");
-        throw OAuthError::tokenExchangeFailed(*reply.status, body);
-    }
+    if (*reply.status != 200)
+        throw OAuthError::tokenExchangeFailed(
+            *reply.status, Text::strictUtf8(reply.body).value_or(QStringLiteral("Unknown error")));
     co_return parseTokenResponse(reply.body);
 }
 

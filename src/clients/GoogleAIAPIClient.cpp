@@ -64,9 +64,8 @@ QCoro::Task<QList<ConnectorModel>> GoogleAIAPIClient::listModels() const
     using namespace JsonReading;
     const QJsonObject root = parseObject(response.body);
     QList<ConnectorModel> models;
-    if (const auto list = optionalArray(root, QLatin1String("models"))) {
-        for (const QJsonValue &value : *list) {
-            const QJsonObject model = object(value, QLatin1String("models"));
+    if (const auto list = optionalObjectArray(root, QLatin1String("models"))) {
+        for (const QJsonObject &model : *list) {
             const auto name = optionalString(model, QLatin1String("name"));
             const auto displayName = optionalString(model, QLatin1String("displayName"));
             const auto methods = optionalStringArray(model, QLatin1String("supportedGenerationMethods"));

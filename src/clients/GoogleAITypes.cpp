@@ -25,8 +25,7 @@ GoogleAIContent contentFromJson(const QJsonObject &object)
     using namespace JsonReading;
     GoogleAIContent content;
     content.role = optionalString(object, QLatin1String("role"));
-    for (const QJsonValue &value : requiredArray(object, QLatin1String("parts"))) {
-        const QJsonObject part = JsonReading::object(value, QLatin1String("parts"));
+    for (const QJsonObject &part : requiredObjectArray(object, QLatin1String("parts"))) {
         content.parts.append(GoogleAIContent::Part {optionalString(part, QLatin1String("text"))});
     }
     return content;
@@ -60,10 +59,9 @@ GoogleAIResponse GoogleAIResponse::fromJson(const QByteArray &body)
     using namespace JsonReading;
     const QJsonObject root = parseObject(body);
     GoogleAIResponse response;
-    if (const auto candidates = optionalArray(root, QLatin1String("candidates"))) {
+    if (const auto candidates = optionalObjectArray(root, QLatin1String("candidates"))) {
         QList<Candidate> list;
-        for (const QJsonValue &value : *candidates) {
-            const QJsonObject candidate = object(value, QLatin1String("candidates"));
+        for (const QJsonObject &candidate : *candidates) {
             Candidate entry;
             if (const auto content = optionalObject(candidate, QLatin1String("content")))
                 entry.content = contentFromJson(*content);

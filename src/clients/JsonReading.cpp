@@ -2,6 +2,7 @@
 
 #include "clients/JsonCodingError.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringList>
 
@@ -21,6 +22,16 @@ bool absent(const QJsonValue &value)
     return value.isUndefined() || value.isNull();
 }
 
+std::optional<QJsonArray> optionalArray(const QJsonObject &object, QLatin1String key)
+{
+    const QJsonValue value = object.value(key);
+    if (absent(value))
+        return std::nullopt;
+    if (!value.isArray())
+        fail(QStringLiteral("\"%1\" is not an array").arg(key));
+    return value.toArray();
+}
+
 } // namespace
 
 QJsonObject parseObject(const QByteArray &body)
@@ -32,13 +43,6 @@ QJsonObject parseObject(const QByteArray &body)
     if (!document.isObject())
         fail(QStringLiteral("the body is not a JSON object"));
     return document.object();
-}
-
-QJsonObject object(const QJsonValue &value, QLatin1String what)
-{
-    if (!value.isObject())
-        fail(QStringLiteral("an entry of \"%1\" is not an object").arg(what));
-    return value.toObject();
 }
 
 std::optional<QString> optionalString(const QJsonObject &object, QLatin1String key)
@@ -81,22 +85,27 @@ std::optional<QJsonObject> optionalObject(const QJsonObject &object, QLatin1Stri
     return value.toObject();
 }
 
-std::optional<QJsonArray> optionalArray(const QJsonObject &object, QLatin1String key)
+std::optional<QList<QJsonObject>> optionalObjectArray(const QJsonObject &object, QLatin1String key)
 {
-    const QJsonValue value = object.value(key);
-    if (absent(value))
+    const auto array = optionalArray(object, key);
+    if (!array)
         return std::nullopt;
-    if (!value.isArray())
-        fail(QStringLiteral("\"%1\" is not an array").arg(key));
-    return value.toArray();
+    QList<QJsonObject> objects;
+    objects.reserve(array->size());
+    for (const QJsonValue &value : *array) {
+        if (!value.isObject())
+            fail(QStringLiteral("an entry of \"%1\" is not an object").arg(key));
+        objects.append(value.toObject());
+    }
+    return objects;
 }
 
-QJsonArray requiredArray(const QJsonObject &object, QLatin1String key)
+QList<QJsonObject> requiredObjectArray(const QJsonObject &object, QLatin1String key)
 {
-    const auto value = optionalArray(object, key);
-    if (!value)
+    auto objects = optionalObjectArray(object, key);
+    if (!objects)
         fail(QStringLiteral("\"%1\" is missing").arg(key));
-    return *value;
+    return std::move(*objects);
 }
 
 std::optional<QStringList> optionalStringArray(const QJsonObject &object, QLatin1String key)

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QByteArray>
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLatin1String>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -15,14 +15,14 @@
 namespace JsonReading {
 
 QJsonObject parseObject(const QByteArray &body);
-QJsonObject object(const QJsonValue &value, QLatin1String what);
 
 std::optional<QString> optionalString(const QJsonObject &object, QLatin1String key);
 QString requiredString(const QJsonObject &object, QLatin1String key);
 std::optional<qint64> optionalInteger(const QJsonObject &object, QLatin1String key);
 std::optional<QJsonObject> optionalObject(const QJsonObject &object, QLatin1String key);
-std::optional<QJsonArray> optionalArray(const QJsonObject &object, QLatin1String key);
-QJsonArray requiredArray(const QJsonObject &object, QLatin1String key);
+// An array whose every entry must be an object.
+std::optional<QList<QJsonObject>> optionalObjectArray(const QJsonObject &object, QLatin1String key);
+QList<QJsonObject> requiredObjectArray(const QJsonObject &object, QLatin1String key);
 std::optional<QStringList> optionalStringArray(const QJsonObject &object, QLatin1String key);
 
 } // namespace JsonReading

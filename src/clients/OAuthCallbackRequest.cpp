@@ -1,7 +1,8 @@
 #include "clients/OAuthCallbackRequest.h"
 
+#include "common/Text.h"
+
 #include <QList>
-#include <QStringDecoder>
 #include <QUrlQuery>
 
 namespace {
@@ -41,12 +42,11 @@ OAuthCallbackRequest OAuthCallbackRequest::evaluate(
     if (requestLine.endsWith('\r'))
         requestLine.chop(1);
 
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString line = decoder.decode(requestLine);
-    if (decoder.hasError())
+    const std::optional<QString> line = Text::strictUtf8(requestLine);
+    if (!line)
         return result;
 
-    const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList parts = line->split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (parts.size() < 2 || parts[0] != QLatin1String("GET"))
         return result;
     const QString &target = parts[1];

@@ -71,9 +71,9 @@ QCoro::Task<QList<ConnectorModel>> OpenAIAPIClient::listModels() const
     using namespace JsonReading;
     const QJsonObject root = parseObject(response.body);
     QList<ConnectorModel> models;
-    if (const auto data = optionalArray(root, QLatin1String("data"))) {
-        for (const QJsonValue &value : *data) {
-            const QString id = requiredString(object(value, QLatin1String("data")), QLatin1String("id"));
+    if (const auto data = optionalObjectArray(root, QLatin1String("data"))) {
+        for (const QJsonObject &model : *data) {
+            const QString id = requiredString(model, QLatin1String("id"));
             models.append(ConnectorModel {id, id});
         }
     }

@@ -1,32 +1,21 @@
 #include "clients/OpenAIChatTypes.h"
 
-#include "clients/JsonCodingError.h"
 #include "clients/JsonReading.h"
+#include "clients/RequestJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cmath>
-
 QByteArray OpenAIChatRequest::toJson() const
 {
-    QJsonArray messageArray;
-    for (const OpenAIChatMessage &message : messages)
-        messageArray.append(
-            QJsonObject {{QLatin1String("role"), message.role}, {QLatin1String("content"), message.content}});
     QJsonObject object {
         {QLatin1String("model"), model},
-        {QLatin1String("messages"), messageArray},
+        {QLatin1String("messages"), RequestJson::roleContentArray(messages)},
         {QLatin1String("stream"), false},
         {QLatin1String("max_completion_tokens"), maxCompletionTokens},
     };
-    if (temperature) {
-        if (!std::isfinite(*temperature))
-            throw JsonCodingError(
-                QStringLiteral("Could not encode the request: the temperature is not a finite number"));
-        object.insert(QLatin1String("temperature"), *temperature);
-    }
+    RequestJson::insertTemperature(object, temperature);
     if (webSearch)
         object.insert(QLatin1String("web_search_options"), QJsonObject());
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -37,10 +26,9 @@ OpenAIChatResponse OpenAIChatResponse::fromJson(const QByteArray &body)
     using namespace JsonReading;
     const QJsonObject root = parseObject(body);
     OpenAIChatResponse response;
-    if (const auto choices = optionalArray(root, QLatin1String("choices"))) {
+    if (const auto choices = optionalObjectArray(root, QLatin1String("choices"))) {
         QList<Choice> list;
-        for (const QJsonValue &value : *choices) {
-            const QJsonObject choiceObject = object(value, QLatin1String("choices"));
+        for (const QJsonObject &choiceObject : *choices) {
             Choice choice;
             if (const auto message = optionalObject(choiceObject, QLatin1String("message"))) {
                 choice.message = Message {optionalString(*message, QLatin1String("role")),

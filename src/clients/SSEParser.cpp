@@ -2,10 +2,13 @@
 
 #include "common/Text.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 // White space at both ends of a field value: spaces, tabs and the other horizontal spaces.
-QString trimHorizontal(QStringView text)
+QStringView trimHorizontal(QStringView text)
 {
     auto horizontal
         = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
@@ -15,33 +18,41 @@ QString trimHorizontal(QStringView text)
         ++begin;
     while (end > begin && horizontal(text.at(end - 1)))
         --end;
-    return text.mid(begin, end - begin).toString();
+    return text.mid(begin, end - begin);
 }
 
 } // namespace
 
 void SSEParser::feed(const QByteArray &bytes, QList<SSEEvent> &out)
 {
-    for (const char byte : bytes) {
-        if (byte == '\r') {
-            endLine(out);
-            m_afterCR = true;
-        } else if (byte == '\n') {
-            if (m_afterCR)
-                m_afterCR = false;
-            else
-                endLine(out);
-        } else {
-            m_line.append(byte);
-            m_afterCR = false;
+    if (bytes.isEmpty())
+        return;
+    const char *next = bytes.constBegin();
+    const char *const end = bytes.constEnd();
+    // The LF of a CR LF pair split between two pieces.
+    if (std::exchange(m_afterCR, false) && *next == '\n')
+        ++next;
+    // Whole runs of line bytes are copied at once; only line ends are looked at one by one.
+    while (next != end) {
+        const char *const lineEnd = std::find_if(next, end, [](char c) { return c == '\r' || c == '\n'; });
+        m_line.append(next, lineEnd - next);
+        if (lineEnd == end)
+            return;
+        endLine(out);
+        next = lineEnd + 1;
+        if (*lineEnd == '\r') {
+            if (next == end)
+                m_afterCR = true;
+            else if (*next == '\n')
+                ++next;
         }
     }
 }
 
 void SSEParser::finish(QList<SSEEvent> &out)
 {
-    if (!m_dataLines.isEmpty())
-        out.append(SSEEvent {m_eventName, m_dataLines.join(QLatin1Char('\n'))});
+    if (m_data)
+        out.append(SSEEvent {m_eventName, *m_data});
     *this = SSEParser();
 }
 
@@ -50,15 +61,19 @@ void SSEParser::endLine(QList<SSEEvent> &out)
     const QString line = Text::strictUtf8(m_line).value_or(QString());
     m_line.clear();
     if (line.isEmpty()) {
-        if (!m_dataLines.isEmpty()) {
-            out.append(SSEEvent {m_eventName, m_dataLines.join(QLatin1Char('\n'))});
-            m_eventName.reset();
-            m_dataLines.clear();
-        }
+        // A block without data sends nothing, and its name carries over to the next block.
+        if (m_data)
+            out.append(
+                SSEEvent {std::exchange(m_eventName, std::nullopt), *std::exchange(m_data, std::nullopt)});
         return;
     }
-    if (line.startsWith(QLatin1String("event:")))
-        m_eventName = trimHorizontal(QStringView(line).mid(6));
-    else if (line.startsWith(QLatin1String("data:")))
-        m_dataLines.append(trimHorizontal(QStringView(line).mid(5)));
+    if (line.startsWith(QLatin1String("event:"))) {
+        m_eventName = trimHorizontal(QStringView(line).mid(6)).toString();
+    } else if (line.startsWith(QLatin1String("data:"))) {
+        const QStringView value = trimHorizontal(QStringView(line).mid(5));
+        if (m_data)
+            m_data->append(QLatin1Char('\n')).append(value);
+        else
+            m_data = value.toString();
+    }
 }

@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QStringList>
+#include <QString>
+
+#include <optional>
 
 // Turns the bytes of an event-stream body into events, however the bytes are split into
 // pieces. CR, LF and CR LF each end a line; an empty line ends a block. A line that is not
@@ -23,6 +25,7 @@ private:
 
     QByteArray m_line;
     std::optional<QString> m_eventName;
-    QStringList m_dataLines;
+    // The block's "data:" values joined so far; nothing until its first "data:" line.
+    std::optional<QString> m_data;
     bool m_afterCR = false;
 };

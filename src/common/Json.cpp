@@ -60,14 +60,6 @@ std::optional<QString> string(const QJsonObject &object, QLatin1String key)
     return v.toString();
 }
 
-std::optional<bool> boolean(const QJsonObject &object, QLatin1String key)
-{
-    const QJsonValue v = object.value(key);
-    if (!v.isBool())
-        return std::nullopt;
-    return v.toBool();
-}
-
 std::optional<qint64> integer(const QJsonObject &object, QLatin1String key)
 {
     const QJsonValue v = object.value(key);
@@ -77,14 +69,6 @@ std::optional<qint64> integer(const QJsonObject &object, QLatin1String key)
     if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 9007199254740992.0)
         return std::nullopt;
     return static_cast<qint64>(d);
-}
-
-std::optional<double> number(const QJsonObject &object, QLatin1String key)
-{
-    const QJsonValue v = object.value(key);
-    if (!v.isDouble())
-        return std::nullopt;
-    return v.toDouble();
 }
 
 } // namespace Json

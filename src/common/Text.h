@@ -31,9 +31,5 @@ inline bool parseBool(const QString &text)
 {
     return text == QLatin1String("true");
 }
-inline QString fromBool(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 } // namespace Text

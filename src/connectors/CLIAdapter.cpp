@@ -5,9 +5,6 @@
 #include "connectors/CodexAdapter.h"
 #include "connectors/GeminiAdapter.h"
 
-#include <QJsonDocument>
-#include <QJsonParseError>
-
 QStringList CLIAdapter::parseMessages(const QString &output) const
 {
     const QString reply = parseOutput(output);
@@ -64,13 +61,4 @@ const CLIAdapter &CLIAdapter::forCommand(const QString &command, const std::opti
     if (const auto type = fromRawValue<AdapterType>(command))
         return forType(*type);
     return forType(AdapterType::claude);
-}
-
-std::optional<QJsonObject> CLIAdapter::jsonObject(const QString &output)
-{
-    QJsonParseError error {};
-    const QJsonDocument doc = QJsonDocument::fromJson(output.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    return doc.object();
 }

@@ -5,7 +5,6 @@
 #include "connectors/Connector.h"
 #include "storage/Agent.h"
 
-#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -48,8 +47,5 @@ public:
     static const CLIAdapter &forCommand(const QString &command, const std::optional<Connector> &stored);
 
 protected:
-    // The top-level object of a JSON output; nothing when the output is not JSON or its top
-    // level is an array.
-    static std::optional<QJsonObject> jsonObject(const QString &output);
     static bool exceedsArgumentLimit(const QString &text) { return text.toUtf8().size() > kMaxArgumentBytes; }
 };

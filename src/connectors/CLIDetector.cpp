@@ -1,5 +1,8 @@
 #include "connectors/CLIDetector.h"
 
+#include "clients/HttpExchange.h"
+#include "clients/JsonReading.h"
+#include "common/Error.h"
 #include "common/Logging.h"
 #include "common/Text.h"
 #include "common/TimeFormat.h"
@@ -8,15 +11,9 @@
 #include "platform/ToolFolders.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroNetworkReply>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -24,15 +21,13 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <csignal>
-#include <memory>
 #include <mutex>
-#include <unistd.h>
 
 COLLOQUIN_LOG(lcCLIDetector, "CLIDetector")
 
 namespace {
 
-constexpr int kProbeLimitMs = 2000;
+constexpr std::chrono::milliseconds kProbeLimit {2000};
 
 struct ProcessOutput
 {
@@ -71,7 +66,7 @@ ProcessOutput runToEnd(const QString &program, const QStringList &arguments, std
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    ProcessRun::leadOwnGroup(process);
     RunningDetections &running = runningDetections();
     {
         const std::lock_guard guard(running.lock);
@@ -159,9 +154,8 @@ CLIDetector::Context CLIDetector::Context::system()
 {
     Context context;
     context.shell = LoginShell::program();
-    context.home = QDir::homePath();
     context.searchPath = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    context.fixedFolders = ToolFolders::fixedFolders(context.home);
+    context.fixedFolders = ToolFolders::fixedFolders(QDir::homePath());
     return context;
 }
 
@@ -287,9 +281,7 @@ std::optional<QString> CLIDetector::findOnSearchPath(const QString &command, con
 
 std::optional<QString> CLIDetector::findInFallbackPaths(const QString &command, const Context &context)
 {
-    for (QString folder : context.fixedFolders) {
-        if (folder.startsWith(QLatin1Char('~')))
-            folder = context.home + folder.mid(1);
+    for (const QString &folder : context.fixedFolders) {
         const QString candidate = QDir(folder).filePath(command);
         if (QFileInfo::exists(candidate))
             return candidate;
@@ -333,31 +325,25 @@ QCoro::Task<std::optional<qint64>> CLIDetector::probeLocalServer(
     const QUrl url(server.baseURL + QStringLiteral("/models"), QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
         co_return std::nullopt;
-    QNetworkRequest request(url);
-    request.setTransferTimeout(kProbeLimitMs);
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-        network->get(request), [](QNetworkReply *r) { r->deleteLater(); });
-    co_await reply.get();
-    if (reply->error() != QNetworkReply::NoError)
-        co_return std::nullopt;
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
-        co_return std::nullopt;
-
-    QJsonParseError error {};
-    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        co_return std::nullopt;
-    const QJsonValue data = doc.object().value(QLatin1String("data"));
-    if (data.isUndefined() || data.isNull())
-        co_return 0;
-    if (!data.isArray())
-        co_return std::nullopt;
-    const QJsonArray models = data.toArray();
-    for (const QJsonValue &entry : models) {
-        if (!entry.isObject() || !entry.toObject().value(QLatin1String("id")).isString())
+    HttpRequest request;
+    request.url = url;
+    request.timeout = kProbeLimit;
+    try {
+        const HttpResponse response = co_await HttpExchange::perform(network, std::move(request));
+        if (response.status != 200)
             co_return std::nullopt;
+        const auto models
+            = JsonReading::optionalArray(JsonReading::parseObject(response.body), QLatin1String("data"));
+        if (!models)
+            co_return 0;
+        for (const QJsonValue &entry : *models)
+            JsonReading::requiredString(
+                JsonReading::object(entry, QLatin1String("data")), QLatin1String("id"));
+        co_return models->size();
+    } catch (const Error &) {
+        // Whatever keeps the server from answering with a model list means it is not there.
+        co_return std::nullopt;
     }
-    co_return models.size();
 }
 
 std::optional<AdapterType> CLIDetector::adapterType(const QString &executablePath)

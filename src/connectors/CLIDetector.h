@@ -28,9 +28,8 @@ public:
     struct Context
     {
         QString shell; // the login shell, run as "-lc"
-        QString home; // "~" of the fixed folders
         QStringList searchPath; // the process's own PATH, in order
-        QStringList fixedFolders; // searched last, in order
+        QStringList fixedFolders; // searched last, in order; absolute
         std::chrono::milliseconds lookupLimit {10000};
         std::chrono::milliseconds versionLimit {5000};
 

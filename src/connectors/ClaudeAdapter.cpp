@@ -90,7 +90,7 @@ CLICommand ClaudeAdapter::buildArguments(const QString &prompt, const AdapterOpt
 
 QString ClaudeAdapter::parseOutput(const QString &output) const
 {
-    if (const auto object = jsonObject(output)) {
+    if (const auto object = Json::parseObject(output)) {
         if (const auto result = Json::string(*object, QLatin1String("result")))
             return *result;
     }
@@ -101,7 +101,7 @@ QString ClaudeAdapter::parseOutput(const QString &output) const
 
 std::optional<QString> ClaudeAdapter::extractSessionId(const QString &output) const
 {
-    const auto object = jsonObject(output);
+    const auto object = Json::parseObject(output);
     if (!object)
         return std::nullopt;
     const auto id = Json::string(*object, QLatin1String("session_id"));

@@ -3,9 +3,6 @@
 #include "common/Json.h"
 #include "common/Text.h"
 
-#include <QJsonDocument>
-#include <QJsonParseError>
-
 namespace {
 
 // The sandbox modes the tool knows; any other text runs as the default, "workspace-write",
@@ -41,10 +38,8 @@ QList<QJsonObject> events(const QString &output)
         const QString line = Text::trimmed(raw);
         if (!line.startsWith(QLatin1Char('{')))
             continue;
-        QJsonParseError error {};
-        const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &error);
-        if (error.error == QJsonParseError::NoError && doc.isObject())
-            result.append(doc.object());
+        if (auto event = Json::parseObject(line))
+            result.append(std::move(*event));
     }
     return result;
 }

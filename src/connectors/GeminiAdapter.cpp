@@ -28,7 +28,7 @@ CLICommand GeminiAdapter::buildArguments(const QString &prompt, const AdapterOpt
 
 QString GeminiAdapter::parseOutput(const QString &output) const
 {
-    if (const auto object = jsonObject(output)) {
+    if (const auto object = Json::parseObject(output)) {
         if (const auto response = Json::string(*object, QLatin1String("response")))
             return *response;
     }

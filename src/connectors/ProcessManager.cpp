@@ -166,24 +166,21 @@ void ProcessManager::cancel(const QString &id)
 
 void ProcessManager::cancelAll(const std::optional<QString> &prefix)
 {
-    // Entries stay until their runs complete, so the quit handler can still reach a run that
-    // is slow to die.
-    for (auto it = m_runningProcesses.cbegin(); it != m_runningProcesses.cend(); ++it) {
-        if (prefix && !it.key().startsWith(*prefix))
-            continue;
-        ProcessRun *run = it.value();
-        if (run && run->isRunning() && run->pid() >= 1)
-            stop(run);
-    }
+    stopWhere([&prefix](const QString &id) { return !prefix || id.startsWith(*prefix); });
 }
 
 void ProcessManager::cancelMatching(const QString &text)
 {
+    stopWhere([&text](const QString &id) { return id.contains(text); });
+}
+
+void ProcessManager::stopWhere(const std::function<bool(const QString &)> &selects)
+{
+    // Entries stay until their runs complete, so the quit handler can still reach a run that
+    // is slow to die.
     for (auto it = m_runningProcesses.cbegin(); it != m_runningProcesses.cend(); ++it) {
-        if (!it.key().contains(text))
-            continue;
         ProcessRun *run = it.value();
-        if (run && run->isRunning() && run->pid() >= 1)
+        if (selects(it.key()) && run && run->isRunning() && run->pid() >= 1)
             stop(run);
     }
 }

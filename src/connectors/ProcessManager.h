@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 // Runs the command-line AI tools as child processes, one per run id chosen by the caller.
@@ -75,6 +76,8 @@ public:
 
 private:
     void stop(ProcessRun *run);
+    // Stops every running run whose id `selects` accepts.
+    void stopWhere(const std::function<bool(const QString &)> &selects);
     void scheduleForceKill(ProcessRun *run);
 
     std::chrono::milliseconds m_forceKillDelay;

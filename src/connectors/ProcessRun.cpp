@@ -44,17 +44,7 @@ void ProcessRun::start(const QString &command, const QStringList &args, const QS
     // A tool that sees an open, silent stdin (codex does) waits for it forever.
     if (!input)
         m_process->setStandardInputFile(QProcess::nullDevice());
-    m_process->setChildProcessModifier([] {
-        // Runs in the child between fork and exec: only async-signal-safe calls. The child
-        // leads its own group so one signal reaches the tool and everything it started; the
-        // SIGPIPE disposition this process ignores must not leak into the tool.
-        ::setpgid(0, 0);
-        struct sigaction action
-        {
-        };
-        action.sa_handler = SIG_DFL;
-        ::sigaction(SIGPIPE, &action, nullptr);
-    });
+    leadOwnGroup(*m_process);
     m_process->start(QIODevice::ReadWrite);
     if (m_done)
         return;
@@ -63,6 +53,20 @@ void ProcessRun::start(const QString &command, const QStringList &args, const QS
         m_process->write(*input);
         m_process->closeWriteChannel();
     }
+}
+
+void ProcessRun::leadOwnGroup(QProcess &process)
+{
+    process.setChildProcessModifier([] {
+        // Runs in the child between fork and exec: only async-signal-safe calls. The SIGPIPE
+        // disposition this process ignores must not leak into the tool.
+        ::setpgid(0, 0);
+        struct sigaction action
+        {
+        };
+        action.sa_handler = SIG_DFL;
+        ::sigaction(SIGPIPE, &action, nullptr);
+    });
 }
 
 bool ProcessRun::isRunning() const

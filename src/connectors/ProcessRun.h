@@ -43,6 +43,10 @@ public:
     // Blocks for at most `msecs` while the child runs; used only on the quit path.
     void waitForFinished(int msecs);
 
+    // Makes the child of `process` lead a process group of its own, so one signal reaches it
+    // and everything it starts, with SIGPIPE at its default as a tool expects.
+    static void leadOwnGroup(QProcess &process);
+
     // True while any process of group `pgid` is alive (zombies do not count).
     static bool groupHasLiveMembers(qint64 pgid);
 

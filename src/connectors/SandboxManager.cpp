@@ -32,11 +32,9 @@ namespace {
 constexpr char kGitAuthorName[] = "Colloquin";
 constexpr char kGitAuthorEmail[] = "noreply@colloquin.invalid";
 
-enum class GitOutcome { finished, failedToStart, timedOut };
-
-// Runs on a worker thread. Signing and hooks from the user's own git configuration must not
-// stop (or slow) the empty "init" commit.
-GitOutcome runGit(const QString &program, const QStringList &args, const QString &folder,
+// Runs on a worker thread; true when git ran to its end in time. Signing and hooks from the
+// user's own git configuration must not stop (or slow) the empty "init" commit.
+bool runGit(const QString &program, const QStringList &args, const QString &folder,
     const QProcessEnvironment &environment, int timeoutMs, QString *error)
 {
     QProcess git;
@@ -50,15 +48,15 @@ GitOutcome runGit(const QString &program, const QStringList &args, const QString
     git.start();
     if (!git.waitForStarted(timeoutMs)) {
         *error = git.errorString();
-        return GitOutcome::failedToStart;
+        return false;
     }
     if (!git.waitForFinished(timeoutMs)) {
         git.kill();
         git.waitForFinished(1000);
         *error = QStringLiteral("git did not finish within %1 ms").arg(timeoutMs);
-        return GitOutcome::timedOut;
+        return false;
     }
-    return GitOutcome::finished;
+    return true;
 }
 
 void makeFallbackStructure(const QString &folder)
@@ -100,9 +98,8 @@ void initialiseRepository(const QString &program, const QString &folder, int tim
     for (const char *name : kGitRepositoryVariables)
         inherited.remove(QLatin1String(name));
     QString error;
-    if (runGit(program, {QStringLiteral("init"), QStringLiteral("-b"), QStringLiteral("main")}, folder,
-            inherited, timeoutMs, &error)
-        != GitOutcome::finished) {
+    if (!runGit(program, {QStringLiteral("init"), QStringLiteral("-b"), QStringLiteral("main")}, folder,
+            inherited, timeoutMs, &error)) {
         qCCritical(lcSandboxManager).noquote()
             << QStringLiteral("git init failed, falling back to manual structure: %1").arg(error);
         makeFallbackStructure(folder);
@@ -165,6 +162,12 @@ QString defaultGitProgram()
     return found.isEmpty() ? QStringLiteral("/usr/bin/git") : found;
 }
 
+// The private home the codex and gemini sign-ins live in.
+QString agentsHomeFolder()
+{
+    return AppPaths::dataFolder() + QStringLiteral("/.agentshome");
+}
+
 QString credentialFile(const QString &agentsHome, const QString &command)
 {
     if (command == QLatin1String("codex"))
@@ -183,7 +186,7 @@ SandboxManager::SandboxManager(std::shared_ptr<TerminalLauncher> terminal, QStri
     , m_gitProgram(gitProgram.isEmpty() ? defaultGitProgram() : std::move(gitProgram))
     , m_gitTimeout(gitTimeout)
     , m_baseDir(AppPaths::dataFolder() + QStringLiteral("/sandboxes"))
-    , m_agentsHomeDir(AppPaths::dataFolder() + QStringLiteral("/.agentshome"))
+    , m_agentsHomeDir(agentsHomeFolder())
 {
 }
 
@@ -447,7 +450,7 @@ bool SandboxManager::isAuthenticated(const QString &command, ConnectorType type)
 {
     if (type == ConnectorType::api)
         return true;
-    const QString file = credentialFile(AppPaths::dataFolder() + QStringLiteral("/.agentshome"), command);
+    const QString file = credentialFile(agentsHomeFolder(), command);
     if (file.isEmpty())
         return true;
     const QFileInfo info(file);

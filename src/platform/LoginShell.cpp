@@ -14,10 +14,10 @@ bool isUsableShell(const QString &path)
 {
     if (path.isEmpty() || !path.startsWith(QLatin1Char('/')))
         return false;
-    const QString name = QFileInfo(path).fileName();
+    const QFileInfo info(path);
+    const QString name = info.fileName();
     if (name == QLatin1String("nologin") || name == QLatin1String("false"))
         return false;
-    const QFileInfo info(path);
     return info.isFile() && info.isExecutable();
 }
 

@@ -45,18 +45,6 @@ std::optional<qint64> optionalInteger(const SQLiteRow &row, const QString &colum
     return it == row.cend() ? std::nullopt : it->asInteger();
 }
 
-double real(const SQLiteRow &row, const QString &column, double fallback)
-{
-    const auto it = row.constFind(column);
-    if (it == row.cend())
-        return fallback;
-    if (const auto r = it->asReal())
-        return *r;
-    if (const auto i = it->asInteger())
-        return static_cast<double>(*i);
-    return fallback;
-}
-
 bool boolean(const SQLiteRow &row, const QString &column, bool fallback)
 {
     const auto v = optionalInteger(row, column);

@@ -52,7 +52,6 @@ QString text(const SQLiteRow &row, const QString &column, const QString &fallbac
 std::optional<QString> optionalText(const SQLiteRow &row, const QString &column);
 qint64 integer(const SQLiteRow &row, const QString &column, qint64 fallback = 0);
 std::optional<qint64> optionalInteger(const SQLiteRow &row, const QString &column);
-double real(const SQLiteRow &row, const QString &column, double fallback = 0.0);
 // Integer 0/1 columns: true only for a non-zero integer.
 bool boolean(const SQLiteRow &row, const QString &column, bool fallback = false);
 } // namespace Row

@@ -466,6 +466,8 @@ private Q_SLOTS:
             << FakeHttpReply::text(400, "invalid_grant") << "Token exchange failed (400): invalid_grant";
         QTest::newRow("500 body not UTF-8")
             << FakeHttpReply::text(500, "\xff\xfe") << "Token exchange failed (500): Unknown error";
+        QTest::newRow("500 body cut inside a character")
+            << FakeHttpReply::text(500, "bad \xe3\x81") << "Token exchange failed (500): Unknown error";
         QTest::newRow("200 without access token") << FakeHttpReply::json(200, "{\"token_type\":\"Bearer\"}")
                                                   << "Could not read the reply: \"access_token\" is missing";
         QTest::newRow("200 not JSON")

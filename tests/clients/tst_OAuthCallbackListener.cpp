@@ -105,6 +105,9 @@ private Q_SLOTS:
         QTest::newRow("no target") << QByteArray("GET\r\n\r\n") << notCallback << "";
         QTest::newRow("not UTF-8") << QByteArray("GET /auth/callback?code=\xff\xfe HTTP/1.1\r\n\r\n")
                                    << notCallback << "";
+        QTest::newRow("request line cut inside a character")
+            << QByteArray("GET /auth/callback?code=abc&state=" + state + "\xe3\x81\r\n\r\n") << notCallback
+            << "";
         QTest::newRow("empty") << QByteArray("\r\n\r\n") << notCallback << "";
     }
     void evaluate()

@@ -52,7 +52,6 @@ private:
     CLIDetector::Context context(bool withShell = false) const
     {
         CLIDetector::Context c;
-        c.home = m_env->home();
         c.searchPath = {QStringLiteral("relative/bin"), m_pathBin};
         const QString home = m_env->home();
         const QStringList fixed = ToolFolders::fixedFolders(home);

@@ -32,7 +32,6 @@ private Q_SLOTS:
         QVERIFY(tool.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 
         CLIDetector::Context context;
-        context.home = env.home();
         context.searchPath = {bin};
         context.shell = QStringLiteral("/bin/sh"); // a second, shell-run version attempt follows
         context.versionLimit = std::chrono::seconds(30);

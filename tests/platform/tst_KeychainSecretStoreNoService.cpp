@@ -1,11 +1,11 @@
 #include "clients/KeychainError.h"
 #include "clients/KeychainStore.h"
 #include "platform/KeychainSecretStore.h"
+#include "support/FilesUnder.h"
 #include "support/RunTask.h"
 #include "support/TempAppEnvironment.h"
 
 #include <QCoreApplication>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -31,11 +31,7 @@ private Q_SLOTS:
             QVERIFY2(error.description().contains(QStringLiteral("no Secret Service is running")),
                 qPrintable(error.description()));
         }
-        QDirIterator files(environment.root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        QStringList written;
-        while (files.hasNext())
-            written.append(files.next());
-        QCOMPARE(written, QStringList());
+        QCOMPARE(filesUnder(environment.root()), QStringList());
         QCOMPARE(runTask(store.loadAPIKey(QStringLiteral("ref"))), std::optional<QString>());
         runTask(store.deleteAPIKey(QStringLiteral("ref")));
     }

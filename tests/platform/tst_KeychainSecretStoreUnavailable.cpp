@@ -1,10 +1,10 @@
 #include "platform/KeychainSecretStore.h"
 #include "platform/SecretStoreError.h"
+#include "support/FilesUnder.h"
 #include "support/RunTask.h"
 #include "support/TempAppEnvironment.h"
 
 #include <QCoreApplication>
-#include <QDirIterator>
 #include <QTest>
 
 // Runs with a session bus address that leads nowhere, as on a desktop without any Secret
@@ -27,11 +27,7 @@ private Q_SLOTS:
             QCOMPARE(error.description(), QStringLiteral("No Secret Service is running; nothing was saved"));
         }
         // No fallback file anywhere under the test's home, config or data folders.
-        QDirIterator files(environment.root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        QStringList written;
-        while (files.hasNext())
-            written.append(files.next());
-        QCOMPARE(written, QStringList());
+        QCOMPARE(filesUnder(environment.root()), QStringList());
 
         QCOMPARE(runTask(store.read(QStringLiteral("org.colloquin.Colloquin.apikey.x"), QStringLiteral("x"))),
             std::optional<QByteArray>());
