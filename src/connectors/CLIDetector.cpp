@@ -332,13 +332,12 @@ QCoro::Task<std::optional<qint64>> CLIDetector::probeLocalServer(
         const HttpResponse response = co_await HttpExchange::perform(network, std::move(request));
         if (response.status != 200)
             co_return std::nullopt;
-        const auto models
-            = JsonReading::optionalArray(JsonReading::parseObject(response.body), QLatin1String("data"));
+        const auto models = JsonReading::optionalObjectArray(
+            JsonReading::parseObject(response.body), QLatin1String("data"));
         if (!models)
             co_return 0;
-        for (const QJsonValue &entry : *models)
-            JsonReading::requiredString(
-                JsonReading::object(entry, QLatin1String("data")), QLatin1String("id"));
+        for (const QJsonObject &entry : *models)
+            JsonReading::requiredString(entry, QLatin1String("id"));
         co_return models->size();
     } catch (const Error &) {
         // Whatever keeps the server from answering with a model list means it is not there.
