@@ -60,6 +60,14 @@ std::optional<QString> string(const QJsonObject &object, QLatin1String key)
     return v.toString();
 }
 
+std::optional<bool> boolean(const QJsonObject &object, QLatin1String key)
+{
+    const QJsonValue v = object.value(key);
+    if (!v.isBool())
+        return std::nullopt;
+    return v.toBool();
+}
+
 std::optional<qint64> integer(const QJsonObject &object, QLatin1String key)
 {
     const QJsonValue v = object.value(key);

@@ -25,6 +25,7 @@ QString fromStringList(const QStringList &list);
 
 // Typed member access: nothing when the key is missing or holds another type.
 std::optional<QString> string(const QJsonObject &object, QLatin1String key);
+std::optional<bool> boolean(const QJsonObject &object, QLatin1String key);
 std::optional<qint64> integer(const QJsonObject &object, QLatin1String key);
 
 } // namespace Json

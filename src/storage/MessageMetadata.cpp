@@ -23,11 +23,6 @@ bool isAbsent(const QJsonValue &value)
     return value.isUndefined() || value.isNull();
 }
 
-std::optional<bool> boolean(const QJsonValue &value)
-{
-    return value.isBool() ? std::optional(value.toBool()) : std::nullopt;
-}
-
 // Stores a decoded value; false when decoding failed.
 template<typename T> bool assign(std::optional<T> &field, std::optional<T> decoded)
 {
@@ -92,7 +87,7 @@ std::optional<MessageMetadata> MessageMetadata::fromJson(const QJsonValue &json)
         } else if (key == kExecutionTimeMs) {
             ok = assign(metadata.executionTimeMs, Json::integer(object, kExecutionTimeMs));
         } else if (key == kSkipReactions) {
-            ok = assign(metadata.skipReactions, boolean(value));
+            ok = assign(metadata.skipReactions, Json::boolean(object, kSkipReactions));
         } else if (key == kWorkspaceFiles) {
             ok = value.isArray();
             QList<WorkspaceArtifact> files;
@@ -109,7 +104,7 @@ std::optional<MessageMetadata> MessageMetadata::fromJson(const QJsonValue &json)
         } else if (key == kSpeakUrgency) {
             ok = assign(metadata.speakUrgency, SpeakUrgencies::fromJson(value));
         } else if (key == kIsReview) {
-            ok = assign(metadata.isReview, boolean(value));
+            ok = assign(metadata.isReview, Json::boolean(object, kIsReview));
         } else if (key == kReviewTarget) {
             ok = assign(metadata.reviewTarget, Json::string(object, kReviewTarget));
         } else if (key == kAutonomousTrigger) {
