@@ -9,6 +9,13 @@ SQLiteValue text(const QString &value)
     return SQLiteValue::text(value);
 }
 
+// The members of sessions: the agents' columns, the session's own facilitator and mute flags,
+// and which session the row belongs to. Callers add the WHERE and ORDER BY clauses.
+const QString kMemberSelect = QStringLiteral(
+    "SELECT a.*, sa.session_id AS member_session_id, sa.is_facilitator AS session_facilitator, "
+    "sa.is_muted AS session_muted FROM agents a\n"
+    "JOIN session_agents sa ON sa.agent_id = a.id\n");
+
 } // namespace
 
 void SessionRepository::setWorkspaceRemover(std::shared_ptr<SessionWorkspaceRemover> remover)
@@ -18,21 +25,50 @@ void SessionRepository::setWorkspaceRemover(std::shared_ptr<SessionWorkspaceRemo
 
 QList<Session> SessionRepository::fetchAll() const
 {
-    const QList<SQLiteRow> rows
-        = db().query(QStringLiteral("SELECT * FROM sessions ORDER BY updated_at DESC"));
-    QList<Session> sessions;
-    sessions.reserve(rows.size());
-    for (const SQLiteRow &row : rows)
-        sessions.append(session(row));
-    return sessions;
+    return load(QString(), {});
 }
 
 std::optional<Session> SessionRepository::getSession(const QString &id) const
 {
-    const auto row = db().queryFirst(QStringLiteral("SELECT * FROM sessions WHERE id = ?"), {text(id)});
-    if (!row)
+    QList<Session> sessions = load(QStringLiteral(" WHERE s.id = ?"), {text(id)});
+    if (sessions.isEmpty())
         return std::nullopt;
-    return session(*row);
+    return std::move(sessions.first());
+}
+
+QList<Session> SessionRepository::load(const QString &where, const SQLiteParams &parameters) const
+{
+    // Three statements for any number of sessions: the rows with their unread counts, then all
+    // their members. A mark that is not text counts as no mark, as in `unreadCount`.
+    QList<SQLiteRow> rows;
+    QList<SQLiteRow> memberRows;
+    db().transaction([&] {
+        rows = db().query(
+            QStringLiteral("SELECT s.*, (SELECT COUNT(*) FROM messages m WHERE m.session_id = s.id "
+                           "AND m.role IN ('agent','autonomous') "
+                           "AND (typeof(s.last_read_at) <> 'text' "
+                           "OR datetime(m.created_at) > datetime(s.last_read_at))) AS unread_count "
+                           "FROM sessions s")
+                + where + QStringLiteral(" ORDER BY s.updated_at DESC"),
+            parameters);
+        memberRows = db().query(kMemberSelect
+                + QStringLiteral("WHERE sa.is_active = 1 AND sa.session_id IN (SELECT s.id FROM sessions s")
+                + where + QStringLiteral(")\nORDER BY a.created_at ASC, a.rowid ASC"),
+            parameters);
+    });
+    QHash<QString, QList<Agent>> members;
+    for (const SQLiteRow &row : memberRows)
+        members[Row::text(row, QStringLiteral("member_session_id"))].append(agent(row));
+
+    QList<Session> sessions;
+    sessions.reserve(rows.size());
+    for (const SQLiteRow &row : rows) {
+        Session session = fromRow(row);
+        session.agents = members.value(session.id);
+        session.unreadCount = int(Row::integer(row, QStringLiteral("unread_count")));
+        sessions.append(std::move(session));
+    }
+    return sessions;
 }
 
 QStringList SessionRepository::sessionIds(const QString &agentId) const
@@ -58,13 +94,10 @@ std::optional<QString> SessionRepository::cliSessionId(const QString &sessionId,
 
 QList<Agent> SessionRepository::agents(const QString &sessionId) const
 {
-    const QList<SQLiteRow> rows
-        = db().query(QStringLiteral("SELECT a.*, sa.is_facilitator AS session_facilitator, sa.is_muted AS "
-                                    "session_muted FROM agents a\n"
-                                    "JOIN session_agents sa ON sa.agent_id = a.id\n"
-                                    "WHERE sa.session_id = ? AND sa.is_active = 1\n"
-                                    "ORDER BY a.created_at ASC"),
-            {text(sessionId)});
+    const QList<SQLiteRow> rows = db().query(kMemberSelect
+            + QStringLiteral(
+                "WHERE sa.session_id = ? AND sa.is_active = 1\nORDER BY a.created_at ASC, a.rowid ASC"),
+        {text(sessionId)});
     QList<Agent> members;
     members.reserve(rows.size());
     for (const SQLiteRow &row : rows)
@@ -179,11 +212,9 @@ void SessionRepository::remove(const QString &id) const
         m_workspaceRemover->removeSessionWorkspace(id);
 }
 
-Session SessionRepository::session(const SQLiteRow &row) const
+Session SessionRepository::fromRow(const SQLiteRow &row)
 {
-    const QString id = Row::text(row, QStringLiteral("id"));
     Session session;
-    session.agents = agents(id);
     const auto style = ConversationStyle::fromRawValue(
         Row::text(row, QStringLiteral("conversation_style"), QStringLiteral("normal")));
     session.conversationStyle = style.value_or(ConversationStyle::Normal);
@@ -191,8 +222,7 @@ Session SessionRepository::session(const SQLiteRow &row) const
         Row::text(row, QStringLiteral("purpose"), QStringLiteral("free_chat")));
     session.purpose = purpose.value_or(SessionPurpose::FreeChat);
     session.lastReadAt = Row::optionalText(row, QStringLiteral("last_read_at"));
-    session.unreadCount = unreadCount(id, session.lastReadAt);
-    session.id = id;
+    session.id = Row::text(row, QStringLiteral("id"));
     session.title = Row::text(row, QStringLiteral("title"));
     session.description = Row::text(row, QStringLiteral("description"));
     session.userName = Row::text(row, QStringLiteral("user_name"));

@@ -49,12 +49,16 @@ public:
     // commit, hands the session's workspace folder to the workspace remover.
     void remove(const QString &id) const;
 
-    // Builds a session from a `sessions` row, loading its members and unread count.
-    Session session(const SQLiteRow &row) const;
+    // A session's own columns from a `sessions` row, without members and unread count.
+    static Session fromRow(const SQLiteRow &row);
     // A member from a row of the member join: the agent's columns with the session's own
     // facilitator and mute flags; persona name and preset are not read.
     static Agent agent(const SQLiteRow &row);
 
 private:
+    // The sessions the WHERE clause (on `sessions s`) selects, newest update first, with
+    // members and unread counts.
+    QList<Session> load(const QString &where, const SQLiteParams &parameters) const;
+
     std::shared_ptr<SessionWorkspaceRemover> m_workspaceRemover;
 };

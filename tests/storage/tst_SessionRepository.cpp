@@ -210,6 +210,17 @@ private Q_SLOTS:
 
         const Agent inS2 = sessions.agents(QStringLiteral("S2")).at(0);
         QVERIFY(!inS2.isMuted);
+
+        // The list of all sessions reads every session's members at once, with the same result.
+        for (const Session &session : sessions.fetchAll()) {
+            const QList<Agent> own = sessions.agents(session.id);
+            QCOMPARE(session.agents.size(), own.size());
+            for (qsizetype i = 0; i < own.size(); ++i) {
+                QCOMPARE(session.agents.at(i).id, own.at(i).id);
+                QCOMPARE(session.agents.at(i).isFacilitator, own.at(i).isFacilitator);
+                QCOMPARE(session.agents.at(i).isMuted, own.at(i).isMuted);
+            }
+        }
         QVERIFY(f.manager().agents().fetchAll().last().isFacilitator);
 
         QCOMPARE(sessions.sessionIds(QStringLiteral("A-late")),
@@ -320,6 +331,22 @@ private Q_SLOTS:
         const auto session = f.manager().sessions().getSession(QStringLiteral("S"));
         QCOMPARE(session->lastReadAt, mark);
         QCOMPARE(session->unreadCount, expected);
+        for (const Session &listed : f.manager().sessions().fetchAll())
+            QCOMPARE(listed.unreadCount, listed.id == QLatin1String("S") ? expected : 1);
+    }
+
+    void unreadCountIgnoresAMarkThatIsNotText()
+    {
+        StorageFixture f;
+        f.addSession(QStringLiteral("S"));
+        f.addAgent(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("2026-01-01T00:00:00Z"));
+        f.addMessage(QStringLiteral("m1"), QStringLiteral("S"), MessageRole::Agent, QStringLiteral("x"),
+            QStringLiteral("2026-01-01T09:00:00Z"), QStringLiteral("A"));
+        f.db().execute(QStringLiteral("UPDATE sessions SET last_read_at = x'32303236' WHERE id = 'S'"));
+        const auto session = f.manager().sessions().getSession(QStringLiteral("S"));
+        QVERIFY(!session->lastReadAt);
+        QCOMPARE(session->unreadCount, f.manager().sessions().unreadCount(QStringLiteral("S"), std::nullopt));
+        QCOMPARE(session->unreadCount, 1);
     }
 
     void deleteCascadesThenRemovesWorkspace()
