@@ -4,11 +4,6 @@
 
 namespace {
 
-SQLiteValue optionalInteger(const std::optional<qint64> &value)
-{
-    return value ? SQLiteValue::integer(*value) : SQLiteValue::null();
-}
-
 SQLiteValue memoryIds(const std::optional<QStringList> &ids)
 {
     return SQLiteValue::text(ids ? Json::fromStringList(*ids) : QStringLiteral("null"));
@@ -35,9 +30,9 @@ void ProcessLogRepository::insert(const ProcessLog &log) const
             SQLiteValue::optionalText(log.stderrPreview),
             SQLiteValue::text(log.startTime),
             SQLiteValue::optionalText(log.endTime),
-            optionalInteger(log.exitCode),
-            optionalInteger(log.tokenEstimate),
-            optionalInteger(log.executionMs),
+            SQLiteValue::optionalInteger(log.exitCode),
+            SQLiteValue::optionalInteger(log.tokenEstimate),
+            SQLiteValue::optionalInteger(log.executionMs),
             SQLiteValue::text(log.role),
             memoryIds(log.referencedMemoryIds),
         });
@@ -55,9 +50,9 @@ void ProcessLogRepository::update(const ProcessLog &log) const
             SQLiteValue::optionalText(log.stdoutPreview),
             SQLiteValue::optionalText(log.stderrPreview),
             SQLiteValue::optionalText(log.endTime),
-            optionalInteger(log.exitCode),
-            optionalInteger(log.tokenEstimate),
-            optionalInteger(log.executionMs),
+            SQLiteValue::optionalInteger(log.exitCode),
+            SQLiteValue::optionalInteger(log.tokenEstimate),
+            SQLiteValue::optionalInteger(log.executionMs),
             SQLiteValue::optionalText(log.messageId),
             SQLiteValue::text(log.role),
             memoryIds(log.referencedMemoryIds),

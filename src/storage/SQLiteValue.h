@@ -20,6 +20,8 @@ public:
     static SQLiteValue null() { return {}; }
     // Text, or null when absent.
     static SQLiteValue optionalText(const std::optional<QString> &v) { return v ? text(*v) : null(); }
+    // Integer, or null when absent.
+    static SQLiteValue optionalInteger(const std::optional<qint64> &v) { return v ? integer(*v) : null(); }
     static SQLiteValue boolean(bool v) { return integer(v ? 1 : 0); }
 
     Kind kind() const { return static_cast<Kind>(m_value.index()); }
