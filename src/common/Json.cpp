@@ -37,9 +37,17 @@ std::optional<QStringList> parseStringList(const QString &text)
     const auto array = parseArray(text);
     if (!array)
         return std::nullopt;
+    return stringList(*array);
+}
+
+std::optional<QStringList> stringList(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    const QJsonArray array = value.toArray();
     QStringList list;
-    list.reserve(array->size());
-    for (const QJsonValue &v : *array) {
+    list.reserve(array.size());
+    for (const QJsonValue &v : array) {
         if (!v.isString())
             return std::nullopt;
         list.append(v.toString());

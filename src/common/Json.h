@@ -21,6 +21,8 @@ std::optional<QJsonArray> parseArray(const QString &text);
 
 // A list of strings from a JSON array text; nothing when it is not an array of strings.
 std::optional<QStringList> parseStringList(const QString &text);
+// The strings of a JSON array value; nothing when it is not an array of strings.
+std::optional<QStringList> stringList(const QJsonValue &value);
 QString fromStringList(const QStringList &list);
 
 // Typed member access: nothing when the key is missing or holds another type.

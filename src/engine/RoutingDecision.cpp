@@ -1,5 +1,7 @@
 #include "engine/RoutingDecision.h"
 
+#include "common/Json.h"
+
 #include <QJsonArray>
 
 namespace {
@@ -10,18 +12,8 @@ bool readList(const QJsonObject &object, QLatin1String key, std::optional<QStrin
     const QJsonValue value = object.value(key);
     if (value.isUndefined() || value.isNull())
         return true;
-    if (!value.isArray())
-        return false;
-    QStringList list;
-    const QJsonArray array = value.toArray();
-    list.reserve(array.size());
-    for (const QJsonValue &item : array) {
-        if (!item.isString())
-            return false;
-        list.append(item.toString());
-    }
-    out = std::move(list);
-    return true;
+    out = Json::stringList(value);
+    return out.has_value();
 }
 
 } // namespace
