@@ -12,7 +12,8 @@ function(colloquin_add_test source)
   endif()
   target_link_libraries(${target} PRIVATE Qt6::Test colloquin_flags)
   target_compile_definitions(${target} PRIVATE
-    COLLOQUIN_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
+    COLLOQUIN_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
+    COLLOQUIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}/src")
   add_test(NAME ${area}/${name} COMMAND ${target})
   set_tests_properties(${area}/${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1"

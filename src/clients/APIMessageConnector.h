@@ -9,7 +9,7 @@
 #include "clients/OAuthTokenData.h"
 #include "clients/OpenAIAPIClient.h"
 #include "clients/OpenAIResponsesInputMessage.h"
-#include "connectors/Connector.h"
+#include "model/Connector.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "clients/AnthropicTypes.h"
 #include "clients/HttpExchange.h"
-#include "connectors/ConnectorModel.h"
+#include "model/ConnectorModel.h"
 
 #include <QCoro/QCoroTask>
 #include <QUrl>

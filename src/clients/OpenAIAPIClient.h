@@ -2,7 +2,7 @@
 
 #include "clients/HttpExchange.h"
 #include "clients/OpenAIChatTypes.h"
-#include "connectors/ConnectorModel.h"
+#include "model/ConnectorModel.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -2,8 +2,8 @@
 
 #include "connectors/AdapterOptions.h"
 #include "connectors/CLICommand.h"
-#include "connectors/Connector.h"
-#include "storage/Agent.h"
+#include "model/Agent.h"
+#include "model/Connector.h"
 
 #include <QString>
 #include <QStringList>

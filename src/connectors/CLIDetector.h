@@ -1,7 +1,7 @@
 #pragma once
 
-#include "connectors/Connector.h"
-#include "connectors/ConnectorTemplate.h"
+#include "model/Connector.h"
+#include "model/ConnectorTemplate.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "connectors/AuthScript.h"
-#include "connectors/ConnectorEnums.h"
+#include "model/ConnectorEnums.h"
 #include "storage/SessionWorkspaceRemover.h"
 
 #include <QCoro/QCoroTask>

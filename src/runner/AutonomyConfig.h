@@ -1,7 +1,7 @@
 #pragma once
 
-#include "runner/SpeakUrgency.h"
-#include "runner/Traits.h"
+#include "model/SpeakUrgency.h"
+#include "model/Traits.h"
 
 #include <optional>
 

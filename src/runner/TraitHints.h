@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runner/TraitSelection.h"
+#include "model/TraitSelection.h"
 
 #include <QHash>
 #include <QString>

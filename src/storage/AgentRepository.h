@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/Agent.h"
+#include "model/Agent.h"
 #include "storage/Repository.h"
 
 #include <QList>

@@ -1,8 +1,8 @@
 #include "storage/AttachmentManager.h"
 
 #include "common/Id.h"
+#include "model/MessageAttachment.h"
 #include "platform/AppPaths.h"
-#include "storage/MessageAttachment.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>

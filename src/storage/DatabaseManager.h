@@ -1,12 +1,12 @@
 #pragma once
 
-#include "connectors/ConnectorRepository.h"
-#include "connectors/ProcessLogRepository.h"
-#include "memory/MemoryRepository.h"
 #include "storage/AgentRepository.h"
 #include "storage/AttachmentRepository.h"
+#include "storage/ConnectorRepository.h"
 #include "storage/DebateRepository.h"
+#include "storage/MemoryRepository.h"
 #include "storage/MessageRepository.h"
+#include "storage/ProcessLogRepository.h"
 #include "storage/ReactionRepository.h"
 #include "storage/SessionRepository.h"
 #include "storage/SessionSettingsRepository.h"

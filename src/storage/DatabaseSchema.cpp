@@ -1,6 +1,6 @@
 #include "storage/DatabaseSchema.h"
 
-#include "storage/DefaultSettings.h"
+#include "model/DefaultSettings.h"
 #include "storage/SQLiteDatabase.h"
 
 namespace DatabaseSchema {

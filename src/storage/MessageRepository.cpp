@@ -1,6 +1,7 @@
 #include "storage/MessageRepository.h"
 
 #include "common/Json.h"
+#include "storage/AttachmentRepository.h"
 #include "storage/MessageSearchQuery.h"
 #include "storage/ReactionRepository.h"
 
@@ -108,7 +109,7 @@ Message MessageRepository::message(const SQLiteRow &row) const
     for (const SQLiteRow &child : db().query(kReactionsOfMessage, id))
         message.reactions.append(ReactionRepository::reaction(child));
     for (const SQLiteRow &child : db().query(kAttachmentsOfMessage, id))
-        message.attachments.append(MessageAttachment::fromRow(child));
+        message.attachments.append(AttachmentRepository::fromRow(child));
     return message;
 }
 
@@ -175,7 +176,7 @@ QList<Message> MessageRepository::loadWithChildren(const SQLiteTable &table, con
     }
     const SQLiteTable attachments = db().queryTable(attachmentsSql, childParameters);
     for (qsizetype r = 0; r < attachments.rowCount(); ++r) {
-        MessageAttachment child = MessageAttachment::fromRow(attachments.row(r));
+        MessageAttachment child = AttachmentRepository::fromRow(attachments.row(r));
         if (const auto it = indexById.constFind(child.messageId); it != indexById.cend())
             messages[*it].attachments.append(std::move(child));
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/Message.h"
+#include "model/Message.h"
 #include "storage/Repository.h"
 
 #include <QList>

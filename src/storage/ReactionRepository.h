@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/Reaction.h"
+#include "model/Reaction.h"
 #include "storage/Repository.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "model/Session.h"
 #include "storage/Repository.h"
-#include "storage/Session.h"
 #include "storage/SessionWorkspaceRemover.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #include "storage/SessionSettingsRepository.h"
 
 #include "common/Text.h"
-#include "storage/DefaultSettings.h"
+#include "model/DefaultSettings.h"
 
 bool SessionSettingsRepository::getBool(const QString &key, const QString &sessionId, bool fallback) const
 {

@@ -202,7 +202,7 @@ private Q_SLOTS:
 
         const auto row = db.queryFirst(QStringLiteral("SELECT * FROM message_attachments WHERE id = 'A1'"));
         QVERIFY(row);
-        QCOMPARE(MessageAttachment::fromRow(*row), attachment);
+        QCOMPARE(AttachmentRepository::fromRow(*row), attachment);
 
         // A record without a stored path is rejected by the table.
         MessageAttachment pathless = attachment;
@@ -218,7 +218,7 @@ private Q_SLOTS:
         // Rows written elsewhere with gaps read with the fallbacks.
         db.execute(QStringLiteral("INSERT INTO message_attachments (id, message_id, file_name, file_path) "
                                   "VALUES ('A3', 'M', 'x', '/p')"));
-        const MessageAttachment sparse = MessageAttachment::fromRow(
+        const MessageAttachment sparse = AttachmentRepository::fromRow(
             *db.queryFirst(QStringLiteral("SELECT * FROM message_attachments WHERE id = 'A3'")));
         QCOMPARE(sparse.mimeType, QStringLiteral("application/octet-stream"));
         QCOMPARE(sparse.fileSize, qint64(0));

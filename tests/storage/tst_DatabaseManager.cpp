@@ -1,7 +1,7 @@
+#include "model/DefaultSettings.h"
 #include "platform/AppPaths.h"
 #include "storage/DatabaseManager.h"
 #include "storage/DatabaseSchema.h"
-#include "storage/DefaultSettings.h"
 #include "support/TempAppEnvironment.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "storage/ReactionEmoji.h"
+#include "model/ReactionEmoji.h"
 #include "storage/ReactionRepository.h"
 #include "support/StorageFixture.h"
 

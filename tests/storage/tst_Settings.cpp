@@ -1,5 +1,5 @@
+#include "model/DefaultSettings.h"
 #include "storage/DatabaseManager.h"
-#include "storage/DefaultSettings.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "storage/Agent.h"
+#include "model/Agent.h"
+#include "model/Message.h"
 #include "storage/DatabaseManager.h"
-#include "storage/Message.h"
 #include "support/TempAppEnvironment.h"
 
 #include <memory>

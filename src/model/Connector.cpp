@@ -1,0 +1,83 @@
+#include "model/Connector.h"
+
+#include <QHash>
+
+namespace {
+
+QHash<QString, QList<ConnectorModel>> buildDefaultModels()
+{
+    auto list = [](std::initializer_list<std::pair<const char *, const char *>> entries) {
+        QList<ConnectorModel> models;
+        for (const auto &[id, name] : entries)
+            models.append({QString::fromUtf8(id), QString::fromUtf8(name)});
+        return models;
+    };
+    return {
+        {QStringLiteral("claude"),
+            list({{"sonnet", "Sonnet 4.6"}, {"opus", "Opus 4.6"}, {"haiku", "Haiku 4.5"},
+                {"opusplan", "Opus Plan (Opus+Sonnet)"}})},
+        {QStringLiteral("gemini"),
+            list({{"gemini-2.5-pro", "Gemini 2.5 Pro"}, {"gemini-2.5-flash", "Gemini 2.5 Flash"},
+                {"gemini-2.5-flash-lite", "Gemini 2.5 Flash Lite"},
+                {"gemini-3.1-pro-preview", "Gemini 3.1 Pro (Preview)"},
+                {"gemini-3-flash-preview", "Gemini 3 Flash (Preview)"}})},
+        {QStringLiteral("codex"),
+            list({{"gpt-5.3-codex", "GPT-5.3 Codex"}, {"gpt-5.3-codex-spark", "GPT-5.3 Codex Spark"},
+                {"gpt-5.2-codex", "GPT-5.2 Codex"}, {"gpt-5.1-codex-max", "GPT-5.1 Codex Max"}})},
+        {QStringLiteral("chatgpt-api"),
+            list({{"gpt-4o", "GPT-4o"}, {"gpt-4o-mini", "GPT-4o Mini"}, {"gpt-4.1", "GPT-4.1"},
+                {"gpt-4.1-mini", "GPT-4.1 Mini"}, {"gpt-4.1-nano", "GPT-4.1 Nano"}, {"o3-mini", "o3 Mini"}})},
+        {QStringLiteral("claude-api"),
+            list({{"claude-sonnet-4-5-20250514", "Claude Sonnet 4.5"},
+                {"claude-haiku-4-5-20251001", "Claude Haiku 4.5"}, {"claude-opus-4-6", "Claude Opus 4.6"},
+                {"claude-sonnet-4-6", "Claude Sonnet 4.6"}})},
+        {QStringLiteral("gemini-api"),
+            list({{"gemini-2.5-pro", "Gemini 2.5 Pro"}, {"gemini-2.5-flash", "Gemini 2.5 Flash"},
+                {"gemini-2.0-flash", "Gemini 2.0 Flash"}})},
+    };
+}
+
+} // namespace
+
+QString Connector::executablePath() const
+{
+    return customPath && !customPath->isEmpty() ? *customPath : path;
+}
+
+const QList<ConnectorModel> &Connector::defaultModels(const QString &command)
+{
+    static const QHash<QString, QList<ConnectorModel>> lists = buildDefaultModels();
+    static const QList<ConnectorModel> none;
+    const auto it = lists.constFind(command);
+    return it == lists.cend() ? none : *it;
+}
+
+ConnectorIconResource Connector::iconResource() const
+{
+    static const QHash<QString, ConnectorIconResource> byCommand {
+        {QStringLiteral("claude"),
+            ConnectorIconResource::asset(QStringLiteral("ConnectorIcons/icon-claude"))},
+        {QStringLiteral("gemini"),
+            ConnectorIconResource::asset(QStringLiteral("ConnectorIcons/icon-gemini"))},
+        {QStringLiteral("codex"), ConnectorIconResource::asset(QStringLiteral("ConnectorIcons/icon-openai"))},
+        {QStringLiteral("ollama"),
+            ConnectorIconResource::asset(QStringLiteral("ConnectorIcons/icon-ollama"))},
+        {QStringLiteral("lmstudio"),
+            ConnectorIconResource::asset(QStringLiteral("ConnectorIcons/icon-lmstudio"))},
+        {QStringLiteral("apple-intelligence"), ConnectorIconResource::system(QStringLiteral("brain"))},
+    };
+    if (const auto it = byCommand.constFind(command); it != byCommand.cend())
+        return *it;
+    if (!apiConnectorType)
+        return ConnectorIconResource::system(QStringLiteral("cloud"));
+    switch (*apiConnectorType) {
+    case APIConnectorType::openai:
+    case APIConnectorType::openaiCompatible:
+        return ConnectorIconResource::asset(QStringLiteral("ConnectorIcons/icon-openai"));
+    case APIConnectorType::anthropic:
+        return ConnectorIconResource::asset(QStringLiteral("ConnectorIcons/icon-claude"));
+    case APIConnectorType::googleAI:
+        return ConnectorIconResource::asset(QStringLiteral("ConnectorIcons/icon-gemini"));
+    }
+    return ConnectorIconResource::system(QStringLiteral("cloud"));
+}

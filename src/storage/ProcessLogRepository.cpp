@@ -1,0 +1,102 @@
+#include "storage/ProcessLogRepository.h"
+
+#include "common/Json.h"
+
+namespace {
+
+SQLiteValue memoryIds(const std::optional<QStringList> &ids)
+{
+    return SQLiteValue::text(ids ? Json::fromStringList(*ids) : QStringLiteral("null"));
+}
+
+QStringList stringListColumn(const SQLiteRow &row, const QString &column)
+{
+    const auto text = Row::optionalText(row, column);
+    if (!text)
+        return {};
+    return Json::parseStringList(*text).value_or(QStringList());
+}
+
+} // namespace
+
+ProcessLog ProcessLogRepository::fromRow(const SQLiteRow &row)
+{
+    ProcessLog log;
+    log.id = Row::text(row, QStringLiteral("id"));
+    log.sessionId = Row::text(row, QStringLiteral("session_id"));
+    log.agentId = Row::text(row, QStringLiteral("agent_id"));
+    log.messageId = Row::optionalText(row, QStringLiteral("message_id"));
+    log.command = Row::text(row, QStringLiteral("command"));
+    log.args = stringListColumn(row, QStringLiteral("args"));
+    const auto status = Row::optionalText(row, QStringLiteral("status"));
+    log.status = (status ? processStatusFromRawValue(*status) : std::nullopt).value_or(ProcessStatus::failed);
+    log.stdoutPreview = Row::optionalText(row, QStringLiteral("stdout_preview"));
+    log.stderrPreview = Row::optionalText(row, QStringLiteral("stderr_preview"));
+    log.startTime = Row::text(row, QStringLiteral("start_time"));
+    log.endTime = Row::optionalText(row, QStringLiteral("end_time"));
+    log.exitCode = Row::optionalInteger(row, QStringLiteral("exit_code"));
+    log.tokenEstimate = Row::optionalInteger(row, QStringLiteral("token_estimate"));
+    log.executionMs = Row::optionalInteger(row, QStringLiteral("execution_ms"));
+    log.role = Row::text(row, QStringLiteral("role"), QStringLiteral("agent"));
+    log.referencedMemoryIds = stringListColumn(row, QStringLiteral("referenced_memory_ids"));
+    return log;
+}
+
+void ProcessLogRepository::insert(const ProcessLog &log) const
+{
+    db().execute(QStringLiteral(
+                     "INSERT INTO process_logs (id, session_id, agent_id, message_id, command, args, status, "
+                     "stdout_preview, stderr_preview, start_time, end_time, exit_code, token_estimate, "
+                     "execution_ms, role, referenced_memory_ids)\n"
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {
+            SQLiteValue::text(log.id),
+            SQLiteValue::text(log.sessionId),
+            SQLiteValue::text(log.agentId),
+            SQLiteValue::optionalText(log.messageId),
+            SQLiteValue::text(log.command),
+            SQLiteValue::text(Json::fromStringList(log.args)),
+            SQLiteValue::text(rawValue(log.status)),
+            SQLiteValue::optionalText(log.stdoutPreview),
+            SQLiteValue::optionalText(log.stderrPreview),
+            SQLiteValue::text(log.startTime),
+            SQLiteValue::optionalText(log.endTime),
+            SQLiteValue::optionalInteger(log.exitCode),
+            SQLiteValue::optionalInteger(log.tokenEstimate),
+            SQLiteValue::optionalInteger(log.executionMs),
+            SQLiteValue::text(log.role),
+            memoryIds(log.referencedMemoryIds),
+        });
+}
+
+void ProcessLogRepository::update(const ProcessLog &log) const
+{
+    db().execute(
+        QStringLiteral("UPDATE process_logs SET status = ?, stdout_preview = ?, stderr_preview = ?,\n"
+                       "end_time = ?, exit_code = ?, token_estimate = ?, execution_ms = ?, message_id = ?, "
+                       "role = ?, referenced_memory_ids = ?\n"
+                       "WHERE id = ?"),
+        {
+            SQLiteValue::text(rawValue(log.status)),
+            SQLiteValue::optionalText(log.stdoutPreview),
+            SQLiteValue::optionalText(log.stderrPreview),
+            SQLiteValue::optionalText(log.endTime),
+            SQLiteValue::optionalInteger(log.exitCode),
+            SQLiteValue::optionalInteger(log.tokenEstimate),
+            SQLiteValue::optionalInteger(log.executionMs),
+            SQLiteValue::optionalText(log.messageId),
+            SQLiteValue::text(log.role),
+            memoryIds(log.referencedMemoryIds),
+            SQLiteValue::text(log.id),
+        });
+}
+
+QList<ProcessLog> ProcessLogRepository::fetchForSession(const QString &sessionId) const
+{
+    QList<ProcessLog> logs;
+    for (const SQLiteRow &row :
+        db().query(QStringLiteral("SELECT * FROM process_logs WHERE session_id = ? ORDER BY start_time ASC"),
+            {SQLiteValue::text(sessionId)}))
+        logs.append(fromRow(row));
+    return logs;
+}

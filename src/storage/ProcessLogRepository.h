@@ -1,0 +1,25 @@
+#pragma once
+
+#include "model/ProcessLog.h"
+#include "storage/Repository.h"
+
+#include <QList>
+
+// The `process_logs` table: one row per run.
+class ProcessLogRepository : public Repository
+{
+public:
+    // Decodes a `process_logs` row; never fails. A column of the wrong kind takes its default,
+    // an unknown status reads as `failed`, and both list columns always decode to a list
+    // (empty for "null" or anything that is not a JSON array of strings).
+    static ProcessLog fromRow(const SQLiteRow &row);
+
+    using Repository::Repository;
+
+    void insert(const ProcessLog &log) const;
+    // Writes the end-of-run fields; the session, agent, command, arguments and start time are
+    // fixed at insert. An id without a row changes nothing.
+    void update(const ProcessLog &log) const;
+    // Oldest start first.
+    QList<ProcessLog> fetchForSession(const QString &sessionId) const;
+};

@@ -1,0 +1,164 @@
+#include "storage/DatabaseManager.h"
+#include "storage/ProcessLogRepository.h"
+#include "support/TempAppEnvironment.h"
+
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+ProcessLog runningLog(const QString &id, const QString &startTime)
+{
+    ProcessLog log;
+    log.id = id;
+    log.sessionId = QStringLiteral("S1");
+    log.agentId = QStringLiteral("A1");
+    log.command = QStringLiteral("/usr/bin/claude");
+    log.args = {QStringLiteral("-p"), QStringLiteral("こんにちは \"quoted\"")};
+    log.status = ProcessStatus::running;
+    log.startTime = startTime;
+    return log;
+}
+
+} // namespace
+
+class TestProcessLogRepository : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempAppEnvironment> m_env;
+    std::unique_ptr<DatabaseManager> m_manager;
+    const ProcessLogRepository &repo() const { return m_manager->processLogs(); }
+    SQLiteDatabase &db() const { return m_manager->db(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_env = std::make_unique<TempAppEnvironment>();
+        QVERIFY(QDir().mkpath(m_env->appDataFolder()));
+        m_manager = DatabaseManager::openOnDisk(m_env->appDataFolder() + QStringLiteral("/Colloquin.db"));
+        db().execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES ('S1', 't'), ('S2', 't')"));
+        db().execute(QStringLiteral("INSERT INTO agents (id, name, connector) VALUES ('A1', 'a', 'claude')"));
+        db().execute(QStringLiteral(
+            "INSERT INTO messages (id, session_id, role, content) VALUES ('M1', 'S1', 'agent', 'x')"));
+    }
+    void cleanup()
+    {
+        m_manager.reset();
+        m_env.reset();
+    }
+
+    void insertUpdateAndFetch()
+    {
+        ProcessLog later = runningLog(QStringLiteral("L2"), QStringLiteral("2026-03-01T10:00:05Z"));
+        later.referencedMemoryIds = QStringList {QStringLiteral("m1"), QStringLiteral("m2")};
+        repo().insert(later);
+        repo().insert(runningLog(QStringLiteral("L1"), QStringLiteral("2026-03-01T10:00:00Z")));
+
+        ProcessLog finished = later;
+        finished.status = ProcessStatus::completed;
+        finished.stdoutPreview = QStringLiteral("reply");
+        finished.stderrPreview = QString();
+        finished.endTime = QStringLiteral("2026-03-01T10:00:09Z");
+        finished.exitCode = 0;
+        finished.tokenEstimate = 12;
+        finished.executionMs = 4000;
+        finished.messageId = QStringLiteral("M1");
+        finished.role = QStringLiteral("facilitator");
+        finished.referencedMemoryIds = QStringList();
+        // Fields fixed at insert must stay as they were.
+        finished.command = QStringLiteral("changed");
+        finished.args = {};
+        repo().update(finished);
+
+        const QList<ProcessLog> logs = repo().fetchForSession(QStringLiteral("S1"));
+        QCOMPARE(logs.size(), 2);
+        QCOMPARE(logs.at(0).id, QStringLiteral("L1")); // oldest start first
+        QCOMPARE(logs.at(0).referencedMemoryIds, std::optional(QStringList())); // stored "null"
+        ProcessLog expected = finished;
+        expected.command = later.command;
+        expected.args = later.args;
+        QCOMPARE(logs.at(1), expected);
+
+        QVERIFY(repo().fetchForSession(QStringLiteral("S2")).isEmpty());
+        repo().update(runningLog(QStringLiteral("nope"), QString())); // no row: nothing happens
+    }
+
+    void storesMemoryIdsAsJson()
+    {
+        repo().insert(runningLog(QStringLiteral("L1"), QStringLiteral("2026-03-01T10:00:00Z")));
+        ProcessLog withList = runningLog(QStringLiteral("L2"), QStringLiteral("2026-03-01T10:00:01Z"));
+        withList.referencedMemoryIds = QStringList();
+        repo().insert(withList);
+        const auto stored
+            = db().query(QStringLiteral("SELECT referenced_memory_ids, args FROM process_logs ORDER BY id"));
+        QCOMPARE(Row::text(stored.at(0), QStringLiteral("referenced_memory_ids")), QStringLiteral("null"));
+        QCOMPARE(Row::text(stored.at(1), QStringLiteral("referenced_memory_ids")), QStringLiteral("[]"));
+        QCOMPARE(Row::text(stored.at(0), QStringLiteral("args")),
+            QStringLiteral("[\"-p\",\"こんにちは \\\"quoted\\\"\"]"));
+    }
+
+    void decodesOddRows_data()
+    {
+        QTest::addColumn<QString>("columns");
+        QTest::addColumn<QString>("values");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("hasExitCode");
+        QTest::addColumn<int>("argCount");
+
+        QTest::newRow("null role, text exit code, invalid args") << "role, exit_code, args"
+                                                                 << "NULL, 'zero', '[not json'"
+                                                                 << "completed"
+                                                                 << "agent" << false << 0;
+        QTest::newRow("null args and memory ids") << "args, referenced_memory_ids"
+                                                  << "NULL, NULL"
+                                                  << "completed"
+                                                  << "agent" << false << 0;
+        QTest::newRow("args with a non-string element") << "args, exit_code"
+                                                        << "'[\"a\", 1]', 3"
+                                                        << "completed"
+                                                        << "agent" << true << 0;
+        QTest::newRow("valid") << "args, role"
+                               << "'[\"a\",\"b\"]', 'reaction'"
+                               << "completed"
+                               << "reaction" << false << 2;
+    }
+    void decodesOddRows()
+    {
+        QFETCH(QString, columns);
+        QFETCH(QString, values);
+        QFETCH(QString, status);
+        QFETCH(QString, role);
+        QFETCH(bool, hasExitCode);
+        QFETCH(int, argCount);
+        db().execute(
+            QStringLiteral("INSERT INTO process_logs (id, session_id, agent_id, command, status, %1) "
+                           "VALUES ('X', 'S1', 'A1', 'c', '%2', %3)")
+                .arg(columns, status, values));
+        const ProcessLog log = repo().fetchForSession(QStringLiteral("S1")).value(0);
+        QCOMPARE(rawValue(log.status), status);
+        QCOMPARE(log.role, role);
+        QCOMPARE(log.exitCode.has_value(), hasExitCode);
+        QCOMPARE(log.args.size(), argCount);
+        QCOMPARE(log.referencedMemoryIds, std::optional(QStringList()));
+    }
+
+    // The table only accepts the four statuses; a row read without one is a failed run.
+    void unknownStatusReadsAsFailed()
+    {
+        QCOMPARE(ProcessLogRepository::fromRow({}).status, ProcessStatus::failed);
+        QCOMPARE(ProcessLogRepository::fromRow(
+                     {{QStringLiteral("status"), SQLiteValue::text(QStringLiteral("Running"))}})
+                     .status,
+            ProcessStatus::failed);
+        QCOMPARE(ProcessLogRepository::fromRow(
+                     {{QStringLiteral("status"), SQLiteValue::text(QStringLiteral("cancelled"))}})
+                     .status,
+            ProcessStatus::cancelled);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProcessLogRepository)
+#include "tst_ProcessLogRepository.moc"
