@@ -36,6 +36,15 @@ const QString kAttachmentsOfMessages
     = QStringLiteral("SELECT * FROM message_attachments WHERE message_id IN (SELECT value FROM json_each(?)) "
                      "ORDER BY created_at ASC, rowid ASC");
 
+// The roles travel as one JSON array parameter.
+SQLiteValue roleList(const QList<MessageRole> &roles)
+{
+    QJsonArray raw;
+    for (const MessageRole role : roles)
+        raw.append(role.rawValue());
+    return SQLiteValue::text(Json::compact(raw));
+}
+
 } // namespace
 
 QList<Message> MessageRepository::fetchMessages(const QString &sessionId) const
@@ -99,6 +108,34 @@ int MessageRepository::countConversationMessages(const QString &sessionId) const
         = db().queryFirst(QStringLiteral("SELECT COUNT(*) as count FROM messages WHERE session_id = ? "
                                          "AND role IN ('user', 'agent', 'autonomous')"),
             {SQLiteValue::text(sessionId)});
+    return row ? int(Row::integer(*row, QStringLiteral("count"))) : 0;
+}
+
+QList<Message> MessageRepository::fetchRecentMessages(
+    const QString &sessionId, int limit, const QList<MessageRole> &roles) const
+{
+    if (limit <= 0 || roles.isEmpty())
+        return {};
+    const SQLiteTable table = db().queryTable(QStringLiteral("SELECT ") + kColumns
+            + QStringLiteral(
+                " FROM messages WHERE session_id = ? AND role IN (SELECT value FROM json_each(?)) "
+                "ORDER BY created_at DESC, rowid DESC LIMIT ?"),
+        {SQLiteValue::text(sessionId), roleList(roles), SQLiteValue::integer(limit)});
+    QList<Message> messages;
+    messages.reserve(table.rowCount());
+    for (qsizetype r = table.rowCount() - 1; r >= 0; --r)
+        messages.append(messageFromValues(&table.values.at(r * table.columns.size())));
+    return messages;
+}
+
+int MessageRepository::countMessages(const QString &sessionId, const QList<MessageRole> &roles) const
+{
+    if (roles.isEmpty())
+        return 0;
+    const auto row
+        = db().queryFirst(QStringLiteral("SELECT COUNT(*) AS count FROM messages WHERE session_id = ? "
+                                         "AND role IN (SELECT value FROM json_each(?))"),
+            {SQLiteValue::text(sessionId), roleList(roles)});
     return row ? int(Row::integer(*row, QStringLiteral("count"))) : 0;
 }
 

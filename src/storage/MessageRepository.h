@@ -27,6 +27,13 @@ public:
     QList<Message> search(const QString &sessionId, const QString &query) const;
     // User, agent and autonomous messages.
     int countConversationMessages(const QString &sessionId) const;
+    // The session's last `limit` messages whose role is one of `roles`, oldest first in
+    // fetchMessages' order, without reactions and attachments. One statement whatever the
+    // session's size.
+    QList<Message> fetchRecentMessages(
+        const QString &sessionId, int limit, const QList<MessageRole> &roles) const;
+    // The number of the session's messages whose role is one of `roles`.
+    int countMessages(const QString &sessionId, const QList<MessageRole> &roles) const;
 
     // One message from a `messages` row with its reactions and attachments loaded by two
     // queries of its own.

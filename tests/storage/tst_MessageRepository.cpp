@@ -169,6 +169,67 @@ private Q_SLOTS:
         QCOMPARE(f.manager().messages().countConversationMessages(kSession), 3);
     }
 
+    // The bounded read must give exactly the tail of the whole-session read, filtered by role.
+    void recentMessagesEqualTheWholeSessionTail_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QStringList>("roleNames");
+
+        const QStringList conversation {
+            QStringLiteral("user"), QStringLiteral("agent"), QStringLiteral("autonomous")};
+        QTest::newRow("few of many") << 4 << conversation;
+        QTest::newRow("more than there are") << 100 << conversation;
+        QTest::newRow("one role") << 2 << QStringList {QStringLiteral("system")};
+        QTest::newRow("every role") << 7
+                                    << QStringList {QStringLiteral("user"), QStringLiteral("agent"),
+                                           QStringLiteral("system"), QStringLiteral("facilitator_internal"),
+                                           QStringLiteral("autonomous"), QStringLiteral("reaction")};
+        QTest::newRow("zero limit") << 0 << conversation;
+        QTest::newRow("no roles") << 5 << QStringList {};
+    }
+
+    void recentMessagesEqualTheWholeSessionTail()
+    {
+        QFETCH(int, limit);
+        QFETCH(QStringList, roleNames);
+        QList<MessageRole> roles;
+        for (const QString &name : roleNames)
+            roles.append(*MessageRole::fromRawValue(name));
+
+        StorageFixture f;
+        f.addSession(kSession);
+        f.addSession(kOther);
+        const QList<MessageRole> all = MessageRole::allCases();
+        for (int i = 0; i < 24; ++i) {
+            // Pairs share a second, so insertion order has to break the tie.
+            const QString time = QStringLiteral("2026-01-01T10:00:%1Z").arg(i / 2, 2, 10, QLatin1Char('0'));
+            f.addMessage(QStringLiteral("m%1").arg(i), kSession, all.at((i * 5) % all.size()),
+                QStringLiteral("x"), time);
+        }
+        f.addMessage(QStringLiteral("other"), kOther, MessageRole::User, QStringLiteral("x"),
+            QStringLiteral("2027-01-01T00:00:00Z"));
+
+        QList<Message> expected;
+        for (const Message &m : f.manager().messages().fetchMessages(kSession)) {
+            if (roles.contains(m.role)) {
+                Message bare = m;
+                bare.reactions.clear();
+                bare.attachments.clear();
+                expected.append(bare);
+            }
+        }
+        expected = expected.mid(std::max<qsizetype>(0, expected.size() - std::max(limit, 0)));
+        if (limit == 0)
+            expected.clear();
+
+        QCOMPARE(idsOf(f.manager().messages().fetchRecentMessages(kSession, limit, roles)), idsOf(expected));
+        QCOMPARE(f.manager().messages().fetchRecentMessages(kSession, limit, roles), expected);
+        int count = 0;
+        for (const Message &m : f.manager().messages().fetchMessages(kSession))
+            count += roles.contains(m.role) ? 1 : 0;
+        QCOMPARE(f.manager().messages().countMessages(kSession, roles), count);
+    }
+
     void search_data()
     {
         QTest::addColumn<QString>("query");
