@@ -1,0 +1,22 @@
+#include "ui/chat/BubbleText.h"
+
+#include "common/TimeFormat.h"
+
+namespace BubbleText {
+
+QString formatTime(const QString &createdAt, const QTimeZone &zone)
+{
+    const auto time = TimeFormat::parse(createdAt);
+    if (!time)
+        return {};
+    return time->toTimeZone(zone).toString(QStringLiteral("HH:mm"));
+}
+
+bool mentionsUser(const QString &content, const Session *session)
+{
+    if (!session || session->userName.isEmpty())
+        return false;
+    return content.contains(QLatin1Char('@') + session->userName);
+}
+
+} // namespace BubbleText
