@@ -1,0 +1,303 @@
+#include "ui/chat/CompletionState.h"
+
+#include <QSet>
+#include <QStringView>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace {
+
+const QString kFacilitatorName = QStringLiteral("ファシリテーター");
+constexpr qsizetype kMaxFileCandidates = 15;
+
+// The grapheme boundaries of a text, 0 and its length included.
+QList<qsizetype> boundariesOf(const QString &text)
+{
+    QList<qsizetype> bounds {0};
+    if (text.isEmpty())
+        return bounds;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype next = 0;
+    while ((next = finder.toNextBoundary()) != -1)
+        bounds.append(next);
+    return bounds;
+}
+
+bool isWhiteSpaceCharacter(QStringView character)
+{
+    if (character.isEmpty())
+        return false;
+    const uint first = character.size() >= 2 && character.at(0).isHighSurrogate()
+        ? QChar::surrogateToUcs4(character.at(0), character.at(1))
+        : character.at(0).unicode();
+    return QChar::isSpace(first);
+}
+
+bool containsIgnoringCase(const QString &haystack, const QString &needle)
+{
+    return haystack.contains(needle, Qt::CaseInsensitive);
+}
+
+bool holdsWhiteSpace(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+}
+
+} // namespace
+
+std::optional<CompletionState::FileSearch> CompletionState::updateMentionState(
+    const QString &oldText, const QString &newText, std::optional<qsizetype> caret)
+{
+    m_showSlashList = false;
+
+    // The caret as a count of user-perceived characters into the new text.
+    const QList<qsizetype> newBounds = boundariesOf(newText);
+    qsizetype agreed = 0;
+    if (caret) {
+        const qsizetype position = std::clamp(*caret, qsizetype(0), newText.size());
+        agreed = std::upper_bound(newBounds.cbegin(), newBounds.cend(), position) - newBounds.cbegin() - 1;
+    } else {
+        // After the characters on which both texts agree from the start.
+        const QList<qsizetype> oldBounds = boundariesOf(oldText);
+        while (agreed + 1 < oldBounds.size() && agreed + 1 < newBounds.size()) {
+            const QStringView oldChar
+                = QStringView(oldText).sliced(oldBounds[agreed], oldBounds[agreed + 1] - oldBounds[agreed]);
+            const QStringView newChar
+                = QStringView(newText).sliced(newBounds[agreed], newBounds[agreed + 1] - newBounds[agreed]);
+            if (oldChar != newChar)
+                break;
+            ++agreed;
+        }
+    }
+    auto characterAt = [&](qsizetype index) {
+        return QStringView(newText).sliced(newBounds[index], newBounds[index + 1] - newBounds[index]);
+    };
+    const qsizetype characterCount = newBounds.size() - 1;
+
+    // The "@" the caret is in: step back over characters until an "@" or white space.
+    std::optional<qsizetype> at;
+    for (qsizetype index = agreed; index > 0; --index) {
+        const QStringView passed = characterAt(index - 1);
+        if (passed == u"@") {
+            at = index - 1;
+            break;
+        }
+        if (isWhiteSpaceCharacter(passed))
+            break;
+    }
+    if (!at && agreed < characterCount && characterAt(agreed) == u"@")
+        at = agreed;
+
+    std::optional<FileSearch> search;
+    if (at) {
+        qsizetype wordEnd = *at + 1;
+        while (wordEnd < characterCount && !isWhiteSpaceCharacter(characterAt(wordEnd)))
+            ++wordEnd;
+        const qsizetype start = newBounds[*at];
+        const qsizetype end = newBounds[wordEnd];
+        m_activeMentionRange = Range {start, end};
+        m_mentionFilter = newText.mid(start + 1, end - start - 1);
+        m_mentionIndex = 0;
+        m_showMentionList = true;
+        search = FileSearch {++m_searchGeneration, m_mentionFilter};
+    } else {
+        closeMentionList();
+        m_activeMentionRange.reset();
+    }
+
+    if (newText.startsWith(QLatin1Char('/')) && !holdsWhiteSpace(newText)) {
+        m_showSlashList = true;
+        m_slashFilter = newText.mid(1);
+        m_slashIndex = 0;
+    }
+    return search;
+}
+
+void CompletionState::closeMentionList()
+{
+    m_showMentionList = false;
+    m_fileCandidates.clear();
+    ++m_searchGeneration;
+}
+
+QList<CompletionCandidate> CompletionState::mentionCandidates(const QList<Agent> &agents) const
+{
+    QList<CompletionCandidate> candidates;
+    const auto facilitator = std::find_if(
+        agents.cbegin(), agents.cend(), [](const Agent &agent) { return agent.isFacilitator; });
+    if (facilitator != agents.cend()
+        && (m_mentionFilter.isEmpty() || containsIgnoringCase(kFacilitatorName, m_mentionFilter)))
+        candidates.append(CompletionCandidate::facilitatorEntry(*facilitator));
+    for (const Agent &agent : agents) {
+        if (m_mentionFilter.isEmpty() || containsIgnoringCase(agent.name, m_mentionFilter))
+            candidates.append(CompletionCandidate::member(agent));
+    }
+    candidates.append(m_fileCandidates);
+    return candidates;
+}
+
+QList<SlashCommand> CompletionState::filteredSlashCommands() const
+{
+    const QList<SlashCommand> &all = SlashCommand::allCommands();
+    if (m_slashFilter.isEmpty())
+        return all;
+    QList<SlashCommand> matching;
+    for (const SlashCommand &command : all) {
+        if (containsIgnoringCase(command.command, m_slashFilter)
+            || containsIgnoringCase(command.description, m_slashFilter))
+            matching.append(command);
+    }
+    return matching;
+}
+
+bool CompletionState::isMentionListShown(const QList<Agent> &agents) const
+{
+    return m_showMentionList && !mentionCandidates(agents).isEmpty();
+}
+
+bool CompletionState::isSlashListShown() const
+{
+    return m_showSlashList && !filteredSlashCommands().isEmpty();
+}
+
+QList<CompletionState::SearchFolder> CompletionState::fileSearchFolders(
+    const QString &workspacePath, const QStringList &additionalDirectoryPaths, const QString &homePath)
+{
+    QList<SearchFolder> folders {{workspacePath, QStringLiteral("workspace")}};
+    for (const QString &path : additionalDirectoryPaths)
+        folders.append({path, folderSource(path, homePath)});
+    return folders;
+}
+
+QString CompletionState::folderSource(const QString &folderPath, const QString &homePath)
+{
+    QString home = homePath;
+    while (home.size() > 1 && home.endsWith(QLatin1Char('/')))
+        home.chop(1);
+    if (home.isEmpty() || home == QLatin1String("/"))
+        return folderPath;
+    // Only a whole leading folder is the home folder: "/home/al" is not the start of "/home/alice".
+    if (folderPath == home || folderPath.startsWith(home + QLatin1Char('/')))
+        return QLatin1Char('~') + folderPath.mid(home.size());
+    return folderPath;
+}
+
+QList<CompletionCandidate> CompletionState::filterFileCandidates(
+    const QString &query, const QList<CompletionCandidate> &listed)
+{
+    QList<CompletionCandidate> kept;
+    QSet<QString> seen;
+    for (const CompletionCandidate &candidate : listed) {
+        if (kept.size() == kMaxFileCandidates)
+            break;
+        if (!query.isEmpty() && !containsIgnoringCase(candidate.name, query))
+            continue;
+        if (seen.contains(candidate.identity()))
+            continue;
+        seen.insert(candidate.identity());
+        kept.append(candidate);
+    }
+    return kept;
+}
+
+bool CompletionState::moveUp(const QList<Agent> &agents)
+{
+    if (isSlashListShown()) {
+        m_slashIndex = std::max(0, m_slashIndex - 1);
+        return true;
+    }
+    if (isMentionListShown(agents)) {
+        m_mentionIndex = std::max(0, m_mentionIndex - 1);
+        return true;
+    }
+    return false;
+}
+
+bool CompletionState::moveDown(const QList<Agent> &agents)
+{
+    if (isSlashListShown()) {
+        m_slashIndex = std::min(int(filteredSlashCommands().size()) - 1, m_slashIndex + 1);
+        return true;
+    }
+    if (isMentionListShown(agents)) {
+        m_mentionIndex = std::min(int(mentionCandidates(agents).size()) - 1, m_mentionIndex + 1);
+        return true;
+    }
+    return false;
+}
+
+bool CompletionState::escape()
+{
+    if (m_showSlashList) {
+        m_showSlashList = false;
+        return true;
+    }
+    if (m_showMentionList) {
+        // The range and the filter stay; the next change of the text decides again.
+        closeMentionList();
+        return true;
+    }
+    return false;
+}
+
+std::optional<SlashCommand> CompletionState::highlightedSlashCommand() const
+{
+    if (!m_showSlashList)
+        return std::nullopt;
+    const QList<SlashCommand> commands = filteredSlashCommands();
+    if (commands.isEmpty())
+        return std::nullopt;
+    return commands.at(std::clamp(qsizetype(m_slashIndex), qsizetype(0), commands.size() - 1));
+}
+
+std::optional<CompletionCandidate> CompletionState::highlightedCandidate(const QList<Agent> &agents) const
+{
+    if (!m_showMentionList)
+        return std::nullopt;
+    const QList<CompletionCandidate> candidates = mentionCandidates(agents);
+    if (candidates.isEmpty())
+        return std::nullopt;
+    return candidates.at(std::clamp(qsizetype(m_mentionIndex), qsizetype(0), candidates.size() - 1));
+}
+
+std::optional<QString> CompletionState::selectMention(const QString &text, const QString &name)
+{
+    if (!m_activeMentionRange)
+        return std::nullopt;
+    const Range range = *m_activeMentionRange;
+    m_showMentionList = false;
+    m_mentionIndex = 0;
+    m_activeMentionRange.reset();
+    return text.left(range.start) + QLatin1Char('@') + name + QLatin1Char(' ') + text.mid(range.end);
+}
+
+CompletionState::FileChoice CompletionState::selectFileCandidate(
+    const QString &text, const CompletionCandidate &candidate)
+{
+    FileChoice choice;
+    if (candidate.isDirectory) {
+        if (m_activeMentionRange) {
+            const Range range = *m_activeMentionRange;
+            choice.newText = text.left(range.start) + QLatin1Char('@') + candidate.path + QLatin1Char('/')
+                + text.mid(range.end);
+        }
+        return choice;
+    }
+    if (m_activeMentionRange) {
+        const Range range = *m_activeMentionRange;
+        choice.newText = text.left(range.start) + text.mid(range.end);
+    }
+    choice.attachPath = candidate.path;
+    m_showMentionList = false;
+    m_mentionIndex = 0;
+    m_activeMentionRange.reset();
+    return choice;
+}
+
+QString CompletionState::selectSlashCommand(const QString &command)
+{
+    m_showSlashList = false;
+    m_slashIndex = 0;
+    return command + QLatin1Char(' ');
+}
