@@ -253,8 +253,9 @@ private Q_SLOTS:
         const QString ws = root + QStringLiteral("/ws");
         QVERIFY(QDir().mkpath(ws + QStringLiteral("/sub")));
         QVERIFY(QDir().mkpath(root + QStringLiteral("/ws-other")));
-        for (const QString &path : {ws + QStringLiteral("/notes.md"), root + QStringLiteral("/secret.txt"),
-                 root + QStringLiteral("/ws-other/f.txt")}) {
+        const QStringList files {ws + QStringLiteral("/notes.md"), root + QStringLiteral("/secret.txt"),
+            root + QStringLiteral("/ws-other/f.txt")};
+        for (const QString &path : files) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
