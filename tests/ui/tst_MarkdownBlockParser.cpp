@@ -134,6 +134,11 @@ private Q_SLOTS:
         QTest::newRow("cells trimmed of ideographic space")
             << s("|\u3000名前\u3000|値|\n|甲|乙|") << s("Tab[名前|値 / 甲|乙]");
 
+        // Markers are whole characters: a combining mark makes them something else.
+        QTest::newRow("accented fence") << s("```\u0301\nx") << s("T[```\u0301\nx]");
+        QTest::newRow("accented heading space") << s("# \u0301x") << s("T[# \u0301x]");
+        QTest::newRow("accented quote space") << s("> \u0301q") << s("T[> \u0301q]");
+
         // Windows line ends.
         QTest::newRow("crlf paragraph") << s("Hello\r\nWorld\r\n") << s("T[Hello\nWorld]");
         QTest::newRow("crlf heading and rule") << s("# Title\r\n---\r\n") << s("H1[Title] ; R");

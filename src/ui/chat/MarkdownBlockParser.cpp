@@ -2,6 +2,8 @@
 
 #include "common/Text.h"
 
+#include <QTextBoundaryFinder>
+
 namespace MarkdownBlocks {
 
 namespace {
@@ -30,6 +32,19 @@ using MarkdownBlocks::trimHorizontal;
 
 const QString kFence = QStringLiteral("```");
 
+// Markers are whole user-perceived characters: a backtick, "#" or space carrying a combining
+// mark is a different character and no marker.
+bool startsWithMarker(const QString &line, const QString &marker)
+{
+    if (!line.startsWith(marker))
+        return false;
+    if (line.size() == marker.size())
+        return true;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, line);
+    finder.setPosition(marker.size());
+    return finder.isAtBoundary();
+}
+
 // The pieces of a table line between its pipes, trimmed, without the empty ones.
 QStringList cellsOf(const QString &line)
 {
@@ -49,7 +64,7 @@ bool parseHeading(const QString &trimmedLine, QString *text, int *level)
     int signs = 0;
     while (signs < 6 && signs < trimmedLine.size() && trimmedLine.at(signs) == QLatin1Char('#'))
         ++signs;
-    if (signs == 0 || signs >= trimmedLine.size() || trimmedLine.at(signs) != QLatin1Char(' '))
+    if (signs == 0 || !startsWithMarker(trimmedLine, QString(signs, QLatin1Char('#')) + QLatin1Char(' ')))
         return false;
     *text = trimHorizontal(trimmedLine.mid(signs + 1));
     *level = signs;
@@ -85,7 +100,7 @@ private:
 
     void handleLine(const QString &line)
     {
-        if (line.startsWith(kFence)) {
+        if (startsWithMarker(line, kFence)) {
             if (!m_inCode) {
                 flushTable();
                 flushParagraph();
@@ -129,7 +144,7 @@ private:
             m_blocks.append(ContentBlock::heading(headingText, level));
             return;
         }
-        if (trimmed.startsWith(QLatin1String("> "))) {
+        if (startsWithMarker(trimmed, QStringLiteral("> "))) {
             flushParagraph();
             m_blocks.append(ContentBlock::blockquote(trimmed.mid(2)));
             return;
