@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 // Records every log message, from any thread, while it lives; restores the previous handler
 // when it goes. Turns on the debug level of `categories` (a filter-rules pattern) meanwhile.
@@ -16,6 +17,7 @@ public:
         QtMsgType type;
         QString category;
         QString message;
+        QThread *thread; // the thread that logged it
     };
 
     explicit LogCapture(const QString &categories = QStringLiteral("colloquin.*"))
@@ -61,7 +63,8 @@ private:
         if (!self)
             return;
         QMutexLocker lock(&self->m_mutex);
-        self->m_entries.append({type, QString::fromUtf8(context.category), message});
+        self->m_entries.append(
+            {type, QString::fromUtf8(context.category), message, QThread::currentThread()});
     }
 
     static inline LogCapture *s_instance = nullptr;
