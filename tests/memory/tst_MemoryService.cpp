@@ -268,11 +268,21 @@ private Q_SLOTS:
         f.addSession(QStringLiteral("S"));
         ManualClock clock;
         MemoryService service(f.manager(), clock);
-        service.shutDown();
+        // Holding the database keeps the first save from finishing, so the second is still
+        // queued when the service shuts down.
+        f.db().transaction([&] {
+            service.saveCandidates(agent, {candidate(MemoryCategory::Emotion, QStringLiteral("first"))},
+                QStringLiteral("S"), std::nullopt);
+            service.saveCandidates(agent, {candidate(MemoryCategory::Emotion, QStringLiteral("queued"))},
+                QStringLiteral("S"), std::nullopt);
+            service.shutDown();
+        });
         service.saveCandidates(agent, {candidate(MemoryCategory::Emotion, QStringLiteral("calm"))},
             QStringLiteral("S"), std::nullopt);
         QVERIFY(service.waitForIdle(10s));
-        QCOMPARE(f.manager().memories().count(QStringLiteral("A")), 0);
+        // The first save may or may not have started before the shut-down; nothing after it ran.
+        for (const AgentMemory &memory : f.manager().memories().fetchAll(QStringLiteral("A")))
+            QCOMPARE(memory.content, QStringLiteral("first"));
         QVERIFY(runTask(service.retrieve(QStringLiteral("A"), QStringLiteral("calm"), 10)).isEmpty());
     }
 };
