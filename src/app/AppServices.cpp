@@ -5,6 +5,7 @@
 #include "clients/KeychainStore.h"
 #include "common/Clock.h"
 #include "connectors/SandboxManager.h"
+#include "memory/MemoryService.h"
 #include "platform/KeychainSecretStore.h"
 #include "platform/gui/DesktopUrlOpener.h"
 #include "storage/DatabaseManager.h"
@@ -20,6 +21,7 @@ AppServices::AppServices(DatabaseManager &storage, QObject *parent)
     , m_clock(std::make_unique<SystemClock>())
     , m_account(std::make_unique<ChatGPTOAuthManager>(
           ChatGPTAccountConfig::standard(), *m_network, *m_keychain, *m_urlOpener, *m_clock))
+    , m_memory(std::make_unique<MemoryService>(storage, *m_clock))
 {
     // The sandbox manager lives for the whole process; storage only borrows it.
     storage.setSessionWorkspaceRemover(std::shared_ptr<SessionWorkspaceRemover>(

@@ -11,12 +11,14 @@ class DatabaseManager;
 class DesktopUrlOpener;
 class KeychainSecretStore;
 class KeychainStore;
+class MemoryService;
 class QNetworkAccessManager;
 class SystemClock;
 
 // The application's long-lived services, created once at start-up and wired here, in one
 // place: the network access manager every API client shares, the Secret Service store, the
-// ChatGPT account sign-in, and the session-workspace removal handed to storage.
+// ChatGPT account sign-in, agent memory's background worker, and the session-workspace removal
+// handed to storage.
 class AppServices : public QObject
 {
     Q_OBJECT
@@ -28,6 +30,8 @@ public:
     QNetworkAccessManager &network() const { return *m_network; }
     KeychainStore &keychain() const { return *m_keychain; }
     ChatGPTOAuthManager &account() const { return *m_account; }
+    // Agent memory: retrieval, related members, background saving and decay.
+    MemoryService &memory() const { return *m_memory; }
 
     // What an API connector needs to reach its vendor with the stored credentials.
     APIMessageConnector::Dependencies apiDependencies() const;
@@ -39,4 +43,5 @@ private:
     std::unique_ptr<DesktopUrlOpener> m_urlOpener;
     std::unique_ptr<SystemClock> m_clock;
     std::unique_ptr<ChatGPTOAuthManager> m_account;
+    std::unique_ptr<MemoryService> m_memory; // after m_clock: it reads the clock until destroyed
 };

@@ -7,6 +7,7 @@
 #include "connectors/CLIDetector.h"
 #include "connectors/ProcessManager.h"
 #include "connectors/SandboxManager.h"
+#include "memory/MemoryService.h"
 #include "platform/AppPaths.h"
 #include "storage/DatabaseManager.h"
 
@@ -21,9 +22,17 @@ ColloquinApplication::ColloquinApplication(int &argc, char **argv)
     setDesktopFileName(QString::fromLatin1(AppPaths::kAppIdentifier));
     // No command-line tool, nor anything it started, may outlive the app; a detection still
     // waiting on a worker thread would hold up the quit.
-    connect(this, &QCoreApplication::aboutToQuit, this, [] {
+    connect(this, &QCoreApplication::aboutToQuit, this, [this] {
         CLIDetector::abortAll();
         ProcessManager::shared().stopAll();
+        // Memories being saved in the background get a short grace period; whatever is still
+        // queued after it, or asked for later, is dropped before the database goes away.
+        if (m_services) {
+            using namespace std::chrono_literals;
+            if (!m_services->memory().waitForIdle(2s))
+                qCWarning(lcApp, "Memory work still running at quit; the rest is dropped");
+            m_services->memory().shutDown();
+        }
     });
 }
 
