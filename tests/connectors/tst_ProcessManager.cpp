@@ -280,6 +280,35 @@ private Q_SLOTS:
         QVERIFY(!processAlive(readPids(pidFile).value(0)));
     }
 
+    // A stopped child that ends on its own shortly before the force-kill delay keeps its exit
+    // code. A coarse timer fires up to 5 % early, depending on where in the second it is due;
+    // the stops are spread over half a second so that such a timer would meet that case.
+    void childEndingJustBeforeTheDelayKeepsItsExitCode()
+    {
+        ProcessManager manager(4000ms);
+        const LogRecorder log;
+        constexpr int kChildren = 7;
+        int ready = 0;
+        std::vector<QCoro::Task<ProcessResult>> tasks;
+        for (int i = 0; i < kChildren; ++i) {
+            tasks.push_back(manager.spawn(
+                QStringLiteral("late-%1").arg(i), tool("late-exit.sh"), {QStringLiteral("3.85")},
+                std::nullopt, std::nullopt,
+                [&](const QString &piece) { ready += piece.count(QStringLiteral("ready")); }, nullptr));
+        }
+        QTRY_COMPARE(ready, kChildren);
+        for (int i = 0; i < kChildren; ++i) {
+            manager.cancel(QStringLiteral("late-%1").arg(i));
+            QTest::qWait(75);
+        }
+        for (auto &task : tasks) {
+            const ProcessResult result = runTask(std::move(task), 10000);
+            QCOMPARE(result.exitCode, 7);
+            QVERIFY(!result.crashed);
+        }
+        QCOMPARE(log.lines().filter(QStringLiteral("Force-killed")), QStringList {});
+    }
+
     void cancelByPrefixAndSubstring()
     {
         ProcessManager manager(200ms);
