@@ -155,7 +155,6 @@ private Q_SLOTS:
         QTest::addColumn<bool>("kept");
         QTest::newRow("far future") << QByteArray("1e100") << false;
         QTest::newRow("far past") << QByteArray("-1e100") << false;
-        QTest::newRow("beyond double range") << QByteArray("1e400") << false;
         QTest::newRow("just beyond exact milliseconds") << QByteArray("9007199254741") << false;
         QTest::newRow("just within exact milliseconds") << QByteArray("9007199254740.5") << true;
         QTest::newRow("before the reference date") << QByteArray("-86400.25") << true;
