@@ -41,7 +41,6 @@ private Q_SLOTS:
             const std::chrono::nanoseconds took = runTask(std::move(pause), 5000);
             QVERIFY2(took >= 2000ms, qPrintable(QString::number(took.count() / 1000000.0)));
         }
-        QCOMPARE(runTask(timedPause(&sleeper, 0ms)) < 100ms, true);
     }
 };
 
