@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
@@ -316,6 +317,16 @@ private Q_SLOTS:
                 &clock));
         }
         QTRY_COMPARE(ready, kChildren);
+        // When a check fails early the remaining runs are abandoned; their children must not
+        // outlive the test.
+        const auto cleanUp = qScopeGuard([this] {
+            for (int i = 0; i < kChildren; ++i) {
+                const qint64 pid
+                    = readPids(m_env.root() + QStringLiteral("/stubborn-%1.pid").arg(i)).value(0);
+                if (pid > 0)
+                    ::kill(static_cast<pid_t>(-pid), SIGKILL);
+            }
+        });
 
         QList<qint64> stoppedAt;
         for (int i = 0; i < kChildren; ++i) {
