@@ -104,8 +104,7 @@ QCoro::Task<OpenAIChatResponse> CodexResponsesClient::streamTextDeltas(
 {
     // The bearer token must not follow a redirect to another origin; the shared request keeps
     // redirects to the same origin.
-    const HttpExchange::ReplyHolder holder(client.network()->sendCustomRequest(
-        HttpExchange::networkRequest(request), request.method, request.body));
+    const HttpExchange::ReplyHolder holder(HttpExchange::send(client.network(), request));
     QNetworkReply *reply = holder.get();
 
     while ((!hasHead(*reply) || atRedirect(*reply)) && !reply->isFinished()) {

@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 
 #include <charconv>
 #include <cmath>
@@ -25,6 +26,30 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
         || error == QNetworkReply::ProtocolFailure || error == QNetworkReply::UnknownNetworkError;
 }
 
+// Aborts `reply` once no data has moved for `limit`. Qt's own transfer time-out runs on a
+// coarse timer, which may fire up to 5 % early; the time-out is a promise, so this one is precise.
+void watchTransfer(QNetworkReply *reply, std::chrono::milliseconds limit)
+{
+    if (limit.count() <= 0)
+        return;
+    auto *timer = new QTimer(reply);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setSingleShot(true);
+    timer->setInterval(limit);
+    const auto restart = [timer] { timer->start(); };
+    QObject::connect(reply, &QNetworkReply::uploadProgress, timer, restart);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, timer, restart);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, restart);
+    QObject::connect(reply, &QNetworkReply::redirected, timer, restart);
+    QObject::connect(reply, &QIODevice::readyRead, timer, restart);
+    QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
+    QObject::connect(timer, &QTimer::timeout, reply, [reply] {
+        if (!reply->isFinished())
+            reply->abort();
+    });
+    timer->start();
+}
+
 } // namespace
 
 QNetworkRequest HttpExchange::networkRequest(const HttpRequest &request)
@@ -38,10 +63,19 @@ QNetworkRequest HttpExchange::networkRequest(const HttpRequest &request)
                 QStringLiteral("Invalid header value for ") + QString::fromLatin1(name));
         prepared.setRawHeader(name, value);
     }
-    prepared.setTransferTimeout(static_cast<int>(request.timeout.count()));
     prepared.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     return prepared;
+}
+
+QNetworkReply *HttpExchange::send(QNetworkAccessManager *network, const HttpRequest &request)
+{
+    const QNetworkRequest prepared = networkRequest(request);
+    QNetworkReply *reply = request.method == "GET"
+        ? network->get(prepared)
+        : network->sendCustomRequest(prepared, request.method, request.body);
+    watchTransfer(reply, request.timeout);
+    return reply;
 }
 
 void HttpExchange::throwIfTransportFailed(const QNetworkReply &reply)
@@ -126,10 +160,7 @@ namespace HttpExchange {
 
 QCoro::Task<HttpResponse> perform(QNetworkAccessManager *network, HttpRequest request)
 {
-    const QNetworkRequest prepared = networkRequest(request);
-    const ReplyHolder holder(request.method == "GET"
-            ? network->get(prepared)
-            : network->sendCustomRequest(prepared, request.method, request.body));
+    const ReplyHolder holder(send(network, request));
     co_await ReplyWait {holder.get()};
     QNetworkReply *reply = holder.get();
     if (!reply)

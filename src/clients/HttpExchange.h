@@ -73,11 +73,16 @@ void validate(const HttpResponse &response, const StatusRules &rules, const std:
 // A header value holding CR, LF or NUL throws `invalidURL` before anything is sent.
 QCoro::Task<HttpResponse> perform(QNetworkAccessManager *network, HttpRequest request);
 
-// The request as Qt sends it: headers in order, the time-out as transfer time-out, redirects
-// kept to the same origin. For exchanges that read the body as it arrives. A header value
-// holding CR, LF or NUL throws `invalidURL` ("Invalid header value for <name>"), so such a
-// request is never sent.
+// The request as Qt sends it: headers in order, redirects kept to the same origin; the
+// time-out is not part of it (see `send`). A header value holding CR, LF or NUL throws
+// `invalidURL` ("Invalid header value for <name>"), so such a request is never sent.
 QNetworkRequest networkRequest(const HttpRequest &request);
+
+// Sends the request and returns its reply, which the caller owns (see ReplyHolder). For
+// exchanges that read the body as it arrives. Once no data has moved for the request's
+// time-out, never sooner, the reply is aborted (its error is then OperationCanceledError).
+// Throws as `networkRequest` does.
+QNetworkReply *send(QNetworkAccessManager *network, const HttpRequest &request);
 
 // Throws the APIError `perform` gives for a reply whose transfer failed (see above); returns
 // when the reply carries an HTTP status or finished cleanly.

@@ -25,7 +25,7 @@ void answerAndClose(QTcpSocket *socket, const QByteArray &response)
 // finish leaving after the listener is gone; a peer that does not close is dropped after a while.
 void sendFinalPage(QTcpSocket *socket, const QByteArray &page)
 {
-    QTimer::singleShot(kPageFlushMs, socket, [socket] {
+    QTimer::singleShot(kPageFlushMs, Qt::PreciseTimer, socket, [socket] {
         socket->abort();
         socket->deleteLater();
     });
@@ -42,6 +42,8 @@ OAuthCallbackListener::OAuthCallbackListener(
     , m_timeout(timeout)
 {
     m_timer.setSingleShot(true);
+    // Precise: a coarse timer may end the sign-in up to 5 % before its time-out.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { finish(std::nullopt, OAuthError::timeout()); });
 }
 

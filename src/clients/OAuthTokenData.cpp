@@ -17,6 +17,35 @@ const QDateTime &referenceDate()
     return date;
 }
 
+// Expiries are kept to whole milliseconds that a double holds exactly (about ±285,000 years
+// around the reference date), so every expiry written reads back as the same instant and
+// every expiry read is written back as the number it was.
+constexpr double kMaxExpiryMsecs = 9007199254740992.0; // 2^53
+
+// The instant `seconds` after the reference date; nothing when it is not finite or lies
+// outside the range above.
+std::optional<QDateTime> expiryFromSeconds(double seconds)
+{
+    const double msecs = seconds * 1000.0;
+    if (!std::isfinite(msecs) || std::fabs(msecs) > kMaxExpiryMsecs)
+        return std::nullopt;
+    const QDateTime date = referenceDate().addMSecs(static_cast<qint64>(std::llround(msecs)));
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+// The stored number for `date`; nothing when it cannot be written so that it reads back.
+std::optional<double> secondsFromExpiry(const QDateTime &date)
+{
+    if (!date.isValid())
+        return std::nullopt;
+    const qint64 msecs = referenceDate().msecsTo(date);
+    if (std::fabs(static_cast<double>(msecs)) > kMaxExpiryMsecs)
+        return std::nullopt;
+    return static_cast<double>(msecs) / 1000.0;
+}
+
 } // namespace
 
 QByteArray OAuthTokenData::toJson() const
@@ -25,8 +54,10 @@ QByteArray OAuthTokenData::toJson() const
     object.insert(QLatin1String("accessToken"), accessToken);
     if (refreshToken)
         object.insert(QLatin1String("refreshToken"), *refreshToken);
-    if (expiresAt)
-        object.insert(QLatin1String("expiresAt"), referenceDate().msecsTo(*expiresAt) / 1000.0);
+    // An expiry that cannot be stored faithfully is left out: the token then counts as
+    // expired and is refreshed before its next use.
+    if (const auto seconds = expiresAt ? secondsFromExpiry(*expiresAt) : std::nullopt)
+        object.insert(QLatin1String("expiresAt"), *seconds);
     if (chatgptAccountId)
         object.insert(QLatin1String("chatgptAccountId"), *chatgptAccountId);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -43,10 +74,11 @@ std::optional<OAuthTokenData> OAuthTokenData::fromJson(const QByteArray &json)
         data.chatgptAccountId = JsonReading::optionalString(object, QLatin1String("chatgptAccountId"));
         const QJsonValue expires = object.value(QLatin1String("expiresAt"));
         if (!expires.isUndefined() && !expires.isNull()) {
-            if (!expires.isDouble() || !std::isfinite(expires.toDouble()))
+            if (!expires.isDouble())
                 return std::nullopt;
-            data.expiresAt
-                = referenceDate().addMSecs(static_cast<qint64>(std::llround(expires.toDouble() * 1000.0)));
+            // A number beyond any real date is no known expiry: the token is refreshed before
+            // use, and the number is not written back.
+            data.expiresAt = expiryFromSeconds(expires.toDouble());
         }
         return data;
     } catch (const JsonCodingError &) {

@@ -18,7 +18,8 @@ struct OAuthTokenData
 
     QByteArray toJson() const;
     // Nothing when the bytes are not such an object: not JSON, "accessToken" missing or not
-    // text, or a known key holding another type. Unknown keys are ignored.
+    // text, or a known key holding another type. Unknown keys are ignored. An "expiresAt" number
+    // that is not finite or lies beyond about 285,000 years from 2001 reads as no expiry.
     static std::optional<OAuthTokenData> fromJson(const QByteArray &json);
 
     bool operator==(const OAuthTokenData &) const = default;

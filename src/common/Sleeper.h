@@ -12,7 +12,7 @@ public:
     virtual QCoro::Task<> sleep(std::chrono::milliseconds duration) = 0;
 };
 
-// Production pause on a Qt timer of the current thread.
+// Production pause on a precise Qt timer of the current thread: never shorter than asked.
 class TimerSleeper final : public Sleeper
 {
 public:

@@ -53,6 +53,12 @@ bool isTrimmable(QChar c)
 
 QString trimmed(const QString &text)
 {
+    const QStringView view = trimmedView(text);
+    return view.size() == text.size() ? text : view.toString();
+}
+
+QStringView trimmedView(QStringView text)
+{
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isTrimmable(text.at(begin)))

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -15,6 +16,8 @@ QString graphemePrefix(const QString &text, qsizetype count);
 
 // Removes white space and line ends at both ends, Unicode-aware (U+3000 and friends included).
 QString trimmed(const QString &text);
+// The same cut as `trimmed`, as a view into `text`: nothing is copied.
+QStringView trimmedView(QStringView text);
 
 // The bytes as UTF-8 text; nothing when they are not valid UTF-8 (an incomplete sequence at
 // the end included).

@@ -355,17 +355,20 @@ std::optional<AdapterType> CLIDetector::adapterType(const QString &executablePat
 
 std::optional<CLIDetector::Version> CLIDetector::parseVersion(const QString &text)
 {
-    const QRegularExpression pattern(
-        QStringLiteral("(\\d+)\\.(\\d+)(?:\\.(\\d+))?"), QRegularExpression::UseUnicodePropertiesOption);
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const auto major = Text::parseInt(match.captured(1));
-    const auto minor = Text::parseInt(match.captured(2));
-    if (!major || !minor)
-        return std::nullopt;
-    const auto patch = match.hasCaptured(3) ? Text::parseInt(match.captured(3)) : std::nullopt;
-    return Version {*major, *minor, patch.value_or(0)};
+    // ASCII digits only: a tool's banner may hold other scripts' digits, which are no version.
+    // A dotted pair too large to be one (a build number, say) does not hide a later version.
+    const QRegularExpression pattern(QStringLiteral("([0-9]+)\\.([0-9]+)(?:\\.([0-9]+))?"));
+    QRegularExpressionMatchIterator matches = pattern.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        const auto major = Text::parseInt(match.captured(1));
+        const auto minor = Text::parseInt(match.captured(2));
+        if (!major || !minor)
+            continue;
+        const auto patch = match.hasCaptured(3) ? Text::parseInt(match.captured(3)) : std::nullopt;
+        return Version {*major, *minor, patch.value_or(0)};
+    }
+    return std::nullopt;
 }
 
 bool CLIDetector::meetsMinimumVersion(const QString &command, const std::optional<QString> &version)

@@ -24,22 +24,26 @@ bool isLineBreak(QChar c)
     }
 }
 
-// Drops leading "[System]" / "[User]" lines that some wrappers echo before the answer.
-QString stripMarkerLines(QString text)
+// Drops leading "[System]" / "[User]" lines that some wrappers echo before the answer. One
+// pass: each dropped line only moves the start on, and what is left is copied once.
+QString stripMarkerLines(const QString &text)
 {
-    while (text.startsWith(QLatin1String("[System]")) || text.startsWith(QLatin1String("[User]"))) {
+    QStringView rest(text);
+    bool dropped = false;
+    while (rest.startsWith(QLatin1String("[System]")) || rest.startsWith(QLatin1String("[User]"))) {
         qsizetype breakAt = -1;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (isLineBreak(text.at(i))) {
+        for (qsizetype i = 0; i < rest.size(); ++i) {
+            if (isLineBreak(rest.at(i))) {
                 breakAt = i;
                 break;
             }
         }
         if (breakAt < 0)
             break;
-        text = Text::trimmed(text.mid(breakAt + 1));
+        rest = Text::trimmedView(rest.mid(breakAt + 1));
+        dropped = true;
     }
-    return text;
+    return dropped ? rest.toString() : text;
 }
 
 } // namespace

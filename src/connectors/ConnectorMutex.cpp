@@ -61,7 +61,9 @@ QCoro::Task<std::optional<ConnectorMutex::ReleaseAction>> ConnectorMutex::acquir
     const qsizetype queueDepth = m_waiters.value(key).size() + 1;
     const std::shared_ptr<WaiterEntry> entry = enqueue(key);
     const QString waiterId = entry->id;
-    QTimer::singleShot(timeout, this, [this, key, waiterId] { cancelWaiter(key, waiterId); });
+    // Precise: a coarse timer may give up on the waiter up to 5 % before its time-out.
+    QTimer::singleShot(
+        timeout, Qt::PreciseTimer, this, [this, key, waiterId] { cancelWaiter(key, waiterId); });
 
     Turn turn {entry};
     if (co_await turn)

@@ -141,9 +141,10 @@ void ProcessManager::stop(ProcessRun *run)
 void ProcessManager::scheduleForceKill(ProcessRun *run)
 {
     // Watches the group as well as the run: the run may end at once while a child of the tool
-    // that ignores SIGTERM keeps the group alive.
+    // that ignores SIGTERM keeps the group alive. A precise timer: a coarse one fires up to 5 %
+    // early and would kill a child that was still within its time.
     const qint64 pid = run->pid();
-    QTimer::singleShot(m_forceKillDelay, this, [pid, watched = QPointer<ProcessRun>(run)] {
+    QTimer::singleShot(m_forceKillDelay, Qt::PreciseTimer, this, [pid, watched = QPointer<ProcessRun>(run)] {
         const bool leaderRunning = watched && watched->isRunning();
         if (!leaderRunning && !ProcessRun::groupHasLiveMembers(pid))
             return;

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -57,7 +58,8 @@ void ProcessRun::start(const QString &command, const QStringList &args, const QS
 
 void ProcessRun::leadOwnGroup(QProcess &process)
 {
-    process.setChildProcessModifier([] {
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
         // Runs in the child between fork and exec: only async-signal-safe calls. The SIGPIPE
         // disposition this process ignores must not leak into the tool.
         ::setpgid(0, 0);
@@ -66,6 +68,13 @@ void ProcessRun::leadOwnGroup(QProcess &process)
         };
         action.sa_handler = SIG_DFL;
         ::sigaction(SIGPIPE, &action, nullptr);
+        // When this application dies without its quit path (a crash, SIGKILL), nothing else
+        // would stop the tool. The kernel sends the signal when the thread that started the
+        // child ends, so the child must be waited for on that thread. A parent already gone
+        // before the request took effect sends nothing: then end at once.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(128 + SIGTERM);
     });
 }
 

@@ -44,7 +44,9 @@ public:
     void waitForFinished(int msecs);
 
     // Makes the child of `process` lead a process group of its own, so one signal reaches it
-    // and everything it starts, with SIGPIPE at its default as a tool expects.
+    // and everything it starts, with SIGPIPE at its default as a tool expects. The child gets
+    // SIGTERM when the thread that starts it ends (the application dying included), so that
+    // thread must wait for the child's end.
     static void leadOwnGroup(QProcess &process);
 
     // True while any process of group `pgid` is alive (zombies do not count).

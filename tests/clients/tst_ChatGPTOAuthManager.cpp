@@ -556,6 +556,19 @@ private Q_SLOTS:
             saved);
     }
 
+    // A stored expiry far out of range is no known expiry: the token is refreshed first, and
+    // the number is not written back.
+    void outOfRangeExpiryIsRefreshed()
+    {
+        runTask(m_secrets.write(KeychainStore::oauthService(kRef), kRef,
+            R"({"accessToken":"old-access","refreshToken":"old-refresh","expiresAt":1e100})"));
+        m_server.enqueue(FakeHttpReply::json(200, "{\"access_token\":\"bare\"}"));
+        QCOMPARE(outcome(m_manager->validAccessToken(kRef)), QStringLiteral("ok:bare"));
+        QCOMPARE(m_server.requests().size(), 1);
+        QCOMPARE(runTask(m_secrets.read(KeychainStore::oauthService(kRef), kRef)),
+            std::optional<QByteArray>(R"({"accessToken":"bare","refreshToken":"old-refresh"})"));
+    }
+
     void nothingStoredMeansNoToken()
     {
         QCOMPARE(outcome(m_manager->validAccessToken(kRef)), QStringLiteral("ok:<none>"));

@@ -147,6 +147,48 @@ private Q_SLOTS:
         runTask(secrets->remove(service, ref));
     }
 
+    // An expiry that is no real date reads as unknown (the token is then refreshed before use)
+    // and is not written back; one within range comes back as the same number.
+    void tokenExpiryRange_data()
+    {
+        QTest::addColumn<QByteArray>("expiry");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("far future") << QByteArray("1e100") << false;
+        QTest::newRow("far past") << QByteArray("-1e100") << false;
+        QTest::newRow("just beyond exact milliseconds") << QByteArray("9007199254741") << false;
+        QTest::newRow("just within exact milliseconds") << QByteArray("9007199254740.5") << true;
+        QTest::newRow("before the reference date") << QByteArray("-86400.25") << true;
+        QTest::newRow("ordinary") << QByteArray("794059200.5") << true;
+    }
+    void tokenExpiryRange()
+    {
+        QFETCH(QByteArray, expiry);
+        QFETCH(bool, kept);
+        const QByteArray stored = R"({"accessToken":"a","refreshToken":"r","expiresAt":)" + expiry + "}";
+        const auto data = OAuthTokenData::fromJson(stored);
+        QVERIFY(data);
+        QCOMPARE(data->accessToken, QStringLiteral("a"));
+        QCOMPARE(data->refreshToken, std::optional<QString>(QStringLiteral("r")));
+        QCOMPARE(data->expiresAt.has_value(), kept);
+        if (kept)
+            QVERIFY(data->expiresAt->isValid());
+        const QJsonObject written = QJsonDocument::fromJson(data->toJson()).object();
+        QCOMPARE(written.contains(QLatin1String("expiresAt")), kept);
+        if (kept) {
+            QCOMPARE(written.value(QLatin1String("expiresAt")).toDouble(),
+                QJsonDocument::fromJson(stored).object().value(QLatin1String("expiresAt")).toDouble());
+        }
+    }
+
+    void tokenExpiryBeyondRangeIsNotWritten()
+    {
+        OAuthTokenData data {
+            QStringLiteral("a"), {}, QDateTime(QDate(300000, 1, 1), QTime(0, 0), QTimeZone::utc()), {}};
+        QCOMPARE(data.toJson(), QByteArray(R"({"accessToken":"a"})"));
+        data.expiresAt = QDateTime();
+        QCOMPARE(data.toJson(), QByteArray(R"({"accessToken":"a"})"));
+    }
+
     void tokenIgnoresUnknownKeysAndNulls()
     {
         const auto data = OAuthTokenData::fromJson(R"({"accessToken":"a","refreshToken":null,"extra":[1]})");

@@ -317,6 +317,12 @@ private Q_SLOTS:
             << "99999999999999999999.1" << false << qint64(0) << qint64(0) << qint64(0);
         QTest::newRow("patch overflows")
             << "1.2.99999999999999999999" << true << qint64(1) << qint64(2) << qint64(0);
+        QTest::newRow("other scripts' digits are skipped")
+            << QStringLiteral("\u0661.\u0662 then 0.46.0") << true << qint64(0) << qint64(46) << qint64(0);
+        QTest::newRow("only other scripts' digits")
+            << QStringLiteral("\u0661.\u0662.\u0663") << false << qint64(0) << qint64(0) << qint64(0);
+        QTest::newRow("a pair that does not fit gives way to a later one")
+            << "build 99999999999999999999.1 version 2.0.1" << true << qint64(2) << qint64(0) << qint64(1);
     }
     void parseVersion()
     {

@@ -27,7 +27,10 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(bin));
         QFile tool(bin + QStringLiteral("/claude"));
         QVERIFY(tool.open(QIODevice::WriteOnly));
-        tool.write("#!/bin/bash\nsleep 60 &\necho $! > '" + pidFile.toUtf8() + "'\nwait\n");
+        // The pid file appears only whole: the shell creates a redirection's file empty before
+        // the command writes to it, and the test must not read it in between.
+        tool.write("#!/bin/bash\nsleep 60 &\necho $! > '" + pidFile.toUtf8() + ".part'\nmv '"
+            + pidFile.toUtf8() + ".part' '" + pidFile.toUtf8() + "'\nwait\n");
         tool.close();
         QVERIFY(tool.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 

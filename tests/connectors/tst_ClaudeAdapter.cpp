@@ -92,6 +92,10 @@ private Q_SLOTS:
         QTest::newRow("marker lines are stripped")
             << fixtureText(QStringLiteral("cli/claude-plain.txt")) << QStringLiteral("はい、こんにちは。")
             << QString() << QStringList {QStringLiteral("はい、こんにちは。")};
+        // Dropping each line by copying the rest would grow with the square of the lines here.
+        QTest::newRow("many marker lines")
+            << QStringLiteral("[User]\n").repeated(80000) + QStringLiteral("[System] x\r\n  answer ")
+            << QStringLiteral("answer") << QString() << QStringList {QStringLiteral("answer")};
         QTest::newRow("single marker line without a break stays whole")
             << QStringLiteral("[User] only this") << QStringLiteral("[User] only this") << QString()
             << QStringList {QStringLiteral("[User] only this")};

@@ -5,8 +5,10 @@
 #include "support/TempAppEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
@@ -52,6 +54,19 @@ private:
     static inline QStringList *s_lines = nullptr;
     static inline QtMessageHandler s_previous = nullptr;
 };
+
+// When a run ended, on the test's clock, and how.
+struct Ended
+{
+    int exitCode = 0;
+    qint64 atNsecs = 0;
+};
+
+QCoro::Task<Ended> endOf(QCoro::Task<ProcessResult> run, const QElapsedTimer *clock)
+{
+    const ProcessResult result = co_await std::move(run);
+    co_return Ended {result.exitCode, clock->nsecsElapsed()};
+}
 
 struct Collected
 {
@@ -278,6 +293,74 @@ private Q_SLOTS:
         QCOMPARE(result.exitCode, int(SIGKILL));
         QCOMPARE(result.standardOutput, QStringLiteral("ready\n"));
         QVERIFY(!processAlive(readPids(pidFile).value(0)));
+    }
+
+    // The forced kill never comes before its delay. A coarse timer (Qt's default) fires up to
+    // 5 % early, depending on where in the second it is due, and so killed children that were
+    // ending on their own just in time; the stops are spread over a second so that such a timer
+    // would meet that case. Measured on children that never end on their own, so that a slow
+    // machine can only make the kill later.
+    void forcedKillNeverComesEarly()
+    {
+        ProcessManager manager(2000ms);
+        constexpr int kChildren = 5;
+        QElapsedTimer clock;
+        clock.start();
+        int ready = 0;
+        std::vector<QCoro::Task<Ended>> runs;
+        for (int i = 0; i < kChildren; ++i) {
+            runs.push_back(endOf(
+                manager.spawn(
+                    QStringLiteral("stubborn-%1").arg(i), tool("ignore-term.sh"),
+                    {m_env.root() + QStringLiteral("/stubborn-%1.pid").arg(i)}, std::nullopt, std::nullopt,
+                    [&](const QString &piece) { ready += piece.count(QStringLiteral("ready")); }, nullptr),
+                &clock));
+        }
+        QTRY_COMPARE(ready, kChildren);
+        // When a check fails early the remaining runs are abandoned; their children must not
+        // outlive the test.
+        const auto cleanUp = qScopeGuard([this] {
+            for (int i = 0; i < kChildren; ++i) {
+                const qint64 pid
+                    = readPids(m_env.root() + QStringLiteral("/stubborn-%1.pid").arg(i)).value(0);
+                if (pid > 0)
+                    ::kill(static_cast<pid_t>(-pid), SIGKILL);
+            }
+        });
+
+        QList<qint64> stoppedAt;
+        for (int i = 0; i < kChildren; ++i) {
+            QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Force-killed")));
+            stoppedAt.append(clock.nsecsElapsed());
+            manager.cancel(QStringLiteral("stubborn-%1").arg(i));
+            QTest::qWait(200);
+        }
+        for (int i = 0; i < kChildren; ++i) {
+            const Ended ended = runTask(std::move(runs[i]), 5000);
+            QCOMPARE(ended.exitCode, int(SIGKILL));
+            const qint64 waited = ended.atNsecs - stoppedAt.at(i);
+            QVERIFY2(waited >= 2'000'000'000, qPrintable(QString::number(waited / 1e6)));
+        }
+    }
+
+    // A stopped child that ends on its own within the delay keeps its exit code, and no kill
+    // follows.
+    void childEndingWithinTheDelayKeepsItsExitCode()
+    {
+        ProcessManager manager(2000ms);
+        const LogRecorder log;
+        auto task = manager.spawn(
+            QStringLiteral("late"), tool("late-exit.sh"), {QStringLiteral("1")}, std::nullopt, std::nullopt,
+            [&](const QString &piece) {
+                if (piece.contains(QStringLiteral("ready")))
+                    manager.cancel(QStringLiteral("late"));
+            },
+            nullptr);
+        const ProcessResult result = runTask(std::move(task), 5000);
+        QCOMPARE(result.exitCode, 7);
+        QVERIFY(!result.crashed);
+        QTest::qWait(1200);
+        QCOMPARE(log.lines().filter(QStringLiteral("Force-killed")), QStringList {});
     }
 
     void cancelByPrefixAndSubstring()
