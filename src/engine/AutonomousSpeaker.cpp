@@ -250,11 +250,13 @@ QCoro::Task<> AutonomousSpeaker::speak(QString sessionId, Message triggerMessage
         const QString prompt
             = speakerPrompt(candidate.agent, triggerMessage, candidate.intent, session->conversationStyle);
         m_guard->checkSession(sessionId);
+        const std::optional<QString> triggerId = triggerMessage.id;
+        const QStringList none;
         QList<Message> messages;
         std::optional<QString> failure;
         try {
             messages = co_await m_runner->executeAgent(candidate.agent, sessionId, prompt,
-                MessageRole::Autonomous, std::nullopt, triggerMessage.id, QStringList(), std::nullopt);
+                MessageRole::Autonomous, std::nullopt, triggerId, none, std::nullopt);
         } catch (const std::exception &error) {
             failure = describeError(error);
         } catch (...) {
@@ -281,8 +283,9 @@ QCoro::Task<> AutonomousSpeaker::speak(QString sessionId, Message triggerMessage
         co_return;
 
     const Message last = spoken.last();
+    const std::function<void()> noCallback;
     QHash<QString, AutonomousIntent> next
-        = co_await m_reactions->processReactions(sessionId, last, std::function<void()>());
+        = co_await m_reactions->processReactions(sessionId, last, noCallback);
     m_guard->checkRunning();
     if (next.isEmpty())
         co_return;
@@ -293,12 +296,16 @@ QCoro::Task<QList<AutonomousCandidate>> AutonomousSpeaker::requestFacilitatorApp
     QString sessionId, Agent facilitator, QList<AutonomousCandidate> candidates, Message triggerMessage)
 {
     m_guard->checkSession(sessionId);
+    // Named locals: GCC 12 destroys temporaries of a co_await expression twice.
+    const QString prompt = approvalPrompt(candidates, triggerMessage);
+    const std::optional<QString> triggerId = triggerMessage.id;
+    const QStringList none;
+    const std::optional<std::chrono::milliseconds> wait = std::chrono::milliseconds(kConnectorWait);
     QList<Message> messages;
     std::optional<QString> failure;
     try {
-        messages = co_await m_runner->executeAgent(facilitator, sessionId,
-            approvalPrompt(candidates, triggerMessage), MessageRole::FacilitatorInternal, std::nullopt,
-            triggerMessage.id, QStringList(), std::chrono::milliseconds(kConnectorWait));
+        messages = co_await m_runner->executeAgent(facilitator, sessionId, prompt,
+            MessageRole::FacilitatorInternal, std::nullopt, triggerId, none, wait);
     } catch (const std::exception &error) {
         failure = describeError(error);
     } catch (...) {

@@ -154,9 +154,9 @@ QCoro::Task<QList<Message>> DecisionExecutor::executeDecision(QString sessionId,
     std::optional<QString> speakerName, TurnCallbacks callbacks)
 {
     ThinkingIndicators indicators(std::move(callbacks));
-    co_return co_await closingIndicators(runDecision(sessionId, decision, roster, message, triggerMessageId,
-                                             attachments, speakerName, &indicators),
-        &indicators);
+    QCoro::Task<QList<Message>> operation = runDecision(
+        sessionId, decision, roster, message, triggerMessageId, attachments, speakerName, &indicators);
+    co_return co_await closingIndicators(std::move(operation), &indicators);
 }
 
 QCoro::Task<QList<Message>> DecisionExecutor::executeAgents(QString sessionId, QList<Agent> agents,
@@ -164,16 +164,17 @@ QCoro::Task<QList<Message>> DecisionExecutor::executeAgents(QString sessionId, Q
     std::optional<QString> speakerName, TurnCallbacks callbacks)
 {
     ThinkingIndicators indicators(std::move(callbacks));
-    co_return co_await closingIndicators(
-        runAgents(sessionId, agents, message, triggerMessageId, attachments, speakerName, &indicators),
-        &indicators);
+    QCoro::Task<QList<Message>> operation
+        = runAgents(sessionId, agents, message, triggerMessageId, attachments, speakerName, &indicators);
+    co_return co_await closingIndicators(std::move(operation), &indicators);
 }
 
 QCoro::Task<DecisionExecutor::TurnOutcome> DecisionExecutor::runTurn(QString sessionId, Agent agent,
     QString prompt, std::optional<QString> speakerName, std::optional<QString> triggerMessageId,
     QStringList attachments, ThinkingIndicators *indicators)
 {
-    co_await m_sleeper->sleep(drawPause());
+    const std::chrono::milliseconds pause = drawPause();
+    co_await m_sleeper->sleep(pause);
     m_guard->checkSession(sessionId);
     indicators->start(agent.id);
     TurnOutcome outcome;
@@ -263,15 +264,17 @@ QCoro::Task<QList<Message>> DecisionExecutor::runDecision(QString sessionId, Rou
         co_return co_await executeReview(
             sessionId, decision, byId, message, triggerMessageId, attachments, speakerName, indicators);
     }
+    const QList<Agent> participants = discussants(roster);
     co_return co_await runAgents(
-        sessionId, discussants(roster), message, triggerMessageId, attachments, speakerName, indicators);
+        sessionId, participants, message, triggerMessageId, attachments, speakerName, indicators);
 }
 
 QCoro::Task<> DecisionExecutor::staggerThinking(QStringList agentIds, ThinkingIndicators *indicators)
 {
     for (qsizetype i = 0; i < agentIds.size(); ++i) {
         if (i > 0) {
-            co_await m_sleeper->sleep(drawPause());
+            const std::chrono::milliseconds pause = drawPause();
+            co_await m_sleeper->sleep(pause);
             m_guard->checkRunning();
         }
         indicators->start(agentIds.at(i));
@@ -293,8 +296,12 @@ QCoro::Task<QList<Message>> DecisionExecutor::executeChain(QString sessionId, Ro
     std::optional<QString> previousId = triggerMessageId;
     bool first = true;
     for (const Agent &member : members) {
-        const TurnOutcome outcome = co_await runTurn(sessionId, member, chainPrompt(previousOutput, message),
-            first ? speakerName : std::nullopt, previousId, first ? attachments : QStringList(), indicators);
+        // Named locals: GCC 12 destroys temporaries of a co_await expression twice.
+        const QString prompt = chainPrompt(previousOutput, message);
+        const std::optional<QString> speaker = first ? speakerName : std::nullopt;
+        const QStringList files = first ? attachments : QStringList();
+        const TurnOutcome outcome
+            = co_await runTurn(sessionId, member, prompt, speaker, previousId, files, indicators);
         first = false;
         for (const Message &reply : outcome.messages) {
             result.append(reply);
@@ -329,8 +336,11 @@ QCoro::Task<QList<Message>> DecisionExecutor::executeVote(QString sessionId, QLi
     if (!facilitator || result.isEmpty())
         co_return result;
 
-    const TurnOutcome outcome = co_await runTurn(sessionId, *facilitator, votePrompt(message, result, roster),
-        std::nullopt, result.last().id, QStringList(), indicators);
+    const QString prompt = votePrompt(message, result, roster);
+    const std::optional<QString> lastId = result.last().id;
+    const QStringList none;
+    const TurnOutcome outcome
+        = co_await runTurn(sessionId, *facilitator, prompt, std::nullopt, lastId, none, indicators);
     for (const Message &reply : outcome.messages) {
         result.append(reply);
         indicators->callbacks().message(reply);
@@ -376,8 +386,10 @@ QCoro::Task<QList<Message>> DecisionExecutor::executeReview(QString sessionId, R
     const Message target = work.messages.last();
     const QString prompt = reviewPrompt(implementer.name, target.content, message);
     for (const Agent &reviewer : reviewers) {
-        const TurnOutcome review = co_await runTurn(
-            sessionId, reviewer, prompt, std::nullopt, target.id, QStringList(), indicators);
+        const std::optional<QString> targetId = target.id;
+        const QStringList none;
+        const TurnOutcome review
+            = co_await runTurn(sessionId, reviewer, prompt, std::nullopt, targetId, none, indicators);
         for (const Message &reply : review.messages) {
             result.append(reply);
             indicators->callbacks().message(reply);

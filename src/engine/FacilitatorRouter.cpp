@@ -205,6 +205,7 @@ QCoro::Task<RoutingDecision> FacilitatorRouter::routeWithFacilitator(
     }
     const QString prompt = filledRoutingPrompt(purpose, listed, userMessage);
 
+    const QStringList none;
     for (qint64 attempt = 0;; ++attempt) {
         const bool last = attempt >= maxRetries;
         m_guard->checkSession(sessionId);
@@ -212,7 +213,7 @@ QCoro::Task<RoutingDecision> FacilitatorRouter::routeWithFacilitator(
         QList<Message> messages;
         try {
             messages = co_await m_runner->executeAgent(facilitator, sessionId, prompt,
-                MessageRole::FacilitatorInternal, std::nullopt, std::nullopt, QStringList(), std::nullopt);
+                MessageRole::FacilitatorInternal, std::nullopt, std::nullopt, none, std::nullopt);
         } catch (const std::exception &error) {
             failure = describeError(error);
         } catch (...) {

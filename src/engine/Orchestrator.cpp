@@ -240,8 +240,10 @@ QCoro::Task<> Orchestrator::pipeline(
         prompt = *decision.messageToAssignees;
         speaker = onDeviceRoute ? QStringLiteral("Facilitator") : facilitator->name;
     }
+    const std::optional<QString> triggerId = userMessage.id;
+    const std::optional<QString> speakerName = speaker;
     const QList<Message> produced = co_await m_executor->executeDecision(
-        sessionId, decision, roster, prompt, userMessage.id, attachments, speaker, callbacks);
+        sessionId, decision, roster, prompt, triggerId, attachments, speakerName, callbacks);
     m_guard->checkRunning();
 
     if (facilitator && EngineSettings::boolean(m_storage, QStringLiteral("pacing.enabled"), sessionId, true))
@@ -383,8 +385,10 @@ QCoro::Task<> Orchestrator::processMentions(
         qCInfo(lcOrchestrator).noquote() << QStringLiteral("Agent %1 mentioned @%2 (depth %3)")
                                                 .arg(mentioner, names.join(QStringLiteral(", ")))
                                                 .arg(depth);
+        const QStringList none;
+        const std::optional<QString> speaker = mentioner;
         const QList<Message> answers = co_await m_executor->executeAgents(
-            sessionId, mentioned, message.content, std::nullopt, QStringList(), mentioner, callbacks);
+            sessionId, mentioned, message.content, std::nullopt, none, speaker, callbacks);
         m_guard->checkRunning();
         if (!answers.isEmpty())
             co_await processMentions(sessionId, answers, roster, depth + 1, callbacks);

@@ -337,11 +337,14 @@ QCoro::Task<ReactionEngine::AgentResult> ReactionEngine::runChild(std::shared_pt
     } catch (const EngineTaskEnded &) {
         co_return result;
     }
+    // Named locals: GCC 12 destroys temporaries of a co_await expression twice.
+    const QStringList none;
+    const std::optional<std::chrono::milliseconds> wait = std::chrono::milliseconds(kConnectorWait);
     QList<Message> messages;
     std::optional<QString> failure;
     try {
-        messages = co_await self->m_runner->executeAgent(agent, sessionId, prompt, MessageRole::Reaction,
-            std::nullopt, std::nullopt, QStringList(), std::chrono::milliseconds(kConnectorWait));
+        messages = co_await self->m_runner->executeAgent(
+            agent, sessionId, prompt, MessageRole::Reaction, std::nullopt, std::nullopt, none, wait);
     } catch (const std::exception &error) {
         failure = describeError(error);
     } catch (...) {
