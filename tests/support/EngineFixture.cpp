@@ -47,7 +47,7 @@ QStringList CallbackRecorder::events(const QString &prefix) const
 }
 
 EngineFixture::EngineFixture(bool withOnDeviceModel)
-    : runner(std::make_shared<FakeAgentTurnRunner>(storage.manager()))
+    : runner(std::make_shared<FakeAgentTurnRunner>(storage.manager(), clock))
 {
     onDevice = withOnDeviceModel ? std::make_shared<FoundationModelConnector>(model)
                                  : std::make_shared<FoundationModelConnector>(noModel);

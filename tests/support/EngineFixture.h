@@ -64,10 +64,10 @@ public:
     static const QString kSession;
 
     StorageFixture storage;
-    std::shared_ptr<FakeAgentTurnRunner> runner;
     std::shared_ptr<InstantSleeper> sleeper = std::make_shared<InstantSleeper>();
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<ScriptedRandomSource> random = std::make_shared<ScriptedRandomSource>();
+    std::shared_ptr<FakeAgentTurnRunner> runner; // rows stamped with `clock`
     FakeOnDeviceModel model;
     UnavailableOnDeviceModel noModel;
     std::shared_ptr<FoundationModelConnector> onDevice;

@@ -1,5 +1,6 @@
 #include "support/FakeAgentTurnRunner.h"
 
+#include "common/Clock.h"
 #include "common/Error.h"
 #include "common/Id.h"
 #include "common/TimeFormat.h"
@@ -27,8 +28,9 @@ QString scriptKey(const QString &agentId, MessageRole role)
 
 } // namespace
 
-FakeAgentTurnRunner::FakeAgentTurnRunner(DatabaseManager &storage)
+FakeAgentTurnRunner::FakeAgentTurnRunner(DatabaseManager &storage, std::shared_ptr<Clock> clock)
     : m_storage(storage)
+    , m_clock(std::move(clock))
 {
 }
 
@@ -124,7 +126,7 @@ QCoro::Task<QList<Message>> FakeAgentTurnRunner::executeAgent(Agent agent, QStri
             message.role = role;
             message.agentId = agent.id;
             message.content = text;
-            message.createdAt = TimeFormat::nowIso();
+            message.createdAt = m_clock ? TimeFormat::toIso(m_clock->now()) : TimeFormat::nowIso();
             m_storage.messages().insert(message); // a deleted session refuses the row and fails the turn
             stored.append(message);
         }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class Clock;
 class DatabaseManager;
 
 // A scripted runner. Per agent and role it replies (storing its messages as the runner does:
@@ -50,7 +51,8 @@ public:
         }
     };
 
-    explicit FakeAgentTurnRunner(DatabaseManager &storage);
+    // Stored rows take their time from `clock` (the system clock when none is given).
+    explicit FakeAgentTurnRunner(DatabaseManager &storage, std::shared_ptr<Clock> clock = nullptr);
 
     // Queues what the agent's next turn in this role does; the last queued outcome repeats.
     void script(const QString &agentId, MessageRole role, const Outcome &outcome);
@@ -93,6 +95,7 @@ private:
     void open(const std::shared_ptr<Gate> &gate);
 
     DatabaseManager &m_storage;
+    std::shared_ptr<Clock> m_clock;
     QHash<QString, QList<Outcome>> m_scripts; // key: agent id + "/" + role
     QList<Call> m_calls;
     QList<std::shared_ptr<Gate>> m_gates;
