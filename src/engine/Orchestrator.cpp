@@ -295,6 +295,9 @@ QCoro::Task<> Orchestrator::updateConversationPace(
     }
     if (count % kPaceCadence != 0)
         co_return;
+    // Asked before the session is loaded: without a model nothing below can change.
+    if (!self->m_onDevice || !self->m_onDevice->isAvailable())
+        co_return;
     std::optional<Session> session;
     try {
         session = self->m_storage.sessions().getSession(sessionId);
@@ -303,8 +306,6 @@ QCoro::Task<> Orchestrator::updateConversationPace(
     if (!session)
         co_return;
     const ConversationStyle current = session->conversationStyle;
-    if (!self->m_onDevice || !self->m_onDevice->isAvailable())
-        co_return;
 
     // With 3 messages all of them, from 6 on the last 5 (the count is a multiple of 3).
     QList<Message> window;
