@@ -220,6 +220,7 @@ QCoro::Task<> Orchestrator::pipeline(
         = decision.messageToAssignees && !Text::trimmed(*decision.messageToAssignees).isEmpty();
     if (hasInstructions && facilitator && !onDeviceRoute && mentioned.isEmpty()
         && decision.action != RoutingAction::Self) {
+        m_guard->checkSession(sessionId);
         Message note;
         note.id = newId();
         note.sessionId = sessionId;

@@ -357,6 +357,20 @@ private Q_SLOTS:
         QCOMPARE(s.f.db().messages().countMessages(EngineFixture::kSession, MessageRole::allCases()), 0);
     }
 
+    void deletingTheSessionDuringRoutingEndsThePipeline()
+    {
+        Scene s;
+        s.f.runner->script(
+            QStringLiteral("F"), MessageRole::FacilitatorInternal, Outcome::reply(kAssignBob).held());
+        auto task = s.start(QStringLiteral("hello"));
+        s.f.db().sessions().remove(EngineFixture::kSession);
+        s.f.runner->release(QStringLiteral("F"));
+        runTask(std::move(task));
+        QVERIFY(s.f.waitIdle());
+        QCOMPARE(s.f.runner->calls().size(), 1); // no second attempt, no answer
+        QCOMPARE(s.recorder.events(), QStringList {QStringLiteral("message:hello")});
+    }
+
     void shutDownWhileATurnIsHeld()
     {
         Scene s(false);
