@@ -23,9 +23,10 @@ struct Scene
 
     Message post(const QString &content, const std::optional<QString> &author = std::nullopt)
     {
-        return f.storage.addMessage(QStringLiteral("M") + QString::number(++m_messages),
-            EngineFixture::kSession, author ? MessageRole::Agent : MessageRole::User, content,
-            QStringLiteral("2026-01-01T10:00:%1Z").arg(m_messages, 2, 10, QLatin1Char('0')), author);
+        const int n = ++m_messages;
+        return f.storage.addMessage(QStringLiteral("M") + QString::number(n), EngineFixture::kSession,
+            author ? MessageRole::Agent : MessageRole::User, content,
+            QStringLiteral("2026-01-01T10:00:%1Z").arg(n, 2, 10, QLatin1Char('0')), author);
     }
     QCoro::Task<QHash<QString, AutonomousIntent>> start(const Message &message)
     {
