@@ -16,6 +16,22 @@ std::optional<QString> strictUtf8(const QByteArray &bytes)
     return text;
 }
 
+std::optional<QByteArray> strictUtf8Bytes(const QString &text)
+{
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate()) {
+            if (i + 1 >= size || !text.at(i + 1).isLowSurrogate())
+                return std::nullopt;
+            ++i;
+        } else if (c.isLowSurrogate()) {
+            return std::nullopt;
+        }
+    }
+    return text.toUtf8();
+}
+
 qsizetype graphemeCount(const QString &text)
 {
     if (text.isEmpty())

@@ -23,6 +23,9 @@ QStringView trimmedView(QStringView text);
 // the end included).
 std::optional<QString> strictUtf8(const QByteArray &bytes);
 
+// The text as UTF-8 without loss; nothing when it holds a lone surrogate (not valid UTF-16).
+std::optional<QByteArray> strictUtf8Bytes(const QString &text);
+
 // Removes only spaces and tabs at both ends.
 QString trimSpacesAndTabs(const QString &text);
 

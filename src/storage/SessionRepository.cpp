@@ -36,6 +36,11 @@ std::optional<Session> SessionRepository::getSession(const QString &id) const
     return std::move(sessions.first());
 }
 
+bool SessionRepository::exists(const QString &id) const
+{
+    return db().queryFirst(QStringLiteral("SELECT 1 FROM sessions WHERE id = ?"), {text(id)}).has_value();
+}
+
 QList<Session> SessionRepository::load(const QString &where, const SQLiteParams &parameters) const
 {
     // Three statements for any number of sessions: the rows with their unread counts, then all

@@ -22,6 +22,8 @@ public:
     QList<Session> fetchAll() const;
     // Nothing (and no further query) when there is no such session.
     std::optional<Session> getSession(const QString &id) const;
+    // Whether a sessions row has this id: one primary-key lookup, nothing counted or joined.
+    bool exists(const QString &id) const;
     // Sessions in which the agent is an active member.
     QStringList sessionIds(const QString &agentId) const;
     std::optional<QString> cliSessionId(const QString &sessionId, const QString &agentId) const;

@@ -1,54 +1,10 @@
 #include "clients/FoundationModelConnector.h"
-#include "platform/OnDeviceModel.h"
 #include "platform/OnDeviceModelError.h"
 #include "platform/UnavailableOnDeviceModel.h"
+#include "support/FakeOnDeviceModel.h"
 #include "support/RunTask.h"
 
 #include <QTest>
-
-namespace {
-
-class ModelFailure : public Error
-{
-public:
-    QString description() const override { return QStringLiteral("guardrail"); }
-};
-
-// Answers from a script and records what each session was given.
-class FakeOnDeviceModel final : public OnDeviceModel
-{
-public:
-    struct Session final : OnDeviceModelSession
-    {
-        FakeOnDeviceModel *owner;
-        std::optional<QString> instructions;
-        QStringList prompts;
-
-        QCoro::Task<QString> respond(QString prompt) override
-        {
-            prompts.append(prompt);
-            owner->seen.append({instructions, prompts});
-            if (owner->fail)
-                throw ModelFailure();
-            co_return owner->answer;
-        }
-    };
-
-    QString answer;
-    bool fail = false;
-    QList<QPair<std::optional<QString>, QStringList>> seen;
-
-    bool isAvailable() const override { return true; }
-    std::unique_ptr<OnDeviceModelSession> makeSession(std::optional<QString> instructions) override
-    {
-        auto session = std::make_unique<Session>();
-        session->owner = this;
-        session->instructions = std::move(instructions);
-        return session;
-    }
-};
-
-} // namespace
 
 class TestFoundationModelConnector : public QObject
 {
@@ -79,7 +35,8 @@ private Q_SLOTS:
         FakeOnDeviceModel model;
         model.fail = true;
         FoundationModelConnector connector(model);
-        QVERIFY_THROWS_EXCEPTION(ModelFailure, runTask(connector.respond(QStringLiteral("p"), std::nullopt)));
+        QVERIFY_THROWS_EXCEPTION(
+            FakeModelFailure, runTask(connector.respond(QStringLiteral("p"), std::nullopt)));
     }
 
     void linuxHasNoOnDeviceModel()

@@ -89,6 +89,18 @@ private Q_SLOTS:
         QVERIFY(!Text::parseBool(QStringLiteral("yes")));
     }
 
+    void strictUtf8Bytes()
+    {
+        QCOMPARE(Text::strictUtf8Bytes(QStringLiteral("a👍é")),
+            std::optional<QByteArray>(QByteArray("a\xF0\x9F\x91\x8D\xC3\xA9")));
+        QCOMPARE(Text::strictUtf8Bytes(QString()), std::optional<QByteArray>(QByteArray()));
+        // A lone surrogate, high or low, at the end or in the middle, is not text.
+        const QStringList bad {QString(QChar(0xD83D)), QString(QChar(0xDC4D)) + QStringLiteral("x"),
+            QStringLiteral("x") + QChar(0xD83D) + QStringLiteral("y")};
+        for (const QString &text : bad)
+            QVERIFY(!Text::strictUtf8Bytes(text));
+    }
+
     void timeForms_data()
     {
         QTest::addColumn<QString>("text");

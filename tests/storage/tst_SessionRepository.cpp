@@ -356,8 +356,10 @@ private Q_SLOTS:
         f.manager().setSessionWorkspaceRemover(remover);
         const SessionRepository &sessions = f.manager().sessions();
 
+        QVERIFY(!sessions.exists(QStringLiteral("S")));
         f.addSession(QStringLiteral("S"));
         f.addSession(QStringLiteral("Keep"));
+        QVERIFY(sessions.exists(QStringLiteral("S")));
         f.addAgent(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("2026-01-01T00:00:00Z"));
         sessions.addAgent(QStringLiteral("S"), QStringLiteral("A"));
         f.addMessage(QStringLiteral("m1"), QStringLiteral("S"), MessageRole::Agent,
@@ -390,6 +392,8 @@ private Q_SLOTS:
         sessions.remove(QStringLiteral("S"));
         QCOMPARE(remover->removed, QStringList {QStringLiteral("S")});
         QVERIFY(!sessions.getSession(QStringLiteral("S")));
+        QVERIFY(!sessions.exists(QStringLiteral("S")));
+        QVERIFY(sessions.exists(QStringLiteral("Keep")));
         const QString id = QStringLiteral("S");
         for (const char *sql : {"SELECT COUNT(*) AS n FROM messages WHERE session_id = ?",
                  "SELECT COUNT(*) AS n FROM session_agents WHERE session_id = ?",
