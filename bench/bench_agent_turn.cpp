@@ -20,6 +20,7 @@
 #include "storage/MemoryRepository.h"
 #include "storage/MessageRepository.h"
 #include "storage/SessionRepository.h"
+#include "storage/SettingsRepository.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -181,6 +182,15 @@ void prepareTurn(benchmark::State &state)
     }
 }
 
+// The same with memory switched off, to tell the memory service's share from the runner's own.
+void prepareTurnWithoutMemory(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    f.storage->settings().set(QStringLiteral("memory.enabled"), QStringLiteral("false"));
+    prepareTurn(state);
+    f.storage->settings().set(QStringLiteral("memory.enabled"), QStringLiteral("true"));
+}
+
 struct RawRow
 {
     std::string id, role, agentId, content, createdAt;
@@ -237,10 +247,14 @@ public:
             return true;
         const double ratio = measured->second / baseline->second;
         const bool met = measured->second <= 5000.0;
+        const auto memoryOff = m_times.find("turn/prepare_memory_off");
         std::printf("\n%-44s %14s %14s %8s %10s\n", "figure (median)", "measured (us)", "baseline (us)",
             "ratio", "target");
         std::printf("%-44s %14.1f %14.1f %7.1fx %10s %s\n", "prepare one turn (2,000 messages, memories)",
             measured->second, baseline->second, ratio, "<= 5 ms", met ? "ok" : "MISSED");
+        if (memoryOff != m_times.end())
+            std::printf("%-44s %14.1f %14.1f %7.1fx\n", "  the same with memory off", memoryOff->second,
+                baseline->second, memoryOff->second / baseline->second);
         return met;
     }
 
@@ -252,6 +266,11 @@ private:
 
 BENCHMARK(rawRead)
     ->Name("turn/raw_read_30")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(prepareTurnWithoutMemory)
+    ->Name("turn/prepare_memory_off")
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
