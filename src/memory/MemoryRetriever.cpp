@@ -119,14 +119,15 @@ QList<AgentMemory> retrieve(const MemoryRepository &memories, const QString &age
     // One transaction: one disk sync for all touches. A failed touch is skipped; the
     // transaction itself failing to open or commit costs only the freshness of these rows.
     try {
-        memories.db().transaction([&] {
-            for (const AgentMemory &memory : result) {
-                try {
-                    memories.touch(memory.id);
-                } catch (const DatabaseError &) {
+        if (!result.isEmpty())
+            memories.db().transaction([&] {
+                for (const AgentMemory &memory : result) {
+                    try {
+                        memories.touch(memory.id);
+                    } catch (const DatabaseError &) {
+                    }
                 }
-            }
-        });
+            });
     } catch (const DatabaseError &) {
     }
 

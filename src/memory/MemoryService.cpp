@@ -80,7 +80,6 @@ MemoryService::MemoryService(DatabaseManager &storage, const Clock &clock, QObje
 MemoryService::~MemoryService()
 {
     shutDown();
-    m_worker.clear();
     m_worker.waitForDone();
 }
 
@@ -140,4 +139,6 @@ bool MemoryService::waitForIdle(std::chrono::milliseconds timeout)
 void MemoryService::shutDown()
 {
     m_shutDown = true;
+    // Work queued but not started is dropped too; the piece already running finishes.
+    m_worker.clear();
 }

@@ -52,8 +52,10 @@ public:
     // idle. For the quit handler and tests only.
     bool waitForIdle(std::chrono::milliseconds timeout);
 
-    // Work asked for after this is dropped: saves are not queued, reads return nothing and the
-    // decay pass does not run. The quit handler calls it before the database goes away.
+    // Drops queued work that has not started; work asked for afterwards is dropped as well:
+    // saves are not queued, reads return nothing and the decay pass does not run. Awaiters of
+    // dropped reads are never resumed, so only the quit path calls it, before the database
+    // goes away.
     void shutDown();
 
 private:
