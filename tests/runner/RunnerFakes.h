@@ -129,6 +129,11 @@ public:
         std::optional<QString> systemPrompt, QString model, MessageConnectorOptions options) override
     {
         calls.append({connector, prompt, systemPrompt, model, options});
+        // The first call waits while `holdFirst` is set.
+        if (calls.size() == 1) {
+            while (holdFirst)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        }
         Outcome outcome = m_script.empty() ? Outcome(APIMessageResult {}) : std::move(m_script.front());
         if (!m_script.empty())
             m_script.pop_front();
@@ -138,6 +143,7 @@ public:
     }
 
     QList<Call> calls;
+    bool holdFirst = false;
 
 private:
     std::deque<Outcome> m_script;

@@ -156,6 +156,33 @@ private Q_SLOTS:
         QVERIFY(!sent.contains(QStringLiteral("assignees")));
     }
 
+    // Two turns on one API connector: the second is sent and recorded only once the first ended.
+    void turnsOnOneConnectorRunOneAfterAnother()
+    {
+        RunnerHarness h;
+        h.addBob();
+        addAPIConnector(h, QStringLiteral("ollama"), APIConnectorType::openaiCompatible);
+        h.sender.pushText(QStringLiteral("first"));
+        h.sender.pushText(QStringLiteral("second"));
+        h.sender.holdFirst = true;
+        Agent bob = h.agent(QStringLiteral("ollama"));
+        bob.id = QStringLiteral("B1");
+        bob.name = QStringLiteral("Bob");
+        auto first = h.runner->executeAgent(h.agent(QStringLiteral("ollama")), QStringLiteral("S1"),
+            QStringLiteral("a"), MessageRole::Agent, std::nullopt, std::nullopt, {}, std::nullopt);
+        auto second = h.runner->executeAgent(bob, QStringLiteral("S1"), QStringLiteral("b"),
+            MessageRole::Agent, std::nullopt, std::nullopt, {}, std::nullopt);
+        QTest::qWait(100);
+        QCOMPARE(h.sender.calls.size(), 1);
+        QCOMPARE(h.logs().size(), 1);
+        QCOMPARE(h.runner->status(QStringLiteral("A1")), AgentStatus::speaking);
+        QCOMPARE(h.runner->status(QStringLiteral("B1")), AgentStatus::thinking);
+        h.sender.holdFirst = false;
+        QCOMPARE(runTask(std::move(first)).first().content, QStringLiteral("first"));
+        QCOMPARE(runTask(std::move(second)).first().content, QStringLiteral("second"));
+        QCOMPARE(h.logs().size(), 2);
+    }
+
     void memoryOnlyReplyAndMutexTimeout()
     {
         RunnerHarness h;
