@@ -2,12 +2,16 @@
 
 #include "clients/ChatGPTAccountConfig.h"
 #include "clients/ChatGPTOAuthManager.h"
+#include "clients/FoundationModelConnector.h"
 #include "clients/KeychainStore.h"
 #include "common/Clock.h"
+#include "common/RandomSource.h"
+#include "common/Sleeper.h"
 #include "connectors/ConnectorMutex.h"
 #include "connectors/ProcessManager.h"
 #include "connectors/SandboxManager.h"
 #include "connectors/WorkspaceManager.h"
+#include "engine/Orchestrator.h"
 #include "memory/MemoryService.h"
 #include "platform/KeychainSecretStore.h"
 #include "platform/UnavailableOnDeviceModel.h"
@@ -34,6 +38,7 @@ AppServices::AppServices(DatabaseManager &storage, QObject *parent)
     storage.setSessionWorkspaceRemover(std::shared_ptr<SessionWorkspaceRemover>(
         &SandboxManager::shared(), [](SessionWorkspaceRemover *) {}));
     wireRunner(storage);
+    wireEngine(storage);
 }
 
 void AppServices::wireRunner(DatabaseManager &storage)
@@ -60,6 +65,15 @@ void AppServices::wireRunner(DatabaseManager &storage)
     introductions.mutex = &ConnectorMutex::shared();
     introductions.sandbox = &SandboxManager::shared();
     m_introductions = std::make_unique<IntroductionService>(introductions);
+}
+
+void AppServices::wireEngine(DatabaseManager &storage)
+{
+    m_onDevice = std::make_shared<FoundationModelConnector>(*m_onDeviceModel);
+    // The runner is owned here and outlives the engine, which borrows it.
+    const std::shared_ptr<AgentTurnRunner> runner(m_runner, [](AgentTurnRunner *) {});
+    m_orchestrator = Orchestrator::create(storage, runner, m_onDevice, std::make_shared<SystemRandomSource>(),
+        std::make_shared<TimerSleeper>(), std::make_shared<SystemClock>());
 }
 
 AppServices::~AppServices() = default;

@@ -7,6 +7,8 @@
 #include <memory>
 
 class AgentRunner;
+class FoundationModelConnector;
+class Orchestrator;
 class APIMessageSender;
 class ChatGPTOAuthManager;
 class IntroductionService;
@@ -46,9 +48,13 @@ public:
     AgentRunner &runner() const { return *m_runner; }
     IntroductionService &introductions() const { return *m_introductions; }
     WorkspaceManager &workspace() const { return *m_workspace; }
+    // The conversation engine: routing, strategies, reactions and unprompted turns. Shared,
+    // because its background tasks keep the engine objects alive across suspensions.
+    const std::shared_ptr<Orchestrator> &orchestrator() const { return m_orchestrator; }
 
 private:
     void wireRunner(DatabaseManager &storage);
+    void wireEngine(DatabaseManager &storage);
 
     QNetworkAccessManager *m_network = nullptr; // owned by this object
     std::unique_ptr<KeychainSecretStore> m_secrets;
@@ -62,4 +68,6 @@ private:
     std::unique_ptr<WorkspaceManager> m_workspace;
     std::unique_ptr<IntroductionService> m_introductions;
     AgentRunner *m_runner = nullptr; // owned by this object; after everything it uses
+    std::shared_ptr<FoundationModelConnector> m_onDevice; // over m_onDeviceModel
+    std::shared_ptr<Orchestrator> m_orchestrator;
 };

@@ -7,6 +7,7 @@
 #include "connectors/CLIDetector.h"
 #include "connectors/ProcessManager.h"
 #include "connectors/SandboxManager.h"
+#include "engine/Orchestrator.h"
 #include "memory/MemoryService.h"
 #include "platform/AppPaths.h"
 #include "storage/DatabaseManager.h"
@@ -23,6 +24,9 @@ ColloquinApplication::ColloquinApplication(int &argc, char **argv)
     // No command-line tool, nor anything it started, may outlive the app; a detection still
     // waiting on a worker thread would hold up the quit.
     connect(this, &QCoreApplication::aboutToQuit, this, [this] {
+        // The engine first, so that no turn starts between here and the processes' end.
+        if (m_services)
+            m_services->orchestrator()->shutDown();
         CLIDetector::abortAll();
         ProcessManager::shared().stopAll();
         // Memories being saved in the background get a short grace period; whatever is still

@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 #include "clients/ChatGPTOAuthManager.h"
 #include "connectors/SandboxManager.h"
+#include "engine/Orchestrator.h"
 #include "storage/DatabaseManager.h"
 #include "support/RunTask.h"
 #include "support/TempAppEnvironment.h"
@@ -21,7 +22,8 @@ private Q_SLOTS:
         AppServices services(*storage);
 
         storage->db().execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES ('S1', 't')"));
-        const QString workspace = runTask(SandboxManager::shared().sessionWorkspace(QStringLiteral("S1")), 60000);
+        const QString workspace
+            = runTask(SandboxManager::shared().sessionWorkspace(QStringLiteral("S1")), 60000);
         QVERIFY(QDir(workspace).exists());
 
         storage->sessions().remove(QStringLiteral("S1"));
@@ -37,6 +39,29 @@ private Q_SLOTS:
         QCOMPARE(dependencies.network, &services.network());
         QVERIFY(dependencies.secrets);
         QCOMPARE(dependencies.account, static_cast<ChatGPTAccountBackend *>(&services.account()));
+    }
+
+    void engineStoresAndReportsTheUserMessage()
+    {
+        TempAppEnvironment env;
+        auto storage = DatabaseManager::openInMemory();
+        AppServices services(*storage);
+        storage->db().execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES ('S1', 't')"));
+
+        QList<Message> reported;
+        TurnCallbacks callbacks;
+        callbacks.onMessage = [&reported](const Message &message) { reported.append(message); };
+        runTask(services.orchestrator()->processUserMessage(
+                    QStringLiteral("S1"), QStringLiteral("こんにちは"), {}, callbacks),
+            30000);
+
+        const QList<Message> stored = storage->messages().fetchMessages(QStringLiteral("S1"));
+        QVERIFY(!stored.isEmpty());
+        QCOMPARE(stored.first().role, MessageRole(MessageRole::User));
+        QCOMPARE(stored.first().content, QStringLiteral("こんにちは"));
+        QVERIFY(!reported.isEmpty());
+        QCOMPARE(reported.first().id, stored.first().id);
+        services.orchestrator()->shutDown();
     }
 };
 
