@@ -4,10 +4,17 @@
 #include "clients/ChatGPTOAuthManager.h"
 #include "clients/KeychainStore.h"
 #include "common/Clock.h"
+#include "connectors/ConnectorMutex.h"
+#include "connectors/ProcessManager.h"
 #include "connectors/SandboxManager.h"
+#include "connectors/WorkspaceManager.h"
 #include "memory/MemoryService.h"
 #include "platform/KeychainSecretStore.h"
+#include "platform/UnavailableOnDeviceModel.h"
 #include "platform/gui/DesktopUrlOpener.h"
+#include "runner/APIMessageSender.h"
+#include "runner/AgentRunner.h"
+#include "runner/IntroductionService.h"
 #include "storage/DatabaseManager.h"
 
 #include <QNetworkAccessManager>
@@ -26,6 +33,33 @@ AppServices::AppServices(DatabaseManager &storage, QObject *parent)
     // The sandbox manager lives for the whole process; storage only borrows it.
     storage.setSessionWorkspaceRemover(std::shared_ptr<SessionWorkspaceRemover>(
         &SandboxManager::shared(), [](SessionWorkspaceRemover *) {}));
+    wireRunner(storage);
+}
+
+void AppServices::wireRunner(DatabaseManager &storage)
+{
+    m_onDeviceModel = std::make_unique<UnavailableOnDeviceModel>();
+    m_sender = std::make_unique<APIMessageSender>(apiDependencies());
+    m_workspace = std::make_unique<WorkspaceManager>(SandboxManager::shared().baseDir());
+    AgentRunner::Dependencies runner;
+    runner.storage = &storage;
+    runner.memory = m_memory.get();
+    runner.launcher = &ProcessManager::shared();
+    runner.sender = m_sender.get();
+    runner.mutex = &ConnectorMutex::shared();
+    runner.sandbox = &SandboxManager::shared();
+    runner.workspace = m_workspace.get();
+    runner.onDeviceModel = m_onDeviceModel.get();
+    runner.clock = m_clock.get();
+    m_runner = new AgentRunner(runner, SystemPromptBuilder(), this);
+    IntroductionService::Dependencies introductions;
+    introductions.storage = &storage;
+    introductions.onDeviceModel = m_onDeviceModel.get();
+    introductions.sender = m_sender.get();
+    introductions.launcher = &ProcessManager::shared();
+    introductions.mutex = &ConnectorMutex::shared();
+    introductions.sandbox = &SandboxManager::shared();
+    m_introductions = std::make_unique<IntroductionService>(introductions);
 }
 
 AppServices::~AppServices() = default;

@@ -6,7 +6,12 @@
 
 #include <memory>
 
+class AgentRunner;
+class APIMessageSender;
 class ChatGPTOAuthManager;
+class IntroductionService;
+class OnDeviceModel;
+class WorkspaceManager;
 class DatabaseManager;
 class DesktopUrlOpener;
 class KeychainSecretStore;
@@ -36,7 +41,15 @@ public:
     // What an API connector needs to reach its vendor with the stored credentials.
     APIMessageConnector::Dependencies apiDependencies() const;
 
+    // Agent turns and self-introductions, over the shared connector mutex, process manager and
+    // sandbox.
+    AgentRunner &runner() const { return *m_runner; }
+    IntroductionService &introductions() const { return *m_introductions; }
+    WorkspaceManager &workspace() const { return *m_workspace; }
+
 private:
+    void wireRunner(DatabaseManager &storage);
+
     QNetworkAccessManager *m_network = nullptr; // owned by this object
     std::unique_ptr<KeychainSecretStore> m_secrets;
     std::unique_ptr<KeychainStore> m_keychain;
@@ -44,4 +57,9 @@ private:
     std::unique_ptr<SystemClock> m_clock;
     std::unique_ptr<ChatGPTOAuthManager> m_account;
     std::unique_ptr<MemoryService> m_memory; // after m_clock: it reads the clock until destroyed
+    std::unique_ptr<OnDeviceModel> m_onDeviceModel;
+    std::unique_ptr<APIMessageSender> m_sender;
+    std::unique_ptr<WorkspaceManager> m_workspace;
+    std::unique_ptr<IntroductionService> m_introductions;
+    AgentRunner *m_runner = nullptr; // owned by this object; after everything it uses
 };

@@ -16,14 +16,11 @@
 class CLIAdapter
 {
 public:
-    // An argument larger than this many bytes of UTF-8 leaves the command line (Linux refuses a
-    // single argument over 128 KiB); at or below it the argument lists are the plain ones.
-    static constexpr qsizetype kMaxArgumentBytes = 100000;
-
     virtual ~CLIAdapter() = default;
 
     // The tool's arguments for one run, without the executable and the model; `executable` of
-    // the result is empty. Moves an oversized prompt to standard input (see CLICommand).
+    // the result is empty. The prompt always travels on standard input, and a system prompt
+    // that is not in a workspace file goes into a temporary file (see CLICommand).
     virtual CLICommand buildArguments(const QString &prompt, const AdapterOptions &options = {}) const = 0;
     // The reply text; output in an unexpected format is read as plain text.
     virtual QString parseOutput(const QString &output) const = 0;
@@ -45,7 +42,4 @@ public:
     // named by its executable's file name, else the command itself, else Claude's.
     // `stored` is the result of looking the command up (nothing when that failed).
     static const CLIAdapter &forCommand(const QString &command, const std::optional<Connector> &stored);
-
-protected:
-    static bool exceedsArgumentLimit(const QString &text) { return text.toUtf8().size() > kMaxArgumentBytes; }
 };

@@ -35,9 +35,9 @@ private:
 // Everything needed to run one tool: the executable, its arguments (one element per argument,
 // never passed through a shell) and what must accompany them.
 //
-// Linux refuses a single argument over 128 KiB, so an adapter moves an oversized prompt to
-// `standardInput` and an oversized system prompt into a temporary file. Contract for whoever
-// runs the command:
+// The prompt travels on `standardInput` (a command line is readable by every local user and a
+// prompt starting with "-" would be taken for an option), and Claude's system prompt goes into a
+// temporary file in the private runtime folder. Contract for whoever runs the command:
 // - `standardInput` absent: the child's standard input is the null device (a tool that reads a
 //   non-terminal stdin would otherwise wait for ever); present: the data is written to a pipe
 //   that is then closed.
@@ -50,8 +50,9 @@ struct CLICommand
     std::optional<QByteArray> standardInput;
     QList<CLITemporaryFile> temporaryFiles;
 
-    // Writes every temporary file, readable by the owner only. Throws CLICommandError (after
-    // removing what was already written) when one cannot be written.
+    // Writes every temporary file, readable by the owner only, making a missing parent folder
+    // owner-only. Throws CLICommandError (after removing what was already written) when one
+    // cannot be written.
     void writeTemporaryFiles() const;
     // Removes the temporary files; missing files are not an error.
     void removeTemporaryFiles() const noexcept;

@@ -3,6 +3,7 @@
 #include "common/Id.h"
 #include "common/Json.h"
 #include "common/Text.h"
+#include "connectors/SandboxManager.h"
 
 #include <QDir>
 
@@ -59,12 +60,11 @@ CLICommand ClaudeAdapter::buildArguments(const QString &prompt, const AdapterOpt
 
     CLICommand command;
     QStringList &args = command.arguments;
+    // With "-p" and no prompt argument the tool reads the prompt from standard input: a prompt
+    // that starts with "-" is never taken for an option, and the conversation does not show
+    // in the process list.
     args << QStringLiteral("-p");
-    // With "-p" and no prompt argument the tool reads the prompt from standard input.
-    if (exceedsArgumentLimit(prompt))
-        command.standardInput = prompt.toUtf8();
-    else
-        args << prompt;
+    command.standardInput = prompt.toUtf8();
     args << QStringLiteral("--setting-sources") << QStringLiteral("project")
          << QStringLiteral("--strict-mcp-config") << QStringLiteral("--output-format")
          << QStringLiteral("json") << QStringLiteral("--tools") << toolList
@@ -73,15 +73,13 @@ CLICommand ClaudeAdapter::buildArguments(const QString &prompt, const AdapterOpt
     if (options.cliSessionId)
         args << QStringLiteral("--resume") << *options.cliSessionId;
     if (options.systemPrompt) {
-        if (exceedsArgumentLimit(*options.systemPrompt)) {
-            const QString folder = options.cwd.value_or(QDir::currentPath());
-            const QString file = QDir(folder).filePath(
-                QStringLiteral(".colloquin-system-prompt-") + newId() + QStringLiteral(".txt"));
-            command.temporaryFiles.append({file, options.systemPrompt->toUtf8()});
-            args << QStringLiteral("--system-prompt-file") << file;
-        } else {
-            args << QStringLiteral("--system-prompt") << *options.systemPrompt;
-        }
+        // The system prompt carries the user's memories: it goes to a file in the private
+        // runtime folder, never on the command line or into the workspace.
+        const QString file
+            = QDir(SandboxManager::authScriptFolder())
+                  .filePath(QStringLiteral("system-prompt-") + newId() + QStringLiteral(".txt"));
+        command.temporaryFiles.append({file, options.systemPrompt->toUtf8()});
+        args << QStringLiteral("--system-prompt-file") << file;
     }
     if (options.effort)
         args << QStringLiteral("--effort") << *options.effort;

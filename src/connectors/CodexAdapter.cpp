@@ -134,14 +134,11 @@ CLICommand CodexAdapter::buildArguments(const QString &prompt, const AdapterOpti
     CLICommand command;
     QStringList &args = command.arguments;
     const QString mode = sandboxMode(options.codexSandboxMode);
-    // The prompt "-" makes the tool read the prompt from standard input.
+    // The prompt "-" makes the tool read the prompt from standard input, where a text that
+    // starts with "-" is never taken for an option and stays out of the process list.
     auto addPrompt = [&](const QString &text) {
-        if (exceedsArgumentLimit(text)) {
-            command.standardInput = text.toUtf8();
-            args << QStringLiteral("-");
-        } else {
-            args << text;
-        }
+        command.standardInput = text.toUtf8();
+        args << QStringLiteral("-");
     };
 
     if (options.cliSessionId) {

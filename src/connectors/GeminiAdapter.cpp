@@ -9,13 +9,10 @@ CLICommand GeminiAdapter::buildArguments(const QString &prompt, const AdapterOpt
     CLICommand command;
     QStringList &args = command.arguments;
     args << QStringLiteral("-p");
-    // The tool appends the "-p" text to what it reads from standard input.
-    if (exceedsArgumentLimit(prompt)) {
-        command.standardInput = prompt.toUtf8();
-        args << QString();
-    } else {
-        args << prompt;
-    }
+    // The tool appends the "-p" text to what it reads from standard input; the prompt itself
+    // always goes there, so a text that starts with "-" is never taken for an option.
+    command.standardInput = prompt.toUtf8();
+    args << QString();
     args << QStringLiteral("--output-format") << QStringLiteral("json") << QStringLiteral("--approval-mode")
          << options.geminiApprovalMode;
     if (options.cliSessionId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connectors/ProcessLauncher.h"
 #include "connectors/ProcessResult.h"
 #include "connectors/ProcessRun.h"
 
@@ -19,13 +20,13 @@
 // Each child leads its own process group, gets a cleaned environment with an extended search
 // path, streams its output to two callbacks and returns the whole output when it ends.
 // Lives on the GUI thread; nothing here blocks it except `stopAll` on the way out.
-class ProcessManager final : public QObject
+class ProcessManager final : public QObject, public ProcessLauncher
 {
     Q_OBJECT
 
 public:
-    using OutputCallback = ProcessRun::OutputCallback;
-    using Environment = QHash<QString, QString>;
+    using OutputCallback = ProcessLauncher::OutputCallback;
+    using Environment = ProcessLauncher::Environment;
 
     // `forceKillDelay`: how long a stopped child may take to end before its group gets SIGKILL.
     explicit ProcessManager(
@@ -44,13 +45,13 @@ public:
     // including a command line the kernel would refuse. A running id is replaced.
     QCoro::Task<ProcessResult> spawn(QString id, QString command, QStringList args,
         std::optional<QString> cwd, std::optional<Environment> env, OutputCallback onStdout,
-        OutputCallback onStderr, std::optional<QByteArray> input = std::nullopt);
+        OutputCallback onStderr, std::optional<QByteArray> input = std::nullopt) override;
 
     // Stop a run, the runs whose id begins with `prefix` (all runs when absent), or the runs
     // whose id contains `text`: SIGTERM to the child's group now, SIGKILL to whatever of the
     // group is left after the force-kill delay. None of them waits; an id that is not running
     // is ignored.
-    void cancel(const QString &id);
+    void cancel(const QString &id) override;
     void cancelAll(const std::optional<QString> &prefix = std::nullopt);
     void cancelMatching(const QString &text);
 

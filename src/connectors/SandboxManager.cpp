@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QProcess>
 #include <QSaveFile>
@@ -225,9 +227,53 @@ QHash<QString, QString> SandboxManager::environment(const QString &command)
     const QString home = ensureAgentsHome();
     if (command == QLatin1String("codex"))
         return {{QStringLiteral("CODEX_HOME"), home + QStringLiteral("/.codex")}};
-    if (command == QLatin1String("gemini"))
+    if (command == QLatin1String("gemini")) {
+        ensureGeminiTrust();
         return {{QStringLiteral("GEMINI_CLI_HOME"), home}};
+    }
     return {};
+}
+
+void SandboxManager::ensureGeminiTrust()
+{
+    const QString folder = ensureAgentsHome() + QStringLiteral("/.gemini");
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/trustedFolders.json");
+    const QString trust = QStringLiteral("TRUST_FOLDER");
+
+    QJsonObject entries;
+    QFile existing(path);
+    if (existing.exists()) {
+        if (!existing.open(QIODevice::ReadOnly)) {
+            qCWarning(lcSandboxManager).noquote()
+                << QStringLiteral("Cannot read %1: %2").arg(path, existing.errorString());
+            return;
+        }
+        const QByteArray bytes = existing.readAll();
+        existing.close();
+        QJsonParseError error {};
+        const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+        if (error.error == QJsonParseError::NoError && document.isObject()) {
+            entries = document.object();
+            if (entries.value(m_baseDir) == QJsonValue(trust))
+                return;
+        } else {
+            const QString bad = path + QStringLiteral(".bad");
+            QFile::remove(bad);
+            QFile::rename(path, bad);
+            qCWarning(lcSandboxManager).noquote()
+                << QStringLiteral("gemini trust file was not a JSON object; moved it to %1").arg(bad);
+        }
+    }
+    entries.insert(m_baseDir, trust);
+
+    QSaveFile out(path);
+    const bool written = out.open(QIODevice::WriteOnly)
+        && out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        && out.write(QJsonDocument(entries).toJson(QJsonDocument::Indented)) >= 0 && out.commit();
+    if (!written)
+        qCWarning(lcSandboxManager).noquote()
+            << QStringLiteral("Cannot write %1: %2").arg(path, out.errorString());
 }
 
 QString SandboxManager::authScriptFolder()

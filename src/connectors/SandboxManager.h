@@ -40,8 +40,16 @@ public:
     QString ensureAgentsHome();
 
     // The variables that point a tool at the agents home (CODEX_HOME, GEMINI_CLI_HOME); empty
-    // for other tools. Prepares the agents home in every case.
+    // for other tools. Prepares the agents home in every case, and for gemini its trust of the
+    // sandboxes folder (see ensureGeminiTrust).
     QHash<QString, QString> environment(const QString &command);
+
+    // gemini refuses to run in a folder it does not trust. Keeps the entry
+    // "<sandboxes folder>": "TRUST_FOLDER" (which covers every workspace and ephemeral folder)
+    // in the agents home's ".gemini/trustedFolders.json", keeping every other entry. A file
+    // that is not a JSON object is renamed to "trustedFolders.json.bad" and replaced. Written
+    // atomically, owner-only; a write failure is logged.
+    void ensureGeminiTrust();
 
     // Writes the sign-in script of `command` ("codex" or "gemini") that runs `toolPath`, into a
     // folder only this user can read, and opens it in a terminal. Throws SandboxError:

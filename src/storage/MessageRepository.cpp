@@ -139,6 +139,44 @@ int MessageRepository::countMessages(const QString &sessionId, const QList<Messa
     return row ? int(Row::integer(*row, QStringLiteral("count"))) : 0;
 }
 
+QList<MessageRepository::CursorMessage> MessageRepository::fetchHistoryPage(const QString &sessionId,
+    int limit, const std::optional<Cursor> &before, const std::optional<Cursor> &after,
+    const std::optional<QString> &agentId) const
+{
+    if (limit <= 0)
+        return {};
+    QString sql = QStringLiteral("SELECT ") + kColumns
+        + QStringLiteral(", rowid FROM messages WHERE session_id = ? "
+                         "AND role NOT IN ('facilitator_internal', 'reaction')");
+    SQLiteParams parameters {SQLiteValue::text(sessionId)};
+    if (before) {
+        sql += QStringLiteral(" AND (created_at, rowid) < (?, ?)");
+        parameters << SQLiteValue::text(before->createdAt) << SQLiteValue::integer(before->rowid);
+    }
+    if (after) {
+        sql += QStringLiteral(" AND (created_at, rowid) > (?, ?)");
+        parameters << SQLiteValue::text(after->createdAt) << SQLiteValue::integer(after->rowid);
+    }
+    if (agentId) {
+        sql += QStringLiteral(" AND agent_id = ?");
+        parameters << SQLiteValue::text(*agentId);
+    }
+    sql += QStringLiteral(" ORDER BY created_at DESC, rowid DESC LIMIT ?");
+    parameters << SQLiteValue::integer(limit);
+    const SQLiteTable table = db().queryTable(sql, parameters);
+    const qsizetype width = table.columns.size();
+    QList<CursorMessage> page;
+    page.reserve(table.rowCount());
+    for (qsizetype r = 0; r < table.rowCount(); ++r) {
+        const SQLiteValue *values = &table.values.at(r * width);
+        CursorMessage entry {messageFromValues(values), {}};
+        entry.cursor.createdAt = values[6].asText().value_or(QString());
+        entry.cursor.rowid = values[width - 1].asInteger().value_or(0);
+        page.append(std::move(entry));
+    }
+    return page;
+}
+
 Message MessageRepository::message(const SQLiteRow &row) const
 {
     Message message = messageWithoutChildren(row);

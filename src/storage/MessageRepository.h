@@ -35,6 +35,26 @@ public:
     // The number of the session's messages whose role is one of `roles`.
     int countMessages(const QString &sessionId, const QList<MessageRole> &roles) const;
 
+    // A message's place in fetchMessages' order.
+    struct Cursor
+    {
+        QString createdAt;
+        qint64 rowid = 0;
+        bool operator==(const Cursor &) const = default;
+    };
+    struct CursorMessage
+    {
+        Message message; // without reactions and attachments
+        Cursor cursor;
+    };
+    // One page of a session's conversation history, newest first: messages whose role is not
+    // facilitator_internal or reaction, placed strictly before `before` (from the newest when
+    // absent) and strictly after `after` (no lower bound when absent), only the agent's own
+    // when `agentId` is given; at most `limit`. One statement whatever the session's size.
+    QList<CursorMessage> fetchHistoryPage(const QString &sessionId, int limit,
+        const std::optional<Cursor> &before, const std::optional<Cursor> &after = std::nullopt,
+        const std::optional<QString> &agentId = std::nullopt) const;
+
     // One message from a `messages` row with its reactions and attachments loaded by two
     // queries of its own.
     Message message(const SQLiteRow &row) const;

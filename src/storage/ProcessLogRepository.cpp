@@ -69,26 +69,50 @@ void ProcessLogRepository::insert(const ProcessLog &log) const
         });
 }
 
+namespace {
+
+const char kUpdateSql[]
+    = "UPDATE process_logs SET status = ?, stdout_preview = ?, stderr_preview = ?,\n"
+      "end_time = ?, exit_code = ?, token_estimate = ?, execution_ms = ?, message_id = ?, "
+      "role = ?, referenced_memory_ids = ?\n"
+      "WHERE id = ?";
+
+SQLiteParams updateParameters(const ProcessLog &log, SQLiteValue referencedMemoryIds)
+{
+    return {
+        SQLiteValue::text(rawValue(log.status)),
+        SQLiteValue::optionalText(log.stdoutPreview),
+        SQLiteValue::optionalText(log.stderrPreview),
+        SQLiteValue::optionalText(log.endTime),
+        SQLiteValue::optionalInteger(log.exitCode),
+        SQLiteValue::optionalInteger(log.tokenEstimate),
+        SQLiteValue::optionalInteger(log.executionMs),
+        SQLiteValue::optionalText(log.messageId),
+        SQLiteValue::text(log.role),
+        std::move(referencedMemoryIds),
+        SQLiteValue::text(log.id),
+    };
+}
+
+} // namespace
+
 void ProcessLogRepository::update(const ProcessLog &log) const
 {
+    db().execute(QString::fromLatin1(kUpdateSql), updateParameters(log, memoryIds(log.referencedMemoryIds)));
+}
+
+bool ProcessLogRepository::finishRunning(const ProcessLog &log) const
+{
+    return db().execute(QString::fromLatin1(kUpdateSql) + QStringLiteral(" AND status = 'running'"),
+               updateParameters(log, memoryIds(log.referencedMemoryIds)))
+        > 0;
+}
+
+void ProcessLogRepository::setMessageIdOfCompleted(const QString &id, const QString &messageId) const
+{
     db().execute(
-        QStringLiteral("UPDATE process_logs SET status = ?, stdout_preview = ?, stderr_preview = ?,\n"
-                       "end_time = ?, exit_code = ?, token_estimate = ?, execution_ms = ?, message_id = ?, "
-                       "role = ?, referenced_memory_ids = ?\n"
-                       "WHERE id = ?"),
-        {
-            SQLiteValue::text(rawValue(log.status)),
-            SQLiteValue::optionalText(log.stdoutPreview),
-            SQLiteValue::optionalText(log.stderrPreview),
-            SQLiteValue::optionalText(log.endTime),
-            SQLiteValue::optionalInteger(log.exitCode),
-            SQLiteValue::optionalInteger(log.tokenEstimate),
-            SQLiteValue::optionalInteger(log.executionMs),
-            SQLiteValue::optionalText(log.messageId),
-            SQLiteValue::text(log.role),
-            memoryIds(log.referencedMemoryIds),
-            SQLiteValue::text(log.id),
-        });
+        QStringLiteral("UPDATE process_logs SET message_id = ? WHERE id = ? AND status = 'completed'"),
+        {SQLiteValue::text(messageId), SQLiteValue::text(id)});
 }
 
 QList<ProcessLog> ProcessLogRepository::fetchForSession(const QString &sessionId) const

@@ -20,6 +20,11 @@ public:
     // Writes the end-of-run fields; the session, agent, command, arguments and start time are
     // fixed at insert. An id without a row changes nothing.
     void update(const ProcessLog &log) const;
+    // The same, only while the row is still `running`: a run the user stopped from the process
+    // monitor stays `cancelled`. Returns whether the row changed.
+    bool finishRunning(const ProcessLog &log) const;
+    // Records the message a completed run produced; any other row is left alone.
+    void setMessageIdOfCompleted(const QString &id, const QString &messageId) const;
     // Oldest start first.
     QList<ProcessLog> fetchForSession(const QString &sessionId) const;
 };

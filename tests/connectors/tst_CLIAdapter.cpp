@@ -2,6 +2,7 @@
 #include "connectors/ClaudeAdapter.h"
 #include "connectors/CodexAdapter.h"
 #include "connectors/GeminiAdapter.h"
+#include "support/TempAppEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,91 +140,69 @@ private Q_SLOTS:
         QCOMPARE(chosen, expected);
     }
 
-    // Linux refuses an argument over 128 KiB: a prompt above the limit goes to standard input.
-    void largePromptGoesToStandardInput_data()
+    // A prompt on the command line is readable by every local user and one that starts with
+    // "-" is refused as an unknown option, so every prompt travels on standard input.
+    void promptAlwaysGoesToStandardInput_data()
     {
         QTest::addColumn<QString>("adapter");
-        QTest::addColumn<int>("promptBytes");
+        QTest::addColumn<QString>("prompt");
         QTest::addColumn<QStringList>("head");
-        QTest::addColumn<bool>("onStdin");
 
-        const int limit = int(CLIAdapter::kMaxArgumentBytes);
-        QTest::newRow("claude at the limit") << "claude" << limit << QStringList {"-p", "<prompt>"} << false;
-        QTest::newRow("claude over the limit")
-            << "claude" << limit + 1 << QStringList {"-p", "--setting-sources"} << true;
-        QTest::newRow("codex at the limit") << "codex" << limit << QStringList {"exec", "<prompt>"} << false;
-        QTest::newRow("codex over the limit")
-            << "codex" << limit + 1 << QStringList {"exec", "-", "--sandbox"} << true;
-        QTest::newRow("gemini over the limit")
-            << "gemini" << limit + 1 << QStringList {"-p", "", "--output-format"} << true;
+        const QString list = QStringLiteral("- first\n- second");
+        const QString option = QStringLiteral("--help me with this");
+        const QString large = bytes(150000);
+        QTest::newRow("claude, Markdown list") << "claude" << list << QStringList {"-p", "--setting-sources"};
+        QTest::newRow("claude, option-like") << "claude" << option << QStringList {"-p", "--setting-sources"};
+        QTest::newRow("claude, 150,000 bytes")
+            << "claude" << large << QStringList {"-p", "--setting-sources"};
+        QTest::newRow("codex, option-like") << "codex" << option << QStringList {"exec", "-", "--sandbox"};
+        QTest::newRow("codex, 150,000 bytes") << "codex" << large << QStringList {"exec", "-", "--sandbox"};
+        QTest::newRow("gemini, Markdown list")
+            << "gemini" << list << QStringList {"-p", "", "--output-format"};
+        QTest::newRow("gemini, 150,000 bytes")
+            << "gemini" << large << QStringList {"-p", "", "--output-format"};
     }
-    void largePromptGoesToStandardInput()
+    void promptAlwaysGoesToStandardInput()
     {
         QFETCH(QString, adapter);
-        QFETCH(int, promptBytes);
+        QFETCH(QString, prompt);
         QFETCH(QStringList, head);
-        QFETCH(bool, onStdin);
 
-        const QString prompt = bytes(promptBytes);
         const CLIAdapter &a = CLIAdapter::forType(*fromRawValue<AdapterType>(adapter));
         const CLICommand command = a.buildArguments(prompt, {});
-        head.replaceInStrings(QStringLiteral("<prompt>"), prompt);
         QCOMPARE(command.arguments.mid(0, head.size()), head);
-        QCOMPARE(command.standardInput.has_value(), onStdin);
-        if (onStdin)
-            QCOMPARE(*command.standardInput, prompt.toUtf8());
+        QCOMPARE(command.standardInput, std::optional<QByteArray>(prompt.toUtf8()));
         for (const QString &argument : command.arguments)
-            QVERIFY(argument.toUtf8().size() <= CLIAdapter::kMaxArgumentBytes);
-    }
-
-    // The limit counts UTF-8 bytes: 40,000 three-byte characters are 120,000 bytes.
-    void limitCountsUtf8Bytes()
-    {
-        const QString prompt = bytes(40000, QChar(0x3042));
-        QVERIFY(ClaudeAdapter().buildArguments(prompt, {}).standardInput.has_value());
-        QCOMPARE(
-            ClaudeAdapter().buildArguments(bytes(33000, QChar(0x3042)), {}).arguments.at(1).size(), 33000);
+            QVERIFY(!argument.contains(prompt));
     }
 
     void codexResumeUsesStandardInputToo()
     {
         AdapterOptions options;
         options.cliSessionId = QStringLiteral("id-1");
-        const CLICommand command
-            = CodexAdapter().buildArguments(bytes(CLIAdapter::kMaxArgumentBytes + 1), options);
+        const CLICommand command = CodexAdapter().buildArguments(QStringLiteral("-n 3"), options);
         QCOMPARE(command.arguments.mid(0, 4), (QStringList {"exec", "resume", "id-1", "-"}));
-        QVERIFY(command.standardInput);
+        QCOMPARE(command.standardInput, std::optional<QByteArray>("-n 3"));
     }
 
-    // The joined system prompt and prompt is one argument for codex, so their sum counts.
-    void codexCombinedPromptCountsTogether()
+    // Claude's system prompt carries the user's memories: it goes to an owner-only file in the
+    // private runtime folder (never the workspace, where an agent's git could commit it).
+    void systemPromptGoesToAPrivateFile()
     {
-        AdapterOptions options;
-        options.systemPrompt = bytes(60000);
-        const CLICommand command = CodexAdapter().buildArguments(bytes(60000, QLatin1Char('y')), options);
-        QCOMPARE(command.arguments.at(1), QStringLiteral("-"));
-        QCOMPARE(*command.standardInput,
-            (bytes(60000) + QStringLiteral("\n\n") + bytes(60000, QLatin1Char('y'))).toUtf8());
-    }
-
-    void largeSystemPromptGoesToAFileInTheWorkingFolder()
-    {
+        TempAppEnvironment env;
         QTemporaryDir workspace;
-        QVERIFY(workspace.isValid());
         AdapterOptions options;
         options.cwd = workspace.path();
-        options.systemPrompt = bytes(CLIAdapter::kMaxArgumentBytes + 10, QLatin1Char('s'));
+        options.systemPrompt = QStringLiteral("short system prompt");
         options.effort = QStringLiteral("low");
 
         const CLICommand command = ClaudeAdapter().buildArguments(QStringLiteral("short prompt"), options);
-        QVERIFY(!command.standardInput);
-        QCOMPARE(command.arguments.at(1), QStringLiteral("short prompt"));
         const qsizetype flag = command.arguments.indexOf(QStringLiteral("--system-prompt-file"));
         QVERIFY(flag > 0);
         QVERIFY(!command.arguments.contains(QStringLiteral("--system-prompt")));
         QCOMPARE(command.arguments.at(flag + 2), QStringLiteral("--effort"));
         const QString file = command.arguments.at(flag + 1);
-        QCOMPARE(QFileInfo(file).absolutePath(), QDir(workspace.path()).absolutePath());
+        QCOMPARE(QFileInfo(file).absolutePath(), env.runtimeDir() + QStringLiteral("/colloquin"));
         QCOMPARE(command.temporaryFiles.size(), 1);
         QCOMPARE(command.temporaryFiles.first().path, file);
         QVERIFY2(!QFileInfo::exists(file), "building a command must not touch the file system");
@@ -234,8 +213,12 @@ private Q_SLOTS:
         QCOMPARE(written.readAll(), options.systemPrompt->toUtf8());
         QCOMPARE(written.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
             QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(QFileInfo(file).absolutePath()).permissions()
+                & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther),
+            QFileDevice::Permissions());
         command.removeTemporaryFiles();
         QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(QDir(workspace.path()).isEmpty());
     }
 
     void writingRefusesAnExistingFile()

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 
@@ -42,7 +43,8 @@ private Q_SLOTS:
         // Quit once the version read hangs.
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
-            if (QFile::exists(pidFile)) {
+            // The shell creates the file before it writes the pid: wait for the content.
+            if (QFileInfo(pidFile).size() > 0) {
                 poll.stop();
                 CLIDetector::abortAll();
             }

@@ -1,6 +1,8 @@
 #include "connectors/ClaudeAdapter.h"
 #include "connectors/CliFixtures.h"
+#include "connectors/SandboxManager.h"
 
+#include <QFileInfo>
 #include <QTest>
 
 Q_DECLARE_METATYPE(AdapterOptions)
@@ -16,7 +18,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
 
         const QStringList head {
-            "-p", "hello", "--setting-sources", "project", "--strict-mcp-config", "--output-format", "json"};
+            "-p", "--setting-sources", "project", "--strict-mcp-config", "--output-format", "json"};
         const QString three = QStringLiteral("Edit,Write,Read");
 
         QTest::newRow("no options") << AdapterOptions()
@@ -46,8 +48,8 @@ private Q_SLOTS:
         QTest::newRow("every optional element in order") << all
                                                          << head
                 + QStringList {"--tools", three, "--allowedTools", three, "--resume", "sess-1",
-                    "--system-prompt", "You are \"Ann\"; be brief.", "--effort", "high",
-                    "--no-session-persistence", "--add-dir", "/tmp/a b", "--add-dir", "/tmp/c"};
+                    "--system-prompt-file", "<file>", "--effort", "high", "--no-session-persistence",
+                    "--add-dir", "/tmp/a b", "--add-dir", "/tmp/c"};
 
         AdapterOptions empties;
         empties.cliSessionId = QString();
@@ -55,18 +57,32 @@ private Q_SLOTS:
         empties.effort = QString();
         QTest::newRow("present but empty texts stay as empty arguments") << empties
                                                                          << head
-                + QStringList {"--tools", three, "--allowedTools", three, "--resume", "", "--system-prompt",
-                    "", "--effort", ""};
+                + QStringList {"--tools", three, "--allowedTools", three, "--resume", "",
+                    "--system-prompt-file", "<file>", "--effort", ""};
     }
     void arguments()
     {
         QFETCH(AdapterOptions, options);
         QFETCH(QStringList, expected);
         const CLICommand command = ClaudeAdapter().buildArguments(QStringLiteral("hello"), options);
-        QCOMPARE(command.arguments, expected);
+        QStringList arguments = command.arguments;
+        const qsizetype flag = arguments.indexOf(QStringLiteral("--system-prompt-file"));
+        if (flag >= 0)
+            arguments[flag + 1] = QStringLiteral("<file>");
+        QCOMPARE(arguments, expected);
         QVERIFY(command.executable.isEmpty());
-        QVERIFY(!command.standardInput);
-        QVERIFY(command.temporaryFiles.isEmpty());
+        // The prompt always travels on standard input, never as an argument.
+        QCOMPARE(command.standardInput, std::optional<QByteArray>(QByteArrayLiteral("hello")));
+        if (options.systemPrompt) {
+            // The system prompt goes to the private runtime folder, not the command line.
+            QCOMPARE(command.temporaryFiles.size(), 1);
+            QCOMPARE(command.temporaryFiles.first().path, command.arguments.at(flag + 1));
+            QCOMPARE(QFileInfo(command.temporaryFiles.first().path).absolutePath(),
+                QFileInfo(SandboxManager::authScriptFolder()).absoluteFilePath());
+            QCOMPARE(command.temporaryFiles.first().contents, options.systemPrompt->toUtf8());
+        } else {
+            QVERIFY(command.temporaryFiles.isEmpty());
+        }
     }
 
     void output_data()

@@ -17,7 +17,7 @@ private Q_SLOTS:
 
         QTest::newRow("no options: workspace-write sandbox")
             << AdapterOptions()
-            << QStringList {"exec", "hi", "--sandbox", "workspace-write", "--skip-git-repo-check", "-c",
+            << QStringList {"exec", "-", "--sandbox", "workspace-write", "--skip-git-repo-check", "-c",
                    "mcp_servers={}", "--json"};
 
         AdapterOptions full;
@@ -26,28 +26,28 @@ private Q_SLOTS:
         full.webSearchEnabled = true;
         QTest::newRow("new run with system prompt, folders and web search")
             << full
-            << QStringList {"exec", "Be terse.\n\nhi", "--sandbox", "workspace-write", "--add-dir", "/srv/a",
-                   "--add-dir", "/srv/b", "--skip-git-repo-check", "-c", "mcp_servers={}", "-c",
-                   "web_search=live", "--json"};
+            << QStringList {"exec", "-", "--sandbox", "workspace-write", "--add-dir", "/srv/a", "--add-dir",
+                   "/srv/b", "--skip-git-repo-check", "-c", "mcp_servers={}", "-c", "web_search=live",
+                   "--json"};
 
         AdapterOptions readOnly;
         readOnly.codexSandboxMode = QStringLiteral("read-only");
         QTest::newRow("read-only sandbox") << readOnly
-                                           << QStringList {"exec", "hi", "--sandbox", "read-only",
+                                           << QStringList {"exec", "-", "--sandbox", "read-only",
                                                   "--skip-git-repo-check", "-c", "mcp_servers={}", "--json"};
 
         AdapterOptions dangerous;
         dangerous.codexSandboxMode = QStringLiteral("danger-full-access");
         QTest::newRow("full-access sandbox")
             << dangerous
-            << QStringList {"exec", "hi", "--sandbox", "danger-full-access", "--skip-git-repo-check", "-c",
+            << QStringList {"exec", "-", "--sandbox", "danger-full-access", "--skip-git-repo-check", "-c",
                    "mcp_servers={}", "--json"};
 
         AdapterOptions unknownMode;
         unknownMode.codexSandboxMode = QStringLiteral("Read-Only");
         QTest::newRow("unknown sandbox mode runs as workspace-write")
             << unknownMode
-            << QStringList {"exec", "hi", "--sandbox", "workspace-write", "--skip-git-repo-check", "-c",
+            << QStringList {"exec", "-", "--sandbox", "workspace-write", "--skip-git-repo-check", "-c",
                    "mcp_servers={}", "--json"};
 
         AdapterOptions resume = full;
@@ -55,7 +55,7 @@ private Q_SLOTS:
         resume.codexSandboxMode = QStringLiteral("read-only");
         QTest::newRow("resume keeps the mode and passes folders as writable roots")
             << resume
-            << QStringList {"exec", "resume", "0199a213-81c0", "hi", "--skip-git-repo-check", "-c",
+            << QStringList {"exec", "resume", "0199a213-81c0", "-", "--skip-git-repo-check", "-c",
                    "mcp_servers={}", "-c", "web_search=live", "-c", "sandbox_mode=read-only", "-c",
                    "sandbox_workspace_write.writable_roots=[\"/srv/a\", \"/srv/b\"]", "--json"};
 
@@ -63,7 +63,7 @@ private Q_SLOTS:
         emptyId.cliSessionId = QString();
         QTest::newRow("an empty session id still resumes")
             << emptyId
-            << QStringList {"exec", "resume", "", "hi", "--skip-git-repo-check", "-c", "mcp_servers={}", "-c",
+            << QStringList {"exec", "resume", "", "-", "--skip-git-repo-check", "-c", "mcp_servers={}", "-c",
                    "sandbox_mode=workspace-write", "--json"};
     }
     void arguments()
@@ -72,7 +72,11 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         const CLICommand command = CodexAdapter().buildArguments(QStringLiteral("hi"), options);
         QCOMPARE(command.arguments, expected);
-        QVERIFY(!command.standardInput);
+        // The prompt (after the system prompt on a new run) always travels on standard input.
+        const QByteArray input = options.systemPrompt && !options.cliSessionId
+            ? options.systemPrompt->toUtf8() + "\n\nhi"
+            : QByteArrayLiteral("hi");
+        QCOMPARE(command.standardInput, std::optional<QByteArray>(input));
     }
 
     void writableRoots_data()

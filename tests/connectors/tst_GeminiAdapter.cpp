@@ -15,7 +15,7 @@ private Q_SLOTS:
         QTest::addColumn<AdapterOptions>("options");
         QTest::addColumn<QStringList>("expected");
 
-        const QStringList head {"-p", "hi", "--output-format", "json", "--approval-mode"};
+        const QStringList head {"-p", "", "--output-format", "json", "--approval-mode"};
         QTest::newRow("no options") << AdapterOptions() << head + QStringList {"yolo"};
 
         AdapterOptions resume;
@@ -41,7 +41,7 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         const CLICommand command = GeminiAdapter().buildArguments(QStringLiteral("hi"), options);
         QCOMPARE(command.arguments, expected);
-        QVERIFY(!command.standardInput);
+        QCOMPARE(command.standardInput, std::optional<QByteArray>(QByteArrayLiteral("hi")));
     }
 
     void output_data()

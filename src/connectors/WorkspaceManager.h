@@ -1,0 +1,30 @@
+#pragma once
+
+#include "connectors/WorkspaceFile.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// Lists the entries of session workspaces and other folders, newest first. The file-system work
+// runs on a worker thread and is awaited; nothing here fails, creates, writes or logs.
+class WorkspaceManager
+{
+public:
+    // `sandboxesFolder`: the folder holding one workspace per session id.
+    explicit WorkspaceManager(QString sandboxesFolder);
+
+    // The entries of the session's workspace modified at or after `since`.
+    QCoro::Task<QList<WorkspaceFile>> listFiles(QString sessionId, QDateTime since) const;
+    QCoro::Task<QList<WorkspaceFile>> listAllFiles(QString sessionId) const;
+    QCoro::Task<QList<WorkspaceFile>> scanDirectory(QString folderPath) const;
+
+    // The shallow listing itself, on the caller's thread: no dot entries, none of the reserved
+    // names ("CLAUDE.md", "GEMINI.md", "AGENTS.md", "NOTES.md"), links not followed, stable
+    // sort newest first. A missing or unreadable folder gives an empty list.
+    static QList<WorkspaceFile> scan(const QString &folderPath);
+
+private:
+    QString m_sandboxesFolder;
+};

@@ -1,0 +1,186 @@
+#include "runner/APITurn.h"
+
+#include "common/Clock.h"
+#include "common/Id.h"
+#include "common/Text.h"
+#include "connectors/ConnectorMutex.h"
+#include "memory/MemoryExtractor.h"
+#include "memory/MemoryService.h"
+#include "runner/AgentRunner.h"
+#include "runner/AgentRunnerError.h"
+#include "runner/MemoryFeedback.h"
+#include "runner/MessageSender.h"
+#include "runner/TokenEstimate.h"
+#include "runner/ToolOutput.h"
+#include "runner/TurnHistory.h"
+#include "runner/TurnText.h"
+#include "storage/DatabaseManager.h"
+#include "storage/MessageRepository.h"
+#include "storage/ProcessLogRepository.h"
+#include "storage/SessionRepository.h"
+
+namespace {
+
+constexpr int kHistoryLimit = 30;
+constexpr qsizetype kPreviewCharacters = 100000;
+
+QString errorText(const std::exception &error)
+{
+    if (const auto *known = dynamic_cast<const Error *>(&error))
+        return known->description();
+    return QString::fromLocal8Bit(error.what());
+}
+
+} // namespace
+
+QCoro::Task<QList<Message>> APITurn::run(AgentRunner *runner, TurnContext turn)
+{
+    const AgentRunner::Dependencies &deps = runner->dependencies();
+    DatabaseManager &storage = *deps.storage;
+    const Agent &agent = turn.agent;
+
+    SystemPromptInput input;
+    input.agent = agent;
+    input.members = turn.members;
+    input.conversationStyle = turn.conversationStyle;
+    input.purpose = turn.purpose;
+    input.customInstruction = turn.customInstruction;
+    input.sessionTitle = turn.sessionTitle;
+    input.sessionDescription = turn.sessionDescription;
+    input.userName = turn.userName;
+    input.memories = turn.memories;
+    input.extractMemories = turn.extractMemories;
+    input.relatedMembersSection = turn.relatedMembersSection;
+    input.relationshipHint = turn.relationshipHint;
+    input.maxCharacters = turn.maxCharacters;
+    input.includeMemorySections = true;
+    input.responseLanguage = turn.responseLanguage;
+    const QString systemPrompt = runner->prompts().buildSystemPrompt(input);
+
+    // History (a database error ends the turn before any status change).
+    const QList<Message> window
+        = TurnHistory::historyWindow(storage.messages(), turn.sessionId, kHistoryLimit);
+    const QString context = TurnHistory::formatWindow(window, turn.members, turn.userName);
+    QString promptText = turn.prompt;
+    if (!turn.isStateless() && !context.isEmpty()) {
+        if (TurnHistory::windowContainsPrompt(window, turn.prompt))
+            promptText = context;
+        else if (turn.speakerName)
+            promptText = context + QStringLiteral("\n\n[") + TurnText::shortTimestamp(deps.clock->now())
+                + QStringLiteral("] [") + *turn.speakerName + QStringLiteral("] said: ") + turn.prompt;
+        else
+            promptText = context + QStringLiteral("\n\n") + turn.prompt;
+    }
+
+    runner->setStatus(agent.id, AgentStatus::thinking);
+
+    const QString key = turn.connector.command;
+    ConnectorMutex::ReleaseAction release;
+    if (turn.mutexTimeout) {
+        const auto granted = co_await deps.mutex->acquire(key, *turn.mutexTimeout);
+        if (!granted) {
+            qCInfo(lcAgentRunner).noquote()
+                << QStringLiteral("[ConnectorMutex] Timeout for %1 (%2 API), skipping").arg(agent.name, key);
+            runner->setStatus(agent.id, AgentStatus::idle);
+            throw AgentRunnerError::mutexTimeout(key);
+        }
+        release = *granted;
+    } else {
+        release = co_await deps.mutex->acquire(key);
+    }
+
+    const QString model = ToolOutput::requestedModel(agent, turn.connector, QStringLiteral("default"));
+    ProcessLog log;
+    log.id = turn.sessionId + QLatin1Char('-') + agent.id + QStringLiteral("-api-") + newId().left(8);
+    log.sessionId = turn.sessionId;
+    log.agentId = agent.id;
+    log.command = QStringLiteral("API:")
+        + (turn.connector.apiConnectorType ? rawValue(*turn.connector.apiConnectorType)
+                                           : QStringLiteral("unknown"));
+    log.args = {QStringLiteral("model=") + model};
+    log.status = ProcessStatus::running;
+    log.startTime = TurnText::currentTimestamp(*deps.clock);
+    log.role = turn.role.rawValue();
+    const qint64 startMonotonic = deps.clock->monotonicMs();
+    try {
+        storage.processLogs().insert(log);
+    } catch (const std::exception &) {
+    }
+
+    auto finishFailed = [&](const std::exception &error) {
+        ProcessLog failed = log;
+        failed.status = ProcessStatus::failed;
+        failed.stderrPreview = errorText(error);
+        failed.endTime = TurnText::currentTimestamp(*deps.clock);
+        failed.exitCode = -1;
+        failed.executionMs = deps.clock->monotonicMs() - startMonotonic;
+        try {
+            storage.processLogs().finishRunning(failed);
+        } catch (const std::exception &) {
+        }
+        runner->setStatus(agent.id, AgentStatus::idle);
+        release();
+    };
+
+    MessageConnectorOptions options;
+    options.maxTokens = 4096;
+    options.webSearchEnabled = agent.webSearchEnabled;
+    runner->setStatus(agent.id, AgentStatus::speaking);
+    APIMessageResult reply;
+    try {
+        reply = co_await deps.sender->send(turn.connector, promptText, systemPrompt, model, options);
+    } catch (const std::exception &error) {
+        finishFailed(error);
+        throw;
+    }
+    const qint64 elapsedMs = deps.clock->monotonicMs() - startMonotonic;
+
+    MemoryExtractor::Extraction extraction = MemoryExtractor::extract(reply.content);
+    QString content = extraction.text;
+    if (Text::trimmed(content).isEmpty())
+        content = QStringLiteral("（メモリー抽出のみを実行しました）");
+    MemoryFeedback::resolveMemorySubjects(extraction.candidates, turn.members);
+    if (turn.extractMemories && !extraction.candidates.isEmpty())
+        deps.memory->saveCandidates(agent, extraction.candidates, turn.sessionId, turn.triggerMessageId);
+    if (turn.memoryEnabled && !turn.memories.isEmpty() && !Text::trimmed(content).isEmpty())
+        MemoryFeedback::updateMemoryConfidences(storage, turn.memories, {content}, false);
+
+    const qint64 tokenEstimate = reply.usage ? reply.usage->inputTokens + reply.usage->outputTokens
+                                             : qint64(estimateTokens(content));
+
+    Message message;
+    message.id = newId();
+    message.sessionId = turn.sessionId;
+    message.role = turn.role;
+    message.agentId = agent.id;
+    message.content = content;
+    message.metadata.executionTimeMs = elapsedMs;
+    message.metadata.tokenEstimate = tokenEstimate;
+    message.createdAt = TurnText::currentTimestamp(*deps.clock);
+    try {
+        storage.messages().insert(message);
+    } catch (const std::exception &error) {
+        finishFailed(error);
+        throw;
+    }
+    try {
+        storage.sessions().touch(turn.sessionId);
+    } catch (const std::exception &) {
+    }
+
+    ProcessLog completed = log;
+    completed.status = ProcessStatus::completed;
+    completed.messageId = message.id;
+    completed.stdoutPreview = Text::graphemePrefix(reply.content, kPreviewCharacters);
+    completed.endTime = TurnText::currentTimestamp(*deps.clock);
+    completed.exitCode = 0;
+    completed.tokenEstimate = tokenEstimate;
+    completed.executionMs = elapsedMs;
+    try {
+        storage.processLogs().finishRunning(completed);
+    } catch (const std::exception &) {
+    }
+    runner->setStatus(agent.id, AgentStatus::idle);
+    release();
+    co_return QList<Message> {message};
+}

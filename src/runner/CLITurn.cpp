@@ -1,0 +1,461 @@
+#include "runner/CLITurn.h"
+
+#include "common/Clock.h"
+#include "common/Id.h"
+#include "common/Text.h"
+#include "connectors/CLIAdapter.h"
+#include "connectors/ClaudeAdapter.h"
+#include "connectors/CodexAdapter.h"
+#include "connectors/ConnectorMutex.h"
+#include "connectors/SandboxManager.h"
+#include "connectors/WorkspaceManager.h"
+#include "memory/MemoryExtractor.h"
+#include "memory/MemoryService.h"
+#include "runner/AgentRunner.h"
+#include "runner/AgentRunnerError.h"
+#include "runner/AttachmentText.h"
+#include "runner/MemoryFeedback.h"
+#include "runner/TimedRun.h"
+#include "runner/TokenEstimate.h"
+#include "runner/ToolOutput.h"
+#include "runner/TurnText.h"
+#include "storage/DatabaseManager.h"
+#include "storage/MessageRepository.h"
+#include "storage/ProcessLogRepository.h"
+#include "storage/SessionRepository.h"
+#include "storage/SessionSettingsRepository.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+constexpr qint64 kDefaultTimeoutMs = 180000;
+constexpr qsizetype kPreviewCharacters = 100000;
+constexpr qsizetype kStderrShown = 300;
+
+bool writeAtomically(const QString &path, const QByteArray &contents)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() && file.commit();
+}
+
+QString errorText(const std::exception &error)
+{
+    if (const auto *known = dynamic_cast<const Error *>(&error))
+        return known->description();
+    return QString::fromLocal8Bit(error.what());
+}
+
+// What the run left to clean up, whatever its outcome.
+struct RunFiles
+{
+    std::optional<QString> systemPromptFile;
+    std::optional<QString> ephemeralFolder;
+};
+
+QCoro::Task<> cleanUp(SandboxManager *sandbox, RunFiles files)
+{
+    if (files.systemPromptFile)
+        QFile::remove(*files.systemPromptFile);
+    if (files.ephemeralFolder)
+        co_await sandbox->removeEphemeralDirectory(*files.ephemeralFolder);
+}
+
+} // namespace
+
+bool CLITurn::isAuthError(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    static const QStringList phrases {
+        QStringLiteral("401 unauthorized"),
+        QStringLiteral("403 forbidden"),
+        QStringLiteral("failed to refresh token"),
+        QStringLiteral("not logged in"),
+        QStringLiteral("authentication failed"),
+        QStringLiteral("authentication_error"),
+        QStringLiteral("permission_error"),
+        QStringLiteral("invalid_api_key"),
+    };
+    const QString lower = text.toLower();
+    for (const QString &phrase : phrases) {
+        if (lower.contains(phrase))
+            return true;
+    }
+    return false;
+}
+
+void CLITurn::seedNotesFile(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/NOTES.md");
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        return;
+    writeAtomically(path, QByteArrayLiteral("# Notes\n"));
+}
+
+QCoro::Task<QList<Message>> CLITurn::run(AgentRunner *runner, TurnContext turn)
+{
+    const AgentRunner::Dependencies &deps = runner->dependencies();
+    DatabaseManager &storage = *deps.storage;
+    const Agent &agent = turn.agent;
+    const CLIAdapter &adapter = CLIAdapter::forCommand(agent.connector, turn.connector);
+    const QString roleName = turn.role.rawValue();
+
+    // 1. The connector's turn.
+    ConnectorMutex::ReleaseAction release;
+    if (turn.mutexTimeout) {
+        const auto granted = co_await deps.mutex->acquire(agent.connector, *turn.mutexTimeout);
+        if (!granted) {
+            qCInfo(lcAgentRunner).noquote()
+                << QStringLiteral("[ConnectorMutex] Timeout for %1 (%2), skipping")
+                       .arg(agent.name, agent.connector);
+            runner->setStatus(agent.id, AgentStatus::idle);
+            throw AgentRunnerError::mutexTimeout(agent.connector);
+        }
+        release = *granted;
+    } else {
+        release = co_await deps.mutex->acquire(agent.connector);
+    }
+
+    const bool useEphemeralFolder = turn.isStateless();
+    runner->setStatus(agent.id, AgentStatus::speaking);
+
+    // Everything below ends with the agent idle and the connector released.
+    RunFiles files;
+    ProcessLog log;
+    std::optional<CLICommand> command;
+    ProcessResult result;
+    QDateTime startDate;
+    qint64 startMonotonic = 0;
+    std::exception_ptr runFailure;
+    try {
+        // 3. Working folder.
+        QString workingFolder;
+        if (useEphemeralFolder) {
+            workingFolder = deps.sandbox->createEphemeralDirectory();
+            files.ephemeralFolder = workingFolder;
+        } else {
+            workingFolder = co_await deps.sandbox->sessionWorkspace(turn.sessionId);
+        }
+
+        // 4. The instructions file the tool reads from its folder (claude gets a private file).
+        if (agent.connector != QLatin1String("claude")) {
+            const QString fileName = agent.connector == QLatin1String("gemini") ? QStringLiteral("GEMINI.md")
+                                                                                : QStringLiteral("AGENTS.md");
+            const QString path = workingFolder + QLatin1Char('/') + fileName;
+            writeAtomically(path, turn.fullSystemPrompt.toUtf8());
+            files.systemPromptFile = path;
+        }
+        // 5. Notes.
+        if (!useEphemeralFolder)
+            seedNotesFile(workingFolder);
+
+        // 6. System prompt option.
+        AdapterOptions options;
+        if (agent.connector == QLatin1String("gemini")) {
+            options.systemPrompt.reset();
+        } else if (agent.connector == QLatin1String("claude")) {
+            if (turn.cliSessionId && !turn.systemPromptChanged)
+                qCInfo(lcAgentRunner).noquote()
+                    << QStringLiteral("[SystemPrompt] Skipping unchanged core system prompt for %1")
+                           .arg(agent.name);
+            else
+                options.systemPrompt = turn.coreSystemPrompt;
+        } else {
+            options.systemPrompt = turn.fullSystemPrompt;
+        }
+
+        // 7. Attachments.
+        QString promptText = turn.promptText;
+        const QString attachmentText
+            = AttachmentText::sandboxAttachmentSection(turn.attachments, workingFolder);
+        if (!attachmentText.isEmpty())
+            promptText += QStringLiteral("\n\n") + attachmentText;
+
+        // 8. Command.
+        options.cwd = workingFolder;
+        if (!useEphemeralFolder)
+            options.cliSessionId = turn.cliSessionId;
+        options.webSearchEnabled = agent.webSearchEnabled;
+        options.noSessionPersistence = useEphemeralFolder;
+        options.effort = useEphemeralFolder ? std::optional<QString>(QStringLiteral("low")) : agent.effort;
+        options.bashToolEnabled = agent.bashToolEnabled;
+        options.codexSandboxMode = agent.codexSandboxMode;
+        options.geminiApprovalMode = agent.geminiApprovalMode;
+        for (const AdditionalDirectoryEntry &entry : turn.additionalDirectories) {
+            if (QFileInfo::exists(entry.path))
+                options.additionalDirectories.append(entry.path);
+        }
+        command = adapter.buildCommand(agent, turn.connector, promptText, options);
+
+        // 9-11. Environment and time limit.
+        const QHash<QString, QString> environment = deps.sandbox->environment(agent.connector);
+        qCDebug(lcAgentRunner).noquote()
+            << QStringLiteral("%1 command: %2").arg(agent.name, command->executable);
+        qint64 timeoutMs = kDefaultTimeoutMs;
+        try {
+            timeoutMs = storage.sessionSettings().getInt(
+                QStringLiteral("cli.timeoutMs"), turn.sessionId, kDefaultTimeoutMs);
+        } catch (const std::exception &) {
+        }
+        if (timeoutMs <= 0)
+            timeoutMs = kDefaultTimeoutMs;
+
+        // 12. Process log.
+        log.id = turn.sessionId + QLatin1Char('-') + agent.id + QLatin1Char('-') + newId().left(8);
+        log.sessionId = turn.sessionId;
+        log.agentId = agent.id;
+        log.command = command->executable;
+        log.args = command->arguments;
+        log.status = ProcessStatus::running;
+        log.startTime = TurnText::currentTimestamp(*deps.clock);
+        log.role = roleName;
+        QStringList memoryIds;
+        for (const AgentMemory &memory : turn.memories)
+            memoryIds.append(memory.id);
+        log.referencedMemoryIds = memoryIds;
+        startDate = deps.clock->now();
+        startMonotonic = deps.clock->monotonicMs();
+        try {
+            storage.processLogs().insert(log);
+        } catch (const std::exception &) {
+        }
+
+        // 13. The run.
+        command->writeTemporaryFiles();
+        TimedRun timed;
+        timed.id = log.id;
+        timed.executable = command->executable;
+        timed.arguments = command->arguments;
+        timed.cwd = workingFolder;
+        timed.environment = environment;
+        timed.input = command->standardInput;
+        timed.limit = std::chrono::milliseconds(timeoutMs);
+        timed.timeoutError
+            = [timeoutMs] { return std::make_exception_ptr(AgentRunnerError::timeout(timeoutMs)); };
+        result = co_await runWithTimeout(deps.launcher, timed);
+    } catch (...) {
+        runFailure = std::current_exception();
+    }
+    if (command)
+        command->removeTemporaryFiles();
+    co_await cleanUp(deps.sandbox, files);
+    const qint64 elapsedMs = deps.clock->monotonicMs() - startMonotonic;
+
+    if (runFailure) {
+        // A run that ended before its output could be handled still closes its record.
+        if (!log.id.isEmpty()) {
+            QString description;
+            try {
+                std::rethrow_exception(runFailure);
+            } catch (const std::exception &error) {
+                description = errorText(error);
+            } catch (...) {
+            }
+            ProcessLog failed = log;
+            failed.status = ProcessStatus::failed;
+            failed.endTime = TurnText::currentTimestamp(*deps.clock);
+            failed.executionMs = elapsedMs;
+            failed.stderrPreview = description;
+            try {
+                storage.processLogs().finishRunning(failed);
+            } catch (const std::exception &) {
+            }
+        }
+        runner->setStatus(agent.id, AgentStatus::idle);
+        release();
+        std::rethrow_exception(runFailure);
+    }
+
+    const QString &out = result.standardOutput;
+    const QString &err = result.standardError;
+    qCDebug(lcAgentRunner).noquote() << QStringLiteral(
+        "%1 role=%2 exitCode=%3 elapsed=%4ms stdout=%5chars stderr=%6chars")
+                                            .arg(agent.name, roleName)
+                                            .arg(result.exitCode)
+                                            .arg(elapsedMs)
+                                            .arg(Text::graphemeCount(out))
+                                            .arg(Text::graphemeCount(err));
+    if (result.exitCode != 0 && !err.isEmpty())
+        qCCritical(lcAgentRunner).noquote()
+            << QStringLiteral("%1 stderr: %2").arg(agent.name, Text::graphemePrefix(err, kStderrShown));
+
+    ProcessLog closing = log;
+    closing.stdoutPreview = Text::graphemePrefix(out, kPreviewCharacters);
+    closing.stderrPreview = Text::graphemePrefix(err, kPreviewCharacters);
+    closing.exitCode = result.exitCode;
+    closing.executionMs = elapsedMs;
+    auto finishLog = [&](ProcessStatus status, std::optional<qint64> tokens) {
+        closing.status = status;
+        closing.endTime = TurnText::currentTimestamp(*deps.clock);
+        closing.tokenEstimate = tokens;
+        try {
+            storage.processLogs().finishRunning(closing);
+        } catch (const std::exception &) {
+        }
+    };
+    auto clearToolSession = [&](const QString &logLine) {
+        if (!turn.cliSessionId)
+            return;
+        try {
+            storage.sessions().clearCliSessionId(turn.sessionId, agent.id);
+        } catch (const std::exception &) {
+        }
+        qCCritical(lcAgentRunner).noquote() << logLine.arg(agent.name);
+    };
+    auto endTurn = [&] {
+        runner->setStatus(agent.id, AgentStatus::idle);
+        release();
+    };
+
+    // 5. Failure test. A tool that says in its output that the run failed has failed too.
+    const bool isCodex = dynamic_cast<const CodexAdapter *>(&adapter) != nullptr;
+    const ToolOutput::Report report = ToolOutput::read(adapter, out);
+    const bool authFailure = isAuthError(err) || (!isCodex && isAuthError(out));
+    const bool codexRecovered = isCodex && result.exitCode != 0 && !report.codexWithoutReply
+        && !Text::trimmed(adapter.parseOutput(out)).isEmpty();
+    if ((result.exitCode != 0 || authFailure || report.reportedFailure) && !codexRecovered) {
+        finishLog(ProcessStatus::failed, std::nullopt);
+        clearToolSession(QStringLiteral("CLI session resume failed for %1, cleared session ID for fallback"));
+        QString detail = report.reportedFailure ? report.failureDetail : QString();
+        if (detail.isEmpty() && report.codexWithoutReply)
+            detail = report.codexError;
+        if (detail.isEmpty())
+            detail = Text::trimmed(Text::graphemePrefix(err, kStderrShown));
+        if (detail.isEmpty()) {
+            QStringList matching;
+            for (const QString &line : out.split(QLatin1Char('\n'))) {
+                if (line.contains(QLatin1String("ERROR")) || line.contains(QLatin1String("error:"))
+                    || line.contains(QLatin1String("Unauthorized")))
+                    matching.append(line);
+            }
+            detail = matching.isEmpty()
+                ? QStringLiteral("exit code ") + QString::number(result.exitCode)
+                : matching.mid(std::max<qsizetype>(0, matching.size() - 3)).join(QLatin1Char('\n'));
+        }
+        endTurn();
+        throw AgentRunnerError::cliFailed(agent.name, detail);
+    }
+
+    // 7. Reply texts; codex events without an agent message are no reply at all.
+    QStringList texts;
+    if (!report.codexWithoutReply) {
+        if (agent.showIntermediateMessages && !turn.isStateless()) {
+            texts = adapter.parseMessages(out);
+        } else {
+            const QString text = adapter.parseOutput(out);
+            if (!text.isEmpty())
+                texts = {text};
+        }
+    }
+
+    // 8. Parse check.
+    const QString trimmedOut = Text::trimmed(out);
+    const bool claudeEnvelope = dynamic_cast<const ClaudeAdapter *>(&adapter) != nullptr
+        && trimmedOut.contains(QLatin1String("\"result\""))
+        && trimmedOut.contains(QLatin1String("\"session_id\""));
+    if (TurnText::allBlank(texts)) {
+        if (!trimmedOut.isEmpty() && !claudeEnvelope && !report.codexWithoutReply) {
+            finishLog(ProcessStatus::failed, std::nullopt);
+            clearToolSession(QStringLiteral("Parse failure for %1 with CLI session, cleared for fallback"));
+            endTurn();
+            throw AgentRunnerError::parseError(agent.name, Text::graphemePrefix(trimmedOut, 200));
+        }
+        texts = {QStringLiteral("（ファイル操作を実行しました）")};
+    }
+
+    // 9-10. Memories block.
+    QStringList cleaned;
+    QList<MemoryCandidate> candidates;
+    for (const QString &text : std::as_const(texts)) {
+        MemoryExtractor::Extraction extraction = MemoryExtractor::extract(text);
+        cleaned.append(extraction.text);
+        candidates.append(extraction.candidates);
+    }
+    if (TurnText::allBlank(cleaned))
+        cleaned = {QStringLiteral("（メモリー抽出のみを実行しました）")};
+    MemoryFeedback::resolveMemorySubjects(candidates, turn.members);
+
+    // 11. Tool session id.
+    const std::optional<QString> parsedId = adapter.extractSessionId(out);
+    qCInfo(lcAgentRunner).noquote() << QStringLiteral("[CLI Session] %1 parsedSessionId=%2 role=%3")
+                                           .arg(agent.name, parsedId.value_or(QStringLiteral("nil")),
+                                               roleName);
+    if (parsedId && !turn.isStateless()) {
+        try {
+            storage.sessions().setCliSessionId(turn.sessionId, agent.id, *parsedId);
+            qCInfo(lcAgentRunner).noquote()
+                << QStringLiteral("[CLI Session] Saved session ID for %1: %2").arg(agent.name, *parsedId);
+        } catch (const std::exception &error) {
+            qCCritical(lcAgentRunner).noquote()
+                << QStringLiteral("[CLI Session] Failed to save session ID for %1: %2")
+                       .arg(agent.name, errorText(error));
+        }
+    }
+
+    // 12. Workspace entries the run created or changed.
+    QList<WorkspaceArtifact> artifacts;
+    if (!turn.isStateless()) {
+        const QList<WorkspaceFile> changed = co_await deps.workspace->listFiles(turn.sessionId, startDate);
+        for (const WorkspaceFile &file : changed)
+            artifacts.append({newId(), file.fileName, file.filePath, file.fileSize});
+    }
+
+    // 13-14. Memories.
+    if (turn.extractMemories && !candidates.isEmpty())
+        deps.memory->saveCandidates(agent, candidates, turn.sessionId, turn.triggerMessageId);
+    if (turn.memoryEnabled && !turn.memories.isEmpty() && !TurnText::allBlank(cleaned))
+        MemoryFeedback::updateMemoryConfidences(storage, turn.memories, cleaned, true);
+
+    // 15. Process log.
+    qint64 totalTokens = 0;
+    for (const QString &text : std::as_const(cleaned))
+        totalTokens += estimateTokens(text);
+    finishLog(ProcessStatus::completed, totalTokens);
+
+    // The prompt fingerprint counts once the tool session that received it has answered.
+    if (!turn.isStateless())
+        runner->storeFingerprint(turn);
+
+    // 16. Messages.
+    QList<Message> saved;
+    try {
+        for (qsizetype i = 0; i < cleaned.size(); ++i) {
+            Message message;
+            message.id = newId();
+            message.sessionId = turn.sessionId;
+            message.role = turn.role;
+            message.agentId = agent.id;
+            message.content = cleaned.at(i);
+            message.metadata.tokenEstimate = estimateTokens(cleaned.at(i));
+            if (i == cleaned.size() - 1) {
+                message.metadata.executionTimeMs = elapsedMs;
+                if (!artifacts.isEmpty())
+                    message.metadata.workspaceFiles = artifacts;
+            }
+            message.createdAt = TurnText::currentTimestamp(*deps.clock);
+            storage.messages().insert(message);
+            saved.append(message);
+        }
+    } catch (const std::exception &) {
+        endTurn();
+        throw;
+    }
+
+    // 17-18.
+    try {
+        storage.sessions().touch(turn.sessionId);
+    } catch (const std::exception &) {
+    }
+    if (!saved.isEmpty()) {
+        try {
+            storage.processLogs().setMessageIdOfCompleted(log.id, saved.last().id);
+        } catch (const std::exception &) {
+        }
+    }
+    endTurn();
+    co_return saved;
+}

@@ -1,0 +1,20 @@
+#include "runner/IntroductionError.h"
+
+QString IntroductionError::description() const
+{
+    switch (m_case) {
+    case Case::cliFailed:
+        return QStringLiteral("CLI execution failed: ") + m_detail;
+    case Case::apiFailed:
+        return QStringLiteral("API request failed: ") + m_detail;
+    case Case::connectorNotFound:
+        return QStringLiteral("Connector not found");
+    case Case::timeout:
+        return QStringLiteral("Self-introduction generation timed out");
+    case Case::emptyResponse:
+        return QStringLiteral("Empty response received");
+    case Case::notAvailable:
+        return QStringLiteral("Self-introduction generation is not available");
+    }
+    return {};
+}

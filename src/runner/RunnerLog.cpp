@@ -1,0 +1,3 @@
+#include "runner/RunnerLog.h"
+
+COLLOQUIN_LOG(lcAgentRunner, "AgentRunner")

@@ -1,0 +1,26 @@
+#include "runner/TimedRun.h"
+
+#include <QTimer>
+
+#include <memory>
+
+QCoro::Task<ProcessResult> runWithTimeout(ProcessLauncher *launcher, TimedRun run)
+{
+    auto timedOut = std::make_shared<bool>(false);
+    QTimer clock;
+    clock.setSingleShot(true);
+    clock.setTimerType(Qt::PreciseTimer);
+    const QString id = run.id;
+    QObject::connect(&clock, &QTimer::timeout, [launcher, id, timedOut] {
+        *timedOut = true;
+        launcher->cancel(id);
+    });
+    clock.start(run.limit);
+    ProcessResult result = co_await launcher->spawn(
+        run.id, run.executable, run.arguments, run.cwd, run.environment, [](const QString &) {},
+        [](const QString &) {}, run.input);
+    clock.stop();
+    if (*timedOut)
+        std::rethrow_exception(run.timeoutError());
+    co_return result;
+}

@@ -1,0 +1,207 @@
+#include "clients/APIError.h"
+#include "platform/MemorySecretStore.h"
+#include "runner/APIMessageSender.h"
+#include "runner/RunnerHarness.h"
+#include "storage/MessageRepository.h"
+#include "support/FakeHttpServer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QTest>
+
+namespace {
+
+void addAPIConnector(
+    RunnerHarness &h, const QString &command, APIConnectorType type, const QString &baseURL = {})
+{
+    Connector connector;
+    connector.command = command;
+    connector.connectorType = ConnectorType::api;
+    connector.apiConnectorType = type;
+    if (!baseURL.isEmpty())
+        connector.apiBaseURL = baseURL;
+    connector.detectedAt = QStringLiteral("2026-01-01T00:00:00Z");
+    h.storage.manager().connectors().upsert(connector);
+}
+
+} // namespace
+
+class TestAPITurn : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // One turn through the real API connector against a local server.
+    void turnThroughARealServer()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(FakeHttpReply::json(200,
+            R"({"choices":[{"message":{"role":"assistant","content":"Sure.\n<memories>[]</memories>"}}],"usage":{"prompt_tokens":1200,"completion_tokens":300}})"));
+        QNetworkAccessManager network;
+        MemorySecretStore secrets;
+        APIMessageConnector::Dependencies deps;
+        deps.secrets = &secrets;
+        deps.network = &network;
+        APIMessageSender sender(deps);
+
+        RunnerHarness h;
+        h.runner.reset();
+        AgentRunner::Dependencies runnerDeps;
+        runnerDeps.storage = &h.storage.manager();
+        runnerDeps.memory = &h.memory;
+        runnerDeps.launcher = &h.fakeLauncher;
+        runnerDeps.sender = &sender;
+        runnerDeps.mutex = &h.mutex;
+        runnerDeps.sandbox = &h.sandbox;
+        runnerDeps.workspace = &h.workspace;
+        runnerDeps.onDeviceModel = &h.model;
+        runnerDeps.clock = &h.clock;
+        h.runner = std::make_unique<AgentRunner>(
+            runnerDeps, SystemPromptBuilder(SystemLanguage({"en"}, QLocale::c())));
+        addAPIConnector(h, QStringLiteral("ollama"), APIConnectorType::openaiCompatible,
+            server.urlText(QStringLiteral("/v1")));
+
+        const QList<Message> saved = h.turn(h.agent(QStringLiteral("ollama")), QStringLiteral("What now?"),
+            MessageRole::Agent, QStringLiteral("Mika"), {QStringLiteral("/ignored/file.txt")});
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.first().content, QStringLiteral("Sure."));
+        QCOMPARE(saved.first().metadata.tokenEstimate, std::optional<qint64>(1500));
+        QVERIFY(saved.first().metadata.executionTimeMs);
+
+        const QJsonObject body = QJsonDocument::fromJson(server.lastRequest().body).object();
+        QCOMPARE(body.value(QStringLiteral("model")).toString(), QStringLiteral("default"));
+        const QJsonArray messages = body.value(QStringLiteral("messages")).toArray();
+        QCOMPARE(messages.size(), 2);
+        QVERIFY(messages.at(0)
+                    .toObject()
+                    .value(QStringLiteral("content"))
+                    .toString()
+                    .startsWith(QStringLiteral("# Environment")));
+        QVERIFY(messages.at(0)
+                    .toObject()
+                    .value(QStringLiteral("content"))
+                    .toString()
+                    .contains(QStringLiteral("## Memory Extraction (Important)")));
+        QCOMPARE(messages.at(1).toObject().value(QStringLiteral("content")).toString(),
+            QStringLiteral("What now?"));
+
+        const ProcessLog log = h.logs().first();
+        QCOMPARE(log.command, QStringLiteral("API:openaiCompatible"));
+        QCOMPARE(log.args, QStringList {QStringLiteral("model=default")});
+        QCOMPARE(log.status, ProcessStatus::completed);
+        QCOMPARE(log.exitCode, std::optional<qint64>(0));
+        QCOMPARE(log.messageId, std::optional(saved.first().id));
+        QCOMPARE(log.tokenEstimate, std::optional<qint64>(1500));
+        QVERIFY(log.id.startsWith(QStringLiteral("S1-A1-api-")));
+        QCOMPARE(h.runner->status(QStringLiteral("A1")), AgentStatus::idle);
+    }
+
+    void failureIsRecorded()
+    {
+        RunnerHarness h;
+        addAPIConnector(h, QStringLiteral("claude-api"), APIConnectorType::anthropic);
+        h.sender.push(std::make_exception_ptr(APIError::unauthorized(QStringLiteral("Claude API"))));
+        const QString error = h.failingTurn(h.agent(QStringLiteral("claude-api")), QStringLiteral("x"));
+        QCOMPARE(error, APIError::unauthorized(QStringLiteral("Claude API")).description());
+        const ProcessLog log = h.logs().first();
+        QCOMPARE(log.status, ProcessStatus::failed);
+        QCOMPARE(log.exitCode, std::optional<qint64>(-1));
+        QCOMPARE(log.stderrPreview, std::optional(error));
+        // Without a model of its own the agent asks for the connector's first built-in model.
+        QCOMPARE(
+            h.sender.calls.first().model, Connector::defaultModels(QStringLiteral("claude-api")).first().id);
+        QCOMPARE(log.args.first(), QStringLiteral("model=") + h.sender.calls.first().model);
+        QVERIFY(h.storage.manager().messages().fetchMessages(QStringLiteral("S1")).isEmpty());
+        QCOMPARE(h.runner->status(QStringLiteral("A1")), AgentStatus::idle);
+        QVERIFY(h.connectorFree(QStringLiteral("claude-api")));
+    }
+
+    void promptText_data()
+    {
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QString>("speaker"); // empty: none
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("stamped");
+        QTest::newRow("already in the window") << "earlier words"
+                                               << "Mika"
+                                               << "[Mika] said: earlier words" << false;
+        QTest::newRow("new, with speaker, time-stamped") << "new words"
+                                                         << "Mika"
+                                                         << "] [Mika] said: new words" << true;
+        QTest::newRow("new, without speaker") << "new words"
+                                              << ""
+                                              << "earlier words\n\nnew words" << false;
+    }
+    void promptText()
+    {
+        QFETCH(QString, prompt);
+        QFETCH(QString, speaker);
+        QFETCH(QString, ending);
+        QFETCH(bool, stamped);
+        RunnerHarness h;
+        addAPIConnector(h, QStringLiteral("ollama"), APIConnectorType::openaiCompatible);
+        h.storage.addMessage("M1", QStringLiteral("S1"), MessageRole::User, QStringLiteral("earlier words"));
+        h.storage.addMessage("M2", QStringLiteral("S1"), MessageRole::Agent,
+            QString::fromUtf8(R"({"action":"assign","assignees":["Ann"]})"),
+            QStringLiteral("2026-01-01T10:00:01Z"), QStringLiteral("A1"));
+        h.sender.pushText(QStringLiteral("ok"));
+        h.turn(h.agent(QStringLiteral("ollama")), prompt, MessageRole::Agent,
+            speaker.isEmpty() ? std::nullopt : std::optional(speaker));
+        const QString sent = h.sender.calls.first().prompt;
+        QVERIFY2(sent.endsWith(ending), qPrintable(sent));
+        QCOMPARE(sent.count(QStringLiteral("\n\n[")) == 1, stamped);
+        QVERIFY(!sent.contains(QStringLiteral("assignees")));
+    }
+
+    // Two turns on one API connector: the second is sent and recorded only once the first ended.
+    void turnsOnOneConnectorRunOneAfterAnother()
+    {
+        RunnerHarness h;
+        h.addBob();
+        addAPIConnector(h, QStringLiteral("ollama"), APIConnectorType::openaiCompatible);
+        h.sender.pushText(QStringLiteral("first"));
+        h.sender.pushText(QStringLiteral("second"));
+        h.sender.holdFirst = true;
+        Agent bob = h.agent(QStringLiteral("ollama"));
+        bob.id = QStringLiteral("B1");
+        bob.name = QStringLiteral("Bob");
+        auto first = h.runner->executeAgent(h.agent(QStringLiteral("ollama")), QStringLiteral("S1"),
+            QStringLiteral("a"), MessageRole::Agent, std::nullopt, std::nullopt, {}, std::nullopt);
+        auto second = h.runner->executeAgent(bob, QStringLiteral("S1"), QStringLiteral("b"),
+            MessageRole::Agent, std::nullopt, std::nullopt, {}, std::nullopt);
+        QTest::qWait(100);
+        QCOMPARE(h.sender.calls.size(), 1);
+        QCOMPARE(h.logs().size(), 1);
+        QCOMPARE(h.runner->status(QStringLiteral("A1")), AgentStatus::speaking);
+        QCOMPARE(h.runner->status(QStringLiteral("B1")), AgentStatus::thinking);
+        h.sender.holdFirst = false;
+        QCOMPARE(runTask(std::move(first)).first().content, QStringLiteral("first"));
+        QCOMPARE(runTask(std::move(second)).first().content, QStringLiteral("second"));
+        QCOMPARE(h.logs().size(), 2);
+    }
+
+    void memoryOnlyReplyAndMutexTimeout()
+    {
+        RunnerHarness h;
+        addAPIConnector(h, QStringLiteral("ollama"), APIConnectorType::openaiCompatible);
+        h.sender.pushText(QStringLiteral(
+            "<memories>[{\"category\":\"emotion\",\"content\":\"Happy\",\"about\":\"User\"}]</memories>"));
+        const QList<Message> saved = h.turn(h.agent(QStringLiteral("ollama")), QStringLiteral("x"));
+        QCOMPARE(saved.first().content, QStringLiteral("（メモリー抽出のみを実行しました）"));
+        QCOMPARE(saved.first().metadata.tokenEstimate, std::optional<qint64>(8));
+
+        const auto release = runTask(h.mutex.acquire(QStringLiteral("ollama")));
+        const QString error = h.failingTurn(h.agent(QStringLiteral("ollama")), QStringLiteral("y"),
+            MessageRole::Reaction, std::chrono::milliseconds(20));
+        release();
+        QCOMPARE(error, QStringLiteral("Connector mutex timeout for ollama"));
+        QCOMPARE(h.logs().size(), 1);
+        QCOMPARE(h.runner->status(QStringLiteral("A1")), AgentStatus::idle);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAPITurn)
+#include "tst_APITurn.moc"

@@ -1,0 +1,56 @@
+#include "connectors/ProcessManager.h"
+#include "runner/RunnerHarness.h"
+#include "support/ProcessProbe.h"
+
+#include <QFile>
+#include <QTest>
+
+// Turns through the real process manager and scripts that behave like the tools.
+class TestRealToolTurn : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The gemini script fails unless GEMINI.md is in its folder and that folder is trusted.
+    void geminiFindsItsInstructionsAndTrust()
+    {
+        ProcessManager manager;
+        RunnerHarness h(&manager);
+        h.setConnectorPath(QStringLiteral("gemini"), RunnerHarness::tool(QStringLiteral("runner-gemini.sh")));
+        const QList<Message> saved = h.turn(h.agent(QStringLiteral("gemini")), QStringLiteral("hello"),
+            MessageRole::Agent, std::nullopt, {}, std::nullopt, 20000);
+        QCOMPARE(saved.size(), 1);
+        QVERIFY2(saved.first().content.startsWith(QStringLiteral("GEMINI.md has ")),
+            qPrintable(saved.first().content));
+        const QString workspace = h.sandbox.baseDir() + QStringLiteral("/S1");
+        QVERIFY(!QFile::exists(workspace + QStringLiteral("/GEMINI.md")));
+        QVERIFY(QFile::exists(workspace + QStringLiteral("/NOTES.md")));
+        QCOMPARE(h.toolSession(), std::optional<QString>(QStringLiteral("gemini-session-1")));
+        // The file the run wrote is recorded with the reply.
+        QVERIFY(saved.first().metadata.workspaceFiles);
+        QCOMPARE(saved.first().metadata.workspaceFiles->first().fileName, QStringLiteral("reply.txt"));
+        QCOMPARE(h.logs().first().status, ProcessStatus::completed);
+    }
+
+    // A tool that never answers is stopped at the session's time limit; nothing is left running.
+    void hangingToolTimesOut()
+    {
+        ProcessManager manager(std::chrono::milliseconds(200));
+        RunnerHarness h(&manager);
+        h.setConnectorPath(QStringLiteral("codex"), RunnerHarness::tool(QStringLiteral("hang.sh")));
+        h.storage.manager().sessionSettings().set(
+            QStringLiteral("S1"), QStringLiteral("cli.timeoutMs"), QStringLiteral("300"));
+        QCOMPARE(h.failingTurn(h.agent(QStringLiteral("codex")), QStringLiteral("x")),
+            QStringLiteral("CLI process timed out after 300ms"));
+        const QList<qint64> pids
+            = ProcessProbe::readPids(h.sandbox.baseDir() + QStringLiteral("/S1/hang.pid"));
+        QCOMPARE(pids.size(), 1);
+        QVERIFY(!ProcessProbe::processAlive(pids.first()));
+        QVERIFY(manager.runningIds().isEmpty());
+        QCOMPARE(h.logs().first().status, ProcessStatus::failed);
+        QCOMPARE(h.runner->status(QStringLiteral("A1")), AgentStatus::idle);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRealToolTurn)
+#include "tst_RealToolTurn.moc"
