@@ -1,0 +1,148 @@
+#include "ui/agents/AgentEditorViewModel.h"
+
+#include "common/Id.h"
+#include "common/Text.h"
+#include "common/TimeFormat.h"
+#include "model/PersonaPresets.h"
+#include "runner/AgentConnectionTest.h"
+
+#include <QPointer>
+
+AgentEditorViewModel::AgentEditorViewModel(std::shared_ptr<AgentConnectionTest> test, QObject *parent)
+    : QObject(parent)
+    , m_test(std::move(test))
+{
+}
+
+AgentEditorViewModel::~AgentEditorViewModel()
+{
+    // Nothing may keep running for an editor that is gone.
+    if (m_isTesting)
+        m_test->cancel();
+}
+
+void AgentEditorViewModel::setTestResult(const std::optional<AgentTestResult> &result)
+{
+    m_testResult = result;
+    Q_EMIT testResultChanged();
+}
+
+void AgentEditorViewModel::load(const std::optional<Agent> &agent)
+{
+    if (!agent) {
+        setIsEditing(false);
+        setEditingId(std::nullopt);
+        setName(QString());
+        setConnector(QStringLiteral("claude"));
+        setPersona(QString());
+        setPersonaName(QString());
+        setTraits(TraitSelection());
+        setAvatar(AgentAvatar());
+        setModel(QString());
+        setWebSearchEnabled(false);
+        setBashToolEnabled(false);
+        setCodexSandboxMode(QStringLiteral("workspace-write"));
+        setGeminiApprovalMode(QStringLiteral("yolo"));
+        setEffort(QString());
+        setMemoryEnabled(true);
+        setShowIntermediateMessages(false);
+        setIntroduction(std::nullopt);
+        setPresetId(std::nullopt);
+        setIsOnVacation(false);
+        setIsFacilitator(false);
+        return;
+    }
+    setIsEditing(true);
+    setEditingId(agent->id);
+    setName(agent->name);
+    setConnector(agent->connector);
+    setPersona(agent->persona);
+    setPersonaName(agent->personaName);
+    setTraits(agent->traits);
+    setAvatar(agent->avatar);
+    setModel(agent->model.value_or(QString()));
+    setWebSearchEnabled(agent->webSearchEnabled);
+    setBashToolEnabled(agent->bashToolEnabled);
+    setCodexSandboxMode(agent->codexSandboxMode);
+    setGeminiApprovalMode(agent->geminiApprovalMode);
+    setEffort(agent->effort.value_or(QString()));
+    setMemoryEnabled(agent->memoryEnabled);
+    setShowIntermediateMessages(agent->showIntermediateMessages);
+    setIntroduction(agent->introduction);
+    setPresetId(agent->presetId);
+    // Saving from the editor must not send a vacationing agent back or demote a facilitator.
+    setIsOnVacation(agent->isOnVacation);
+    setIsFacilitator(agent->isFacilitator);
+}
+
+Agent AgentEditorViewModel::buildAgent() const
+{
+    Agent agent;
+    agent.id = m_editingId.value_or(newId());
+    agent.name = m_name;
+    agent.connector = m_connector;
+    agent.persona = m_persona;
+    agent.isFacilitator = m_isFacilitator;
+    agent.traits = m_traits;
+    agent.avatar = m_avatar;
+    agent.model = m_model.isEmpty() ? std::nullopt : std::optional<QString>(m_model);
+    agent.webSearchEnabled = m_webSearchEnabled;
+    agent.bashToolEnabled = m_bashToolEnabled;
+    agent.codexSandboxMode = m_codexSandboxMode;
+    agent.geminiApprovalMode = m_geminiApprovalMode;
+    agent.effort = m_effort.isEmpty() ? std::nullopt : std::optional<QString>(m_effort);
+    agent.isMuted = false;
+    agent.memoryEnabled = m_memoryEnabled;
+    agent.showIntermediateMessages = m_showIntermediateMessages;
+    agent.isOnVacation = m_isOnVacation;
+    agent.personaName = Text::trimmed(m_personaName);
+    agent.introduction = m_introduction;
+    agent.presetId = m_presetId;
+    agent.createdAt = TimeFormat::nowIso();
+    return agent;
+}
+
+void AgentEditorViewModel::applyPreset(const TraitPreset &preset)
+{
+    setPresetId(preset.id);
+    setTraits(preset.traits);
+    setPersona(preset.persona);
+    setPersonaName(preset.label);
+    if (m_name.isEmpty())
+        setName(preset.label);
+}
+
+bool AgentEditorViewModel::canSave() const
+{
+    return !Text::trimSpacesAndTabs(m_name).isEmpty() && m_testResult && m_testResult->success;
+}
+
+QString AgentEditorViewModel::personaDisplayName() const
+{
+    if (m_presetId) {
+        if (const std::optional<TraitPreset> preset = PersonaPresets::find(*m_presetId))
+            return preset->label;
+    }
+    return m_personaName;
+}
+
+QCoro::Task<> AgentEditorViewModel::testConnection()
+{
+    setIsTesting(true);
+    setTestResult(std::nullopt);
+    const quint64 generation = ++m_testGeneration;
+    std::shared_ptr<AgentConnectionTest> test = m_test;
+    QPointer<AgentEditorViewModel> self(this);
+    AgentTestResult result = co_await test->run(buildAgent());
+    if (!self || generation != m_testGeneration)
+        co_return;
+    setTestResult(result);
+    setIsTesting(false);
+}
+
+void AgentEditorViewModel::abandonTest()
+{
+    ++m_testGeneration;
+    m_test->cancel();
+    setIsTesting(false);
+}

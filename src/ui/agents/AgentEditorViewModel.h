@@ -1,0 +1,125 @@
+#pragma once
+
+#include "model/Agent.h"
+#include "model/AgentAvatar.h"
+#include "model/AgentTestResult.h"
+#include "model/TraitPreset.h"
+#include "model/TraitSelection.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class AgentConnectionTest;
+
+// The agent editor's working copy of one agent. Setters notify only when the value changes;
+// `testResult` notifies on every write. `load` keeps the agent's vacation and facilitator flags
+// and `buildAgent` writes them back (a new agent: false). GUI thread only.
+class AgentEditorViewModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `test` runs the connection test; never null.
+    explicit AgentEditorViewModel(std::shared_ptr<AgentConnectionTest> test, QObject *parent = nullptr);
+    ~AgentEditorViewModel() override;
+
+#define COLLOQUIN_EDITOR_FIELD(Type, name, Setter)                                                           \
+public:                                                                                                      \
+    const Type &name() const                                                                                 \
+    {                                                                                                        \
+        return m_##name;                                                                                     \
+    }                                                                                                        \
+    void Setter(const Type &value)                                                                           \
+    {                                                                                                        \
+        if (m_##name == value)                                                                               \
+            return;                                                                                          \
+        m_##name = value;                                                                                    \
+        Q_EMIT name##Changed();                                                                              \
+    }                                                                                                        \
+                                                                                                             \
+private:                                                                                                     \
+    Type m_##name
+
+    COLLOQUIN_EDITOR_FIELD(QString, name, setName);
+    COLLOQUIN_EDITOR_FIELD(QString, connector, setConnector) = QStringLiteral("claude");
+    COLLOQUIN_EDITOR_FIELD(QString, persona, setPersona);
+    COLLOQUIN_EDITOR_FIELD(QString, personaName, setPersonaName);
+    COLLOQUIN_EDITOR_FIELD(TraitSelection, traits, setTraits);
+    COLLOQUIN_EDITOR_FIELD(AgentAvatar, avatar, setAvatar);
+    COLLOQUIN_EDITOR_FIELD(QString, model, setModel);
+    COLLOQUIN_EDITOR_FIELD(bool, webSearchEnabled, setWebSearchEnabled) = false;
+    COLLOQUIN_EDITOR_FIELD(bool, bashToolEnabled, setBashToolEnabled) = false;
+    COLLOQUIN_EDITOR_FIELD(QString, codexSandboxMode, setCodexSandboxMode)
+        = QStringLiteral("workspace-write");
+    COLLOQUIN_EDITOR_FIELD(QString, geminiApprovalMode, setGeminiApprovalMode) = QStringLiteral("yolo");
+    COLLOQUIN_EDITOR_FIELD(QString, effort, setEffort);
+    COLLOQUIN_EDITOR_FIELD(bool, memoryEnabled, setMemoryEnabled) = true;
+    COLLOQUIN_EDITOR_FIELD(bool, showIntermediateMessages, setShowIntermediateMessages) = false;
+    COLLOQUIN_EDITOR_FIELD(std::optional<QString>, introduction, setIntroduction);
+    COLLOQUIN_EDITOR_FIELD(std::optional<QString>, presetId, setPresetId);
+    COLLOQUIN_EDITOR_FIELD(bool, isEditing, setIsEditing) = false;
+    COLLOQUIN_EDITOR_FIELD(std::optional<QString>, editingId, setEditingId);
+    COLLOQUIN_EDITOR_FIELD(bool, isTesting, setIsTesting) = false;
+    COLLOQUIN_EDITOR_FIELD(bool, isOnVacation, setIsOnVacation) = false;
+    COLLOQUIN_EDITOR_FIELD(bool, isFacilitator, setIsFacilitator) = false;
+#undef COLLOQUIN_EDITOR_FIELD
+
+public:
+    const std::optional<AgentTestResult> &testResult() const
+    {
+        return m_testResult;
+    }
+    // Always notifies, also for an equal value.
+    void setTestResult(const std::optional<AgentTestResult> &result);
+
+    // Fills the working copy from `agent`, or resets it to a new agent's values. Leaves
+    // isTesting and testResult alone.
+    void load(const std::optional<Agent> &agent);
+    // The record to save; a new id at every call for a new agent.
+    Agent buildAgent() const;
+    void applyPreset(const TraitPreset &preset);
+
+    // A name with something besides spaces and tabs, and a successful test.
+    bool canSave() const;
+    QString personaDisplayName() const;
+
+    // Runs the connection test on the record built now; isTesting is true throughout and
+    // testResult is cleared at the start and set at the end, unless the test was abandoned.
+    QCoro::Task<> testConnection();
+    // Stops a running test and drops its outcome (the sheet closed).
+    void abandonTest();
+
+Q_SIGNALS:
+    void nameChanged();
+    void connectorChanged();
+    void personaChanged();
+    void personaNameChanged();
+    void traitsChanged();
+    void avatarChanged();
+    void modelChanged();
+    void webSearchEnabledChanged();
+    void bashToolEnabledChanged();
+    void codexSandboxModeChanged();
+    void geminiApprovalModeChanged();
+    void effortChanged();
+    void memoryEnabledChanged();
+    void showIntermediateMessagesChanged();
+    void introductionChanged();
+    void presetIdChanged();
+    void isEditingChanged();
+    void editingIdChanged();
+    void isTestingChanged();
+    void isOnVacationChanged();
+    void isFacilitatorChanged();
+    void testResultChanged();
+
+private:
+    std::shared_ptr<AgentConnectionTest> m_test;
+    std::optional<AgentTestResult> m_testResult;
+    // Bumped by every test start and by abandonTest; an outcome from an older one is dropped.
+    quint64 m_testGeneration = 0;
+};
