@@ -10,6 +10,7 @@
 #include "ui/agents/AgentEditorViewModel.h"
 #include "ui/agents/AgentListViewModel.h"
 
+#include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -39,6 +40,41 @@ public:
     QCoro::Task<> ensureNotesFile(QString) override { co_return; }
     AgentStatus status(const QString &) const override { return AgentStatus::idle; }
 };
+
+QList<ConnectorModel> modelList(const QString &id)
+{
+    return {ConnectorModel {id, id}};
+}
+
+QCoro::Task<QList<ConnectorModel>> modelsAfter(int ms, QList<ConnectorModel> models)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
+    co_return models;
+}
+
+QCoro::Task<QList<ConnectorModel>> failingListing()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    throw std::runtime_error("listing failed");
+}
+
+// "slow-api" answers late, "fast-api" at once, "claude-api" fails.
+QCoro::Task<QList<ConnectorModel>> scriptedListing(Connector connector)
+{
+    if (connector.command == QLatin1String("slow-api"))
+        return modelsAfter(300, modelList(QStringLiteral("slow-model")));
+    if (connector.command == QLatin1String("fast-api"))
+        return modelsAfter(1, modelList(QStringLiteral("fast-model")));
+    return failingListing();
+}
+
+Connector connectorOf(const QString &command, ConnectorType type)
+{
+    Connector connector;
+    connector.command = command;
+    connector.connectorType = type;
+    return connector;
+}
 
 Agent fullAgent()
 {
@@ -310,6 +346,42 @@ private Q_SLOTS:
         model.reset();
         runTask(std::move(second), 10000);
         QVERIFY(m_processes->runningIds().isEmpty());
+    }
+
+    void staleModelFetchesAreDropped()
+    {
+        const QList<Connector> connectors {connectorOf(QStringLiteral("slow-api"), ConnectorType::api),
+            connectorOf(QStringLiteral("fast-api"), ConnectorType::api),
+            connectorOf(QStringLiteral("codex"), ConnectorType::cli),
+            connectorOf(QStringLiteral("claude-api"), ConnectorType::api)};
+        AgentEditorViewModel model(makeTest(), scriptedListing);
+
+        model.setConnector(QStringLiteral("slow-api"));
+        model.loadModels(connectors);
+        QVERIFY(model.isFetchingModels());
+        model.setConnector(QStringLiteral("fast-api"));
+        model.loadModels(connectors);
+        QTRY_VERIFY(!model.isFetchingModels());
+        QCOMPARE(model.dynamicModels(), modelList(QStringLiteral("fast-model")));
+        QTest::qWait(400); // the slow answer arrives and is dropped
+        QCOMPARE(model.dynamicModels(), modelList(QStringLiteral("fast-model")));
+
+        // A command-line connector ends the fetch in progress; its late answer is dropped.
+        model.setConnector(QStringLiteral("slow-api"));
+        model.loadModels(connectors);
+        model.setConnector(QStringLiteral("codex"));
+        model.loadModels(connectors);
+        QVERIFY(!model.isFetchingModels());
+        QTest::qWait(400);
+        QVERIFY(model.dynamicModels().isEmpty());
+
+        // A failed listing offers the built-in list; a model not in it is custom.
+        model.setConnector(QStringLiteral("claude-api"));
+        model.setModel(QStringLiteral("my-own-model"));
+        model.loadModels(connectors);
+        QTRY_VERIFY(!model.isFetchingModels());
+        QCOMPARE(model.dynamicModels(), Connector::defaultModels(QStringLiteral("claude-api")));
+        QVERIFY(model.isCustomModel());
     }
 
     void savingFromTheEditorKeepsTheVacationInTheTable()

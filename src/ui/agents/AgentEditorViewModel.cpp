@@ -1,6 +1,8 @@
 #include "ui/agents/AgentEditorViewModel.h"
 
+#include "common/Detach.h"
 #include "common/Id.h"
+#include "common/Logging.h"
 #include "common/Text.h"
 #include "common/TimeFormat.h"
 #include "model/PersonaPresets.h"
@@ -8,10 +10,71 @@
 
 #include <QPointer>
 
-AgentEditorViewModel::AgentEditorViewModel(std::shared_ptr<AgentConnectionTest> test, QObject *parent)
+// Defined with the connection test, which logs under the editor's name too.
+COLLOQUIN_DECLARE_LOG(lcAgentEditorVM)
+
+AgentEditorViewModel::AgentEditorViewModel(
+    std::shared_ptr<AgentConnectionTest> test, ModelFetcher fetchModels, QObject *parent)
     : QObject(parent)
     , m_test(std::move(test))
+    , m_fetchModels(std::move(fetchModels))
 {
+}
+
+QCoro::Task<QList<ConnectorModel>> AgentEditorViewModel::fetchWithAPI(
+    Connector connector, APIMessageConnector::Dependencies dependencies)
+{
+    std::unique_ptr<APIMessageConnector> api = co_await APIMessageConnector::create(connector, dependencies);
+    QList<ConnectorModel> models = co_await api->fetchModels();
+    co_return models;
+}
+
+void AgentEditorViewModel::loadModels(const QList<Connector> &connectors)
+{
+    const quint64 generation = ++m_modelGeneration;
+    setDynamicModels({});
+    for (const Connector &connector : connectors) {
+        if (connector.command != m_connector)
+            continue;
+        if (connector.connectorType == ConnectorType::api) {
+            setIsFetchingModels(true);
+            detach(
+                fetchModelsTask(connector, generation), lcAgentEditorVM(), QStringLiteral("Fetching models"));
+            return;
+        }
+        break;
+    }
+    setIsFetchingModels(false);
+}
+
+QCoro::Task<> AgentEditorViewModel::fetchModelsTask(Connector connector, quint64 generation)
+{
+    QPointer<AgentEditorViewModel> self(this);
+    QList<ConnectorModel> models;
+    bool fetched = false;
+    if (m_fetchModels) {
+        try {
+            QCoro::Task<QList<ConnectorModel>> fetch = m_fetchModels(connector);
+            models = co_await std::move(fetch);
+            fetched = true;
+        } catch (const std::exception &) {
+            // The built-in list stands in, as for a connector without a listing.
+        }
+    }
+    if (!fetched)
+        models = Connector::defaultModels(connector.command);
+    if (!self || generation != m_modelGeneration)
+        co_return;
+    setDynamicModels(models);
+    setIsFetchingModels(false);
+    const QString model = m_model;
+    bool listed = false;
+    for (const ConnectorModel &entry : models)
+        listed = listed || entry.id == model;
+    if (!model.isEmpty() && !listed)
+        setIsCustomModel(true);
+    else if (m_isCustomModel && listed)
+        setIsCustomModel(false);
 }
 
 AgentEditorViewModel::~AgentEditorViewModel()

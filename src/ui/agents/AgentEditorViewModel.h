@@ -1,15 +1,20 @@
 #pragma once
 
+#include "clients/APIMessageConnector.h"
 #include "model/Agent.h"
 #include "model/AgentAvatar.h"
 #include "model/AgentTestResult.h"
+#include "model/Connector.h"
+#include "model/ConnectorModel.h"
 #include "model/TraitPreset.h"
 #include "model/TraitSelection.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,8 +28,17 @@ class AgentEditorViewModel : public QObject
     Q_OBJECT
 
 public:
-    // `test` runs the connection test; never null.
-    explicit AgentEditorViewModel(std::shared_ptr<AgentConnectionTest> test, QObject *parent = nullptr);
+    // An API connector's model list; throws when it cannot be read.
+    using ModelFetcher = std::function<QCoro::Task<QList<ConnectorModel>>(Connector)>;
+
+    // `test` runs the connection test; never null. Without `fetchModels` an API connector
+    // offers its built-in list.
+    explicit AgentEditorViewModel(
+        std::shared_ptr<AgentConnectionTest> test, ModelFetcher fetchModels = {}, QObject *parent = nullptr);
+
+    // The production fetcher: the connector's own listing with the stored credentials.
+    static QCoro::Task<QList<ConnectorModel>> fetchWithAPI(
+        Connector connector, APIMessageConnector::Dependencies dependencies);
     ~AgentEditorViewModel() override;
 
 #define COLLOQUIN_EDITOR_FIELD(Type, name, Setter)                                                           \
@@ -66,6 +80,9 @@ private:                                                                        
     COLLOQUIN_EDITOR_FIELD(bool, isTesting, setIsTesting) = false;
     COLLOQUIN_EDITOR_FIELD(bool, isOnVacation, setIsOnVacation) = false;
     COLLOQUIN_EDITOR_FIELD(bool, isFacilitator, setIsFacilitator) = false;
+    COLLOQUIN_EDITOR_FIELD(QList<ConnectorModel>, dynamicModels, setDynamicModels);
+    COLLOQUIN_EDITOR_FIELD(bool, isFetchingModels, setIsFetchingModels) = false;
+    COLLOQUIN_EDITOR_FIELD(bool, isCustomModel, setIsCustomModel) = false;
 #undef COLLOQUIN_EDITOR_FIELD
 
 public:
@@ -93,6 +110,12 @@ public:
     // Stops a running test and drops its outcome (the sheet closed).
     void abandonTest();
 
+    // Refreshes the model list for the selected connector (looked up in `connectors`). An API
+    // connector starts a fetch; only the latest fetch may set the list and end
+    // isFetchingModels, so a slow answer for an earlier choice is dropped. A command-line or
+    // unknown connector clears the list and ends a fetch in progress.
+    void loadModels(const QList<Connector> &connectors);
+
 Q_SIGNALS:
     void nameChanged();
     void connectorChanged();
@@ -115,10 +138,17 @@ Q_SIGNALS:
     void isTestingChanged();
     void isOnVacationChanged();
     void isFacilitatorChanged();
+    void dynamicModelsChanged();
+    void isFetchingModelsChanged();
+    void isCustomModelChanged();
     void testResultChanged();
 
 private:
+    QCoro::Task<> fetchModelsTask(Connector connector, quint64 generation);
+
     std::shared_ptr<AgentConnectionTest> m_test;
+    ModelFetcher m_fetchModels;
+    quint64 m_modelGeneration = 0;
     std::optional<AgentTestResult> m_testResult;
     // Bumped by every test start and by abandonTest; an outcome from an older one is dropped.
     quint64 m_testGeneration = 0;
