@@ -9,9 +9,11 @@
 #include "support/StorageFixture.h"
 #include "ui/agents/AgentEditorViewModel.h"
 #include "ui/agents/AgentListViewModel.h"
+#include "ui/agents/AvatarFiles.h"
 
 #include <QCoro/QCoroTimer>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -382,6 +384,26 @@ private Q_SLOTS:
         QTRY_VERIFY(!model.isFetchingModels());
         QCOMPARE(model.dynamicModels(), Connector::defaultModels(QStringLiteral("claude-api")));
         QVERIFY(model.isCustomModel());
+    }
+
+    void uploadedImageBecomesTheAvatarOnlyOnSuccess()
+    {
+        AgentEditorViewModel model(makeTest(), {}, AvatarFiles::importCustomImageAsync);
+        const QString good = m_tools.path() + QStringLiteral("/face.PNG");
+        QImage image(16, 16, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(good, "png"));
+        QCOMPARE(runTask(model.uploadAvatarImage(good), 10000), QString());
+        QVERIFY(model.avatar().isCustom());
+        QVERIFY(model.avatar().source().value.endsWith(QLatin1String(".png")));
+        QVERIFY(QFile::exists(AvatarFiles::customImagePath(model.avatar().source().value)));
+
+        const AgentAvatar before = model.avatar();
+        const QString bad = m_tools.path() + QStringLiteral("/face.gif");
+        QVERIFY(image.save(bad, "png"));
+        const QString warning = runTask(model.uploadAvatarImage(bad), 10000);
+        QVERIFY(warning.startsWith(QStringLiteral("画像を読み込めませんでした")));
+        QCOMPARE(model.avatar(), before);
     }
 
     void savingFromTheEditorKeepsTheVacationInTheTable()

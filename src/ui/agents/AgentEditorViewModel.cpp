@@ -1,6 +1,7 @@
 #include "ui/agents/AgentEditorViewModel.h"
 
 #include "common/Detach.h"
+#include "common/Error.h"
 #include "common/Id.h"
 #include "common/Logging.h"
 #include "common/Text.h"
@@ -13,12 +14,32 @@
 // Defined with the connection test, which logs under the editor's name too.
 COLLOQUIN_DECLARE_LOG(lcAgentEditorVM)
 
-AgentEditorViewModel::AgentEditorViewModel(
-    std::shared_ptr<AgentConnectionTest> test, ModelFetcher fetchModels, QObject *parent)
+AgentEditorViewModel::AgentEditorViewModel(std::shared_ptr<AgentConnectionTest> test,
+    ModelFetcher fetchModels, AvatarImporter importAvatar, QObject *parent)
     : QObject(parent)
     , m_test(std::move(test))
     , m_fetchModels(std::move(fetchModels))
+    , m_importAvatar(std::move(importAvatar))
 {
+}
+
+QCoro::Task<QString> AgentEditorViewModel::uploadAvatarImage(QString path)
+{
+    if (!m_importAvatar)
+        co_return QString();
+    QPointer<AgentEditorViewModel> self(this);
+    QString fileName;
+    QString warning;
+    try {
+        QCoro::Task<QString> import = m_importAvatar(path);
+        fileName = co_await std::move(import);
+    } catch (const Error &error) {
+        warning = error.description();
+    }
+    if (!self || !warning.isEmpty())
+        co_return warning;
+    setAvatar(AgentAvatar::custom(fileName));
+    co_return QString();
 }
 
 QCoro::Task<QList<ConnectorModel>> AgentEditorViewModel::fetchWithAPI(

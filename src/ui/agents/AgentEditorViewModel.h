@@ -31,10 +31,14 @@ public:
     // An API connector's model list; throws when it cannot be read.
     using ModelFetcher = std::function<QCoro::Task<QList<ConnectorModel>>(Connector)>;
 
+    // Stores a picked image as a custom avatar file and gives its file name; throws an Error
+    // whose description is the warning to show (AvatarFiles::importCustomImageAsync).
+    using AvatarImporter = std::function<QCoro::Task<QString>(QString)>;
+
     // `test` runs the connection test; never null. Without `fetchModels` an API connector
-    // offers its built-in list.
-    explicit AgentEditorViewModel(
-        std::shared_ptr<AgentConnectionTest> test, ModelFetcher fetchModels = {}, QObject *parent = nullptr);
+    // offers its built-in list; without `importAvatar` no image can be uploaded.
+    explicit AgentEditorViewModel(std::shared_ptr<AgentConnectionTest> test, ModelFetcher fetchModels = {},
+        AvatarImporter importAvatar = {}, QObject *parent = nullptr);
 
     // The production fetcher: the connector's own listing with the stored credentials.
     static QCoro::Task<QList<ConnectorModel>> fetchWithAPI(
@@ -116,6 +120,11 @@ public:
     // unknown connector clears the list and ends a fetch in progress.
     void loadModels(const QList<Connector> &connectors);
 
+    // Imports the image the user picked (the view owns the file dialog) and, on success, makes
+    // it the working copy's avatar. The warning to show, or the empty text on success; the
+    // avatar is unchanged on a failure.
+    QCoro::Task<QString> uploadAvatarImage(QString path);
+
 Q_SIGNALS:
     void nameChanged();
     void connectorChanged();
@@ -148,6 +157,7 @@ private:
 
     std::shared_ptr<AgentConnectionTest> m_test;
     ModelFetcher m_fetchModels;
+    AvatarImporter m_importAvatar;
     quint64 m_modelGeneration = 0;
     std::optional<AgentTestResult> m_testResult;
     // Bumped by every test start and by abandonTest; an outcome from an older one is dropped.
