@@ -1,0 +1,33 @@
+#include "ui/agents/CircularAvatar.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+QImage renderCircularAvatar(const QImage &source, double scale, QPointF offset)
+{
+    using namespace CircularAvatar;
+    QImage output(kOutputSide, kOutputSide, QImage::Format_ARGB32_Premultiplied);
+    output.fill(Qt::transparent);
+    if (source.isNull() || source.width() <= 0 || source.height() <= 0)
+        return output;
+
+    // Base size: the shorter side spans the crop circle at scale 1.
+    const double aspect = double(source.width()) / double(source.height());
+    const double baseWidth = aspect > 1.0 ? aspect * kCropSize : kCropSize;
+    const double baseHeight = aspect > 1.0 ? kCropSize : kCropSize / aspect;
+    const double w = baseWidth * scale;
+    const double h = baseHeight * scale;
+    const double left = (kCropSize - w) / 2.0 + offset.x();
+    const double top = (kCropSize - h) / 2.0 + offset.y();
+    const double k = double(kOutputSide) / kCropSize;
+
+    QPainter painter(&output);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath circle;
+    circle.addEllipse(QRectF(0, 0, kOutputSide, kOutputSide));
+    painter.setClipPath(circle);
+    painter.drawImage(QRectF(k * left, k * top, k * w, k * h), source, QRectF(source.rect()));
+    painter.end();
+    return output;
+}
