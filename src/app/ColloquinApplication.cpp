@@ -1,14 +1,18 @@
 #include "app/ColloquinApplication.h"
 
+#include "app/AnalyticsManager.h"
 #include "app/AppServices.h"
-#include "app/MainWindow.h"
+#include "app/AppViewModel.h"
 #include "common/Detach.h"
 #include "common/Logging.h"
 #include "connectors/CLIDetector.h"
 #include "connectors/ProcessManager.h"
 #include "connectors/SandboxManager.h"
 #include "platform/AppPaths.h"
+#include "platform/SignalBridge.h"
 #include "storage/DatabaseManager.h"
+
+#include <cstdio>
 
 COLLOQUIN_LOG(lcApp, "App")
 
@@ -16,29 +20,69 @@ ColloquinApplication::ColloquinApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Colloquin"));
-    setApplicationDisplayName(QStringLiteral("Colloquin"));
+    setApplicationDisplayName(QStringLiteral("Colloquin.AI"));
+    setApplicationVersion(QStringLiteral(COLLOQUIN_VERSION));
     setOrganizationDomain(QStringLiteral("colloquin.org"));
     setDesktopFileName(QString::fromLatin1(AppPaths::kAppIdentifier));
-    // No command-line tool, nor anything it started, may outlive the app; a detection still
-    // waiting on a worker thread would hold up the quit.
-    connect(this, &QCoreApplication::aboutToQuit, this, [] {
-        CLIDetector::abortAll();
-        ProcessManager::shared().stopAll();
-    });
+    // A kill or a session log-out quits through the event loop like the menu does.
+    m_signals = new SignalBridge(SignalBridge::quitSignals(), this);
+    connect(m_signals, &SignalBridge::received, this, &QCoreApplication::quit);
+    connect(this, &QCoreApplication::aboutToQuit, this, &ColloquinApplication::shutDown);
 }
 
 ColloquinApplication::~ColloquinApplication() = default;
 
-int ColloquinApplication::run()
+std::optional<int> ColloquinApplication::claimSingleInstance()
 {
-    DatabaseManager &storage = DatabaseManager::shared();
-    m_services = new AppServices(storage, this);
-    m_window = std::make_unique<MainWindow>();
-    if (const auto &fallback = storage.fallback())
-        m_window->showStorageWarning(fallback->path, fallback->error);
-    m_window->show();
+    m_instance = new SingleInstance(SingleInstance::defaultFolder(), this);
+    const SingleInstance::Message message = SingleInstance::currentLaunch(arguments());
+    switch (m_instance->claim(message)) {
+    case SingleInstance::Outcome::Primary:
+        connect(
+            m_instance, &SingleInstance::messageReceived, this, &ColloquinApplication::activationRequested);
+        return std::nullopt;
+    case SingleInstance::Outcome::HandedOver:
+        qCInfo(lcApp) << "Colloquin is already running; handed the launch over";
+        return 0;
+    case SingleInstance::Outcome::NoAnswer:
+        break;
+    }
+    std::fprintf(stderr, "%s\n",
+        qPrintable(QStringLiteral("Colloquin is already running but does not answer (%1). Not starting a "
+                                  "second copy on the same data.")
+                       .arg(m_instance->error())));
+    return 1;
+}
+
+void ColloquinApplication::openStorage()
+{
+    m_storage = &DatabaseManager::shared();
+    m_services = new AppServices(*m_storage, this);
+    m_appViewModel = new AppViewModel(*m_storage, m_services->memoryDecayPass(), this);
+    if (m_languageHook)
+        m_languageHook();
+}
+
+void ColloquinApplication::startLaunchTasks()
+{
     // Folders of one-off runs from the previous session are no longer in use.
     detach(SandboxManager::shared().removeAllEphemeralDirectories(), lcApp(),
         QStringLiteral("Removing ephemeral workspaces"));
-    return exec();
+    AnalyticsManager &analytics = m_services->analytics();
+    if (!analytics.isOptedOut() && analytics.isInitialized())
+        analytics.track(AnalyticsManager::Event::AppLaunched);
+}
+
+void ColloquinApplication::shutDown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    // The conversation engine's Orchestrator::shutDown() goes here, before the tools are
+    // stopped, once the engine is wired into the application.
+
+    // No command-line tool, nor anything it started, may outlive the app; a detection still
+    // waiting on a worker thread would hold up the quit. SIGTERM, then SIGKILL, within 3 s.
+    CLIDetector::abortAll();
+    ProcessManager::shared().stopAll();
 }
