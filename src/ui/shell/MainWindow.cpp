@@ -55,6 +55,8 @@ QFrame *divider(QWidget *parent)
     line->setFrameShadow(QFrame::Plain);
     line->setFixedHeight(1);
     line->setObjectName(QStringLiteral("divider"));
+    // Drawn in the separator colour (the palette's Mid role), not the text colour.
+    line->setForegroundRole(QPalette::Mid);
     return line;
 }
 
@@ -162,11 +164,26 @@ void MainWindow::refreshPlaceholder()
     text->setPalette(palette);
 }
 
+void MainWindow::refreshSegments()
+{
+    // The selected segment in the accent colour, the others as plain buttons.
+    for (QAbstractButton *segment : m_segments->buttons()) {
+        QPalette palette = QApplication::palette();
+        if (segment->isChecked()) {
+            palette.setColor(QPalette::Button, ThemeColors::current(ColorToken::Accent));
+            palette.setColor(QPalette::ButtonText, ThemeColors::current(ColorToken::OnAccent));
+        }
+        segment->setPalette(palette);
+    }
+}
+
 void MainWindow::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::ApplicationPaletteChange) {
         refreshPlaceholder();
+        refreshSegments();
+    }
 }
 
 MainWindow::~MainWindow()
@@ -271,6 +288,7 @@ QWidget *MainWindow::buildRightPanel(QWidget *parent)
     }
     connect(m_segments, &QButtonGroup::idClicked, this,
         [this](int id) { m_app.setRightPanelMode(AppViewModel::RightPanelMode(id)); });
+    connect(m_segments, &QButtonGroup::buttonToggled, this, &MainWindow::refreshSegments);
     column->addWidget(picker);
     column->addWidget(divider(m_rightPanel));
 

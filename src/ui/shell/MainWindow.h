@@ -88,6 +88,7 @@ private:
     QWidget *buildContent(QWidget *parent);
     QWidget *buildRightPanel(QWidget *parent);
     void refreshPlaceholder();
+    void refreshSegments();
     void updateSelection();
     void updateRightPanel();
     void updateTutorial();
