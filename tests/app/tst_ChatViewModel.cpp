@@ -16,8 +16,7 @@ class TestChatViewModel : public QObject
 private:
     static bool waitLoaded(ChatViewModel &vm)
     {
-        QSignalSpy loaded(&vm, &ChatViewModel::messagesLoaded);
-        return loaded.wait(5000);
+        return QTest::qWaitFor([&vm] { return !vm.isReadingMessages(); }, 5000);
     }
 
     int attachmentRows(ChatFixture &f, const QString &messageId)
@@ -83,7 +82,7 @@ private Q_SLOTS:
         f.vm->loadMessages(QStringLiteral("S2"));
         QVERIFY(f.vm->messages().isEmpty());
         QVERIFY(f.vm->messageIds().isEmpty());
-        QVERIFY(loaded.wait(5000));
+        QVERIFY(waitLoaded(*f.vm));
         QTest::qWait(50);
         // The superseded S1 read never lands.
         QCOMPARE(loaded.size(), 1);
