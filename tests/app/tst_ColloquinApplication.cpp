@@ -79,7 +79,7 @@ private Q_SLOTS:
         detach(runTool(pidFile), lcTest(), QStringLiteral("test run"));
         QTRY_VERIFY(!ProcessProbe::readPids(pidFile).isEmpty());
         const qint64 child = ProcessProbe::readPids(pidFile).first();
-        // Read again until it holds: under load the probe once saw the shell mid-exec as gone.
+        // Polled: under heavy parallel load a single read once reported the fresh child as gone.
         QTRY_VERIFY(ProcessProbe::processAlive(child));
 
         bool quitHandlerRan = false;
