@@ -1,10 +1,19 @@
 #include "app/AppServices.h"
 
+#include "app/AnalyticsManager.h"
+#include "app/LoggingAnalyticsClient.h"
+#include "app/SessionTaskTracker.h"
+#include "app/SettingsNotifier.h"
+#include "app/ToastManager.h"
+#include "app/TutorialTargetRegistry.h"
+#include "app/UpdateManager.h"
 #include "clients/ChatGPTAccountConfig.h"
 #include "clients/ChatGPTOAuthManager.h"
 #include "clients/FoundationModelConnector.h"
 #include "clients/KeychainStore.h"
 #include "common/Clock.h"
+#include "common/Detach.h"
+#include "common/Logging.h"
 #include "common/RandomSource.h"
 #include "common/Sleeper.h"
 #include "connectors/ConnectorMutex.h"
@@ -22,6 +31,9 @@
 #include "storage/DatabaseManager.h"
 
 #include <QNetworkAccessManager>
+#include <QPointer>
+
+COLLOQUIN_LOG(lcServices, "AppServices")
 
 AppServices::AppServices(DatabaseManager &storage, QObject *parent)
     : QObject(parent)
@@ -33,6 +45,13 @@ AppServices::AppServices(DatabaseManager &storage, QObject *parent)
     , m_account(std::make_unique<ChatGPTOAuthManager>(
           ChatGPTAccountConfig::standard(), *m_network, *m_keychain, *m_urlOpener, *m_clock))
     , m_memory(std::make_unique<MemoryService>(storage, *m_clock))
+    , m_analyticsClient(std::make_unique<LoggingAnalyticsClient>())
+    , m_analytics(new AnalyticsManager(storage.settings(), *m_analyticsClient, this))
+    , m_updates(new UpdateManager(this))
+    , m_settingsNotifier(new SettingsNotifier(this))
+    , m_toasts(new ToastManager(ToastManager::kDisplayTime, this))
+    , m_tutorialTargets(new TutorialTargetRegistry(this))
+    , m_sessionTasks(std::make_unique<SessionTaskTracker>())
 {
     // The sandbox manager lives for the whole process; storage only borrows it.
     storage.setSessionWorkspaceRemover(std::shared_ptr<SessionWorkspaceRemover>(
@@ -77,6 +96,22 @@ void AppServices::wireEngine(DatabaseManager &storage)
 }
 
 AppServices::~AppServices() = default;
+
+std::function<void()> AppServices::memoryDecayPass() const
+{
+    // Called on the app view model's worker. The pass itself is queued on the memory service's
+    // own worker, behind any save, so that two memory jobs never interleave.
+    QPointer<MemoryService> memory = m_memory.get();
+    return [memory] {
+        QMetaObject::invokeMethod(
+            memory,
+            [memory] {
+                if (memory)
+                    detach(memory->runDecay(), lcServices(), QStringLiteral("Memory decay"));
+            },
+            Qt::QueuedConnection);
+    };
+}
 
 APIMessageConnector::Dependencies AppServices::apiDependencies() const
 {

@@ -4,12 +4,14 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class AgentRunner;
 class FoundationModelConnector;
 class Orchestrator;
 class APIMessageSender;
+class AnalyticsManager;
 class ChatGPTOAuthManager;
 class IntroductionService;
 class OnDeviceModel;
@@ -19,8 +21,14 @@ class DesktopUrlOpener;
 class KeychainSecretStore;
 class KeychainStore;
 class MemoryService;
+class LoggingAnalyticsClient;
 class QNetworkAccessManager;
+class SessionTaskTracker;
+class SettingsNotifier;
 class SystemClock;
+class ToastManager;
+class TutorialTargetRegistry;
+class UpdateManager;
 
 // The application's long-lived services, created once at start-up and wired here, in one
 // place: the network access manager every API client shares, the Secret Service store, the
@@ -39,6 +47,16 @@ public:
     ChatGPTOAuthManager &account() const { return *m_account; }
     // Agent memory: retrieval, related members, background saving and decay.
     MemoryService &memory() const { return *m_memory; }
+    AnalyticsManager &analytics() const { return *m_analytics; }
+    UpdateManager &updates() const { return *m_updates; }
+    SettingsNotifier &settingsNotifier() const { return *m_settingsNotifier; }
+    ToastManager &toasts() const { return *m_toasts; }
+    TutorialTargetRegistry &tutorialTargets() const { return *m_tutorialTargets; }
+    // Which sessions have a greeting or retry running, shared by every chat view model.
+    SessionTaskTracker &sessionTasks() const { return *m_sessionTasks; }
+
+    // The memory decay pass the app view model starts once after its initial reads.
+    std::function<void()> memoryDecayPass() const;
 
     // What an API connector needs to reach its vendor with the stored credentials.
     APIMessageConnector::Dependencies apiDependencies() const;
@@ -70,4 +88,12 @@ private:
     AgentRunner *m_runner = nullptr; // owned by this object; after everything it uses
     std::shared_ptr<FoundationModelConnector> m_onDevice; // over m_onDeviceModel
     std::shared_ptr<Orchestrator> m_orchestrator;
+    std::unique_ptr<LoggingAnalyticsClient> m_analyticsClient;
+    // QObjects below are children of this object.
+    AnalyticsManager *m_analytics = nullptr;
+    UpdateManager *m_updates = nullptr;
+    SettingsNotifier *m_settingsNotifier = nullptr;
+    ToastManager *m_toasts = nullptr;
+    TutorialTargetRegistry *m_tutorialTargets = nullptr;
+    std::unique_ptr<SessionTaskTracker> m_sessionTasks;
 };
