@@ -288,10 +288,10 @@ private Q_SLOTS:
 
         runTask(f.vm->resumeConversation(session));
         QVERIFY(!f.vm->isLoading());
-        QCOMPARE(f.vm->messages().size(), 2);
-        QCOMPARE(f.vm->messages().last().content, QStringLiteral("let's go on"));
         QCOMPARE(f.runner.calls().first().prompt.count(QStringLiteral("ユーザー: q")), 1);
+        // The reply through the queue, then the volunteer's message of the follow-up.
         QTRY_COMPARE(f.vm->messages().size(), 3);
+        QCOMPARE(f.vm->messages().at(1).content, QStringLiteral("let's go on"));
         QCOMPARE(f.vm->messages().last().id, QStringLiteral("auto1"));
         QCOMPARE(f.engine.reactionCalls(), QList<QString> {f.vm->messages().at(1).id});
         QCOMPARE(f.engine.intentCalls().size(), 1);
