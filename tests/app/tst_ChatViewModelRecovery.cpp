@@ -255,8 +255,8 @@ private Q_SLOTS:
         const QString prompt = ChatPrompts::resume(session, facilitator, recent);
         QVERIFY(prompt.startsWith(
             QStringLiteral("会話の流れが止まっています。あなたは司会者です。\nセッション名: T\n目的: ")));
-        QVERIFY(prompt.contains(
-            QStringLiteral("\n参加メンバー: Mo\n\n最近の会話:\nユーザー: line 15\nMo: line 16\n不明: line 17\n")));
+        QVERIFY(prompt.contains(QStringLiteral(
+            "\n参加メンバー: Mo\n\n最近の会話:\nユーザー: line 15\nMo: line 16\n不明: line 17\n")));
         const QString conversation
             = prompt.section(QStringLiteral("最近の会話:\n"), 1).section(QStringLiteral("\n\n"), 0, 0);
         QCOMPARE(conversation.count(u'\n') + 1, 10);
