@@ -247,19 +247,8 @@ QCoro::Task<> ChatViewModel::landLoad(QString sessionId, quint64 epoch)
     const bool empty = list.isEmpty();
     resetMessages(std::move(list));
     Q_EMIT messagesLoaded();
-    if (!result.error) {
-        // The read marker is a write; it need not hold up the list.
-        QFuture<void> mark = QtConcurrent::run([storage, sessionId] {
-            try {
-                storage->db().execute(
-                    QStringLiteral("UPDATE sessions SET last_read_at = datetime('now') WHERE id = ?"),
-                    {SQLiteValue::text(sessionId)});
-            } catch (const Error &) {
-                // A missing read marker only leaves the unread count high.
-            }
-        });
-        Q_UNUSED(mark);
-    }
+    if (!result.error)
+        runReadMarker(sessionId);
     if (!result.error && empty)
         detach(startIcebreaker(sessionId), lcChatVM(), QStringLiteral("Greeting"));
 }
@@ -324,12 +313,19 @@ QCoro::Task<> ChatViewModel::startIcebreaker(QString sessionId)
 
 void ChatViewModel::runReadMarker(const QString &sessionId) const
 {
-    try {
-        m_services.storage->db().execute(
-            QStringLiteral("UPDATE sessions SET last_read_at = datetime('now') WHERE id = ?"),
-            {SQLiteValue::text(sessionId)});
-    } catch (const Error &) {
-    }
+    // A write: on the GUI thread it could wait for a worker's long read to release the
+    // connection, and nothing waits for it.
+    const DatabaseManager *storage = m_services.storage;
+    QFuture<void> mark = QtConcurrent::run([storage, sessionId] {
+        try {
+            storage->db().execute(
+                QStringLiteral("UPDATE sessions SET last_read_at = datetime('now') WHERE id = ?"),
+                {SQLiteValue::text(sessionId)});
+        } catch (const Error &) {
+            // A missing read marker only leaves the unread count high.
+        }
+    });
+    Q_UNUSED(mark);
 }
 
 // ---------------------------------------------------------------- display queue
