@@ -479,6 +479,54 @@ private Q_SLOTS:
         QCOMPARE(f.storage.manager().messages().fetchMessages(QStringLiteral("S1")).size(), 3);
     }
 
+    void messagesArrivingDuringALoadStayOnceAfterIt()
+    {
+        ChatFixture f;
+        const Agent a = f.agent(QStringLiteral("A"));
+        const Agent b = f.agent(QStringLiteral("B"));
+        f.addSession(QStringLiteral("S1"), {a});
+        for (int i = 0; i < 200; ++i)
+            f.storage.addMessage(
+                QStringLiteral("m%1").arg(i), QStringLiteral("S1"), MessageRole::User, QStringLiteral("x"));
+        f.vm->loadMessages(QStringLiteral("S1"));
+        // The notice enters the list while the read is under way.
+        QCoro::Task<> add = f.vm->addAgent(b);
+        QVERIFY(f.vm->isReadingMessages());
+        const QString noticeId = f.vm->messages().last().id;
+        QVERIFY(waitLoaded(*f.vm));
+        QCOMPARE(f.vm->messages().size(), 201);
+        QCOMPARE(f.ids(f.vm->messages()).count(noticeId), 1);
+        QCOMPARE(f.vm->messages().last().id, noticeId);
+        runTask(std::move(add));
+
+        QTRY_COMPARE(f.vm->messages().size(), 203); // the two members' comments
+    }
+
+    void commentsOfASessionNoLongerShownAreDropped()
+    {
+        ChatFixture f;
+        const Agent a = f.agent(QStringLiteral("A"));
+        const Agent b = f.agent(QStringLiteral("B"));
+        f.addSession(QStringLiteral("S1"), {a});
+        f.addSession(QStringLiteral("S2"), {a});
+        f.vm->loadMessages(QStringLiteral("S1"));
+        QVERIFY(waitLoaded(*f.vm));
+        f.engine.holdComments = true;
+        QCoro::Task<> add = f.vm->addAgent(b);
+        QTRY_COMPARE(f.engine.executeAgentsCalls().size(), 1);
+        f.vm->loadMessages(QStringLiteral("S2"));
+        QVERIFY(waitLoaded(*f.vm));
+        QSignalSpy thinking(f.vm.get(), &ChatViewModel::thinkingAgentIdsChanged);
+        f.engine.release();
+        runTask(std::move(add));
+        f.engine.waitForIdle();
+        QTest::qWait(30);
+        QVERIFY(f.vm->messages().isEmpty());
+        QCOMPARE(thinking.size(), 0);
+        // The comments were saved under S1 all the same.
+        QCOMPARE(f.storage.manager().messages().fetchMessages(QStringLiteral("S1")).size(), 3);
+    }
+
     void theLastMemberLeavesWithoutComments()
     {
         ChatFixture f;

@@ -82,6 +82,8 @@ public:
 
     // executeAgents: every agent neither muted nor away thinks, replies "<name>: comment" (stored)
     // and stops thinking.
+    // When set, each executeAgents run waits for release() before its first agent.
+    bool holdComments = false;
     // processReactions returns these intents and reports a reactions change when set.
     QHash<QString, AutonomousIntent> reactionIntents;
     // processIntents reports these (stored) messages.
