@@ -494,12 +494,15 @@ private Q_SLOTS:
         QVERIFY(f.vm->isReadingMessages());
         const QString noticeId = f.vm->messages().last().id;
         QVERIFY(waitLoaded(*f.vm));
-        QCOMPARE(f.vm->messages().size(), 201);
+        // The stored history first, then what arrived, once (a quick comment may be among them).
+        QVERIFY(f.vm->messages().size() >= 201);
         QCOMPARE(f.ids(f.vm->messages()).count(noticeId), 1);
-        QCOMPARE(f.vm->messages().last().id, noticeId);
+        QCOMPARE(f.vm->messages().at(200).id, noticeId);
         runTask(std::move(add));
 
         QTRY_COMPARE(f.vm->messages().size(), 203); // the two members' comments
+        const QStringList ids = f.ids(f.vm->messages());
+        QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 203);
     }
 
     void commentsOfASessionNoLongerShownAreDropped()
