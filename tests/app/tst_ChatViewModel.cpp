@@ -414,7 +414,8 @@ private Q_SLOTS:
         QCoro::Task<> send = f.vm->sendMessage(QStringLiteral("go"), s1, {});
         QTRY_COMPARE(f.vm->messages().size(), 1);
         f.engine.release();
-        QThread::msleep(200);
+        while (f.engine.reportsMade() < 4)
+            QThread::msleep(1);
         runTask(std::move(send));
         QCOMPARE(f.vm->messages().size(), 4);
         // The user's message directly, the three replies in one move, in order.
@@ -436,7 +437,8 @@ private Q_SLOTS:
         send = f.vm->sendMessage(QStringLiteral("again"), s1, {});
         QTRY_COMPARE(f.vm->thinkingAgentIds().size(), 1);
         f.engine.release();
-        QThread::msleep(200);
+        while (f.engine.reportsMade() < 7)
+            QThread::msleep(1);
         runTask(std::move(send));
         QCOMPARE(f.ids(f.vm->messages()).mid(5), (QStringList {QStringLiteral("r3"), QStringLiteral("r4")}));
         QVERIFY(f.vm->displayQueue().isEmpty());

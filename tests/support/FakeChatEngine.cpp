@@ -74,11 +74,13 @@ void FakeChatEngine::replay(const QList<Step> &steps, const Message &user, const
         switch (step.kind) {
         case Step::Kind::ReportUser:
             callbacks.onMessage(user);
+            ++m_reports;
             break;
         case Step::Kind::Report:
             if (step.store)
                 m_storage.messages().insert(step.message);
             callbacks.onMessage(step.message);
+            ++m_reports;
             break;
         case Step::Kind::ThinkingStarted:
             callbacks.onThinkingStarted(step.agentId);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 
@@ -89,6 +90,9 @@ public:
     // processIntents reports these (stored) messages.
     QList<Message> autonomousMessages;
 
+    // Messages reported so far by processUserMessage scripts (any thread may read it).
+    int reportsMade() const { return m_reports.load(); }
+
     QList<UserMessageCall> userMessageCalls() const;
     QList<ExecuteAgentsCall> executeAgentsCalls() const;
     QList<QString> reactionCalls() const; // message ids
@@ -119,5 +123,6 @@ private:
     QList<QString> m_intentCalls;
     QList<std::optional<QString>> m_stopCalls;
     QSemaphore m_holds;
+    std::atomic<int> m_reports {0};
     QThreadPool m_pool;
 };
