@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <stdexcept>
+#include <time.h>
 
 namespace {
 
@@ -66,6 +67,13 @@ public:
     QCoro::Task<> ensureNotesFile(QString) override { co_return; }
     AgentStatus status(const QString &) const override { return AgentStatus::idle; }
 };
+
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
 
 QString timeAt(int second)
 {
@@ -193,22 +201,32 @@ void loadViewModel(benchmark::State &state)
 
     QElapsedTimer sinceTick;
     double longestGapMs = 0;
+    // The GUI thread's own CPU time between two ticks: the part of a gap that is our work rather
+    // than the scheduler's delay on a busy machine.
+    double lastCpuMs = threadCpuMs();
+    double longestBusyMs = 0;
     QTimer ticker;
     ticker.setInterval(1);
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         longestGapMs = std::max(longestGapMs, sinceTick.nsecsElapsed() / 1e6);
         sinceTick.restart();
+        const double cpu = threadCpuMs();
+        longestBusyMs = std::max(longestBusyMs, cpu - lastCpuMs);
+        lastCpuMs = cpu;
     });
     ticker.start();
 
     double worstStall = 0;
+    double worstBusy = 0;
     for (auto _ : state) {
         state.PauseTiming();
         vm.loadMessages(f.other);
         waitForLoad(vm);
         sinceTick.restart();
         longestGapMs = 0;
+        lastCpuMs = threadCpuMs();
+        longestBusyMs = 0;
         state.ResumeTiming();
 
         vm.loadMessages(f.session);
@@ -217,10 +235,12 @@ void loadViewModel(benchmark::State &state)
         state.PauseTiming();
         // The last stretch since the final tick counts too.
         worstStall = std::max({worstStall, longestGapMs, sinceTick.nsecsElapsed() / 1e6});
+        worstBusy = std::max({worstBusy, longestBusyMs, threadCpuMs() - lastCpuMs});
         benchmark::DoNotOptimize(vm.messageModel()->rowCount());
         state.ResumeTiming();
     }
     state.counters["max_stall_ms"] = worstStall;
+    state.counters["max_busy_ms"] = worstBusy;
     state.counters["rows"] = vm.messageModel()->rowCount();
 }
 
@@ -253,5 +273,8 @@ int main(int argc, char **argv)
     const bool stallMet = stall >= 0 && stall <= kStallTargetMs;
     std::printf("%-38s %14.1f %14.1f %8s %7.1f  %s\n", "longest GUI-thread stall (ms)", stall, kStallTargetMs,
         "", kStallTargetMs, stallMet ? "ok" : "MISSED");
+    // Diagnostic, no target: how much of the longest gap the GUI thread itself was busy.
+    std::printf("%-38s %14.1f\n", "longest GUI-thread busy stretch (ms)",
+        reporter.counter("chat_load/view_model", "max_busy_ms"));
     return met && stallMet ? 0 : 1;
 }

@@ -22,6 +22,7 @@ COLLOQUIN_LOG(lcChatVM, "ChatVM")
 struct ChatViewModel::LoadResult
 {
     QList<Message> visible;
+    QSet<QString> ids; // of `visible`, built on the worker too
     qsizetype total = 0;
     std::optional<QString> error;
 };
@@ -144,9 +145,14 @@ void ChatViewModel::setDisplayQueue(const QList<Message> &queue)
 void ChatViewModel::resetMessages(QList<Message> messages)
 {
     m_model->beginResetModel();
-    m_messages = std::move(messages);
+    QList<Message> previous = std::exchange(m_messages, std::move(messages));
     m_model->endResetModel();
     Q_EMIT messagesChanged();
+    // Freeing a large session's messages takes milliseconds; a worker does it off the GUI thread.
+    if (previous.size() > kFreeOnWorkerThreshold) {
+        QFuture<void> release = QtConcurrent::run([list = std::move(previous)]() mutable { list.clear(); });
+        Q_UNUSED(release);
+    }
 }
 
 void ChatViewModel::appendMessages(const QList<Message> &messages)
@@ -189,36 +195,39 @@ void ChatViewModel::loadMessages(const QString &sessionId)
     }
     m_loadPending = true;
     m_arrivals.clear();
-    // The read starts on the next turn of the event loop, so its result never lands inside this
-    // call, and a load superseded before then reads nothing.
-    QPointer<ChatViewModel> self(this);
+    // The read runs on a worker; the watcher (a child, gone with this object) delivers the result
+    // through the event loop, never inside this call.
+    const DatabaseManager *storage = m_services.storage;
     const quint64 epoch = m_loadEpoch;
-    ChatPostBox::post([self, sessionId, epoch] {
-        if (self && self->m_loadEpoch == epoch)
-            detach(self->landLoad(sessionId, epoch), lcChatVM(), QStringLiteral("Loading messages"));
+    auto *watcher = new QFutureWatcher<LoadResult>(this);
+    connect(watcher, &QFutureWatcher<LoadResult>::finished, this, [this, watcher, sessionId, epoch] {
+        watcher->deleteLater();
+        if (m_loadEpoch == epoch)
+            landLoad(sessionId, watcher->result());
     });
+    watcher->setFuture(QtConcurrent::run([storage, sessionId] { return readMessages(storage, sessionId); }));
 }
 
-QCoro::Task<> ChatViewModel::landLoad(QString sessionId, quint64 epoch)
+ChatViewModel::LoadResult ChatViewModel::readMessages(
+    const DatabaseManager *storage, const QString &sessionId)
 {
-    QPointer<ChatViewModel> self(this);
-    const DatabaseManager *storage = m_services.storage;
-    QFuture<LoadResult> read = QtConcurrent::run([storage, sessionId] {
-        LoadResult result;
-        try {
-            result.visible = storage->messages().fetchMessages(sessionId);
-        } catch (const Error &error) {
-            result.error = error.description();
-            return result;
-        }
-        result.total = result.visible.size();
-        result.visible.removeIf([](const Message &message) { return MessageVisibility::isHidden(message); });
+    LoadResult result;
+    try {
+        result.visible = storage->messages().fetchMessages(sessionId);
+    } catch (const Error &error) {
+        result.error = error.description();
         return result;
-    });
-    LoadResult result = co_await read;
-    if (!self || m_loadEpoch != epoch)
-        co_return;
+    }
+    result.total = result.visible.size();
+    result.visible.removeIf([](const Message &message) { return MessageVisibility::isHidden(message); });
+    result.ids.reserve(result.visible.size());
+    for (const Message &message : std::as_const(result.visible))
+        result.ids.insert(message.id);
+    return result;
+}
 
+void ChatViewModel::landLoad(const QString &sessionId, LoadResult result)
+{
     m_loadPending = false;
     QList<Message> list;
     if (result.error) {
@@ -229,10 +238,7 @@ QCoro::Task<> ChatViewModel::landLoad(QString sessionId, quint64 epoch)
             qlonglong(result.total));
         list = std::move(result.visible);
     }
-    QSet<QString> ids;
-    ids.reserve(list.size() + m_arrivals.size());
-    for (const Message &message : std::as_const(list))
-        ids.insert(message.id);
+    QSet<QString> ids = std::move(result.ids);
     // What arrived while the read ran (a send's user message, a membership notice) stays.
     for (const Message &message : std::as_const(m_arrivals)) {
         if (!ids.contains(message.id)) {
@@ -247,19 +253,8 @@ QCoro::Task<> ChatViewModel::landLoad(QString sessionId, quint64 epoch)
     const bool empty = list.isEmpty();
     resetMessages(std::move(list));
     Q_EMIT messagesLoaded();
-    if (!result.error) {
-        // The read marker is a write; it need not hold up the list.
-        QFuture<void> mark = QtConcurrent::run([storage, sessionId] {
-            try {
-                storage->db().execute(
-                    QStringLiteral("UPDATE sessions SET last_read_at = datetime('now') WHERE id = ?"),
-                    {SQLiteValue::text(sessionId)});
-            } catch (const Error &) {
-                // A missing read marker only leaves the unread count high.
-            }
-        });
-        Q_UNUSED(mark);
-    }
+    if (!result.error)
+        runReadMarker(sessionId);
     if (!result.error && empty)
         detach(startIcebreaker(sessionId), lcChatVM(), QStringLiteral("Greeting"));
 }
@@ -324,12 +319,19 @@ QCoro::Task<> ChatViewModel::startIcebreaker(QString sessionId)
 
 void ChatViewModel::runReadMarker(const QString &sessionId) const
 {
-    try {
-        m_services.storage->db().execute(
-            QStringLiteral("UPDATE sessions SET last_read_at = datetime('now') WHERE id = ?"),
-            {SQLiteValue::text(sessionId)});
-    } catch (const Error &) {
-    }
+    // A write: on the GUI thread it could wait for a worker's long read to release the
+    // connection, and nothing waits for it.
+    const DatabaseManager *storage = m_services.storage;
+    QFuture<void> mark = QtConcurrent::run([storage, sessionId] {
+        try {
+            storage->db().execute(
+                QStringLiteral("UPDATE sessions SET last_read_at = datetime('now') WHERE id = ?"),
+                {SQLiteValue::text(sessionId)});
+        } catch (const Error &) {
+            // A missing read marker only leaves the unread count high.
+        }
+    });
+    Q_UNUSED(mark);
 }
 
 // ---------------------------------------------------------------- display queue

@@ -123,6 +123,8 @@ Q_SIGNALS:
     void searchFinished();
 
 private:
+    static constexpr qsizetype kFreeOnWorkerThreshold = 500;
+
     struct DrainToken
     {
         bool cancelled = false;
@@ -174,7 +176,8 @@ private:
     void onAutonomousMessage(const QString &sessionId, const Message &message);
     ChatCallbacks commentCallbacks(const QString &sessionId);
 
-    QCoro::Task<> landLoad(QString sessionId, quint64 epoch);
+    static LoadResult readMessages(const DatabaseManager *storage, const QString &sessionId);
+    void landLoad(const QString &sessionId, LoadResult result);
     QCoro::Task<> startIcebreaker(QString sessionId);
     QCoro::Task<> runSearches();
     static QCoro::Task<> resumeFollowUp(QPointer<ChatViewModel> self, ChatEngine *engine, QString sessionId,

@@ -414,7 +414,8 @@ private Q_SLOTS:
         QCoro::Task<> send = f.vm->sendMessage(QStringLiteral("go"), s1, {});
         QTRY_COMPARE(f.vm->messages().size(), 1);
         f.engine.release();
-        QThread::msleep(200);
+        while (f.engine.reportsMade() < 4)
+            QThread::msleep(1);
         runTask(std::move(send));
         QCOMPARE(f.vm->messages().size(), 4);
         // The user's message directly, the three replies in one move, in order.
@@ -436,7 +437,8 @@ private Q_SLOTS:
         send = f.vm->sendMessage(QStringLiteral("again"), s1, {});
         QTRY_COMPARE(f.vm->thinkingAgentIds().size(), 1);
         f.engine.release();
-        QThread::msleep(200);
+        while (f.engine.reportsMade() < 7)
+            QThread::msleep(1);
         runTask(std::move(send));
         QCOMPARE(f.ids(f.vm->messages()).mid(5), (QStringList {QStringLiteral("r3"), QStringLiteral("r4")}));
         QVERIFY(f.vm->displayQueue().isEmpty());
@@ -476,6 +478,57 @@ private Q_SLOTS:
         QTRY_COMPARE(f.vm->messages().size(), 3);
         QTRY_VERIFY(f.vm->thinkingAgentIds().isEmpty());
         QCOMPARE(f.runner.notesFileSessions(), QStringList {QStringLiteral("S1")});
+        QCOMPARE(f.storage.manager().messages().fetchMessages(QStringLiteral("S1")).size(), 3);
+    }
+
+    void messagesArrivingDuringALoadStayOnceAfterIt()
+    {
+        ChatFixture f;
+        const Agent a = f.agent(QStringLiteral("A"));
+        const Agent b = f.agent(QStringLiteral("B"));
+        f.addSession(QStringLiteral("S1"), {a});
+        for (int i = 0; i < 200; ++i)
+            f.storage.addMessage(
+                QStringLiteral("m%1").arg(i), QStringLiteral("S1"), MessageRole::User, QStringLiteral("x"));
+        f.vm->loadMessages(QStringLiteral("S1"));
+        // The notice enters the list while the read is under way.
+        QCoro::Task<> add = f.vm->addAgent(b);
+        QVERIFY(f.vm->isReadingMessages());
+        const QString noticeId = f.vm->messages().last().id;
+        QVERIFY(waitLoaded(*f.vm));
+        // The stored history first, then what arrived, once (a quick comment may be among them).
+        QVERIFY(f.vm->messages().size() >= 201);
+        QCOMPARE(f.ids(f.vm->messages()).count(noticeId), 1);
+        QCOMPARE(f.vm->messages().at(200).id, noticeId);
+        runTask(std::move(add));
+
+        QTRY_COMPARE(f.vm->messages().size(), 203); // the two members' comments
+        const QStringList ids = f.ids(f.vm->messages());
+        QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 203);
+    }
+
+    void commentsOfASessionNoLongerShownAreDropped()
+    {
+        ChatFixture f;
+        const Agent a = f.agent(QStringLiteral("A"));
+        const Agent b = f.agent(QStringLiteral("B"));
+        f.addSession(QStringLiteral("S1"), {a});
+        f.addSession(QStringLiteral("S2"), {a});
+        f.vm->loadMessages(QStringLiteral("S1"));
+        QVERIFY(waitLoaded(*f.vm));
+        f.engine.holdComments = true;
+        QCoro::Task<> add = f.vm->addAgent(b);
+        QTRY_COMPARE(f.engine.executeAgentsCalls().size(), 1);
+        f.vm->loadMessages(QStringLiteral("S2"));
+        QVERIFY(waitLoaded(*f.vm));
+        QSignalSpy thinking(f.vm.get(), &ChatViewModel::thinkingAgentIdsChanged);
+        f.engine.release();
+        runTask(std::move(add));
+        f.engine.waitForIdle();
+        QTest::qWait(30);
+        QVERIFY(f.vm->messages().isEmpty());
+        QCOMPARE(thinking.size(), 0);
+        // The comments were saved under S1 all the same.
         QCOMPARE(f.storage.manager().messages().fetchMessages(QStringLiteral("S1")).size(), 3);
     }
 

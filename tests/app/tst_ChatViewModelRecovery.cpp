@@ -255,8 +255,8 @@ private Q_SLOTS:
         const QString prompt = ChatPrompts::resume(session, facilitator, recent);
         QVERIFY(prompt.startsWith(
             QStringLiteral("会話の流れが止まっています。あなたは司会者です。\nセッション名: T\n目的: ")));
-        QVERIFY(prompt.contains(
-            QStringLiteral("\n参加メンバー: Mo\n\n最近の会話:\nユーザー: line 15\nMo: line 16\n不明: line 17\n")));
+        QVERIFY(prompt.contains(QStringLiteral(
+            "\n参加メンバー: Mo\n\n最近の会話:\nユーザー: line 15\nMo: line 16\n不明: line 17\n")));
         const QString conversation
             = prompt.section(QStringLiteral("最近の会話:\n"), 1).section(QStringLiteral("\n\n"), 0, 0);
         QCOMPARE(conversation.count(u'\n') + 1, 10);
@@ -288,10 +288,10 @@ private Q_SLOTS:
 
         runTask(f.vm->resumeConversation(session));
         QVERIFY(!f.vm->isLoading());
-        QCOMPARE(f.vm->messages().size(), 2);
-        QCOMPARE(f.vm->messages().last().content, QStringLiteral("let's go on"));
         QCOMPARE(f.runner.calls().first().prompt.count(QStringLiteral("ユーザー: q")), 1);
+        // The reply through the queue, then the volunteer's message of the follow-up.
         QTRY_COMPARE(f.vm->messages().size(), 3);
+        QCOMPARE(f.vm->messages().at(1).content, QStringLiteral("let's go on"));
         QCOMPARE(f.vm->messages().last().id, QStringLiteral("auto1"));
         QCOMPARE(f.engine.reactionCalls(), QList<QString> {f.vm->messages().at(1).id});
         QCOMPARE(f.engine.intentCalls().size(), 1);

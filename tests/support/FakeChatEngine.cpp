@@ -74,11 +74,13 @@ void FakeChatEngine::replay(const QList<Step> &steps, const Message &user, const
         switch (step.kind) {
         case Step::Kind::ReportUser:
             callbacks.onMessage(user);
+            ++m_reports;
             break;
         case Step::Kind::Report:
             if (step.store)
                 m_storage.messages().insert(step.message);
             callbacks.onMessage(step.message);
+            ++m_reports;
             break;
         case Step::Kind::ThinkingStarted:
             callbacks.onThinkingStarted(step.agentId);
@@ -143,26 +145,31 @@ QCoro::Task<QList<Message>> FakeChatEngine::executeAgents(QString sessionId, QLi
         m_executeAgentsCalls.append({sessionId, agents, prompt, triggerMessageId});
     }
     const DatabaseManager *storage = &m_storage;
-    QFuture<QList<Message>> run = QtConcurrent::run(&m_pool, [storage, sessionId, agents, callbacks] {
-        QList<Message> produced;
-        for (const Agent &agent : agents) {
-            if (agent.isMuted || agent.isOnVacation)
-                continue;
-            callbacks.onThinkingStarted(agent.id);
-            Message reply;
-            reply.id = newId();
-            reply.sessionId = sessionId;
-            reply.role = MessageRole::Agent;
-            reply.agentId = agent.id;
-            reply.content = agent.name + QStringLiteral(": comment");
-            reply.createdAt = TimeFormat::nowIso();
-            storage->messages().insert(reply);
-            callbacks.onMessage(reply);
-            callbacks.onThinkingEnded(agent.id);
-            produced.append(reply);
-        }
-        return produced;
-    });
+    const bool hold = holdComments;
+    QSemaphore *holds = &m_holds;
+    QFuture<QList<Message>> run
+        = QtConcurrent::run(&m_pool, [storage, sessionId, agents, callbacks, hold, holds] {
+              if (hold)
+                  holds->acquire();
+              QList<Message> produced;
+              for (const Agent &agent : agents) {
+                  if (agent.isMuted || agent.isOnVacation)
+                      continue;
+                  callbacks.onThinkingStarted(agent.id);
+                  Message reply;
+                  reply.id = newId();
+                  reply.sessionId = sessionId;
+                  reply.role = MessageRole::Agent;
+                  reply.agentId = agent.id;
+                  reply.content = agent.name + QStringLiteral(": comment");
+                  reply.createdAt = TimeFormat::nowIso();
+                  storage->messages().insert(reply);
+                  callbacks.onMessage(reply);
+                  callbacks.onThinkingEnded(agent.id);
+                  produced.append(reply);
+              }
+              return produced;
+          });
     const QList<Message> produced = co_await run;
     co_return produced;
 }

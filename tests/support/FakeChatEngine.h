@@ -8,6 +8,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 
@@ -82,10 +83,15 @@ public:
 
     // executeAgents: every agent neither muted nor away thinks, replies "<name>: comment" (stored)
     // and stops thinking.
+    // When set, each executeAgents run waits for release() before its first agent.
+    bool holdComments = false;
     // processReactions returns these intents and reports a reactions change when set.
     QHash<QString, AutonomousIntent> reactionIntents;
     // processIntents reports these (stored) messages.
     QList<Message> autonomousMessages;
+
+    // Messages reported so far by processUserMessage scripts (any thread may read it).
+    int reportsMade() const { return m_reports.load(); }
 
     QList<UserMessageCall> userMessageCalls() const;
     QList<ExecuteAgentsCall> executeAgentsCalls() const;
@@ -117,5 +123,6 @@ private:
     QList<QString> m_intentCalls;
     QList<std::optional<QString>> m_stopCalls;
     QSemaphore m_holds;
+    std::atomic<int> m_reports {0};
     QThreadPool m_pool;
 };
