@@ -2,6 +2,7 @@
 
 #include "app/AnalyticsManager.h"
 #include "app/LoggingAnalyticsClient.h"
+#include "app/OrchestratorChatEngine.h"
 #include "app/SessionTaskTracker.h"
 #include "app/SettingsNotifier.h"
 #include "app/ToastManager.h"
@@ -28,6 +29,8 @@
 #include "runner/APIMessageSender.h"
 #include "runner/AgentRunner.h"
 #include "runner/IntroductionService.h"
+#include "runner/SystemPromptBuilder.h"
+#include "storage/AttachmentManager.h"
 #include "storage/DatabaseManager.h"
 
 #include <QNetworkAccessManager>
@@ -91,8 +94,26 @@ void AppServices::wireEngine(DatabaseManager &storage)
     m_onDevice = std::make_shared<FoundationModelConnector>(*m_onDeviceModel);
     // The runner is owned here and outlives the engine, which borrows it.
     const std::shared_ptr<AgentTurnRunner> runner(m_runner, [](AgentTurnRunner *) {});
+    m_storage = &storage;
     m_orchestrator = Orchestrator::create(storage, runner, m_onDevice, std::make_shared<SystemRandomSource>(),
         std::make_shared<TimerSleeper>(), std::make_shared<SystemClock>());
+    m_chatEngine = std::make_unique<OrchestratorChatEngine>(m_orchestrator, ProcessManager::shared());
+}
+
+ChatServices AppServices::chatServices() const
+{
+    ChatServices services;
+    services.storage = m_storage;
+    services.engine = m_chatEngine.get();
+    services.runner = m_runner;
+    services.attachments = &AttachmentManager::shared();
+    services.analytics = m_analytics;
+    services.sessionTasks = m_sessionTasks.get();
+    const SystemPromptBuilder prompts;
+    services.responseLanguageInstruction
+        = [prompts](const QString &language) { return prompts.responseLanguageInstruction(language); };
+    services.systemLanguageCode = [prompts] { return prompts.systemLanguageCode(); };
+    return services;
 }
 
 AppServices::~AppServices() = default;

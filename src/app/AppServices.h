@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ChatServices.h"
 #include "clients/APIMessageConnector.h"
 
 #include <QObject>
@@ -10,6 +11,7 @@
 class AgentRunner;
 class FoundationModelConnector;
 class Orchestrator;
+class OrchestratorChatEngine;
 class APIMessageSender;
 class AnalyticsManager;
 class ChatGPTOAuthManager;
@@ -69,6 +71,9 @@ public:
     // The conversation engine: routing, strategies, reactions and unprompted turns. Shared,
     // because its background tasks keep the engine objects alive across suspensions.
     const std::shared_ptr<Orchestrator> &orchestrator() const { return m_orchestrator; }
+    // What every chat view model is built with: storage, the engine, the runner, attachments,
+    // analytics, the app-wide greeting/retry tracker and the response-language texts.
+    ChatServices chatServices() const;
 
 private:
     void wireRunner(DatabaseManager &storage);
@@ -88,6 +93,8 @@ private:
     AgentRunner *m_runner = nullptr; // owned by this object; after everything it uses
     std::shared_ptr<FoundationModelConnector> m_onDevice; // over m_onDeviceModel
     std::shared_ptr<Orchestrator> m_orchestrator;
+    std::unique_ptr<OrchestratorChatEngine> m_chatEngine;
+    DatabaseManager *m_storage = nullptr;
     std::unique_ptr<LoggingAnalyticsClient> m_analyticsClient;
     // QObjects below are children of this object.
     AnalyticsManager *m_analytics = nullptr;

@@ -1,4 +1,5 @@
 #include "app/AppServices.h"
+#include "app/ChatEngine.h"
 #include "clients/ChatGPTOAuthManager.h"
 #include "connectors/SandboxManager.h"
 #include "engine/Orchestrator.h"
@@ -48,10 +49,14 @@ private Q_SLOTS:
         AppServices services(*storage);
         storage->db().execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES ('S1', 't')"));
 
+        // Through the chat state's engine, as a chat view model calls it.
+        const ChatServices chat = services.chatServices();
+        QVERIFY(chat.storage && chat.engine && chat.runner && chat.attachments && chat.sessionTasks);
+        QVERIFY(!chat.responseLanguageInstruction(QStringLiteral("ja")).isEmpty());
         QList<Message> reported;
-        TurnCallbacks callbacks;
+        ChatCallbacks callbacks;
         callbacks.onMessage = [&reported](const Message &message) { reported.append(message); };
-        runTask(services.orchestrator()->processUserMessage(
+        runTask(chat.engine->processUserMessage(
                     QStringLiteral("S1"), QStringLiteral("こんにちは"), {}, callbacks),
             30000);
 
