@@ -6,11 +6,12 @@
 #include "model/Message.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The conversation engine as the chat state sees it. The application maps it onto the
@@ -37,14 +38,15 @@ public:
         = 0;
 
     // Lets the eligible members react to `message`; returns their intents by agent id.
-    virtual QCoro::Task<QMap<QString, AutonomousIntent>> processReactions(
-        QString sessionId, Message message, ChatCallbacks callbacks)
+    // `onReactionsChanged` (may be empty) follows each stored reaction.
+    virtual QCoro::Task<QHash<QString, AutonomousIntent>> processReactions(
+        QString sessionId, Message message, std::function<void()> onReactionsChanged)
         = 0;
 
-    // Lets the approved volunteers speak after `trigger`; each message goes through onMessage.
+    // Lets the approved volunteers speak after `trigger`; each message goes through `onMessage`.
     virtual QCoro::Task<> processIntents(QString sessionId, Message trigger,
-        QMap<QString, AutonomousIntent> intents, std::optional<Agent> facilitator, int depth,
-        ChatCallbacks callbacks)
+        QHash<QString, AutonomousIntent> intents, std::optional<Agent> facilitator,
+        std::function<void(const Message &message)> onMessage, int depth)
         = 0;
 
     // Stops every running tool process whose run id starts with `prefix` (every one when

@@ -189,7 +189,14 @@ void ChatViewModel::loadMessages(const QString &sessionId)
     }
     m_loadPending = true;
     m_arrivals.clear();
-    detach(landLoad(sessionId, m_loadEpoch), lcChatVM(), QStringLiteral("Loading messages"));
+    // The read starts on the next turn of the event loop, so its result never lands inside this
+    // call, and a load superseded before then reads nothing.
+    QPointer<ChatViewModel> self(this);
+    const quint64 epoch = m_loadEpoch;
+    ChatPostBox::post([self, sessionId, epoch] {
+        if (self && self->m_loadEpoch == epoch)
+            detach(self->landLoad(sessionId, epoch), lcChatVM(), QStringLiteral("Loading messages"));
+    });
 }
 
 QCoro::Task<> ChatViewModel::landLoad(QString sessionId, quint64 epoch)

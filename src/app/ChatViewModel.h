@@ -64,6 +64,8 @@ public:
     void setPendingAttachments(const QList<PendingAttachment> &attachments);
     const QSet<QString> &messageIds() const { return m_messageIds; }
     quint64 loadEpoch() const { return m_loadEpoch; }
+    // A load's read is under way; `messagesLoaded` follows when it lands.
+    bool isReadingMessages() const { return m_loadPending; }
 
     // --- Loading
     // Resets the transient state, moves the epoch and names the session at once (another

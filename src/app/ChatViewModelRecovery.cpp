@@ -295,25 +295,23 @@ QCoro::Task<> ChatViewModel::resumeConversation(Session session)
 QCoro::Task<> ChatViewModel::resumeFollowUp(QPointer<ChatViewModel> self, ChatEngine *engine,
     QString sessionId, Message message, std::optional<Agent> facilitator)
 {
-    ChatCallbacks reactionCallbacks;
-    reactionCallbacks.onReactionsChanged = [self] {
+    std::function<void()> onReactionsChanged = [self] {
         ChatPostBox::post([self] {
             if (self)
                 self->reloadReactions();
         });
     };
-    const QMap<QString, AutonomousIntent> intents
-        = co_await engine->processReactions(sessionId, message, reactionCallbacks);
+    const QHash<QString, AutonomousIntent> intents
+        = co_await engine->processReactions(sessionId, message, onReactionsChanged);
     if (intents.isEmpty())
         co_return;
-    ChatCallbacks speakerCallbacks;
-    speakerCallbacks.onMessage = [self, sessionId](const Message &spoken) {
+    std::function<void(const Message &)> onMessage = [self, sessionId](const Message &spoken) {
         ChatPostBox::post([self, sessionId, spoken] {
             if (self)
                 self->onAutonomousMessage(sessionId, spoken);
         });
     };
-    co_await engine->processIntents(sessionId, message, intents, facilitator, 0, speakerCallbacks);
+    co_await engine->processIntents(sessionId, message, intents, facilitator, onMessage, 0);
     if (self)
         self->reloadReactions();
 }
