@@ -1,15 +1,51 @@
+#include "common/Json.h"
 #include "support/StorageFixture.h"
 #include "ui/sessions/SessionSettingsViewModel.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
 using Overrides = QHash<QString, QString>;
+using Entries = QList<AdditionalDirectoryEntry>;
 Q_DECLARE_METATYPE(Overrides)
 
 namespace {
 
 const QString kSession = QStringLiteral("S1");
+const QString kDirectories = QStringLiteral("cli.additionalDirectories");
+
+// A session with two members that hold stored tool sessions, and a stored facilitator session.
+void addSessionWithToolSessions(StorageFixture &s)
+{
+    s.addSession(kSession);
+    s.addSession(QStringLiteral("S2"));
+    s.addAgent(QStringLiteral("A1"), QStringLiteral("Aki"), QStringLiteral("2026-01-01 00:00:00"));
+    s.addAgent(QStringLiteral("A2"), QStringLiteral("Ben"), QStringLiteral("2026-01-01 00:00:01"));
+    for (const char *sql : {"INSERT INTO session_agents (session_id, agent_id, cli_session_id) VALUES "
+                            "('S1', 'A1', 'c1'), ('S1', 'A2', 'c2'), ('S2', 'A1', 'other')",
+             "UPDATE sessions SET facilitator_cli_session_id = 'f1' WHERE id = 'S1'"})
+        s.db().execute(QLatin1String(sql));
+}
+
+// The stored tool session ids of S1's members and its facilitator, and of S2's member.
+QString toolSessions(StorageFixture &s)
+{
+    const auto row = s.db().queryFirst(QStringLiteral(
+        "SELECT (SELECT group_concat(coalesce(cli_session_id, '-'), ',') FROM (SELECT * FROM session_agents "
+        "ORDER BY session_id, agent_id)) || '|' || (SELECT coalesce(facilitator_cli_session_id, '-') FROM "
+        "sessions WHERE id = 'S1') AS ids"));
+    return Row::text(*row, QStringLiteral("ids"));
+}
+const QString kUntouched = QStringLiteral("c1,c2,other|f1");
+const QString kCleared = QStringLiteral("-,-,other|f1");
+
+QString makeFolder(const QString &path)
+{
+    QDir().mkpath(path);
+    return path;
+}
 
 } // namespace
 
@@ -191,6 +227,144 @@ private Q_SLOTS:
         model.removeOverride(QStringLiteral("memory.enabled"));
         QCOMPARE(model.sessionOverrides(),
             (Overrides {{QStringLiteral("memory.enabled"), QStringLiteral("false")}}));
+    }
+
+    void directoriesRoundTrip()
+    {
+        StorageFixture s;
+        addSessionWithToolSessions(s);
+        const QString home = makeFolder(QDir::homePath());
+        const QString docs = makeFolder(home + QStringLiteral("/docs"));
+        const QString shared = makeFolder(s.db().path() + QStringLiteral(".shared"));
+        SessionSettingsViewModel model(s.manager());
+        model.load(kSession);
+        QVERIFY(model.additionalDirectories().isEmpty());
+
+        QCOMPARE(model.addAdditionalDirectory({shared, QStringLiteral("共有"), false}), std::nullopt);
+        QCOMPARE(toolSessions(s), kCleared);
+        s.db().execute(
+            QStringLiteral("UPDATE session_agents SET cli_session_id = 'again' WHERE session_id = 'S1'"));
+        QCOMPARE(model.addAdditionalDirectory({QStringLiteral("~/docs"), QString(), true}), std::nullopt);
+        QCOMPARE(
+            model.addAdditionalDirectory({QStringLiteral("~"), QStringLiteral("home"), true}), std::nullopt);
+        QCOMPARE(toolSessions(s), kCleared);
+
+        // Another model reads what this one wrote, labels and flags included.
+        SessionSettingsViewModel other(s.manager());
+        other.load(kSession);
+        const Entries expected {{shared, QStringLiteral("共有"), false}, {docs, QString(), true},
+            {home, QStringLiteral("home"), true}};
+        QCOMPARE(other.additionalDirectories(), expected);
+        const auto stored
+            = Json::parseArray(s.manager().sessionSettings().get(kSession, kDirectories).value_or(QString()));
+        QVERIFY(stored);
+        QCOMPARE(stored->size(), 3);
+        QCOMPARE(stored->at(0).toObject().keys(), (QStringList {"label", "path", "readOnly"}));
+
+        // A path already listed changes nothing and keeps the tool sessions.
+        s.db().execute(QStringLiteral(
+            "UPDATE session_agents SET cli_session_id = 'c' || substr(agent_id, 2) WHERE session_id = 'S1'"));
+        QCOMPARE(model.addAdditionalDirectory({shared, QStringLiteral("again"), true}), std::nullopt);
+        QCOMPARE(model.additionalDirectories(), expected);
+        QCOMPARE(toolSessions(s), kUntouched);
+
+        // Updating replaces label and flag of the entry with that path.
+        model.updateAdditionalDirectory({docs, QStringLiteral("Docs"), false});
+        QCOMPARE(model.additionalDirectories().at(1),
+            (AdditionalDirectoryEntry {docs, QStringLiteral("Docs"), false}));
+        QCOMPARE(toolSessions(s), kCleared);
+        s.db().execute(QStringLiteral(
+            "UPDATE session_agents SET cli_session_id = 'c' || substr(agent_id, 2) WHERE session_id = 'S1'"));
+        model.updateAdditionalDirectory({QStringLiteral("/not/listed"), QStringLiteral("x"), true});
+        QCOMPARE(model.additionalDirectories().size(), 3);
+        QCOMPARE(toolSessions(s), kUntouched);
+
+        // Removing is saving the shorter list; an empty list removes the override.
+        model.saveAdditionalDirectories({}, true);
+        QVERIFY(!s.manager().sessionSettings().get(kSession, kDirectories));
+        QCOMPARE(model.effectiveValue(kDirectories), QStringLiteral("[]"));
+        QCOMPARE(toolSessions(s), kCleared);
+    }
+
+    void refusedDirectories_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("relative") << QStringLiteral("docs")
+                                  << QStringLiteral("フォルダが見つかりません: docs");
+        QTest::newRow("missing") << QStringLiteral("/no/such/folder")
+                                 << QStringLiteral("フォルダが見つかりません: /no/such/folder");
+        QTest::newRow("missing under home")
+            << QStringLiteral("~/nothing") << QStringLiteral("フォルダが見つかりません: %1/nothing");
+        QTest::newRow("a file") << QStringLiteral("~/file.txt")
+                                << QStringLiteral("フォルダではありません: %1/file.txt");
+        QTest::newRow("another user's home")
+            << QStringLiteral("~root") << QStringLiteral("フォルダが見つかりません: ~root");
+        QTest::newRow("empty") << QString() << QStringLiteral("フォルダが見つかりません: ");
+    }
+
+    void refusedDirectories()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, message);
+        StorageFixture s;
+        addSessionWithToolSessions(s);
+        const QString home = makeFolder(QDir::homePath());
+        QFile file(home + QStringLiteral("/file.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        SessionSettingsViewModel model(s.manager());
+        model.load(kSession);
+        const auto refusal = model.addAdditionalDirectory({path, QString(), true});
+        QCOMPARE(
+            refusal.value_or(QString()), message.contains(QLatin1String("%1")) ? message.arg(home) : message);
+        QVERIFY(!s.manager().sessionSettings().get(kSession, kDirectories));
+        QCOMPARE(toolSessions(s), kUntouched);
+    }
+
+    void legacyAndUnreadableDirectories_data()
+    {
+        QTest::addColumn<bool>("global"); // the text is the global row, else the session's override
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Entries>("entries");
+        QTest::addColumn<bool>("converted");
+
+        const Entries legacy {
+            {QStringLiteral("/srv/a"), QString(), true}, {QStringLiteral("/srv/b"), QString(), true}};
+        QTest::newRow("legacy override")
+            << false << QStringLiteral("[\"/srv/a\",\"/srv/b\"]") << legacy << true;
+        QTest::newRow("legacy global row")
+            << true << QStringLiteral("[\"/srv/a\",\"/srv/b\"]") << legacy << true;
+        QTest::newRow("not JSON") << false << QStringLiteral("/srv/a") << Entries {} << false;
+        QTest::newRow("object without readOnly")
+            << false << QStringLiteral("[{\"path\":\"/srv/a\",\"label\":\"\"}]") << Entries {} << false;
+        QTest::newRow("mixed array") << false << QStringLiteral("[\"/srv/a\",1]") << Entries {} << false;
+        QTest::newRow("an object") << true << QStringLiteral("{\"path\":\"/srv/a\"}") << Entries {} << false;
+    }
+
+    void legacyAndUnreadableDirectories()
+    {
+        QFETCH(bool, global);
+        QFETCH(QString, text);
+        QFETCH(Entries, entries);
+        QFETCH(bool, converted);
+        StorageFixture s;
+        addSessionWithToolSessions(s);
+        if (global)
+            s.manager().settings().set(kDirectories, text);
+        else
+            s.manager().sessionSettings().set(kSession, kDirectories, text);
+        SessionSettingsViewModel model(s.manager());
+        model.load(kSession);
+        QCOMPARE(model.additionalDirectories(), entries);
+        const auto override = s.manager().sessionSettings().get(kSession, kDirectories);
+        if (converted) {
+            QCOMPARE(AdditionalDirectoryEntry::listFromJson(override.value_or(QString())), entries);
+        } else {
+            QCOMPARE(override, global ? std::nullopt : std::optional<QString>(text));
+        }
+        QCOMPARE(toolSessions(s), kUntouched); // a conversion keeps the tool sessions
     }
 };
 

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "model/AdditionalDirectoryEntry.h"
 #include "model/SessionPurpose.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 class DatabaseManager;
 
@@ -42,6 +46,21 @@ public:
     void setValue(const QString &value, const QString &key);
     void setOverride(const QString &key, const QString &value);
     void removeOverride(const QString &key);
+
+    // The session's extra folders for the command-line tools ("cli.additionalDirectories" as
+    // in effect). The older form, an array of paths, is rewritten as the session's own value in
+    // the current form; stored tool sessions are kept. Unreadable text is an empty list.
+    QList<AdditionalDirectoryEntry> additionalDirectories();
+    // Stores the list (an empty one removes the override) and, when asked, makes every member
+    // start a new tool session, since a resumed one would not see the change.
+    void saveAdditionalDirectories(const QList<AdditionalDirectoryEntry> &entries, bool clearCLISessions);
+    // Appends the entry unless its path is already listed. A leading "~" or "~/" means the home
+    // folder; otherwise the path is stored as given. Returns the refusal shown to the user for
+    // a path that is not absolute, names nothing or is not a folder; nothing is written then.
+    std::optional<QString> addAdditionalDirectory(const AdditionalDirectoryEntry &entry);
+    // Replaces the label and read-only flag of the entry with the same path; nothing when the
+    // path is not listed.
+    void updateAdditionalDirectory(const AdditionalDirectoryEntry &entry);
 
 Q_SIGNALS:
     void sessionOverridesChanged();
