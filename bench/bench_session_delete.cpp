@@ -5,14 +5,13 @@
 //
 // Target: the deletion within 3x its floor. The program exits with 1 when it is missed.
 
+#include "RatioReporter.h"
 #include "storage/DatabaseManager.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -140,53 +139,17 @@ void deleteFloor(benchmark::State &state)
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.error_occurred)
-                continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && !m_times.count(run.run_name.function_name)))
-                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-
-    // False when the target is missed or a figure is missing.
-    bool printRatio()
-    {
-        const auto measured = m_times.find("delete_session/repository");
-        const auto floor = m_times.find("delete_session/floor");
-        if (measured == m_times.end() || floor == m_times.end())
-            return false;
-        const double ratio = measured->second / floor->second;
-        const bool met = ratio <= kTargetRatio;
-        std::printf("\n%-44s %14s %14s %8s %8s\n", "figure (median)", "measured (ms)", "floor (ms)", "ratio",
-            "target");
-        std::printf("%-44s %14.1f %14.1f %7.2fx %7.1fx %s\n", "delete a session of 5,000 of 100,000 messages",
-            measured->second, floor->second, ratio, kTargetRatio, met ? "ok" : "MISSED");
-        return met;
-    }
-
-private:
-    static constexpr double kTargetRatio = 3.0;
-    std::map<std::string, double> m_times; // milliseconds
-};
-
 } // namespace
 
 BENCHMARK(deleteFloor)
     ->Name("delete_session/floor")
-    ->Unit(benchmark::kMillisecond)
+    ->Unit(benchmark::kMicrosecond)
     ->Iterations(3)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(deleteThroughRepository)
     ->Name("delete_session/repository")
-    ->Unit(benchmark::kMillisecond)
+    ->Unit(benchmark::kMicrosecond)
     ->Iterations(3)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
@@ -197,8 +160,9 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     fixture(); // build the data set before any timing starts
-    RatioReporter reporter;
+    RatioReporter reporter(
+        {{"delete 5,000 of 100,000 messages", "delete_session/repository", "delete_session/floor", 3.0}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return reporter.printRatio() ? 0 : 1;
+    return reporter.printRatios() ? 0 : 1;
 }
