@@ -431,8 +431,16 @@ void SandboxManager::removeSessionWorkspace(const QString &sessionId) noexcept
             << QStringLiteral("Refusing to remove the workspace of session '%1'").arg(sessionId);
         return;
     }
-    detach(
-        removeSessionSandbox(sessionId), lcSandboxManager(), QStringLiteral("Removing a session workspace"));
+    // The session repository calls this from whichever thread deleted the rows (a worker when
+    // the session list deletes); the removal touches this object's members, so it runs on this
+    // object's thread: at once when called there, queued otherwise.
+    QMetaObject::invokeMethod(
+        this,
+        [this, sessionId] {
+            detach(removeSessionSandbox(sessionId), lcSandboxManager(),
+                QStringLiteral("Removing a session workspace"));
+        },
+        Qt::AutoConnection);
 }
 
 QString SandboxManager::createEphemeralDirectory()

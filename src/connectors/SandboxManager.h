@@ -69,7 +69,8 @@ public:
     // Deletes the session's workspace with its content. Throws SandboxError::invalidSessionId
     // for an id that is not a plain folder name; deletion errors are ignored.
     QCoro::Task<> removeSessionSandbox(QString sessionId);
-    // The session repository's hook: removes the workspace in the background.
+    // The session repository's hook, callable from any thread: removes the workspace in the
+    // background, from this object's thread.
     void removeSessionWorkspace(const QString &sessionId) noexcept override;
 
     // A new empty folder under "_ephemeral" for one run.

@@ -151,6 +151,11 @@ const QStringList &statements()
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_memories_agent ON agent_memories(agent_id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_process_logs_session ON process_logs(session_id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_process_logs_agent ON process_logs(agent_id)"),
+        // Deleting a message sets these columns to NULL; without the indexes each deleted message
+        // scans both tables, which makes deleting a long session take seconds.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_process_logs_message ON process_logs(message_id)"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_memories_trigger_message ON agent_memories(trigger_message_id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_session_agents_agent ON session_agents(agent_id)"),
         QStringLiteral(
             "CREATE INDEX IF NOT EXISTS idx_attachments_message ON message_attachments(message_id)"),
@@ -171,7 +176,7 @@ const QStringList &statements()
 
 void createTables(SQLiteDatabase &db)
 {
-    // One transaction: a first start writes the schema in one sync instead of 26.
+    // One transaction: a first start writes the schema in one sync instead of one per statement.
     db.transaction([&db] {
         for (const QString &sql : statements())
             db.execute(sql);
