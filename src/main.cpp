@@ -1,4 +1,5 @@
 #include "app/ColloquinApplication.h"
+#include "ui/shell/ApplicationShell.h"
 
 #include <QLoggingCategory>
 
@@ -8,5 +9,12 @@ int main(int argc, char *argv[])
     // which takes precedence over these rules.
     QLoggingCategory::setFilterRules(QStringLiteral("colloquin.*.debug=false"));
     ColloquinApplication app(argc, argv);
-    return app.run();
+    // Before storage: a second launch hands over to the running one and ends here.
+    if (const std::optional<int> exitCode = app.claimSingleInstance())
+        return *exitCode;
+    app.openStorage();
+    ApplicationShell shell(app);
+    shell.show();
+    app.startLaunchTasks();
+    return app.exec();
 }

@@ -1,5 +1,11 @@
 #include "app/AppServices.h"
 
+#include "app/AnalyticsManager.h"
+#include "app/LoggingAnalyticsClient.h"
+#include "app/SettingsNotifier.h"
+#include "app/ToastManager.h"
+#include "app/TutorialTargetRegistry.h"
+#include "app/UpdateManager.h"
 #include "clients/ChatGPTAccountConfig.h"
 #include "clients/ChatGPTOAuthManager.h"
 #include "clients/KeychainStore.h"
@@ -22,6 +28,12 @@ AppServices::AppServices(DatabaseManager &storage, QObject *parent)
     , m_account(std::make_unique<ChatGPTOAuthManager>(
           ChatGPTAccountConfig::standard(), *m_network, *m_keychain, *m_urlOpener, *m_clock))
     , m_memory(std::make_unique<MemoryService>(storage, *m_clock))
+    , m_analyticsClient(std::make_unique<LoggingAnalyticsClient>())
+    , m_analytics(new AnalyticsManager(storage.settings(), *m_analyticsClient, this))
+    , m_updates(new UpdateManager(this))
+    , m_settingsNotifier(new SettingsNotifier(this))
+    , m_toasts(new ToastManager(ToastManager::kDisplayTime, this))
+    , m_tutorialTargets(new TutorialTargetRegistry(this))
 {
     // The sandbox manager lives for the whole process; storage only borrows it.
     storage.setSessionWorkspaceRemover(std::shared_ptr<SessionWorkspaceRemover>(
@@ -29,6 +41,11 @@ AppServices::AppServices(DatabaseManager &storage, QObject *parent)
 }
 
 AppServices::~AppServices() = default;
+
+std::function<void()> AppServices::memoryDecayPass() const
+{
+    return {};
+}
 
 APIMessageConnector::Dependencies AppServices::apiDependencies() const
 {

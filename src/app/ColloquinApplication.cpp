@@ -1,7 +1,8 @@
 #include "app/ColloquinApplication.h"
 
+#include "app/AnalyticsManager.h"
 #include "app/AppServices.h"
-#include "app/MainWindow.h"
+#include "app/AppViewModel.h"
 #include "common/Detach.h"
 #include "common/Logging.h"
 #include "connectors/CLIDetector.h"
@@ -9,7 +10,10 @@
 #include "connectors/SandboxManager.h"
 #include "memory/MemoryService.h"
 #include "platform/AppPaths.h"
+#include "platform/SignalBridge.h"
 #include "storage/DatabaseManager.h"
+
+#include <cstdio>
 
 COLLOQUIN_LOG(lcApp, "App")
 
@@ -17,37 +21,77 @@ ColloquinApplication::ColloquinApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Colloquin"));
-    setApplicationDisplayName(QStringLiteral("Colloquin"));
+    setApplicationDisplayName(QStringLiteral("Colloquin.AI"));
+    setApplicationVersion(QStringLiteral(COLLOQUIN_VERSION));
     setOrganizationDomain(QStringLiteral("colloquin.org"));
     setDesktopFileName(QString::fromLatin1(AppPaths::kAppIdentifier));
-    // No command-line tool, nor anything it started, may outlive the app; a detection still
-    // waiting on a worker thread would hold up the quit.
-    connect(this, &QCoreApplication::aboutToQuit, this, [this] {
-        CLIDetector::abortAll();
-        ProcessManager::shared().stopAll();
-        // Memories being saved in the background get a short grace period; whatever is still
-        // queued after it, or asked for later, is dropped before the database goes away.
-        if (m_services) {
-            using namespace std::chrono_literals;
-            if (!m_services->memory().waitForIdle(2s))
-                qCWarning(lcApp, "Memory work still running at quit; the rest is dropped");
-            m_services->memory().shutDown();
-        }
-    });
+    // A kill or a session log-out quits through the event loop like the menu does.
+    m_signals = new SignalBridge(SignalBridge::quitSignals(), this);
+    connect(m_signals, &SignalBridge::received, this, &QCoreApplication::quit);
+    connect(this, &QCoreApplication::aboutToQuit, this, &ColloquinApplication::shutDown);
 }
 
 ColloquinApplication::~ColloquinApplication() = default;
 
-int ColloquinApplication::run()
+std::optional<int> ColloquinApplication::claimSingleInstance()
 {
-    DatabaseManager &storage = DatabaseManager::shared();
-    m_services = new AppServices(storage, this);
-    m_window = std::make_unique<MainWindow>();
-    if (const auto &fallback = storage.fallback())
-        m_window->showStorageWarning(fallback->path, fallback->error);
-    m_window->show();
+    m_instance = new SingleInstance(SingleInstance::defaultFolder(), this);
+    const SingleInstance::Message message = SingleInstance::currentLaunch(arguments());
+    switch (m_instance->claim(message)) {
+    case SingleInstance::Outcome::Primary:
+        connect(
+            m_instance, &SingleInstance::messageReceived, this, &ColloquinApplication::activationRequested);
+        return std::nullopt;
+    case SingleInstance::Outcome::HandedOver:
+        qCInfo(lcApp) << "Colloquin is already running; handed the launch over";
+        return 0;
+    case SingleInstance::Outcome::NoAnswer:
+        break;
+    }
+    std::fprintf(stderr, "%s\n",
+        qPrintable(QStringLiteral("Colloquin is already running but does not answer (%1). Not starting a "
+                                  "second copy on the same data.")
+                       .arg(m_instance->error())));
+    return 1;
+}
+
+void ColloquinApplication::openStorage()
+{
+    m_storage = &DatabaseManager::shared();
+    m_services = new AppServices(*m_storage, this);
+    m_appViewModel = new AppViewModel(*m_storage, m_services->memoryDecayPass(), this);
+    if (m_languageHook)
+        m_languageHook();
+}
+
+void ColloquinApplication::startLaunchTasks()
+{
     // Folders of one-off runs from the previous session are no longer in use.
     detach(SandboxManager::shared().removeAllEphemeralDirectories(), lcApp(),
         QStringLiteral("Removing ephemeral workspaces"));
-    return exec();
+    AnalyticsManager &analytics = m_services->analytics();
+    if (!analytics.isOptedOut() && analytics.isInitialized())
+        analytics.track(AnalyticsManager::Event::AppLaunched);
+}
+
+void ColloquinApplication::shutDown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    // The conversation engine's Orchestrator::shutDown() goes here, before the tools are
+    // stopped, once the engine is wired into the application.
+
+    // No command-line tool, nor anything it started, may outlive the app; a detection still
+    // waiting on a worker thread would hold up the quit. SIGTERM, then SIGKILL, within 3 s.
+    CLIDetector::abortAll();
+    ProcessManager::shared().stopAll();
+    // Memories being saved in the background get a short grace period; whatever is still
+    // queued after it, or asked for later, is dropped before the database goes away.
+    if (m_services) {
+        using namespace std::chrono_literals;
+        if (!m_services->memory().waitForIdle(2s))
+            qCWarning(lcApp, "Memory work still running at quit; the rest is dropped");
+        m_services->memory().shutDown();
+    }
 }

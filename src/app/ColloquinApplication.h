@@ -1,13 +1,26 @@
 #pragma once
 
+#include "platform/SingleInstance.h"
+
 #include <QApplication>
 
-#include <memory>
+#include <functional>
+#include <optional>
 
 class AppServices;
-class MainWindow;
+class AppViewModel;
+class DatabaseManager;
+class SignalBridge;
 
-// The application object: identity, the database opened before the window, the main window.
+// The application object and its launch and quit steps. main() runs them in this order:
+//   1. claimSingleInstance() — before storage opens: a later launch hands over and ends;
+//   2. openStorage() — the database, the services, the app view model, then the language
+//      hook (before the first widget, so the language applies at this start);
+//   3. the window (built by the user interface, which listens to activationRequested);
+//   4. startLaunchTasks() — clean-up of one-off workspaces and the launch event, not awaited;
+//   5. exec().
+// Quitting by the menu, the last window or SIGTERM/SIGINT/SIGHUP runs shutDown() from the event
+// loop.
 class ColloquinApplication : public QApplication
 {
     Q_OBJECT
@@ -16,12 +29,33 @@ public:
     ColloquinApplication(int &argc, char **argv);
     ~ColloquinApplication() override;
 
-    // Opens storage, shows the main window and runs the event loop.
-    int run();
+    // Nothing when this process is the running instance; otherwise the exit code (0 handed
+    // over; 1 when the running instance did not answer, with the reason on stderr).
+    std::optional<int> claimSingleInstance();
 
+    // Applies the "ui.language" setting; empty until the settings screens provide it.
+    void setLanguageHook(std::function<void()> hook) { m_languageHook = std::move(hook); }
+    void openStorage();
+    void startLaunchTasks();
+
+    DatabaseManager &storage() const { return *m_storage; }
     AppServices &services() const { return *m_services; }
+    AppViewModel &appViewModel() const { return *m_appViewModel; }
+
+    // The quit handler: stops the engine's runs and every child process, at most ~3 s.
+    void shutDown();
+
+Q_SIGNALS:
+    // A later launch asked for the window (its arguments may hold a colloquin:// link, which is
+    // not acted on beyond showing the window).
+    void activationRequested(const SingleInstance::Message &message);
 
 private:
-    AppServices *m_services = nullptr; // a child of the application object
-    std::unique_ptr<MainWindow> m_window;
+    DatabaseManager *m_storage = nullptr;
+    AppServices *m_services = nullptr; // children of the application object
+    AppViewModel *m_appViewModel = nullptr;
+    SingleInstance *m_instance = nullptr;
+    SignalBridge *m_signals = nullptr;
+    std::function<void()> m_languageHook;
+    bool m_shutDown = false;
 };

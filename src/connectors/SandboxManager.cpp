@@ -6,6 +6,7 @@
 #include "connectors/SandboxError.h"
 #include "platform/AppPaths.h"
 #include "platform/LoginShell.h"
+#include "platform/PrivateFolder.h"
 #include "platform/TerminalLauncher.h"
 
 #include <QCoro/QCoroFuture>
@@ -19,10 +20,6 @@
 #include <QtConcurrent>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 COLLOQUIN_DECLARE_LOG(lcSandboxManager)
 COLLOQUIN_LOG(lcSandboxManager, "SandboxManager")
@@ -131,31 +128,6 @@ void removeTree(const QString &path)
 
 // Makes (or checks) a folder that only this user may enter. False, with `error` set, when the
 // path exists as something else or belongs to someone else.
-bool ensurePrivateFolder(const QString &path, QString *error)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    struct stat info
-    {
-    };
-    if (::lstat(native.constData(), &info) != 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
-        *error = QStringLiteral("not a folder of this user");
-        return false;
-    }
-    if ((info.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    return true;
-}
-
 QString defaultGitProgram()
 {
     const QString found = QStandardPaths::findExecutable(QStringLiteral("git"));
@@ -232,10 +204,7 @@ QHash<QString, QString> SandboxManager::environment(const QString &command)
 
 QString SandboxManager::authScriptFolder()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        return runtime + QStringLiteral("/colloquin");
-    return AppPaths::dataFolder() + QStringLiteral("/auth-scripts");
+    return PrivateFolder::runtime(AppPaths::dataFolder() + QStringLiteral("/auth-scripts"));
 }
 
 QString SandboxManager::scriptText(const QString &command, const QString &toolPath,
@@ -343,7 +312,7 @@ AuthScript SandboxManager::openAuthTerminal(const QString &toolPath, const QStri
     // between writing and running it.
     const QString folder = authScriptFolder();
     QString error;
-    if (!ensurePrivateFolder(folder, &error))
+    if (!PrivateFolder::ensure(folder, &error))
         throw SandboxError::scriptNotWritten(folder, error);
     const QString path = folder + QStringLiteral("/colloquin-auth-") + command + QStringLiteral(".command");
 

@@ -1,0 +1,201 @@
+#include "app/AppViewModel.h"
+
+#include "common/Error.h"
+#include "common/Logging.h"
+#include "storage/DatabaseManager.h"
+
+#include <QtConcurrent>
+
+COLLOQUIN_LOG(lcAppViewModel, "AppViewModel")
+
+AppViewModel::AppViewModel(const DatabaseManager &storage, DecayPass decayPass, QObject *parent)
+    : QObject(parent)
+    , m_storage(storage)
+{
+    loadInitialData(std::move(decayPass));
+}
+
+AppViewModel::~AppViewModel()
+{
+    // The pass reads storage that the application frees after this object.
+    if (m_decay)
+        m_decay->waitForFinished();
+}
+
+std::optional<AppViewModel::RightPanelMode> AppViewModel::rightPanelModeFromRawValue(const QString &raw)
+{
+    for (const RightPanelMode mode :
+        {RightPanelMode::Process, RightPanelMode::Workspace, RightPanelMode::Memory}) {
+        if (rawValue(mode) == raw)
+            return mode;
+    }
+    return std::nullopt;
+}
+
+QString AppViewModel::rawValue(RightPanelMode mode)
+{
+    switch (mode) {
+    case RightPanelMode::Process:
+        return QStringLiteral("process");
+    case RightPanelMode::Workspace:
+        return QStringLiteral("workspace");
+    case RightPanelMode::Memory:
+        return QStringLiteral("memory");
+    }
+    return {};
+}
+
+QString AppViewModel::label(RightPanelMode mode)
+{
+    switch (mode) {
+    case RightPanelMode::Process:
+        return tr("プロセス");
+    case RightPanelMode::Workspace:
+        return tr("ワークスペース");
+    case RightPanelMode::Memory:
+        return tr("メモリ");
+    }
+    return {};
+}
+
+QList<AppViewModel::RightPanelMode> AppViewModel::availableModes()
+{
+    return {RightPanelMode::Process, RightPanelMode::Workspace};
+}
+
+void AppViewModel::setSelectedSessionId(const std::optional<QString> &id)
+{
+    if (m_selectedSessionId == id)
+        return;
+    m_selectedSessionId = id;
+    Q_EMIT selectedSessionIdChanged();
+}
+
+std::optional<Session> AppViewModel::selectedSession() const
+{
+    if (!m_selectedSessionId)
+        return std::nullopt;
+    for (const Session &session : m_sessions) {
+        if (session.id == *m_selectedSessionId)
+            return session;
+    }
+    return std::nullopt;
+}
+
+void AppViewModel::setRightPanelMode(RightPanelMode mode)
+{
+    if (m_rightPanelMode == mode)
+        return;
+    m_rightPanelMode = mode;
+    Q_EMIT rightPanelModeChanged();
+}
+
+void AppViewModel::setSessions(const QList<Session> &sessions)
+{
+    m_sessions = sessions;
+    Q_EMIT sessionsChanged();
+}
+
+void AppViewModel::setAgents(const QList<Agent> &agents)
+{
+    m_agents = agents;
+    Q_EMIT agentsChanged();
+}
+
+void AppViewModel::setSettings(const QHash<QString, QString> &settings)
+{
+    if (m_settings == settings)
+        return;
+    m_settings = settings;
+    Q_EMIT settingsChanged();
+}
+
+void AppViewModel::setScrollToMessageId(const std::optional<QString> &id)
+{
+    if (m_scrollToMessageId == id)
+        return;
+    m_scrollToMessageId = id;
+    Q_EMIT scrollToMessageIdChanged();
+}
+
+void AppViewModel::setShowTutorial(bool show)
+{
+    if (m_showTutorial == show)
+        return;
+    m_showTutorial = show;
+    Q_EMIT showTutorialChanged();
+}
+
+void AppViewModel::setTutorialStep(int step)
+{
+    if (m_tutorialStep == step)
+        return;
+    m_tutorialStep = step;
+    Q_EMIT tutorialStepChanged();
+}
+
+void AppViewModel::setPendingExplainFilePath(const std::optional<QString> &path)
+{
+    if (m_pendingExplainFilePath == path)
+        return;
+    m_pendingExplainFilePath = path;
+    Q_EMIT pendingExplainFilePathChanged();
+}
+
+void AppViewModel::reloadAgents()
+{
+    try {
+        setAgents(m_storage.agents().fetchAll());
+    } catch (const Error &error) {
+        qCCritical(lcAppViewModel, "Failed to reload agents: %s", qUtf8Printable(error.description()));
+    }
+}
+
+void AppViewModel::reloadSessions()
+{
+    try {
+        setSessions(m_storage.sessions().fetchAll());
+    } catch (const Error &error) {
+        qCCritical(lcAppViewModel, "Failed to reload sessions: %s", qUtf8Printable(error.description()));
+    }
+}
+
+void AppViewModel::reloadSettings()
+{
+    try {
+        setSettings(m_storage.settings().getAll());
+    } catch (const Error &error) {
+        qCCritical(lcAppViewModel, "Failed to reload settings: %s", qUtf8Printable(error.description()));
+    }
+}
+
+bool AppViewModel::isDecayRunning() const
+{
+    return m_decay && m_decay->isRunning();
+}
+
+void AppViewModel::loadInitialData(DecayPass decayPass)
+{
+    try {
+        setSessions(m_storage.sessions().fetchAll());
+        setAgents(m_storage.agents().fetchAll());
+        setSettings(m_storage.settings().getAll());
+    } catch (const Error &error) {
+        qCCritical(lcAppViewModel, "Failed to load initial data: %s", qUtf8Printable(error.description()));
+        return;
+    }
+    qCInfo(lcAppViewModel, "Loaded %lld sessions, %lld agents", qlonglong(m_sessions.size()),
+        qlonglong(m_agents.size()));
+    if (!decayPass)
+        return;
+    // The pass grows with the stored memories, so it runs beside the window, not before it.
+    m_decay = new QFutureWatcher<void>(this);
+    connect(m_decay, &QFutureWatcher<void>::finished, this, &AppViewModel::decayFinished);
+    m_decay->setFuture(QtConcurrent::run([pass = std::move(decayPass)] {
+        try {
+            pass();
+        } catch (const std::exception &error) {
+            qCCritical(lcAppViewModel, "Memory decay failed: %s", error.what());
+        }
+    }));
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class AgentTurnRunner;
+class AnalyticsManager;
+class AttachmentManager;
+class ChatEngine;
+class DatabaseManager;
+class SessionTaskTracker;
+
+// What a chat view model works with; every member must outlive the view models built on it
+// (the application's services do).
+struct ChatServices
+{
+    const DatabaseManager *storage = nullptr;
+    ChatEngine *engine = nullptr;
+    AgentTurnRunner *runner = nullptr;
+    AttachmentManager *attachments = nullptr;
+    AnalyticsManager *analytics = nullptr; // may be null: nothing is recorded
+    SessionTaskTracker *sessionTasks = nullptr;
+    // The response-language instruction for a language setting value ("ja", "en", "system", …).
+    std::function<QString(const QString &language)> responseLanguageInstruction;
+    // The language code of the desktop's first preferred language ("ja", "en", …).
+    std::function<QString()> systemLanguageCode;
+};

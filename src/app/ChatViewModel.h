@@ -1,0 +1,212 @@
+#pragma once
+
+#include "app/ChatServices.h"
+#include "common/Logging.h"
+#include "model/Agent.h"
+#include "model/Message.h"
+#include "model/PendingAttachment.h"
+#include "model/Session.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <coroutine>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ChatMessageListModel;
+struct ChatCallbacks;
+
+COLLOQUIN_DECLARE_LOG(lcChatVM)
+
+// The chat state of the session the chat screen shows: visible messages, thinking agents, the
+// busy flag, the display queue, search and pending attachments. One per chat screen, re-targeted
+// by `loadMessages` for every session it shows. GUI thread only; engine callbacks may come from
+// any thread and are posted back through the application object, then checked against this
+// object's existence and the load epoch or the shown session. Single-value setters notify only
+// on a change; lists notify on every assignment.
+class ChatViewModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ChatViewModel(ChatServices services, QObject *parent = nullptr);
+    ~ChatViewModel() override;
+
+    // --- State
+    const QList<Message> &messages() const { return m_messages; }
+    // A read-only model over `messages` for the message list.
+    ChatMessageListModel *messageModel() const { return m_model; }
+    const QSet<QString> &thinkingAgentIds() const { return m_thinkingAgentIds; }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QString> &error() const { return m_error; }
+    // The chat screen clears the error banner through this.
+    void setError(const std::optional<QString> &error);
+    const std::optional<QString> &sessionId() const { return m_sessionId; }
+    // Never set by this class; loading and stopping the drain reset it.
+    const std::optional<QString> &queueTypingAgentId() const { return m_queueTypingAgentId; }
+    bool isDrainingQueue() const { return m_isDrainingQueue; }
+    const QList<Message> &displayQueue() const { return m_displayQueue; }
+    bool hasDrainTask() const { return m_drainTask != nullptr; }
+    const QString &searchQuery() const { return m_searchQuery; }
+    const QList<Message> &searchResults() const { return m_searchResults; }
+    bool isSearching() const { return m_isSearching; }
+    int searchResultIndex() const { return m_searchResultIndex; }
+    const std::optional<QString> &highlightedMessageId() const { return m_highlightedMessageId; }
+    int scrollTrigger() const { return m_scrollTrigger; }
+    const QList<PendingAttachment> &pendingAttachments() const { return m_pendingAttachments; }
+    void setPendingAttachments(const QList<PendingAttachment> &attachments);
+    const QSet<QString> &messageIds() const { return m_messageIds; }
+    quint64 loadEpoch() const { return m_loadEpoch; }
+    // A load's read is under way; `messagesLoaded` follows when it lands.
+    bool isReadingMessages() const { return m_loadPending; }
+
+    // --- Loading
+    // Resets the transient state, moves the epoch and names the session at once (another
+    // session's list is emptied; a reload keeps the shown list until replaced), then reads on a
+    // worker. `messagesLoaded` follows when the read lands under an unchanged epoch.
+    void loadMessages(const QString &sessionId);
+
+    // --- Sending
+    QCoro::Task<> sendMessage(QString text, Session session, QList<PendingAttachment> attachments);
+
+    // --- Display queue
+    void flushDisplayQueue();
+
+    // --- Session actions
+    void stopAllAgents();
+    void stopSessionAgents();
+    void setAgentMuted(const QString &sessionId, const QString &agentId, bool muted);
+    void setFacilitator(const QString &sessionId, const std::optional<QString> &agentId);
+    QCoro::Task<> addAgent(Agent agent);
+    QCoro::Task<> removeAgent(Agent agent, Session session);
+    void deleteMessage(const QString &messageId);
+    void toggleReaction(const QString &messageId, const QString &emoji);
+    void reloadReactions();
+    static QString agentName(const std::optional<QString> &agentId, const std::optional<Session> &session);
+
+    // --- Search
+    void searchMessages(const QString &query);
+    void navigateSearchResult(bool forward);
+    void clearSearch();
+
+    // --- Recovery
+    QCoro::Task<> retryCancelledAgents(Session session);
+    QCoro::Task<> resumeConversation(Session session);
+
+Q_SIGNALS:
+    void messagesChanged();
+    void thinkingAgentIdsChanged();
+    void isLoadingChanged();
+    void errorChanged();
+    void sessionIdChanged();
+    void queueTypingAgentIdChanged();
+    void isDrainingQueueChanged();
+    void displayQueueChanged();
+    void searchQueryChanged();
+    void searchResultsChanged();
+    void isSearchingChanged();
+    void searchResultIndexChanged();
+    void highlightedMessageIdChanged();
+    void scrollTriggerChanged();
+    void pendingAttachmentsChanged();
+    void loadEpochChanged();
+    // A load's result (or its failure) replaced the list.
+    void messagesLoaded();
+    // A search's result (or its failure) landed.
+    void searchFinished();
+
+private:
+    struct DrainToken
+    {
+        bool cancelled = false;
+    };
+    // Suspends a coroutine until the next drain ends (or this object goes).
+    struct DrainWait
+    {
+        ChatViewModel *owner;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle) { owner->m_drainWaiters.push_back(handle); }
+        void await_resume() const noexcept { }
+    };
+    struct LoadResult;
+    struct SearchRequest
+    {
+        QString sessionId;
+        QString query;
+    };
+
+    // Setters that notify only on a change.
+    void setThinkingAgentIds(const QSet<QString> &ids);
+    void setIsLoading(bool loading);
+    void setSessionId(const std::optional<QString> &id);
+    void setQueueTypingAgentId(const std::optional<QString> &id);
+    void setIsDrainingQueue(bool draining);
+    void setSearchQuery(const QString &query);
+    void setSearchResults(const QList<Message> &results);
+    void setIsSearching(bool searching);
+    void setSearchResultIndex(int index);
+    void setHighlightedMessageId(const std::optional<QString> &id);
+    void setDisplayQueue(const QList<Message> &queue);
+
+    // Changes of `messages`, kept in step with the list model.
+    void resetMessages(QList<Message> messages);
+    void appendMessages(const QList<Message> &messages);
+    void appendMessage(const Message &message);
+
+    // Queues a visible message with a new id and starts the drain.
+    void enqueue(const Message &message);
+    void startDrain();
+    void stopDrain();
+    void runDrain(const std::shared_ptr<DrainToken> &token);
+    void wakeDrainWaiters();
+    DrainWait drainEnded() { return DrainWait {this}; }
+
+    void runReadMarker(const QString &sessionId) const;
+    void acceptSentMessage(const Message &message);
+    void acceptCommentMessage(const QString &sessionId, const Message &message);
+    void onAutonomousMessage(const QString &sessionId, const Message &message);
+    ChatCallbacks commentCallbacks(const QString &sessionId);
+
+    QCoro::Task<> landLoad(QString sessionId, quint64 epoch);
+    QCoro::Task<> startIcebreaker(QString sessionId);
+    QCoro::Task<> runSearches();
+    static QCoro::Task<> resumeFollowUp(QPointer<ChatViewModel> self, ChatEngine *engine, QString sessionId,
+        Message message, std::optional<Agent> facilitator);
+
+    ChatServices m_services;
+
+    QList<Message> m_messages;
+    QSet<QString> m_thinkingAgentIds;
+    bool m_isLoading = false;
+    std::optional<QString> m_error;
+    std::optional<QString> m_sessionId;
+    std::optional<QString> m_queueTypingAgentId;
+    bool m_isDrainingQueue = false;
+    QList<Message> m_displayQueue;
+    std::shared_ptr<DrainToken> m_drainTask;
+    QString m_searchQuery;
+    QList<Message> m_searchResults;
+    bool m_isSearching = false;
+    int m_searchResultIndex = 0;
+    std::optional<QString> m_highlightedMessageId;
+    int m_scrollTrigger = 0;
+    QList<PendingAttachment> m_pendingAttachments;
+    QSet<QString> m_messageIds;
+    quint64 m_loadEpoch = 0;
+
+    // Messages that entered the list while a load's read was under way, in arrival order.
+    bool m_loadPending = false;
+    QList<Message> m_arrivals;
+    std::vector<std::coroutine_handle<>> m_drainWaiters;
+    std::optional<SearchRequest> m_pendingSearch;
+    bool m_searchRunning = false;
+
+    ChatMessageListModel *m_model = nullptr;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDialog>
+
+// A dialog that may refuse to be dismissed: while dismissal is off, Escape, the window's close
+// button and reject() leave it open; only finish() (the dialog's own completion) closes it.
+// Sheets of the first-launch sequence must be completed, not waved away.
+class GuardedDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit GuardedDialog(QWidget *parent = nullptr);
+
+    bool isDismissable() const { return m_dismissable; }
+    void setDismissable(bool dismissable);
+
+    // Closes the dialog with `result` whatever the dismissal setting.
+    void finish(int result = QDialog::Accepted);
+
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool m_dismissable = true;
+    bool m_finishing = false;
+};

@@ -1,0 +1,82 @@
+#include "ui/common/Icons.h"
+
+#include "common/Logging.h"
+#include "ui/common/TintedSvgIconEngine.h"
+
+#include <QDir>
+#include <QFile>
+
+COLLOQUIN_LOG(lcIcons, "Icons")
+
+// The resources live in a static library: their registration must be referenced to be linked.
+static void registerResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace {
+
+void ensureResources()
+{
+    static const bool registered = [] {
+        registerResources();
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+const QString kFolder = QStringLiteral(":/colloquin/icons/");
+
+QIcon make(const QString &name, TintedSvgIconEngine::Tint tint)
+{
+    ensureResources();
+    const QString path = kFolder + name + QStringLiteral(".svg");
+    if (!QFile::exists(path)) {
+        qCWarning(lcIcons).noquote() << QStringLiteral("No symbol named %1").arg(name);
+        return {};
+    }
+    return QIcon(new TintedSvgIconEngine(path, std::move(tint)));
+}
+
+} // namespace
+
+namespace Icons {
+
+QIcon icon(const QString &name)
+{
+    return make(name, std::monostate {});
+}
+
+QIcon icon(const QString &name, ColorToken token)
+{
+    return make(name, token);
+}
+
+QIcon icon(const QString &name, const QColor &colour)
+{
+    return make(name, colour);
+}
+
+bool contains(const QString &name)
+{
+    ensureResources();
+    return QFile::exists(kFolder + name + QStringLiteral(".svg"));
+}
+
+QStringList names()
+{
+    ensureResources();
+    QStringList result;
+    const QStringList files = QDir(kFolder).entryList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name);
+    for (const QString &file : files)
+        result.append(file.chopped(4));
+    return result;
+}
+
+QIcon appIcon()
+{
+    ensureResources();
+    return QIcon(QStringLiteral(":/colloquin/org.colloquin.Colloquin.svg"));
+}
+
+} // namespace Icons

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ui/common/ThemeColors.h"
+
+#include <QIcon>
+#include <QString>
+#include <QStringList>
+
+// The application's symbols: our own monochrome drawings bundled as resources, named like the
+// symbols the screens ask for ("trash", "chevron.down", ...), recoloured at paint time. No
+// icon theme of the desktop is consulted.
+namespace Icons {
+
+// In the palette's text colour, following theme switches.
+QIcon icon(const QString &name);
+// In a token colour of the current scheme.
+QIcon icon(const QString &name, ColorToken token);
+QIcon icon(const QString &name, const QColor &colour);
+
+bool contains(const QString &name);
+// Every bundled symbol name.
+QStringList names();
+// The application's own icon (also the window icon).
+QIcon appIcon();
+
+} // namespace Icons

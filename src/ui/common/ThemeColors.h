@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+
+enum class ThemeScheme { Dark, Light };
+
+// Every colour the interface uses, by role. Widgets ask for a token, never for a literal
+// colour, so that both schemes stay complete and consistent.
+enum class ColorToken {
+    Window, // window background
+    Surface, // text fields, lists
+    SurfaceAlt, // side columns, cards, alternate rows
+    Control, // buttons, segmented controls
+    Text,
+    SecondaryText,
+    TertiaryText,
+    Separator,
+    Accent, // the palette's highlight
+    OnAccent, // text on the accent
+    Link,
+    Blue,
+    Green,
+    Yellow,
+    Red,
+    Orange,
+    Purple,
+    Gray,
+    Shadow,
+    ToolTip,
+    ToolTipText,
+    ToastBackground,
+    Scrim, // the dimming behind the tutorial's coach marks
+};
+
+namespace ThemeColors {
+
+// The token table's entry for `scheme`.
+QColor color(ColorToken token, ThemeScheme scheme);
+
+// The scheme of the palette the application currently uses (ours are told apart by their
+// window colour), and a token of it.
+ThemeScheme currentScheme();
+QColor current(ColorToken token);
+
+// The whole-application palette of a scheme, built from the token table.
+QPalette palette(ThemeScheme scheme);
+
+// Dark when the palette's window colour is darker than its middle lightness.
+ThemeScheme judge(const QPalette &palette);
+
+} // namespace ThemeColors

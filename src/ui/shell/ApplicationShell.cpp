@@ -1,0 +1,41 @@
+#include "ui/shell/ApplicationShell.h"
+
+#include "app/AppServices.h"
+#include "app/AppViewModel.h"
+#include "app/ColloquinApplication.h"
+#include "app/SettingsNotifier.h"
+#include "storage/DatabaseManager.h"
+#include "ui/common/Icons.h"
+#include "ui/common/ThemeManager.h"
+#include "ui/shell/MainWindow.h"
+
+ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
+    : QObject(&app)
+    , m_app(app)
+{
+    QGuiApplication::setWindowIcon(Icons::appIcon());
+    AppViewModel &appViewModel = app.appViewModel();
+    m_theme = new ThemeManager(app, true, this);
+    m_theme->applySettings(appViewModel.settings());
+    // The settings window changed a setting: reload the copy; the theme follows the copy.
+    connect(&app.services().settingsNotifier(), &SettingsNotifier::settingsDidChange, &appViewModel,
+        &AppViewModel::reloadSettings);
+    connect(&appViewModel, &AppViewModel::settingsChanged, m_theme,
+        [this, &appViewModel] { m_theme->applySettings(appViewModel.settings()); });
+
+    m_window = std::make_unique<MainWindow>(
+        appViewModel, app.services().toasts(), app.services().tutorialTargets(), std::move(hooks));
+    if (const auto &fallback = app.storage().fallback())
+        m_window->showStorageWarning(fallback->path, fallback->error);
+    connect(&app, &ColloquinApplication::activationRequested, m_window.get(),
+        [this](const SingleInstance::Message &message) {
+            m_window->activateFromLaunch(message.activationToken);
+        });
+}
+
+ApplicationShell::~ApplicationShell() = default;
+
+void ApplicationShell::show()
+{
+    m_window->show();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/TutorialTarget.h"
+
+#include <QHash>
+#include <QRect>
+
+#include <functional>
+
+class GuardedDialog;
+class QWidget;
+struct Session;
+
+// Where the screens and steps that other parts of the application provide plug into the shell.
+// An empty hook leaves its step inert: no first-launch sheets, no coach marks, blank columns.
+struct ShellHooks
+{
+    using Completion = std::function<void()>;
+
+    // Whether this start runs the first-launch sequence. Empty: never.
+    std::function<bool()> needsOnboarding;
+
+    // The connector set-up sheet; it calls `done` when the user completes it. The shell opens
+    // it window-modal and keeps Escape from closing it during the first launch.
+    std::function<GuardedDialog *(QWidget *parent, bool isFirstLaunch, Completion done)> connectorSetup;
+    // The onboarding sheet, never dismissable; it calls `done` when completed.
+    std::function<GuardedDialog *(QWidget *parent, Completion done)> onboarding;
+
+    // The coach-mark overlay for `step`, pointing at `targets` (rectangles in `parent`).
+    std::function<QWidget *(QWidget *parent, int step, const QHash<TutorialTarget, QRect> &targets,
+        Completion next, Completion skip)>
+        coachMarks;
+
+    // The columns' screens.
+    std::function<QWidget *(QWidget *parent)> sessionList;
+    std::function<QWidget *(QWidget *parent)> agentPanel;
+    // The chat screen for the selected session; later selections go to `showSession`.
+    std::function<QWidget *(QWidget *parent, const Session &session)> chatScreen;
+    std::function<void(QWidget *chatScreen, const Session &session)> showSession;
+    std::function<QWidget *(QWidget *parent)> processMonitor;
+    std::function<QWidget *(QWidget *parent)> workspacePanel;
+    std::function<QWidget *(QWidget *parent)> memoryPanel;
+
+    // The settings window's content.
+    std::function<QWidget *(QWidget *parent)> settingsContent;
+};

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "app/ChatEngine.h"
+
+#include <QList>
+#include <QMutex>
+#include <QSemaphore>
+#include <QString>
+#include <QThreadPool>
+
+#include <chrono>
+#include <optional>
+
+class DatabaseManager;
+
+// A scripted conversation engine. Each processUserMessage stores the user's message as the real
+// engine does and replays the next script on a worker thread: reports with delays, duplicates,
+// holds that the test releases, and a point after which the call returns while the rest of the
+// script goes on in the background, calling the callbacks late, after a session switch or after
+// the view model is gone. Records every call.
+class FakeChatEngine final : public ChatEngine
+{
+public:
+    struct Step
+    {
+        enum class Kind {
+            ReportUser, // the stored user message of this call
+            Report, // `message`, stored first when `store` is set
+            ThinkingStarted,
+            ThinkingEnded,
+            ReactionsChanged,
+            Hold, // waits for release()
+            Return, // processUserMessage returns here; later steps run in the background
+        };
+        Kind kind = Kind::Report;
+        Message message;
+        QString agentId;
+        bool store = true;
+        std::chrono::milliseconds delay {0};
+
+        static Step reportUser(std::chrono::milliseconds delay = {})
+        {
+            return {Kind::ReportUser, {}, {}, true, delay};
+        }
+        static Step report(const Message &message, bool store = true, std::chrono::milliseconds delay = {})
+        {
+            return {Kind::Report, message, {}, store, delay};
+        }
+        static Step thinking(const QString &agentId, bool started)
+        {
+            return {started ? Kind::ThinkingStarted : Kind::ThinkingEnded, {}, agentId, true, {}};
+        }
+        static Step reactionsChanged() { return {Kind::ReactionsChanged, {}, {}, true, {}}; }
+        static Step hold() { return {Kind::Hold, {}, {}, true, {}}; }
+        static Step returnHere() { return {Kind::Return, {}, {}, true, {}}; }
+    };
+
+    struct UserMessageCall
+    {
+        QString sessionId;
+        QString content;
+        QStringList attachmentPaths;
+        QString userMessageId;
+    };
+    struct ExecuteAgentsCall
+    {
+        QString sessionId;
+        QList<Agent> agents;
+        QString prompt;
+        std::optional<QString> triggerMessageId;
+    };
+
+    explicit FakeChatEngine(const DatabaseManager &storage);
+    ~FakeChatEngine() override;
+
+    // The script of the next processUserMessage (an empty script reports the user message).
+    void scriptUserMessage(QList<Step> steps);
+    // Lets one held step go on.
+    void release();
+    // Waits until every replay has ended.
+    void waitForIdle();
+
+    // executeAgents: every agent neither muted nor away thinks, replies "<name>: comment" (stored)
+    // and stops thinking.
+    // processReactions returns these intents and reports a reactions change when set.
+    QHash<QString, AutonomousIntent> reactionIntents;
+    // processIntents reports these (stored) messages.
+    QList<Message> autonomousMessages;
+
+    QList<UserMessageCall> userMessageCalls() const;
+    QList<ExecuteAgentsCall> executeAgentsCalls() const;
+    QList<QString> reactionCalls() const; // message ids
+    QList<QString> intentCalls() const; // trigger message ids
+    QList<std::optional<QString>> stopCalls() const;
+
+    QCoro::Task<> processUserMessage(
+        QString sessionId, QString content, QStringList attachmentPaths, ChatCallbacks callbacks) override;
+    QCoro::Task<QList<Message>> executeAgents(QString sessionId, QList<Agent> agents, QString prompt,
+        std::optional<QString> triggerMessageId, QStringList attachments, std::optional<QString> speakerName,
+        ChatCallbacks callbacks) override;
+    QCoro::Task<QHash<QString, AutonomousIntent>> processReactions(
+        QString sessionId, Message message, std::function<void()> onReactionsChanged) override;
+    QCoro::Task<> processIntents(QString sessionId, Message trigger, QHash<QString, AutonomousIntent> intents,
+        std::optional<Agent> facilitator, std::function<void(const Message &message)> onMessage,
+        int depth) override;
+    void stopRuns(const std::optional<QString> &prefix) override;
+
+private:
+    void replay(const QList<Step> &steps, const Message &user, const ChatCallbacks &callbacks);
+
+    const DatabaseManager &m_storage;
+    mutable QMutex m_lock;
+    QList<QList<Step>> m_scripts;
+    QList<UserMessageCall> m_userMessageCalls;
+    QList<ExecuteAgentsCall> m_executeAgentsCalls;
+    QList<QString> m_reactionCalls;
+    QList<QString> m_intentCalls;
+    QList<std::optional<QString>> m_stopCalls;
+    QSemaphore m_holds;
+    QThreadPool m_pool;
+};

@@ -1,0 +1,90 @@
+#include "model/SessionPurpose.h"
+#include "ui/common/Icons.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+
+namespace {
+
+// Returns the number of drawn pixels, and whether every one of them has `colour`'s hue.
+int drawnPixels(const QIcon &icon, const QColor &colour, bool *allTinted)
+{
+    const QImage image = icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+    int count = 0;
+    *allTinted = true;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() < 200)
+                continue;
+            ++count;
+            if (qAbs(pixel.red() - colour.red()) > 8 || qAbs(pixel.green() - colour.green()) > 8
+                || qAbs(pixel.blue() - colour.blue()) > 8)
+                *allTinted = false;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+class TestIcons : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everySymbolTheScreensNameIsDrawn_data()
+    {
+        QTest::addColumn<QString>("name");
+        const QStringList names {"archivebox", "arrow.clockwise",
+            "arrow.trianglehead.counterclockwise.rotate.90", "arrow.up.circle.fill", "brain",
+            "bubble.left.and.bubble.right", "checkmark.circle.fill", "chevron.down",
+            "chevron.left.forwardslash.chevron.right", "chevron.up", "crown", "crown.fill", "doc", "doc.fill",
+            "doc.on.doc", "doc.richtext", "doc.text", "exclamationmark.triangle.fill", "face.smiling", "film",
+            "folder", "gearshape", "hammer", "info.circle.fill", "magnifyingglass", "moon.zzz.fill",
+            "person.badge.minus", "photo", "plus.circle", "speaker.slash", "speaker.slash.fill",
+            "speaker.wave.2", "square.and.arrow.up", "stop.circle.fill", "terminal", "trash",
+            "xmark.circle.fill"};
+        for (const QString &name : names)
+            QTest::newRow(qPrintable(name)) << name;
+        for (const SessionPurpose &purpose : SessionPurpose::allCases())
+            QTest::newRow(qPrintable("purpose " + purpose.rawValue())) << purpose.icon();
+    }
+    void everySymbolTheScreensNameIsDrawn()
+    {
+        QFETCH(QString, name);
+        QVERIFY(Icons::contains(name));
+        const QColor red(220, 20, 30);
+        bool tinted = false;
+        QVERIFY(drawnPixels(Icons::icon(name, red), red, &tinted) > 20);
+        QVERIFY(tinted);
+    }
+
+    void defaultColourIsTheTextColourAtPaintTime()
+    {
+        QPalette palette = QApplication::palette();
+        palette.setColor(QPalette::WindowText, QColor(10, 200, 10));
+        QApplication::setPalette(palette);
+        const QIcon icon = Icons::icon(QStringLiteral("trash"));
+        bool tinted = false;
+        QVERIFY(drawnPixels(icon, QColor(10, 200, 10), &tinted) > 20);
+        QVERIFY(tinted);
+        // The same icon object follows a later palette.
+        palette.setColor(QPalette::WindowText, QColor(10, 10, 200));
+        QApplication::setPalette(palette);
+        QVERIFY(drawnPixels(icon, QColor(10, 10, 200), &tinted) > 20);
+        QVERIFY(tinted);
+    }
+
+    void unknownNameGivesAnEmptyIcon()
+    {
+        QTest::ignoreMessage(QtWarningMsg, "No symbol named no.such.symbol");
+        QVERIFY(Icons::icon(QStringLiteral("no.such.symbol")).isNull());
+        QVERIFY(!Icons::appIcon().isNull());
+        QVERIFY(!Icons::appIcon().pixmap(64, 64).isNull());
+    }
+};
+
+QTEST_MAIN(TestIcons)
+#include "tst_Icons.moc"

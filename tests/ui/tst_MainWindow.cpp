@@ -1,0 +1,402 @@
+#include "app/AppViewModel.h"
+#include "app/ToastManager.h"
+#include "app/TutorialTargetRegistry.h"
+#include "storage/DatabaseManager.h"
+#include "storage/SettingsRepository.h"
+#include "support/StorageFixture.h"
+#include "ui/common/GuardedDialog.h"
+#include "ui/shell/FirstLaunchSequence.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/SettingsWindow.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+
+namespace {
+
+// The services a main window needs, on a real temporary database.
+struct Shell
+{
+    StorageFixture storage;
+    AppViewModel app {storage.manager()};
+    ToastManager toasts;
+    TutorialTargetRegistry targets;
+
+    std::unique_ptr<MainWindow> window(ShellHooks hooks = {})
+    {
+        return std::make_unique<MainWindow>(app, toasts, targets, std::move(hooks));
+    }
+    void setSetting(const QString &key, const QString &value)
+    {
+        storage.manager().settings().set(key, value);
+    }
+};
+
+// A first-launch sheet standing in for the real ones: one button completes it.
+GuardedDialog *fakeSheet(QWidget *parent, const QString &name, ShellHooks::Completion done)
+{
+    auto *dialog = new GuardedDialog(parent);
+    dialog->setObjectName(name);
+    auto *complete = new QPushButton(QStringLiteral("完了"), dialog);
+    complete->setObjectName(QStringLiteral("complete"));
+    QObject::connect(complete, &QPushButton::clicked, dialog, [done] { done(); });
+    return dialog;
+}
+
+// Coach marks that record what they were built with.
+struct CoachMarks
+{
+    int builds = 0;
+    int lastStep = -1;
+    QHash<TutorialTarget, QRect> lastTargets;
+    ShellHooks::Completion next, skip;
+
+    void install(ShellHooks &hooks)
+    {
+        hooks.coachMarks = [this](QWidget *parent, int step, const QHash<TutorialTarget, QRect> &targets,
+                               ShellHooks::Completion onNext, ShellHooks::Completion onSkip) {
+            ++builds;
+            lastStep = step;
+            lastTargets = targets;
+            next = onNext;
+            skip = onSkip;
+            return new QWidget(parent);
+        };
+    }
+};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void frame()
+    {
+        Shell shell;
+        auto window = shell.window();
+        QCOMPARE(window->windowTitle(), QStringLiteral("Colloquin.AI"));
+        QCOMPARE(window->size(), QSize(1200, 800));
+        QCOMPARE(window->minimumSize(), QSize(900, 600));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCOMPARE(window->sidebar()->width(), 260);
+        QCOMPARE(window->rightPanel()->width(), 300);
+        QCOMPARE(window->sidebar()->minimumWidth(), 220);
+        QCOMPARE(window->sidebar()->maximumWidth(), 320);
+        QCOMPARE(window->rightPanel()->minimumWidth(), 250);
+        QCOMPARE(window->rightPanel()->maximumWidth(), 400);
+        QVERIFY(!window->storageWarning()->isVisible());
+
+        // The side columns fold away by their handle; the chat does not.
+        QVERIFY(window->splitter()->isCollapsible(0));
+        QVERIFY(!window->splitter()->isCollapsible(1));
+        QVERIFY(window->splitter()->isCollapsible(2));
+
+        // Widening the window gives the space to the conversation, within the side limits.
+        window->resize(1600, 800);
+        QTRY_VERIFY(window->content()->width() > 600);
+        QVERIFY(window->sidebar()->width() <= 320);
+        QVERIFY(window->rightPanel()->width() <= 400);
+    }
+
+    void storageWarningStaysUntilDismissed()
+    {
+        Shell shell;
+        auto window = shell.window();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->showStorageWarning(
+            QStringLiteral("/data/Colloquin.db"), QStringLiteral("Failed to open database: disk I/O error"));
+        QVERIFY(window->storageWarning()->isVisible());
+        const QString text = window->storageWarning()->findChild<QLabel *>()->text();
+        QVERIFY(text.contains(QStringLiteral("/data/Colloquin.db")));
+        QVERIFY(text.contains(QStringLiteral("Failed to open database: disk I/O error")));
+        QTest::qWait(50);
+        QVERIFY(window->storageWarning()->isVisible());
+        auto *dismiss = window->findChild<QPushButton *>(QStringLiteral("dismissStorageWarning"));
+        QVERIFY(dismiss);
+        dismiss->click();
+        QVERIFY(!window->storageWarning()->isVisible());
+    }
+
+    void titleAndPlaceholderFollowTheSelection()
+    {
+        Shell shell;
+        shell.storage.addSession(QStringLiteral("S1"), QStringLiteral("週次の振り返り"));
+        shell.app.reloadSessions();
+        int built = 0;
+        ShellHooks hooks;
+        hooks.chatScreen = [&built](QWidget *parent, const Session &) {
+            ++built;
+            return new QLabel(QStringLiteral("chat"), parent);
+        };
+        auto window = shell.window(hooks);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(window->placeholder()->isVisible());
+        QCOMPARE(window->placeholder()->findChild<QLabel *>(QStringLiteral("placeholderText"))->text(),
+            QStringLiteral("Select a session to start chatting"));
+
+        // An id that names no session still shows the placeholder.
+        shell.app.setSelectedSessionId(QStringLiteral("gone"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Colloquin.AI"));
+        QVERIFY(window->placeholder()->isVisible());
+
+        shell.app.setSelectedSessionId(QStringLiteral("S1"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("週次の振り返り"));
+        QVERIFY(!window->placeholder()->isVisible());
+        QVERIFY(window->chatScreen() && window->chatScreen()->isVisible());
+        QCOMPARE(built, 1);
+
+        // A rename reaches the title once the list is reloaded.
+        shell.storage.db().execute(QStringLiteral("UPDATE sessions SET title = '改名' WHERE id = 'S1'"));
+        shell.app.reloadSessions();
+        QCOMPARE(window->windowTitle(), QStringLiteral("改名"));
+        QCOMPARE(built, 1); // the same chat screen, handed the session again
+
+        shell.app.setSelectedSessionId(std::nullopt);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Colloquin.AI"));
+        QVERIFY(window->placeholder()->isVisible());
+        QTRY_VERIFY(!window->chatScreen());
+    }
+
+    void rightPanelSegments()
+    {
+        Shell shell;
+        auto window = shell.window();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QList<QAbstractButton *> segments = window->segments();
+        QCOMPARE(segments.size(), 2);
+        QCOMPARE(segments.at(0)->text(), QStringLiteral("プロセス"));
+        QCOMPARE(segments.at(1)->text(), QStringLiteral("ワークスペース"));
+        QVERIFY(segments.at(0)->isChecked());
+        QCOMPARE(window->rightPanelPage()->objectName(), QStringLiteral("processMonitor"));
+
+        QTest::mouseClick(segments.at(1), Qt::LeftButton);
+        QCOMPARE(shell.app.rightPanelMode(), AppViewModel::RightPanelMode::Workspace);
+        QCOMPARE(window->rightPanelPage()->objectName(), QStringLiteral("workspacePanel"));
+
+        // Memory has a panel but no segment.
+        shell.app.setRightPanelMode(AppViewModel::RightPanelMode::Memory);
+        QCOMPARE(window->rightPanelPage()->objectName(), QStringLiteral("memoryPanel"));
+        QVERIFY(!segments.at(0)->isChecked() && !segments.at(1)->isChecked());
+        QTest::mouseClick(segments.at(0), Qt::LeftButton);
+        QCOMPARE(shell.app.rightPanelMode(), AppViewModel::RightPanelMode::Process);
+    }
+
+    void menusAndTheSettingsWindow()
+    {
+        Shell shell;
+        auto window = shell.window();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QStringList menus;
+        for (QAction *action : window->menuBar()->actions())
+            menus.append(action->text());
+        QCOMPARE(menus, (QStringList {"ファイル", "ヘルプ"}));
+        auto *settings = window->findChild<QAction *>(QStringLiteral("settingsAction"));
+        QCOMPARE(settings->text(), QStringLiteral("Settings..."));
+        QCOMPARE(settings->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+        auto *quit = window->findChild<QAction *>(QStringLiteral("quitAction"));
+        QCOMPARE(quit->text(), QStringLiteral("終了"));
+        QCOMPARE(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        QCOMPARE(window->findChild<QAction *>(QStringLiteral("aboutAction"))->text(),
+            QStringLiteral("Colloquinについて"));
+
+        // Ctrl+, opens one non-modal window; again, the same one.
+        QVERIFY(!window->settingsWindow());
+        QTest::keyClick(window.get(), Qt::Key_Comma, Qt::ControlModifier);
+        QVERIFY(window->settingsWindow());
+        QVERIFY(window->settingsWindow()->isVisible());
+        QVERIFY(!window->settingsWindow()->isModal());
+        SettingsWindow *first = window->settingsWindow();
+        window->openSettings();
+        QCOMPARE(window->settingsWindow(), first);
+        first->close();
+        window->openSettings();
+        QCOMPARE(window->settingsWindow(), first);
+        QVERIFY(first->isVisible());
+    }
+
+    void tutorialOverlayNeedsAVisibleRegisteredTarget()
+    {
+        Shell shell;
+        ShellHooks hooks;
+        CoachMarks marks;
+        marks.install(hooks);
+        auto *target = new QPushButton(QStringLiteral("+"));
+        auto window = shell.window(hooks);
+        window->sidebar()->layout()->addWidget(target);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+        shell.app.setShowTutorial(true);
+        QVERIFY(!window->tutorialOverlay()); // nothing published yet
+
+        // A registered but hidden view does not count.
+        target->hide();
+        shell.targets.registerTarget(TutorialTarget::AddAgent, target);
+        QTest::qWait(20);
+        QVERIFY(!window->tutorialOverlay());
+
+        target->show();
+        QTRY_VERIFY(window->tutorialOverlay());
+        QVERIFY(window->tutorialOverlay()->isVisible());
+        QCOMPARE(marks.lastStep, 0);
+        QCOMPARE(marks.lastTargets.keys(), QList<TutorialTarget> {TutorialTarget::AddAgent});
+        QCOMPARE(marks.lastTargets.value(TutorialTarget::AddAgent).size(), target->size());
+
+        // Next on steps 0..2 moves on; next on step 3 ends it and stores the flag.
+        for (int step = 1; step <= 3; ++step) {
+            marks.next();
+            QCOMPARE(shell.app.tutorialStep(), step);
+            QTRY_COMPARE(marks.lastStep, step);
+        }
+        marks.next();
+        QVERIFY(!shell.app.showTutorial());
+        QCOMPARE(shell.app.tutorialStep(), 0);
+        QCOMPARE(shell.storage.manager().settings().get("tutorial.completed"), QStringLiteral("true"));
+        QTRY_VERIFY(!window->tutorialOverlay());
+
+        // Skip ends it from any step.
+        shell.app.setShowTutorial(true);
+        QTRY_VERIFY(window->tutorialOverlay());
+        marks.next();
+        marks.skip();
+        QVERIFY(!shell.app.showTutorial());
+        QCOMPARE(shell.app.tutorialStep(), 0);
+
+        // The view leaving takes the overlay with it.
+        shell.app.setShowTutorial(true);
+        QTRY_VERIFY(window->tutorialOverlay());
+        delete target;
+        QTRY_VERIFY(!window->tutorialOverlay());
+    }
+
+    void onShowRule_data()
+    {
+        QTest::addColumn<QString>("onboarding");
+        QTest::addColumn<QString>("tutorial");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("onboarded, tutorial never finished") << "true"
+                                                            << "" << true;
+        QTest::newRow("onboarded, tutorial other value") << "true"
+                                                         << "yes" << true;
+        QTest::newRow("onboarded, tutorial finished") << "true"
+                                                      << "true" << false;
+        QTest::newRow("not onboarded") << ""
+                                       << "" << false;
+        QTest::newRow("onboarding TRUE in capitals") << "TRUE"
+                                                     << "" << false;
+    }
+    void onShowRule()
+    {
+        QFETCH(QString, onboarding);
+        QFETCH(QString, tutorial);
+        QFETCH(bool, shown);
+        Shell shell;
+        shell.storage.db().execute(QStringLiteral(
+            "DELETE FROM settings WHERE key IN ('onboarding.completed', 'tutorial.completed')"));
+        if (!onboarding.isEmpty())
+            shell.setSetting("onboarding.completed", onboarding);
+        if (!tutorial.isEmpty())
+            shell.setSetting("tutorial.completed", tutorial);
+        auto window = shell.window();
+        QVERIFY(!shell.app.showTutorial());
+        window->show();
+        QCOMPARE(shell.app.showTutorial(), shown);
+    }
+
+    void firstLaunchSheetsInOrder()
+    {
+        Shell shell;
+        shell.storage.db().execute(QStringLiteral("DELETE FROM settings WHERE key = 'tutorial.completed'"));
+        ShellHooks hooks;
+        hooks.needsOnboarding = [] { return true; };
+        bool connectorFirstLaunch = false;
+        hooks.connectorSetup
+            = [&connectorFirstLaunch](QWidget *parent, bool isFirstLaunch, ShellHooks::Completion done) {
+                  connectorFirstLaunch = isFirstLaunch;
+                  return fakeSheet(parent, QStringLiteral("connectorSetup"), done);
+              };
+        hooks.onboarding = [](QWidget *parent, ShellHooks::Completion done) {
+            return fakeSheet(parent, QStringLiteral("onboarding"), done);
+        };
+        auto window = shell.window(hooks);
+        FirstLaunchSequence *sequence = window->firstLaunch();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+        // The connector sheet comes first; Escape does not close it.
+        QPointer<GuardedDialog> connector = sequence->connectorSetup();
+        QVERIFY(connector);
+        QVERIFY(connectorFirstLaunch);
+        QVERIFY(sequence->isFirstLaunchSetup());
+        QVERIFY(QTest::qWaitForWindowExposed(connector));
+        QCOMPARE(connector->windowModality(), Qt::WindowModal);
+        QTest::keyClick(connector, Qt::Key_Escape);
+        QVERIFY(connector->isVisible());
+        QVERIFY(!connector->close());
+
+        // Completing it reloads the agents at once and opens onboarding 0.3 s later.
+        shell.storage.addAgent(
+            QStringLiteral("A1"), QStringLiteral("Alice"), QStringLiteral("2026-01-01T00:00:00Z"));
+        QElapsedTimer clock;
+        clock.start();
+        connector->findChild<QPushButton *>(QStringLiteral("complete"))->click();
+        QCOMPARE(shell.app.agents().size(), 1);
+        QTRY_VERIFY(!connector);
+        QVERIFY(!sequence->onboarding());
+        QTRY_VERIFY(sequence->onboarding());
+        QVERIFY(clock.elapsed() >= FirstLaunchSequence::kOnboardingDelayMs - 20);
+        QPointer<GuardedDialog> onboarding = sequence->onboarding();
+        QVERIFY(QTest::qWaitForWindowExposed(onboarding));
+        QTest::keyClick(onboarding, Qt::Key_Escape);
+        QVERIFY(onboarding->isVisible());
+
+        // After onboarding, the tutorial 0.5 s later.
+        QVERIFY(!shell.app.showTutorial());
+        onboarding->findChild<QPushButton *>(QStringLiteral("complete"))->click();
+        QTRY_VERIFY(!onboarding);
+        QVERIFY(!shell.app.showTutorial());
+        QTRY_VERIFY(shell.app.showTutorial());
+    }
+
+    void firstLaunchSkipsTheTutorialWhenFinishedBefore()
+    {
+        Shell shell;
+        shell.setSetting("tutorial.completed", "true");
+        FirstLaunchSequence sequence(nullptr, shell.app, ShellHooks {});
+        sequence.showTutorialIfNeeded();
+        QVERIFY(!shell.app.showTutorial());
+        shell.setSetting("tutorial.completed", "false");
+        sequence.showTutorialIfNeeded();
+        QVERIFY(shell.app.showTutorial());
+    }
+
+    void withoutHooksNothingOpens()
+    {
+        Shell shell;
+        ShellHooks hooks;
+        hooks.needsOnboarding = [] { return true; }; // the sheets themselves are not there yet
+        auto window = shell.window(hooks);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(!window->firstLaunch()->connectorSetup());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_MainWindow.moc"
