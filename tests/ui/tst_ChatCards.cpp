@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
@@ -75,13 +76,13 @@ private Q_SLOTS:
         if (writeFile)
             writeBytes(path, "%PDF-1.4 not an image");
         MessageAttachment record = attachment(fileName, storePath ? path : QString(), mimeType);
-        record.fileSize = 1536;
+        record.fileSize = 1536 * 1024;
         AttachmentCardView card(record, m_environment);
         QVERIFY(!card.imageView());
         QVERIFY(card.fileCard());
         QCOMPARE(card.fileCard()->symbol(), QStringLiteral("doc.fill"));
         QCOMPARE(card.fileCard()->nameLabel()->text(), fileName);
-        QCOMPARE(card.fileCard()->sizeLabel()->text(), QStringLiteral("1.5 KB"));
+        QCOMPARE(card.fileCard()->sizeLabel()->text(), QStringLiteral("1.5 MB"));
 
         QTest::mouseClick(card.fileCard(), Qt::LeftButton);
         const QStringList expected
@@ -204,7 +205,22 @@ private Q_SLOTS:
 
     void rotatedPhotoIsMeasuredUpright()
     {
-        QCOMPARE(ChatImageCache::fitted(QSize(4000, 3000), QSize(300, 200)), QSize(267, 200));
+        // A camera's portrait photo: stored landscape, turned by its orientation tag.
+        QImage stored(400, 100, QImage::Format_RGB32);
+        stored.fill(Qt::green);
+        const QString path = m_workspace + QStringLiteral("/portrait.jpg");
+        QImageWriter writer(path, "jpeg");
+        writer.setTransformation(QImageIOHandler::TransformationRotate90);
+        QVERIFY(writer.write(stored));
+        QCOMPARE(ChatImageCache::imageSize(path), QSize(100, 400));
+        const QSize display = ChatImageCache::fitted(QSize(100, 400), AttachmentCardView::kImageBounds);
+        QCOMPARE(display, QSize(50, 200));
+        QCOMPARE(ChatImageCache::decode(path, display).size(), QSize(50, 200));
+    }
+
+    void fittingKeepsTheAspect()
+    {
+        QCOMPARE(ChatImageCache::fitted(QSize(4000, 3000), QSize(300, 200)), QSize(266, 200));
         QCOMPARE(ChatImageCache::fitted(QSize(10, 10), QSize(300, 200)), QSize(200, 200));
         QVERIFY(!ChatImageCache::imageSize(m_workspace + QStringLiteral("/none.png")).isValid());
     }
