@@ -70,10 +70,12 @@ CodeBlockView::CodeBlockView(
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(false);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->setAutoFillBackground(false);
     m_code->setAutoFillBackground(false);
     m_code->adjustSize();
     scroll->setWidget(m_code);
+    // setWidget turns filling on; the block's own background must show through.
+    m_code->setAutoFillBackground(false);
     scroll->setFixedHeight(m_code->sizeHint().height());
     scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout->addWidget(scroll);

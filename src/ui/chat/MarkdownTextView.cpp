@@ -4,6 +4,9 @@
 #include "ui/chat/ChatStyle.h"
 #include "ui/chat/InlineTextHtml.h"
 
+#include <QTextDocument>
+#include <QtMath>
+
 MarkdownTextView::MarkdownTextView(
     InlineText text, const QFont &font, const QColor &color, ChatOpener *opener, QWidget *parent)
     : QLabel(parent)
@@ -24,12 +27,24 @@ MarkdownTextView::MarkdownTextView(
         ChatStyle::color(ColorToken::Text, 0.08),
     };
     setText(InlineTextHtml::toHtml(m_text, colors));
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(font);
+    document.setHtml(QLabel::text());
+    m_naturalWidth = qCeil(document.idealWidth()) + 1;
     connect(this, &QLabel::linkActivated, this, [this](const QString &href) {
         bool ok = false;
         const qsizetype index = href.toLongLong(&ok);
         if (ok)
             activateLink(index);
     });
+}
+
+QSize MarkdownTextView::sizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    const int width = m_naturalWidth + margins.left() + margins.right();
+    return {width, heightForWidth(width)};
 }
 
 bool MarkdownTextView::activateLink(qsizetype rangeIndex)

@@ -21,7 +21,12 @@ public:
     // What a click on the link range at `rangeIndex` does; false when it is no live link.
     bool activateLink(qsizetype rangeIndex);
 
+    // The text's natural width (its longest line unwrapped), so that a short message keeps a
+    // narrow bubble and a long one wraps at the width the layout allows.
+    QSize sizeHint() const override;
+
 private:
     InlineText m_text;
     ChatOpener *m_opener = nullptr;
+    int m_naturalWidth = 0;
 };

@@ -106,9 +106,11 @@ TableBlockView::TableBlockView(const QStringList &headers, const QList<QStringLi
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(frame);
+    // setWidget turns filling on; the block's own background must show through.
+    frame->setAutoFillBackground(false);
     scroll->setFixedHeight(frame->height());
     scroll->setMaximumWidth(frame->width());
     auto *layout = new QVBoxLayout(this);
