@@ -1,3 +1,6 @@
+#include "storage/DatabaseManager.h"
+#include "storage/ProcessLogRepository.h"
+#include "support/StorageFixture.h"
 #include "ui/ChatViewFakes.h"
 #include "ui/agents/AgentProfilePopover.h"
 #include "ui/agents/AvatarView.h"
@@ -7,6 +10,7 @@
 #include "ui/chat/MarkdownContentView.h"
 #include "ui/chat/MarkdownTextView.h"
 #include "ui/chat/MessageBubbleView.h"
+#include "ui/chat/ProcessDetailSheet.h"
 #include "ui/chat/ThinkingBubbleView.h"
 #include "ui/chat/WorkspaceArtifactCardView.h"
 #include "ui/common/PopoverHost.h"
@@ -16,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -293,6 +298,56 @@ private Q_SLOTS:
         }
         menu->actions()[0]->trigger();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("**raw** text"));
+    }
+
+    void processDetailsShowTheNewestRun()
+    {
+        StorageFixture storage;
+        storage.addSession(QStringLiteral("S1"));
+        storage.addAgent(
+            QStringLiteral("A1"), QStringLiteral("Critic"), QStringLiteral("2026-01-01T00:00:00Z"));
+        storage.addMessage(
+            QStringLiteral("M1"), QStringLiteral("S1"), MessageRole::Agent, QStringLiteral("x"));
+        storage.addMessage(
+            QStringLiteral("M2"), QStringLiteral("S1"), MessageRole::Agent, QStringLiteral("y"));
+        for (const auto &[id, start, command] :
+            {std::tuple {QStringLiteral("L1"), QStringLiteral("2026-03-01T10:00:00Z"), QStringLiteral("old")},
+                std::tuple {QStringLiteral("L2"), QStringLiteral("2026-03-01T10:05:00Z"),
+                    QStringLiteral("claude")}}) {
+            ProcessLog log;
+            log.id = id;
+            log.sessionId = QStringLiteral("S1");
+            log.agentId = QStringLiteral("A1");
+            log.messageId = QStringLiteral("M1");
+            log.command = command;
+            log.args = {QStringLiteral("-p"), QStringLiteral("hi")};
+            log.stdoutPreview = QStringLiteral("out text");
+            log.startTime = start;
+            storage.manager().processLogs().insert(log);
+        }
+        ChatEnvironment environment;
+        environment.storage = &storage.manager();
+
+        MessageBubbleView view(message(MessageRole::Agent, QStringLiteral("x"), QStringLiteral("A1")),
+            QStringLiteral("Critic"), std::nullopt, std::nullopt, true, environment);
+        view.show();
+        std::unique_ptr<QMenu> menu(view.createContextMenu(nullptr));
+        menu->actions()[1]->trigger();
+        auto *sheet = qobject_cast<ProcessDetailSheet *>(view.processSheet());
+        QVERIFY(sheet);
+        QCOMPARE(sheet->log().id, QStringLiteral("L2"));
+        QCOMPARE(sheet->findChild<QPlainTextEdit *>(QStringLiteral("command"))->toPlainText(),
+            QStringLiteral("claude"));
+        QCOMPARE(sheet->findChild<QPlainTextEdit *>(QStringLiteral("stdout"))->toPlainText(),
+            QStringLiteral("out text"));
+        sheet->close();
+
+        Message other = message(MessageRole::Agent, QStringLiteral("y"), QStringLiteral("A1"));
+        other.id = QStringLiteral("M2");
+        MessageBubbleView without(
+            other, QStringLiteral("Critic"), std::nullopt, std::nullopt, true, environment);
+        without.showProcessDetails();
+        QVERIFY(!without.processSheet()); // no stored run: nothing opens
     }
 
     void deleteAsksFirst_data()

@@ -3,6 +3,7 @@
 #include <QString>
 
 class ChatImageCache;
+class DatabaseManager;
 class ChatOpener;
 class DelayScheduler;
 
@@ -14,4 +15,5 @@ struct ChatEnvironment
     DelayScheduler *scheduler = nullptr; // the production timer when null
     ChatImageCache *images = nullptr; // the shared cache when null
     QString workspacePath; // the session's workspace; decides which file links are live
+    const DatabaseManager *storage = nullptr; // process details of a message; none when null
 };

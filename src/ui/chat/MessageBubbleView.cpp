@@ -1,5 +1,7 @@
 #include "ui/chat/MessageBubbleView.h"
 
+#include "common/Error.h"
+#include "storage/DatabaseManager.h"
 #include "ui/agents/AgentProfilePopover.h"
 #include "ui/agents/AvatarView.h"
 #include "ui/chat/AttachmentCardView.h"
@@ -10,6 +12,7 @@
 #include "ui/chat/InlineMarkdown.h"
 #include "ui/chat/MarkdownContentView.h"
 #include "ui/chat/MarkdownTextView.h"
+#include "ui/chat/ProcessDetailSheet.h"
 #include "ui/chat/ReactionGroup.h"
 #include "ui/chat/WorkspaceArtifactCardView.h"
 #include "ui/common/Icons.h"
@@ -301,13 +304,33 @@ QMenu *MessageBubbleView::createContextMenu(QWidget *parent)
     const bool hasProcess = m_message.role == MessageRole::Agent || m_message.role == MessageRole::Autonomous;
     if (m_isDebugMode && hasProcess) {
         const QString id = m_message.id;
-        menu->addAction(Icons::icon(QStringLiteral("terminal")), tr("プロセス詳細を表示"), this,
-            [this, id] { Q_EMIT processDetailsRequested(id); });
+        menu->addAction(Icons::icon(QStringLiteral("terminal")), tr("プロセス詳細を表示"), this, [this, id] {
+            Q_EMIT processDetailsRequested(id);
+            showProcessDetails();
+        });
     }
     menu->addSeparator();
     menu->addAction(Icons::icon(QStringLiteral("trash"), ColorToken::Red), tr("Delete Message"), this,
         &MessageBubbleView::confirmDelete);
     return menu;
+}
+
+void MessageBubbleView::showProcessDetails()
+{
+    if (!m_environment.storage)
+        return;
+    std::optional<ProcessLog> log;
+    try {
+        log = m_environment.storage->processLogs().latestForMessage(m_message.id);
+    } catch (const Error &) {
+        return; // a failed lookup opens nothing, without a message
+    }
+    if (!log)
+        return;
+    auto *sheet = new ProcessDetailSheet(*log, m_agentName, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_processSheet = sheet;
+    sheet->open();
 }
 
 void MessageBubbleView::copyText()

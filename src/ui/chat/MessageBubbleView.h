@@ -57,6 +57,9 @@ public:
     void openEmojiPicker();
     void confirmDelete();
     void showAgentProfile();
+    // The newest stored run of this message in a sheet; nothing without one or on a failed read.
+    void showProcessDetails();
+    QDialog *processSheet() const { return m_processSheet; }
 
 Q_SIGNALS:
     void reactionChosen(const QString &messageId, const QString &emoji);
@@ -95,4 +98,5 @@ private:
     QPointer<PopoverHost> m_emojiPopover;
     QPointer<PopoverHost> m_profilePopover;
     QPointer<QMessageBox> m_deleteConfirmation;
+    QPointer<QDialog> m_processSheet;
 };
