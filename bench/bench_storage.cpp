@@ -6,6 +6,7 @@
 // Targets: loading within 3x its baseline, searching within 2x. The program exits with 1 when a
 // target is missed.
 
+#include "RatioReporter.h"
 #include "common/Id.h"
 #include "storage/DatabaseManager.h"
 
@@ -375,60 +376,6 @@ void searchJapaneseBaseline(benchmark::State &state)
     searchBaseline(state, sql, {fixture().searchSession.toUtf8(), QByteArray(kJapanesePattern)});
 }
 
-// ---------------------------------------------------------------------------------------------
-// Reporting: the usual console output, then each figure beside its baseline with the ratio.
-
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // The median of the repetitions when there are several, else the single run.
-        for (const Run &run : runs) {
-            if (run.error_occurred)
-                continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && !m_times.count(run.run_name.function_name)))
-                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-
-    // False when a target is missed.
-    bool printRatios()
-    {
-        struct Pair
-        {
-            const char *label, *measured, *baseline;
-            double target;
-        };
-        const Pair pairs[] = {
-            {"load a session of 5,000 messages", "load/repository", "load/baseline", 3.0},
-            {"search 100,000 messages (words)", "search_words/repository", "search_words/baseline", 2.0},
-            {"search 100,000 messages (Japanese)", "search_japanese/repository", "search_japanese/baseline",
-                2.0},
-        };
-        bool allMet = true;
-        std::printf("\n%-38s %14s %14s %8s %8s\n", "figure (median)", "measured (us)", "baseline (us)",
-            "ratio", "target");
-        for (const Pair &pair : pairs) {
-            const auto measured = m_times.find(pair.measured);
-            const auto baseline = m_times.find(pair.baseline);
-            if (measured == m_times.end() || baseline == m_times.end())
-                continue;
-            const double ratio = measured->second / baseline->second;
-            const bool met = ratio <= pair.target;
-            allMet = allMet && met;
-            std::printf("%-38s %14.1f %14.1f %7.2fx %7.1fx %s\n", pair.label, measured->second,
-                baseline->second, ratio, pair.target, met ? "ok" : "MISSED");
-        }
-        return allMet;
-    }
-
-private:
-    std::map<std::string, double> m_times; // microseconds
-};
-
 } // namespace
 
 BENCHMARK(loadBaseline)
@@ -468,7 +415,11 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     fixture(); // build the data sets before any timing starts
-    RatioReporter reporter;
+    RatioReporter reporter({
+        {"load a session of 5,000 messages", "load/repository", "load/baseline", 3.0},
+        {"search 100,000 messages (words)", "search_words/repository", "search_words/baseline", 2.0},
+        {"search 100,000 messages (Japanese)", "search_japanese/repository", "search_japanese/baseline", 2.0},
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return reporter.printRatios() ? 0 : 1;

@@ -2,6 +2,7 @@
 
 #include "app/AnalyticsManager.h"
 #include "app/LoggingAnalyticsClient.h"
+#include "app/SessionTaskTracker.h"
 #include "app/SettingsNotifier.h"
 #include "app/ToastManager.h"
 #include "app/TutorialTargetRegistry.h"
@@ -34,6 +35,7 @@ AppServices::AppServices(DatabaseManager &storage, QObject *parent)
     , m_settingsNotifier(new SettingsNotifier(this))
     , m_toasts(new ToastManager(ToastManager::kDisplayTime, this))
     , m_tutorialTargets(new TutorialTargetRegistry(this))
+    , m_sessionTasks(std::make_unique<SessionTaskTracker>())
 {
     // The sandbox manager lives for the whole process; storage only borrows it.
     storage.setSessionWorkspaceRemover(std::shared_ptr<SessionWorkspaceRemover>(

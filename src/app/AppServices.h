@@ -16,6 +16,7 @@ class KeychainStore;
 class MemoryService;
 class LoggingAnalyticsClient;
 class QNetworkAccessManager;
+class SessionTaskTracker;
 class SettingsNotifier;
 class SystemClock;
 class ToastManager;
@@ -44,6 +45,8 @@ public:
     SettingsNotifier &settingsNotifier() const { return *m_settingsNotifier; }
     ToastManager &toasts() const { return *m_toasts; }
     TutorialTargetRegistry &tutorialTargets() const { return *m_tutorialTargets; }
+    // Which sessions have a greeting or retry running, shared by every chat view model.
+    SessionTaskTracker &sessionTasks() const { return *m_sessionTasks; }
 
     // The memory decay pass the app view model runs once at start-up on a worker; empty until
     // agent memory is wired in.
@@ -67,4 +70,5 @@ private:
     SettingsNotifier *m_settingsNotifier = nullptr;
     ToastManager *m_toasts = nullptr;
     TutorialTargetRegistry *m_tutorialTargets = nullptr;
+    std::unique_ptr<SessionTaskTracker> m_sessionTasks;
 };

@@ -206,23 +206,13 @@ QCoro::Task<> ChatViewModel::landLoad(QString sessionId, quint64 epoch)
     QFuture<LoadResult> read = QtConcurrent::run([storage, sessionId] {
         LoadResult result;
         try {
-            const QList<Message> all = storage->messages().fetchMessages(sessionId);
-            result.total = all.size();
-            for (const Message &message : all) {
-                if (!MessageVisibility::isHidden(message))
-                    result.visible.append(message);
-            }
+            result.visible = storage->messages().fetchMessages(sessionId);
         } catch (const Error &error) {
             result.error = error.description();
             return result;
         }
-        try {
-            storage->db().execute(
-                QStringLiteral("UPDATE sessions SET last_read_at = datetime('now') WHERE id = ?"),
-                {SQLiteValue::text(sessionId)});
-        } catch (const Error &) {
-            // A missing read marker only leaves the unread count high.
-        }
+        result.total = result.visible.size();
+        result.visible.removeIf([](const Message &message) { return MessageVisibility::isHidden(message); });
         return result;
     });
     LoadResult result = co_await read;
@@ -257,6 +247,19 @@ QCoro::Task<> ChatViewModel::landLoad(QString sessionId, quint64 epoch)
     const bool empty = list.isEmpty();
     resetMessages(std::move(list));
     Q_EMIT messagesLoaded();
+    if (!result.error) {
+        // The read marker is a write; it need not hold up the list.
+        QFuture<void> mark = QtConcurrent::run([storage, sessionId] {
+            try {
+                storage->db().execute(
+                    QStringLiteral("UPDATE sessions SET last_read_at = datetime('now') WHERE id = ?"),
+                    {SQLiteValue::text(sessionId)});
+            } catch (const Error &) {
+                // A missing read marker only leaves the unread count high.
+            }
+        });
+        Q_UNUSED(mark);
+    }
     if (!result.error && empty)
         detach(startIcebreaker(sessionId), lcChatVM(), QStringLiteral("Greeting"));
 }

@@ -21,7 +21,8 @@ ColloquinApplication::ColloquinApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Colloquin"));
-    setApplicationDisplayName(QStringLiteral("Colloquin.AI"));
+    // No display name: the platform would append it to every window title, and the main
+    // window's title is the session's own.
     setApplicationVersion(QStringLiteral(COLLOQUIN_VERSION));
     setOrganizationDomain(QStringLiteral("colloquin.org"));
     setDesktopFileName(QString::fromLatin1(AppPaths::kAppIdentifier));

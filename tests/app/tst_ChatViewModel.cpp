@@ -56,7 +56,7 @@ private Q_SLOTS:
         QCOMPARE(
             f.vm->messageModel()->data(f.vm->messageModel()->index(1), ChatMessageListModel::ContentRole),
             QVariant(QStringLiteral("hi")));
-        QVERIFY(f.storage.manager().sessions().getSession(QStringLiteral("S1"))->lastReadAt.has_value());
+        QTRY_VERIFY(f.storage.manager().sessions().getSession(QStringLiteral("S1"))->lastReadAt.has_value());
         QVERIFY(f.runner.calls().isEmpty()); // visible messages: no greeting
     }
 

@@ -25,7 +25,7 @@ namespace {
 QCoro::Task<> runTool(QString pidFile)
 {
     const QString script
-        = QString(QStringLiteral("echo $$ > '") + pidFile + QStringLiteral("'; exec sleep 60"));
+        = QString(QStringLiteral("echo $$ > '") + pidFile + QStringLiteral("'; exec /bin/sleep 60"));
     QStringList arguments;
     arguments << QStringLiteral("-c") << script;
     co_await ProcessManager::shared().spawn(
@@ -79,7 +79,8 @@ private Q_SLOTS:
         detach(runTool(pidFile), lcTest(), QStringLiteral("test run"));
         QTRY_VERIFY(!ProcessProbe::readPids(pidFile).isEmpty());
         const qint64 child = ProcessProbe::readPids(pidFile).first();
-        QVERIFY(ProcessProbe::processAlive(child));
+        // Polled: under heavy parallel load a single read once reported the fresh child as gone.
+        QTRY_VERIFY(ProcessProbe::processAlive(child));
 
         bool quitHandlerRan = false;
         connect(&m_app, &QCoreApplication::aboutToQuit, this, [&] { quitHandlerRan = true; });

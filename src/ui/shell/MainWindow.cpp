@@ -473,8 +473,10 @@ void MainWindow::openSettings()
 
 void MainWindow::activateFromLaunch(const QString &activationToken)
 {
-    // The compositor grants the focus to a window activated with the launch's token.
-    if (!activationToken.isEmpty()) {
+    // The platform plugin takes the launch's token from the environment while it activates
+    // the window; it must not linger there for the tools this process starts later.
+    const bool hasToken = !activationToken.isEmpty();
+    if (hasToken) {
         qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
         qputenv("DESKTOP_STARTUP_ID", activationToken.toUtf8());
     }
@@ -486,6 +488,10 @@ void MainWindow::activateFromLaunch(const QString &activationToken)
     activateWindow();
     if (QWindow *handle = windowHandle())
         handle->requestActivate();
+    if (hasToken) {
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+        qunsetenv("DESKTOP_STARTUP_ID");
+    }
 }
 
 void MainWindow::showEvent(QShowEvent *event)

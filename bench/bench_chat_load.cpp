@@ -1,0 +1,257 @@
+// Opening a large session in the chat view model, beside the repository read of the same
+// session measured in the same run: from `loadMessages` to the message model's reset on the GUI
+// thread, against `MessageRepository::fetchMessages`. Meanwhile a 1 ms timer on the GUI thread
+// records the longest gap between its ticks: the longest stall the user would feel.
+//
+// Targets: the load within 1.5x its baseline, the longest stall within 16 ms. The program exits
+// with 1 when a target is missed.
+
+#include "RatioReporter.h"
+#include "app/ChatEngine.h"
+#include "app/ChatMessageListModel.h"
+#include "app/ChatViewModel.h"
+#include "app/SessionTaskTracker.h"
+#include "common/Id.h"
+#include "runner/AgentTurnRunner.h"
+#include "storage/AttachmentManager.h"
+#include "storage/DatabaseManager.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QTimer>
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kSessionMessages = 5000;
+constexpr double kStallTargetMs = 16.0;
+
+// Loading a shown session never reaches the engine or the runner.
+class IdleEngine final : public ChatEngine
+{
+public:
+    QCoro::Task<> processUserMessage(QString, QString, QStringList, ChatCallbacks) override { co_return; }
+    QCoro::Task<QList<Message>> executeAgents(QString, QList<Agent>, QString, std::optional<QString>,
+        QStringList, std::optional<QString>, ChatCallbacks) override
+    {
+        co_return QList<Message>();
+    }
+    QCoro::Task<QHash<QString, AutonomousIntent>> processReactions(
+        QString, Message, std::function<void()>) override
+    {
+        co_return QHash<QString, AutonomousIntent>();
+    }
+    QCoro::Task<> processIntents(QString, Message, QHash<QString, AutonomousIntent>, std::optional<Agent>,
+        std::function<void(const Message &)>, int) override
+    {
+        co_return;
+    }
+    void stopRuns(const std::optional<QString> &) override { }
+};
+
+class IdleRunner final : public AgentTurnRunner
+{
+public:
+    QCoro::Task<QList<Message>> executeAgent(Agent, QString, QString, MessageRole, std::optional<QString>,
+        std::optional<QString>, QStringList, std::optional<std::chrono::milliseconds>) override
+    {
+        co_return QList<Message>();
+    }
+    QCoro::Task<> ensureNotesFile(QString) override { co_return; }
+    AgentStatus status(const QString &) const override { return AgentStatus::idle; }
+};
+
+QString timeAt(int second)
+{
+    return QDateTime::fromSecsSinceEpoch(1767225600 + second / 2, QTimeZone::utc())
+               .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+        + QLatin1Char('Z');
+}
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    std::unique_ptr<DatabaseManager> manager;
+    std::unique_ptr<AttachmentManager> attachments;
+    IdleEngine engine;
+    IdleRunner runner;
+    SessionTaskTracker tracker;
+    QString session;
+    QString other;
+};
+
+// A session of 5,000 messages: user and agent turns, one in twenty a hidden routing or reaction
+// message, reactions on half, an attachment on one in ten.
+void fill(Fixture &f)
+{
+    if (!f.dir.isValid())
+        throw std::runtime_error("no temporary folder");
+    f.manager = DatabaseManager::openOnDisk(f.dir.filePath(QStringLiteral("bench.db")));
+    f.attachments = std::make_unique<AttachmentManager>(f.dir.filePath(QStringLiteral("attachments")));
+    DatabaseManager &manager = *f.manager;
+    manager.db().transaction([&] {
+        QStringList agents;
+        for (int i = 0; i < 4; ++i) {
+            Agent agent;
+            agent.id = newId();
+            agent.name = QStringLiteral("Agent %1").arg(i);
+            agent.connector = QStringLiteral("claude");
+            agent.createdAt = timeAt(i);
+            manager.agents().insert(agent);
+            agents.append(agent.id);
+        }
+        f.session = newId();
+        f.other = newId();
+        for (const QString &id : {f.session, f.other})
+            manager.db().execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES (?, ?)"),
+                {SQLiteValue::text(id), SQLiteValue::text(QStringLiteral("bench"))});
+        for (int i = 0; i < kSessionMessages; ++i) {
+            Message message;
+            message.id = newId();
+            message.sessionId = f.session;
+            const bool fromAgent = i % 2 == 1;
+            message.role = fromAgent ? MessageRole::Agent : MessageRole::User;
+            if (i % 20 == 3)
+                message.role = MessageRole::FacilitatorInternal;
+            if (i % 20 == 7)
+                message.role = MessageRole::Reaction;
+            if (fromAgent)
+                message.agentId = agents.at(i % agents.size());
+            message.content = i % 40 == 5
+                ? QStringLiteral("{\"action\": \"discuss\", \"assignees\": [\"a\"]}")
+                : QStringLiteral("message %1 about the design review and what comes next in it").arg(i);
+            message.createdAt = timeAt(i);
+            manager.messages().insert(message);
+            if (i % 2 == 0)
+                manager.reactions().upsert(
+                    {newId(), message.id, agents.at(0), QStringLiteral("\U0001F44D"), timeAt(i + 1)});
+            if (i % 10 == 0) {
+                MessageAttachment attachment;
+                attachment.id = newId();
+                attachment.messageId = message.id;
+                attachment.fileName = QStringLiteral("diagram-%1.png").arg(i);
+                attachment.filePath = f.dir.filePath(attachment.id + QStringLiteral(".png"));
+                attachment.mimeType = QStringLiteral("image/png");
+                attachment.fileSize = 100000 + i;
+                attachment.createdAt = message.createdAt;
+                manager.attachments().insert(attachment);
+            }
+        }
+        // The other session holds one message, so switching to it starts no greeting.
+        Message message;
+        message.id = newId();
+        message.sessionId = f.other;
+        message.content = QStringLiteral("hello");
+        message.createdAt = timeAt(0);
+        manager.messages().insert(message);
+    });
+    manager.db().execute(QStringLiteral("ANALYZE"));
+}
+
+Fixture &fixture()
+{
+    static Fixture *f = [] {
+        auto *made = new Fixture;
+        fill(*made);
+        return made;
+    }();
+    return *f;
+}
+
+void loadBaseline(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        const QList<Message> messages = f.manager->messages().fetchMessages(f.session);
+        benchmark::DoNotOptimize(messages.size());
+    }
+}
+
+// Runs the event loop until the view model has replaced its list.
+void waitForLoad(ChatViewModel &vm)
+{
+    while (vm.isReadingMessages())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void loadViewModel(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    ChatServices services;
+    services.storage = f.manager.get();
+    services.engine = &f.engine;
+    services.runner = &f.runner;
+    services.attachments = f.attachments.get();
+    services.sessionTasks = &f.tracker;
+    ChatViewModel vm(services);
+
+    QElapsedTimer sinceTick;
+    double longestGapMs = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGapMs = std::max(longestGapMs, sinceTick.nsecsElapsed() / 1e6);
+        sinceTick.restart();
+    });
+    ticker.start();
+
+    double worstStall = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        vm.loadMessages(f.other);
+        waitForLoad(vm);
+        sinceTick.restart();
+        longestGapMs = 0;
+        state.ResumeTiming();
+
+        vm.loadMessages(f.session);
+        waitForLoad(vm);
+
+        state.PauseTiming();
+        // The last stretch since the final tick counts too.
+        worstStall = std::max({worstStall, longestGapMs, sinceTick.nsecsElapsed() / 1e6});
+        benchmark::DoNotOptimize(vm.messageModel()->rowCount());
+        state.ResumeTiming();
+    }
+    state.counters["max_stall_ms"] = worstStall;
+    state.counters["rows"] = vm.messageModel()->rowCount();
+}
+
+} // namespace
+
+BENCHMARK(loadBaseline)
+    ->Name("chat_load/baseline")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(loadViewModel)
+    ->Name("chat_load/view_model")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    fixture();
+    RatioReporter reporter(
+        {{"open a session of 5,000 messages", "chat_load/view_model", "chat_load/baseline", 1.5}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    bool met = reporter.printRatios();
+    const double stall = reporter.counter("chat_load/view_model", "max_stall_ms");
+    const bool stallMet = stall >= 0 && stall <= kStallTargetMs;
+    std::printf("%-38s %14.1f %14.1f %8s %7.1f  %s\n", "longest GUI-thread stall (ms)", stall, kStallTargetMs,
+        "", kStallTargetMs, stallMet ? "ok" : "MISSED");
+    return met && stallMet ? 0 : 1;
+}

@@ -1,0 +1,76 @@
+#include "app/AppServices.h"
+#include "app/AppViewModel.h"
+#include "app/ColloquinApplication.h"
+#include "app/SettingsNotifier.h"
+#include "storage/DatabaseManager.h"
+#include "storage/SettingsRepository.h"
+#include "support/TempAppEnvironment.h"
+#include "ui/common/ThemeManager.h"
+#include "ui/shell/ApplicationShell.h"
+#include "ui/shell/MainWindow.h"
+
+#include <QTest>
+
+#include <future>
+
+// The running application's interface: the theme follows "ui.theme" when the settings window
+// reports a change, and a later launch brings the window back.
+class TestApplicationShell : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestApplicationShell(ColloquinApplication &app)
+        : m_app(app)
+    {
+    }
+
+private Q_SLOTS:
+    void themeFollowsSettingsAndLaterLaunchesRaiseTheWindow()
+    {
+        QVERIFY(!m_app.claimSingleInstance());
+        m_app.openStorage();
+        ApplicationShell shell(m_app);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell.window()));
+        QCOMPARE(shell.window().windowTitle(), QStringLiteral("Colloquin.AI"));
+        QCOMPARE(shell.theme().scheme(), ThemeScheme::Dark); // the seeded "dark"
+
+        m_app.storage().settings().set(QStringLiteral("ui.theme"), QStringLiteral("light"));
+        QCOMPARE(shell.theme().scheme(), ThemeScheme::Dark); // nothing until the change is reported
+        m_app.services().settingsNotifier().notifyChanged();
+        QCOMPARE(m_app.appViewModel().settings().value(QStringLiteral("ui.theme")), QStringLiteral("light"));
+        QCOMPARE(shell.theme().scheme(), ThemeScheme::Light);
+        QCOMPARE(QApplication::palette().color(QPalette::Window),
+            ThemeColors::color(ColorToken::Window, ThemeScheme::Light));
+
+        // The settings window opened now has the same palette.
+        shell.window().openSettings();
+        QCOMPARE(shell.window().settingsWindow()->palette().color(QPalette::Window),
+            ThemeColors::color(ColorToken::Window, ThemeScheme::Light));
+
+        // A later launch shows the hidden window again.
+        shell.window().hide();
+        auto second = std::async(std::launch::async, [folder = SingleInstance::defaultFolder()] {
+            SingleInstance other(folder);
+            return other.claim({{QStringLiteral("colloquin://x")}, {}});
+        });
+        while (second.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            QTest::qWait(10);
+        QCOMPARE(second.get(), SingleInstance::Outcome::HandedOver);
+        QTRY_VERIFY(shell.window().isVisible());
+    }
+
+private:
+    ColloquinApplication &m_app;
+};
+
+int main(int argc, char *argv[])
+{
+    TempAppEnvironment env;
+    ColloquinApplication app(argc, argv);
+    TestApplicationShell test(app);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_ApplicationShell.moc"
