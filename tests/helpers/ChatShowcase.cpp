@@ -125,7 +125,7 @@ int main(int argc, char **argv)
             "| 性能 | 良い | 5,000件でも快適 |\n"
             "| 可読性 | 普通 |\n"
             "| テスト | 良い | 境界値あり |\n"
-            "> 引用: 詳細は [仕様](https://example.com/spec) を参照。\n"
+            "> 引用: 詳細は [仕様](https://example.com/docs) を参照。\n"
             "---\n"
             "以上です。"));
     reply.metadata.executionTimeMs = 4210;
