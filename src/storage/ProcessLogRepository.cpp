@@ -124,3 +124,13 @@ QList<ProcessLog> ProcessLogRepository::fetchForSession(const QString &sessionId
         logs.append(fromRow(row));
     return logs;
 }
+
+std::optional<ProcessLog> ProcessLogRepository::latestForMessage(const QString &messageId) const
+{
+    const std::optional<SQLiteRow> row = db().queryFirst(
+        QStringLiteral("SELECT * FROM process_logs WHERE message_id = ? ORDER BY start_time DESC LIMIT 1"),
+        {SQLiteValue::text(messageId)});
+    if (!row)
+        return std::nullopt;
+    return fromRow(*row);
+}

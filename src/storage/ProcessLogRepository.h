@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <optional>
+
 // The `process_logs` table: one row per run.
 class ProcessLogRepository : public Repository
 {
@@ -27,4 +29,6 @@ public:
     void setMessageIdOfCompleted(const QString &id, const QString &messageId) const;
     // Oldest start first.
     QList<ProcessLog> fetchForSession(const QString &sessionId) const;
+    // The newest run that produced the message (latest start time); nothing without one.
+    std::optional<ProcessLog> latestForMessage(const QString &messageId) const;
 };

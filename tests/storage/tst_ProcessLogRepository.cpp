@@ -85,6 +85,25 @@ private Q_SLOTS:
         repo().update(runningLog(QStringLiteral("nope"), QString())); // no row: nothing happens
     }
 
+    void latestForMessageTakesTheNewestRun()
+    {
+        ProcessLog first = runningLog(QStringLiteral("L1"), QStringLiteral("2026-03-01T10:00:00Z"));
+        first.messageId = QStringLiteral("M1");
+        ProcessLog retry = runningLog(QStringLiteral("L2"), QStringLiteral("2026-03-01T10:05:00Z"));
+        retry.messageId = QStringLiteral("M1");
+        ProcessLog other = runningLog(QStringLiteral("L3"), QStringLiteral("2026-03-01T11:00:00Z"));
+        repo().insert(retry);
+        repo().insert(first);
+        repo().insert(other);
+
+        const std::optional<ProcessLog> latest = repo().latestForMessage(QStringLiteral("M1"));
+        QVERIFY(latest);
+        QCOMPARE(latest->id, QStringLiteral("L2"));
+        QCOMPARE(latest->args, retry.args);
+        QVERIFY(!repo().latestForMessage(QStringLiteral("M2")));
+        QVERIFY(!repo().latestForMessage(QStringLiteral("' OR 1=1 --")));
+    }
+
     void storesMemoryIdsAsJson()
     {
         repo().insert(runningLog(QStringLiteral("L1"), QStringLiteral("2026-03-01T10:00:00Z")));

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "model/WorkspaceArtifact.h"
+#include "ui/chat/ChatEnvironment.h"
+
+#include <QWidget>
+
+class ChatImageView;
+class FileCardView;
+class QMenu;
+
+// A file an agent's turn produced in the workspace: a picture (fitted in 300×300) with a
+// footer when its extension is an image's and Qt reads it, else a file card in orange. A click
+// opens it (an executable one is revealed instead); the context menu's one entry reveals it in
+// the file manager. Video files show the file card.
+class WorkspaceArtifactCardView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr QSize kImageBounds {300, 300};
+
+    WorkspaceArtifactCardView(
+        WorkspaceArtifact artifact, const ChatEnvironment &environment, QWidget *parent = nullptr);
+
+    ChatImageView *imageView() const { return m_image; }
+    FileCardView *fileCard() const { return m_file; }
+
+    // Whether the lower-cased extension of `path` is one of the image kinds.
+    static bool hasImageExtension(const QString &path);
+
+    void open();
+    void reveal();
+    // The card's context menu; the caller owns it.
+    QMenu *createContextMenu(QWidget *parent);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    WorkspaceArtifact m_artifact;
+    ChatOpener *m_opener = nullptr;
+    ChatImageView *m_image = nullptr;
+    FileCardView *m_file = nullptr;
+};

@@ -1,0 +1,425 @@
+#include "storage/DatabaseManager.h"
+#include "storage/ProcessLogRepository.h"
+#include "support/StorageFixture.h"
+#include "ui/ChatViewFakes.h"
+#include "ui/agents/AgentProfilePopover.h"
+#include "ui/agents/AvatarView.h"
+#include "ui/chat/AttachmentCardView.h"
+#include "ui/chat/BubbleBackground.h"
+#include "ui/chat/EmojiPickerView.h"
+#include "ui/chat/MarkdownContentView.h"
+#include "ui/chat/MarkdownTextView.h"
+#include "ui/chat/MessageBubbleView.h"
+#include "ui/chat/ProcessDetailSheet.h"
+#include "ui/chat/ThinkingBubbleView.h"
+#include "ui/chat/WorkspaceArtifactCardView.h"
+#include "ui/common/PopoverHost.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+Agent member(const QString &id, const QString &name, bool facilitator = false)
+{
+    Agent agent;
+    agent.id = id;
+    agent.name = name;
+    agent.isFacilitator = facilitator;
+    return agent;
+}
+
+Session session(const QString &userName)
+{
+    Session result;
+    result.id = QStringLiteral("S1");
+    result.userName = userName;
+    result.agents = {member(QStringLiteral("A1"), QStringLiteral("Critic"), true),
+        member(QStringLiteral("A2"), QStringLiteral("Writer"))};
+    return result;
+}
+
+Message message(MessageRole role, const QString &content, std::optional<QString> agentId = std::nullopt)
+{
+    Message result;
+    result.id = QStringLiteral("M1");
+    result.sessionId = QStringLiteral("S1");
+    result.role = role;
+    result.agentId = agentId;
+    result.content = content;
+    result.createdAt = QStringLiteral("2025-01-15T10:30:00Z");
+    return result;
+}
+
+Reaction reaction(const QString &emoji, std::optional<QString> agentId)
+{
+    Reaction result;
+    result.emoji = emoji;
+    result.agentId = agentId;
+    return result;
+}
+
+QStringList menuTexts(QMenu *menu)
+{
+    QStringList texts;
+    for (QAction *action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+} // namespace
+
+class TestMessageBubbleView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void userMessageStandsOnTheRightAsPlainText()
+    {
+        Message m = message(MessageRole::User, QStringLiteral("**太字** のまま @Critic へ"));
+        MessageAttachment attachment;
+        attachment.fileName = QStringLiteral("a.pdf");
+        attachment.mimeType = QStringLiteral("application/pdf");
+        m.attachments = {attachment};
+        MessageBubbleView view(m, QString(), std::nullopt, session(QStringLiteral("花子")), false, {});
+        view.resize(600, view.sizeHint().height());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        QCOMPARE(view.bubble()->kind(), BubbleBackground::Kind::User);
+        QVERIFY(!view.contentView());
+        QVERIFY(view.userTextView());
+        QCOMPARE(view.userTextView()->inlineText().text, m.content); // no Markdown
+        QCOMPARE(view.userTextView()->inlineText().ranges.size(), 1); // the mention
+        QCOMPARE(view.nameLabel()->text(), QStringLiteral("花子"));
+        QVERIFY(!view.avatarWidget());
+        QCOMPARE(view.findChildren<AttachmentCardView *>().size(), 1);
+        // Right-aligned: the bubble ends at the row's right edge.
+        const QRect bubble(view.bubble()->mapTo(&view, QPoint(0, 0)), view.bubble()->size());
+        QCOMPARE(bubble.right(), view.width() - 1);
+        QVERIFY(bubble.left() >= 60);
+    }
+
+    void userWithoutNameIsYou()
+    {
+        MessageBubbleView view(message(MessageRole::User, QStringLiteral("hi")), QString(), std::nullopt,
+            session(QString()), false, {});
+        QCOMPARE(view.nameLabel()->text(), QStringLiteral("You"));
+    }
+
+    void agentMessageStandsOnTheLeftWithMarkdown()
+    {
+        Message m = message(MessageRole::Agent, QStringLiteral("# 結果\n**done**"), QStringLiteral("A1"));
+        m.metadata.executionTimeMs = 1234;
+        WorkspaceArtifact artifact;
+        artifact.fileName = QStringLiteral("out.md");
+        artifact.filePath = QStringLiteral("/nowhere/out.md");
+        m.metadata.workspaceFiles = QList<WorkspaceArtifact> {artifact};
+        const Session s = session(QStringLiteral("花子"));
+        MessageBubbleView view(m, QStringLiteral("Critic"), s.agents[0], s, false, {});
+        view.resize(600, view.sizeHint().height());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        QCOMPARE(view.bubble()->kind(), BubbleBackground::Kind::Other);
+        QVERIFY(view.contentView());
+        QCOMPARE(view.contentView()->blockViews().size(), 2);
+        QCOMPARE(view.nameLabel()->text(), QStringLiteral("Critic"));
+        QVERIFY(view.facilitatorBadge());
+        QCOMPARE(view.facilitatorBadge()->text(), QStringLiteral("Facilitator"));
+        QCOMPARE(view.executionTimeLabel()->text(), QStringLiteral("1234ms"));
+        QVERIFY(qobject_cast<AvatarView *>(view.avatarWidget()));
+        QCOMPARE(view.findChildren<WorkspaceArtifactCardView *>().size(), 1);
+        bool hasTitle = false;
+        for (QLabel *label : view.findChildren<QLabel *>())
+            hasTitle = hasTitle || label->text() == QStringLiteral("生成ファイル");
+        QVERIFY(hasTitle);
+        const QRect bubble(view.bubble()->mapTo(&view, QPoint(0, 0)), view.bubble()->size());
+        QVERIFY(bubble.left() > view.avatarWidget()->geometry().right());
+        QVERIFY(bubble.right() <= view.width() - 60);
+
+        // Pressing the avatar shows the member's profile.
+        QTest::mouseClick(view.avatarWidget(), Qt::LeftButton);
+        QVERIFY(view.profilePopover());
+        QVERIFY(view.profilePopover()->findChild<AgentProfilePopover *>());
+        view.profilePopover()->close();
+    }
+
+    void systemAndFormerMembersGetThePlaceholder_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("agentName");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("system") << int(MessageRole::System) << QStringLiteral("Unknown")
+                                << QStringLiteral("System");
+        QTest::newRow("left the session")
+            << int(MessageRole::Agent) << QStringLiteral("Unknown") << QStringLiteral("Unknown");
+    }
+
+    void systemAndFormerMembersGetThePlaceholder()
+    {
+        QFETCH(int, role);
+        QFETCH(QString, agentName);
+        QFETCH(QString, shown);
+        MessageBubbleView view(message(MessageRole::Value(role), QStringLiteral("x"), QStringLiteral("GONE")),
+            agentName, std::nullopt, session(QString()), true, {});
+        QCOMPARE(view.nameLabel()->text(), shown);
+        QVERIFY(view.avatarWidget());
+        QVERIFY(!qobject_cast<AvatarView *>(view.avatarWidget()));
+        QVERIFY(!view.facilitatorBadge());
+        QTest::mouseClick(view.avatarWidget(), Qt::LeftButton);
+        QVERIFY(!view.profilePopover());
+    }
+
+    void replyMentioningTheUserIsOutlined_data()
+    {
+        QTest::addColumn<QString>("userName");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<bool>("outlined");
+        QTest::newRow("mentions") << QStringLiteral("花子") << QStringLiteral("@花子 さん、どう？") << true;
+        QTest::newRow("other name") << QStringLiteral("花子") << QStringLiteral("@Writer どう？") << false;
+        QTest::newRow("empty user name") << QString() << QStringLiteral("@ どう？") << false;
+    }
+
+    void replyMentioningTheUserIsOutlined()
+    {
+        QFETCH(QString, userName);
+        QFETCH(QString, content);
+        QFETCH(bool, outlined);
+        const Session s = session(userName);
+        MessageBubbleView view(message(MessageRole::Agent, content, QStringLiteral("A2")),
+            QStringLiteral("Writer"), s.agents[1], s, false, {});
+        QCOMPARE(view.bubble()->kind(),
+            outlined ? BubbleBackground::Kind::OtherMentioningUser : BubbleBackground::Kind::Other);
+    }
+
+    void reactionsAreGroupedChips()
+    {
+        Message m = message(MessageRole::Agent, QStringLiteral("x"), QStringLiteral("A1"));
+        m.reactions = {reaction(QStringLiteral("🔥"), QStringLiteral("A2")),
+            reaction(QStringLiteral("👍"), std::nullopt), reaction(QStringLiteral("👍"), QStringLiteral("ZZ"))};
+        const Session s = session(QString());
+        MessageBubbleView view(m, QStringLiteral("Critic"), s.agents[0], s, false, {});
+        QCOMPARE(view.reactionChips().size(), 2);
+        QCOMPARE(view.reactionChips()[0]->text(), QStringLiteral("👍 2"));
+        QCOMPARE(view.reactionChips()[0]->toolTip(), QStringLiteral("You, Unknown"));
+        QCOMPARE(view.reactionChips()[1]->text(), QStringLiteral("🔥"));
+        QCOMPARE(view.reactionChips()[1]->toolTip(), QStringLiteral("Writer"));
+    }
+
+    void emojiButtonAppearsOnHoverAndPicks()
+    {
+        const Session s = session(QString());
+        MessageBubbleView view(message(MessageRole::Agent, QStringLiteral("x"), QStringLiteral("A1")),
+            QStringLiteral("Critic"), s.agents[0], s, false, {});
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.emojiButtonOpacity(), 0.0);
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(view.bubble()->parentWidget(), &enter);
+        QTRY_COMPARE(view.emojiButtonOpacity(), 1.0);
+
+        QSignalSpy chosen(&view, &MessageBubbleView::reactionChosen);
+        QTest::mouseClick(view.emojiButton(), Qt::LeftButton);
+        QVERIFY(view.emojiPopover());
+        QVERIFY(view.emojiPopover()->isVisible());
+        auto *picker = view.emojiPopover()->findChild<EmojiPickerView *>();
+        QVERIFY(picker);
+        QCOMPARE(picker->buttons().size(), 18);
+        QCOMPARE(picker->buttons()[10]->text(), QStringLiteral("❤️"));
+        // Leaving the row keeps the button while the picker is open.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(view.bubble()->parentWidget(), &leave);
+        QTest::qWait(250);
+        QCOMPARE(view.emojiButtonOpacity(), 1.0);
+
+        picker->buttons()[10]->click();
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen[0][0].toString(), QStringLiteral("M1"));
+        QCOMPARE(chosen[0][1].toString(), QString::fromUtf8("\u2764\uFE0F"));
+        QTRY_VERIFY(!view.emojiPopover());
+        QTRY_COMPARE(view.emojiButtonOpacity(), 0.0);
+    }
+
+    void pickerOffersEveryEmojiInOrder()
+    {
+        EmojiPickerView picker(6, 32, 4);
+        QSignalSpy selected(&picker, &EmojiPickerView::selected);
+        const QStringList expected = QStringLiteral(
+            "👍 👎 🤔 💡 ❌ 🔥 👀 😂 🎯 ⚡ ❤️ 🙏 ✅ ⚠️ 🚀 💯 🤝 😮")
+                                         .split(QLatin1Char(' '));
+        QStringList shown;
+        for (QToolButton *button : picker.buttons())
+            shown << button->text();
+        QCOMPARE(shown, expected);
+        picker.buttons()[13]->click();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected[0][0].toString(), QStringLiteral("⚠️"));
+    }
+
+    void contextMenuEntries_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>("debug");
+        QTest::addColumn<bool>("details");
+        QTest::newRow("agent, debug") << int(MessageRole::Agent) << true << true;
+        QTest::newRow("autonomous, debug") << int(MessageRole::Autonomous) << true << true;
+        QTest::newRow("agent, no debug") << int(MessageRole::Agent) << false << false;
+        QTest::newRow("user, debug") << int(MessageRole::User) << true << false;
+        QTest::newRow("system, debug") << int(MessageRole::System) << true << false;
+    }
+
+    void contextMenuEntries()
+    {
+        QFETCH(int, role);
+        QFETCH(bool, debug);
+        QFETCH(bool, details);
+        MessageBubbleView view(message(MessageRole::Value(role), QStringLiteral("**raw** text")),
+            QStringLiteral("A"), std::nullopt, std::nullopt, debug, {});
+        std::unique_ptr<QMenu> menu(view.createContextMenu(nullptr));
+        QStringList expected {QStringLiteral("Copy Text")};
+        if (details)
+            expected << QStringLiteral("プロセス詳細を表示");
+        expected << QStringLiteral("-") << QStringLiteral("Delete Message");
+        QCOMPARE(menuTexts(menu.get()), expected);
+
+        QSignalSpy requested(&view, &MessageBubbleView::processDetailsRequested);
+        if (details) {
+            menu->actions()[1]->trigger();
+            QCOMPARE(requested.size(), 1);
+        }
+        menu->actions()[0]->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("**raw** text"));
+    }
+
+    void processDetailsShowTheNewestRun()
+    {
+        StorageFixture storage;
+        storage.addSession(QStringLiteral("S1"));
+        storage.addAgent(
+            QStringLiteral("A1"), QStringLiteral("Critic"), QStringLiteral("2026-01-01T00:00:00Z"));
+        storage.addMessage(
+            QStringLiteral("M1"), QStringLiteral("S1"), MessageRole::Agent, QStringLiteral("x"));
+        storage.addMessage(
+            QStringLiteral("M2"), QStringLiteral("S1"), MessageRole::Agent, QStringLiteral("y"));
+        for (const auto &[id, start, command] :
+            {std::tuple {QStringLiteral("L1"), QStringLiteral("2026-03-01T10:00:00Z"), QStringLiteral("old")},
+                std::tuple {QStringLiteral("L2"), QStringLiteral("2026-03-01T10:05:00Z"),
+                    QStringLiteral("claude")}}) {
+            ProcessLog log;
+            log.id = id;
+            log.sessionId = QStringLiteral("S1");
+            log.agentId = QStringLiteral("A1");
+            log.messageId = QStringLiteral("M1");
+            log.command = command;
+            log.args = {QStringLiteral("-p"), QStringLiteral("hi")};
+            log.stdoutPreview = QStringLiteral("out text");
+            log.startTime = start;
+            storage.manager().processLogs().insert(log);
+        }
+        ChatEnvironment environment;
+        environment.storage = &storage.manager();
+
+        MessageBubbleView view(message(MessageRole::Agent, QStringLiteral("x"), QStringLiteral("A1")),
+            QStringLiteral("Critic"), std::nullopt, std::nullopt, true, environment);
+        view.show();
+        std::unique_ptr<QMenu> menu(view.createContextMenu(nullptr));
+        menu->actions()[1]->trigger();
+        auto *sheet = qobject_cast<ProcessDetailSheet *>(view.processSheet());
+        QVERIFY(sheet);
+        QCOMPARE(sheet->log().id, QStringLiteral("L2"));
+        QCOMPARE(sheet->findChild<QPlainTextEdit *>(QStringLiteral("command"))->toPlainText(),
+            QStringLiteral("claude"));
+        QCOMPARE(sheet->findChild<QPlainTextEdit *>(QStringLiteral("stdout"))->toPlainText(),
+            QStringLiteral("out text"));
+        sheet->close();
+
+        Message other = message(MessageRole::Agent, QStringLiteral("y"), QStringLiteral("A1"));
+        other.id = QStringLiteral("M2");
+        MessageBubbleView without(
+            other, QStringLiteral("Critic"), std::nullopt, std::nullopt, true, environment);
+        without.showProcessDetails();
+        QVERIFY(!without.processSheet()); // no stored run: nothing opens
+    }
+
+    void deleteAsksFirst_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("deletions");
+        QTest::newRow("Delete") << QStringLiteral("Delete") << 1;
+        QTest::newRow("Cancel") << QStringLiteral("Cancel") << 0;
+    }
+
+    void deleteAsksFirst()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, deletions);
+        MessageBubbleView view(message(MessageRole::User, QStringLiteral("x")), QString(), std::nullopt,
+            std::nullopt, false, {});
+        view.show();
+        QSignalSpy deleted(&view, &MessageBubbleView::deleteConfirmed);
+        view.confirmDelete();
+        QMessageBox *box = view.deleteConfirmation();
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("Delete this message?"));
+        QPushButton *target = nullptr;
+        for (QAbstractButton *candidate : box->buttons()) {
+            if (candidate->text() == button)
+                target = qobject_cast<QPushButton *>(candidate);
+        }
+        QVERIFY(target);
+        target->click();
+        QCOMPARE(deleted.size(), deletions);
+        if (deletions)
+            QCOMPARE(deleted[0][0].toString(), QStringLiteral("M1"));
+        QTRY_VERIFY(!view.deleteConfirmation());
+    }
+
+    void thinkingRowPulsesOnceShown()
+    {
+        ThinkingBubbleView row(QStringLiteral("Agent"), std::nullopt);
+        QCOMPARE(row.nameLabel()->text(), QStringLiteral("Agent"));
+        QVERIFY(!qobject_cast<AvatarView *>(row.avatarWidget()));
+        QVERIFY(!row.isAnimating());
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        QVERIFY(row.isAnimating());
+
+        ThinkingBubbleView member(
+            QStringLiteral("Critic"), ::member(QStringLiteral("A1"), QStringLiteral("Critic")));
+        QVERIFY(qobject_cast<AvatarView *>(member.avatarWidget()));
+    }
+
+    void dotsPulseInAWave_data()
+    {
+        QTest::addColumn<int>("dot");
+        QTest::addColumn<int>("elapsed");
+        QTest::addColumn<double>("opacity");
+        QTest::newRow("first dot at start") << 0 << 0 << 0.3;
+        QTest::newRow("first dot at its peak") << 0 << 600 << 1.0;
+        QTest::newRow("first dot back down") << 0 << 1200 << 0.3;
+        QTest::newRow("second dot waits 200 ms") << 1 << 200 << 0.3;
+        QTest::newRow("second dot peaks 200 ms later") << 1 << 800 << 1.0;
+        QTest::newRow("third dot peaks 400 ms later") << 2 << 1000 << 1.0;
+        QTest::newRow("half way") << 0 << 300 << 0.65;
+    }
+
+    void dotsPulseInAWave()
+    {
+        QFETCH(int, dot);
+        QFETCH(int, elapsed);
+        QFETCH(double, opacity);
+        QVERIFY(qAbs(ThinkingBubbleView::dotOpacity(dot, elapsed) - opacity) < 1e-6);
+    }
+};
+
+QTEST_MAIN(TestMessageBubbleView)
+#include "tst_MessageBubbleView.moc"
