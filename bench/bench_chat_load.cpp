@@ -17,6 +17,7 @@
 #include "storage/DatabaseManager.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -260,6 +261,8 @@ BENCHMARK(loadViewModel)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // A log line per load would time the terminal, not the load.
+    QLoggingCategory::setFilterRules(QStringLiteral("colloquin.*=false"));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
