@@ -39,22 +39,10 @@ QCoro::Task<QList<Message>> APITurn::run(AgentRunner *runner, TurnContext turn)
     DatabaseManager &storage = *deps.storage;
     const Agent &agent = turn.agent;
 
-    SystemPromptInput input;
-    input.agent = agent;
-    input.members = turn.members;
-    input.conversationStyle = turn.conversationStyle;
-    input.purpose = turn.purpose;
-    input.customInstruction = turn.customInstruction;
-    input.sessionTitle = turn.sessionTitle;
-    input.sessionDescription = turn.sessionDescription;
-    input.userName = turn.userName;
-    input.memories = turn.memories;
-    input.extractMemories = turn.extractMemories;
-    input.relatedMembersSection = turn.relatedMembersSection;
-    input.relationshipHint = turn.relationshipHint;
-    input.maxCharacters = turn.maxCharacters;
+    SystemPromptInput input = turn.promptInput();
+    // An API model reaches no folder, so the prompt names none.
+    input.additionalDirectories.clear();
     input.includeMemorySections = true;
-    input.responseLanguage = turn.responseLanguage;
     const QString systemPrompt = runner->prompts().buildSystemPrompt(input);
 
     // History (a database error ends the turn before any status change).

@@ -246,23 +246,8 @@ QCoro::Task<TurnContext> AgentRunner::prepareTurn(Agent agent, QString sessionId
 
     turn = co_await gatherContext(std::move(turn), false);
 
-    SystemPromptInput input;
-    input.agent = turn.agent;
-    input.members = turn.members;
-    input.conversationStyle = turn.conversationStyle;
-    input.purpose = turn.purpose;
-    input.customInstruction = turn.customInstruction;
-    input.sessionTitle = turn.sessionTitle;
-    input.sessionDescription = turn.sessionDescription;
-    input.userName = turn.userName;
-    input.memories = turn.memories;
-    input.extractMemories = turn.extractMemories;
-    input.relatedMembersSection = turn.relatedMembersSection;
-    input.relationshipHint = turn.relationshipHint;
-    input.maxCharacters = turn.maxCharacters;
-    input.additionalDirectories = turn.additionalDirectories;
+    SystemPromptInput input = turn.promptInput();
     input.includeMemorySections = false;
-    input.responseLanguage = turn.responseLanguage;
     turn.coreSystemPrompt = m_prompts.buildSystemPrompt(input);
     turn.memorySections = m_prompts.buildMemorySections(input);
     turn.fullSystemPrompt = turn.memorySections.isEmpty()

@@ -8,6 +8,7 @@
 #include "model/MessageRole.h"
 #include "model/Session.h"
 #include "model/SessionPurpose.h"
+#include "runner/SystemPromptBuilder.h"
 
 #include <QString>
 #include <QStringList>
@@ -63,5 +64,27 @@ struct TurnContext
     bool isStateless() const
     {
         return role == MessageRole::FacilitatorInternal || role == MessageRole::Reaction;
+    }
+
+    // What the system prompt of this turn is made of (memory sections left out).
+    SystemPromptInput promptInput() const
+    {
+        SystemPromptInput input;
+        input.agent = agent;
+        input.members = members;
+        input.conversationStyle = conversationStyle;
+        input.purpose = purpose;
+        input.customInstruction = customInstruction;
+        input.sessionTitle = sessionTitle;
+        input.sessionDescription = sessionDescription;
+        input.userName = userName;
+        input.memories = memories;
+        input.extractMemories = extractMemories;
+        input.relatedMembersSection = relatedMembersSection;
+        input.relationshipHint = relationshipHint;
+        input.maxCharacters = maxCharacters;
+        input.additionalDirectories = additionalDirectories;
+        input.responseLanguage = responseLanguage;
+        return input;
     }
 };
