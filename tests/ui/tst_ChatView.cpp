@@ -4,6 +4,7 @@
 #include "ui/chat/MessageBubbleView.h"
 #include "ui/chat/MessageListView.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
