@@ -3,6 +3,7 @@
 #include "ui/chat/ChatView.h"
 #include "ui/chat/MessageBubbleView.h"
 #include "ui/chat/MessageListView.h"
+#include "ui/chat/ThinkingBubbleView.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -150,6 +151,43 @@ private Q_SLOTS:
         QVERIFY(composer->toPlainText().isEmpty());
         QTRY_COMPARE(f.engine.userMessageCalls().size(), 1);
         QCOMPARE(f.engine.userMessageCalls()[0].content, QStringLiteral("first\nsecond"));
+        f.engine.waitForIdle();
+    }
+
+    void thinkingRowsFollowTheListAndReadingHistoryIsNotInterrupted()
+    {
+        ChatFixture f;
+        const Agent critic = f.agent(QStringLiteral("A"));
+        const Session session = f.addSession(QStringLiteral("S1"), {critic});
+        addConversation(f, session.id, critic.id, 40);
+        ChatScreen screen(f, session);
+        ChatView &view = screen.view;
+        MessageListView *list = view.messageList();
+        QTRY_COMPARE(view.chat().messages().size(), 40);
+        QTRY_VERIFY(list->isAtBottom());
+
+        // The user reads the start of the conversation while a reply is on its way.
+        list->verticalScrollBar()->setValue(0);
+        QVERIFY(!list->isAtBottom());
+        using Step = FakeChatEngine::Step;
+        f.engine.scriptUserMessage({Step::reportUser(), Step::thinking(critic.id, true), Step::hold(),
+            Step::report(
+                f.agentMessage(QStringLiteral("R1"), session.id, critic.id, QStringLiteral("返信です"))),
+            Step::thinking(critic.id, false)});
+        view.composer()->setPlainText(QStringLiteral("質問です"));
+        view.send();
+
+        QTRY_COMPARE(list->thinkingRows().size(), 1);
+        QCOMPARE(list->thinkingRows()[0]->nameLabel()->text(), QStringLiteral("NameA"));
+        QTRY_COMPARE(view.chat().messages().size(), 41);
+        QCOMPARE(list->verticalScrollBar()->value(), 0);
+        QVERIFY(realisedIds(view).contains(QStringLiteral("M00000")));
+
+        f.engine.release();
+        QTRY_COMPARE_WITH_TIMEOUT(view.chat().messages().size(), 42, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(list->thinkingRows().isEmpty(), 20000);
+        list->scrollToBottom();
+        QCOMPARE(list->realisedRows().last()->message().id, QStringLiteral("R1"));
         f.engine.waitForIdle();
     }
 

@@ -25,6 +25,9 @@ QFrame *divider(QWidget *parent)
     auto *line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    // The separator colour (the palette's Mid role), not the text colour.
+    line->setForegroundRole(QPalette::Mid);
     return line;
 }
 

@@ -76,7 +76,13 @@ MessageListView::~MessageListView() = default;
 
 void MessageListView::setSession(const Session &session)
 {
+    // The window hands the shown session again after every reload of the list: rows are built
+    // anew only when what they show of it (members, the user's name) changed.
+    const bool sameRows = m_session && m_session->id == session.id && m_session->agents == session.agents
+        && m_session->userName == session.userName;
     m_session = session;
+    if (sameRows)
+        return;
     dropAllWidgets();
     rebuildThinking();
 }
