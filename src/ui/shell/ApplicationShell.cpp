@@ -5,6 +5,7 @@
 #include "app/ColloquinApplication.h"
 #include "app/SettingsNotifier.h"
 #include "storage/DatabaseManager.h"
+#include "ui/chat/ChatView.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeManager.h"
 #include "ui/shell/MainWindow.h"
@@ -23,6 +24,16 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
     connect(&appViewModel, &AppViewModel::settingsChanged, m_theme,
         [this, &appViewModel] { m_theme->applySettings(appViewModel.settings()); });
 
+    // The chat column: one chat screen while a session is selected, re-targeted on later selections.
+    if (!hooks.chatScreen) {
+        hooks.chatScreen = [&app, &appViewModel](QWidget *parent, const Session &session) -> QWidget * {
+            return new ChatView(app.services().chatServices(), appViewModel, session, parent);
+        };
+        hooks.showSession = [](QWidget *screen, const Session &session) {
+            if (auto *chat = qobject_cast<ChatView *>(screen))
+                chat->setSession(session);
+        };
+    }
     m_window = std::make_unique<MainWindow>(
         appViewModel, app.services().toasts(), app.services().tutorialTargets(), std::move(hooks));
     if (const auto &fallback = app.storage().fallback())

@@ -1,0 +1,393 @@
+#include "ui/chat/MessageListView.h"
+
+#include "app/ChatMessageListModel.h"
+#include "app/ChatViewModel.h"
+#include "ui/chat/MessageBubbleView.h"
+#include "ui/chat/ThinkingBubbleView.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+std::optional<Agent> memberOf(const std::optional<Session> &session, const std::optional<QString> &agentId)
+{
+    if (!session || !agentId)
+        return std::nullopt;
+    for (const Agent &agent : session->agents)
+        if (agent.id == *agentId)
+            return agent;
+    return std::nullopt;
+}
+
+void retire(QWidget *widget)
+{
+    // Deleted later: the row may be the sender of the signal that removes it (delete, menus).
+    widget->hide();
+    widget->deleteLater();
+}
+
+} // namespace
+
+MessageListView::MessageListView(ChatViewModel &chat, ChatEnvironment environment, QWidget *parent)
+    : QAbstractScrollArea(parent)
+    , m_chat(chat)
+    , m_environment(std::move(environment))
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    verticalScrollBar()->setSingleStep(40);
+    viewport()->setAutoFillBackground(false);
+
+    ChatMessageListModel *model = m_chat.messageModel();
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        dropAllWidgets();
+        afterRowsChanged(true);
+    });
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this] { afterRowsChanged(m_stickToBottom); });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { afterRowsChanged(false); });
+    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { afterRowsChanged(false); });
+    connect(model, &QAbstractItemModel::dataChanged, this,
+        [this, model](const QModelIndex &from, const QModelIndex &to) {
+            // Only the changed messages are measured again.
+            for (int row = from.row(); row <= to.row() && row < model->rowCount(); ++row) {
+                const QString id = model->message(row).id;
+                m_heights.remove(id);
+                m_estimates.remove(id);
+                dropWidget(id);
+            }
+            afterRowsChanged(false);
+        });
+    connect(&m_chat, &ChatViewModel::thinkingAgentIdsChanged, this, &MessageListView::rebuildThinking);
+    connect(&m_chat, &ChatViewModel::queueTypingAgentIdChanged, this, &MessageListView::rebuildThinking);
+    connect(&m_chat, &ChatViewModel::scrollTriggerChanged, this, &MessageListView::scrollToBottom);
+    connect(&m_chat, &ChatViewModel::highlightedMessageIdChanged, this, [this] {
+        if (const auto &id = m_chat.highlightedMessageId())
+            scrollToMessage(*id);
+    });
+    afterRowsChanged(true);
+}
+
+MessageListView::~MessageListView() = default;
+
+void MessageListView::setSession(const Session &session)
+{
+    // The window hands the shown session again after every reload of the list: rows are built
+    // anew only when what they show of it (members, the user's name) changed.
+    const bool sameRows = m_session && m_session->id == session.id && m_session->agents == session.agents
+        && m_session->userName == session.userName;
+    m_session = session;
+    if (sameRows)
+        return;
+    dropAllWidgets();
+    rebuildThinking();
+}
+
+void MessageListView::setDebugMode(bool debugMode)
+{
+    if (m_debugMode == debugMode)
+        return;
+    m_debugMode = debugMode;
+    dropAllWidgets();
+    relayout();
+}
+
+QList<MessageBubbleView *> MessageListView::realisedRows() const
+{
+    QList<MessageBubbleView *> result;
+    for (const Row &row : m_rows)
+        if (MessageBubbleView *widget = m_widgets.value(row.id))
+            result.append(widget);
+    return result;
+}
+
+bool MessageListView::isAtBottom() const
+{
+    return verticalScrollBar()->value() >= verticalScrollBar()->maximum() - 2;
+}
+
+void MessageListView::scrollToBottom()
+{
+    m_stickToBottom = true;
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    placeRows();
+}
+
+void MessageListView::scrollToMessage(const QString &messageId)
+{
+    for (const Row &row : std::as_const(m_rows)) {
+        if (row.id != messageId)
+            continue;
+        m_stickToBottom = false;
+        verticalScrollBar()->setValue(row.top + row.height / 2 - viewport()->height() / 2);
+        placeRows();
+        return;
+    }
+}
+
+void MessageListView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    const bool bottom = m_stickToBottom;
+    relayout();
+    if (bottom)
+        scrollToBottom();
+}
+
+void MessageListView::scrollContentsBy(int, int)
+{
+    // Rows are placed by hand; nothing is scrolled as pixels.
+    if (!m_placing)
+        m_stickToBottom = isAtBottom();
+    placeRows();
+}
+
+bool MessageListView::viewportEvent(QEvent *event)
+{
+    // A realised row changed its size (an image decoded, a popover closed): measure again.
+    if (event->type() == QEvent::LayoutRequest)
+        placeRows();
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void MessageListView::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    // Rows take their colours when built: a theme switch builds the shown ones anew.
+    if (event->type() == QEvent::PaletteChange && !m_widgets.isEmpty()) {
+        dropAllWidgets();
+        rebuildThinking();
+    }
+}
+
+int MessageListView::rowWidth() const
+{
+    return std::max(1, viewport()->width() - 2 * kPadding);
+}
+
+int MessageListView::estimateHeight(int row) const
+{
+    // A cheap guess for rows never built: text width over the row width, wide characters
+    // counted double. Measured heights replace it once the row comes near the view.
+    const Message &message = m_chat.messageModel()->message(row);
+    const QFontMetrics metrics(font());
+    const int available = std::max(80, rowWidth() - 120);
+    const int charWidth = std::max(1, metrics.averageCharWidth());
+    int lines = 0;
+    int width = 0;
+    for (const QChar ch : message.content) {
+        if (ch == u'\n') {
+            lines += 1 + width / available;
+            width = 0;
+            continue;
+        }
+        width += ch.unicode() < 0x80 ? charWidth : 2 * charWidth;
+    }
+    lines += 1 + width / available;
+    int height = 44 + lines * metrics.lineSpacing();
+    if (!message.reactions.isEmpty())
+        height += 28;
+    height += 120 * int(message.attachments.size());
+    return height;
+}
+
+int MessageListView::heightOf(int row) const
+{
+    const QString &id = m_chat.messageModel()->message(row).id;
+    const auto found = m_heights.constFind(id);
+    if (found != m_heights.constEnd()) {
+        const auto height = found->constFind(rowWidth());
+        if (height != found->constEnd())
+            return *height;
+    }
+    const auto estimate = m_estimates.constFind(id);
+    if (estimate != m_estimates.constEnd() && estimate->first == rowWidth())
+        return estimate->second;
+    const int height = estimateHeight(row);
+    m_estimates.insert(id, {rowWidth(), height});
+    return height;
+}
+
+int MessageListView::measure(QWidget *widget) const
+{
+    const int width = rowWidth();
+    if (widget->hasHeightForWidth())
+        return std::max(1, widget->heightForWidth(width));
+    return std::max(1, widget->sizeHint().height());
+}
+
+void MessageListView::afterRowsChanged(bool scrollDown)
+{
+    relayout();
+    if (scrollDown)
+        scrollToBottom();
+}
+
+void MessageListView::relayout()
+{
+    ChatMessageListModel *model = m_chat.messageModel();
+    const int count = model->rowCount();
+    QList<Row> rows;
+    rows.reserve(count);
+    int y = kPadding;
+    for (int i = 0; i < count; ++i) {
+        Row row;
+        row.id = model->message(i).id;
+        row.top = y;
+        row.height = heightOf(i);
+        y += row.height + kSpacing;
+        rows.append(std::move(row));
+    }
+    m_rows = std::move(rows);
+    for (ThinkingBubbleView *thinking : std::as_const(m_thinking))
+        y += measure(thinking) + kSpacing;
+    m_contentHeight = y - (m_rows.isEmpty() && m_thinking.isEmpty() ? 0 : kSpacing) + kPadding;
+
+    // Widgets of messages that left the list go.
+    for (auto it = m_widgets.begin(); it != m_widgets.end();) {
+        const bool present
+            = std::any_of(m_rows.cbegin(), m_rows.cend(), [&](const Row &row) { return row.id == it.key(); });
+        if (present) {
+            ++it;
+        } else {
+            retire(it.value());
+            it = m_widgets.erase(it);
+        }
+    }
+    placeRows();
+}
+
+MessageBubbleView *MessageListView::buildRow(int row)
+{
+    const Message &message = m_chat.messageModel()->message(row);
+    auto *bubble = new MessageBubbleView(message, ChatViewModel::agentName(message.agentId, m_session),
+        memberOf(m_session, message.agentId), m_session, m_debugMode, m_environment, viewport());
+    connect(bubble, &MessageBubbleView::reactionChosen, &m_chat, &ChatViewModel::toggleReaction);
+    connect(bubble, &MessageBubbleView::deleteConfirmed, &m_chat, &ChatViewModel::deleteMessage);
+    return bubble;
+}
+
+void MessageListView::placeRows()
+{
+    if (m_placing)
+        return;
+    m_placing = true;
+    QScrollBar *bar = verticalScrollBar();
+    const int viewHeight = viewport()->height();
+    const int width = rowWidth();
+
+    // Realise the rows near the view, measure them, and repeat while measuring moved things.
+    int first = 0;
+    int last = -1;
+    for (int pass = 0; pass < 4; ++pass) {
+        bar->setPageStep(viewHeight);
+        bar->setRange(0, std::max(0, m_contentHeight - viewHeight));
+        if (m_stickToBottom)
+            bar->setValue(bar->maximum());
+        const int scroll = bar->value();
+        const int windowTop = scroll - kOverscan;
+        const int windowBottom = scroll + viewHeight + kOverscan;
+        first = int(std::lower_bound(m_rows.cbegin(), m_rows.cend(), windowTop, [](const Row &row, int top) {
+            return row.top + row.height < top;
+        }) - m_rows.cbegin());
+        last = first - 1;
+        int delta = 0;
+        int deltaAbove = 0;
+        for (int i = first; i < m_rows.size(); ++i) {
+            Row &row = m_rows[i];
+            if (i > first)
+                row.top = m_rows[i - 1].top + m_rows[i - 1].height + kSpacing;
+            if (row.top > windowBottom)
+                break;
+            last = i;
+            MessageBubbleView *widget = m_widgets.value(row.id);
+            if (!widget) {
+                widget = buildRow(i);
+                m_widgets.insert(row.id, widget);
+            }
+            const int height = measure(widget);
+            m_heights[row.id].insert(width, height);
+            if (height != row.height) {
+                if (row.top + row.height <= scroll)
+                    deltaAbove += height - row.height;
+                delta += height - row.height;
+                row.height = height;
+            }
+        }
+        if (delta == 0)
+            break;
+        // Heights changed: shift the rows below and keep what the user looks at in place.
+        int y = kPadding;
+        for (Row &row : m_rows) {
+            row.top = y;
+            y += row.height + kSpacing;
+        }
+        for (ThinkingBubbleView *thinking : std::as_const(m_thinking))
+            y += measure(thinking) + kSpacing;
+        m_contentHeight = y - (m_rows.isEmpty() && m_thinking.isEmpty() ? 0 : kSpacing) + kPadding;
+        if (!m_stickToBottom && deltaAbove != 0) {
+            bar->setRange(0, std::max(0, m_contentHeight - viewHeight));
+            bar->setValue(scroll + deltaAbove);
+        }
+    }
+
+    // Rows far from the view go; the rest are placed.
+    const int scroll = bar->value();
+    for (int i = 0; i < m_rows.size(); ++i) {
+        MessageBubbleView *widget = m_widgets.value(m_rows[i].id);
+        if (!widget)
+            continue;
+        if (i < first || i > last) {
+            m_widgets.remove(m_rows[i].id);
+            retire(widget);
+            continue;
+        }
+        widget->setGeometry(kPadding, m_rows[i].top - scroll, width, m_rows[i].height);
+        widget->show();
+    }
+    int y = m_rows.isEmpty() ? kPadding : m_rows.last().top + m_rows.last().height + kSpacing;
+    for (ThinkingBubbleView *thinking : std::as_const(m_thinking)) {
+        const int height = measure(thinking);
+        thinking->setGeometry(kPadding, y - scroll, width, height);
+        thinking->show();
+        y += height + kSpacing;
+    }
+    m_placing = false;
+}
+
+void MessageListView::dropWidget(const QString &id)
+{
+    if (MessageBubbleView *widget = m_widgets.take(id))
+        retire(widget);
+}
+
+void MessageListView::dropAllWidgets()
+{
+    for (MessageBubbleView *widget : std::as_const(m_widgets))
+        retire(widget);
+    m_widgets.clear();
+}
+
+void MessageListView::rebuildThinking()
+{
+    const bool bottom = m_stickToBottom;
+    for (ThinkingBubbleView *thinking : std::as_const(m_thinking))
+        retire(thinking);
+    m_thinking.clear();
+    auto add = [this](const QString &agentId) {
+        const std::optional<Agent> member = memberOf(m_session, agentId);
+        m_thinking.append(
+            new ThinkingBubbleView(member ? member->name : QStringLiteral("Agent"), member, viewport()));
+    };
+    for (const QString &agentId : m_chat.thinkingAgentIds())
+        add(agentId);
+    if (const auto &typing = m_chat.queueTypingAgentId())
+        add(*typing);
+    relayout();
+    if (bottom)
+        scrollToBottom();
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "model/Session.h"
+#include "ui/chat/ChatEnvironment.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+
+#include <optional>
+
+class ChatViewModel;
+class MessageBubbleView;
+class ThinkingBubbleView;
+
+// The conversation of a chat view model as a scrolling column of bubbles. Only rows near the
+// visible part exist as widgets: the others are placeholders of a known or estimated height, so a
+// session of thousands of messages opens and scrolls without building them. Measured row heights
+// are cached per message id and width; a changed message (reactions) is measured anew. While
+// agents think, their thinking rows follow the last message. New rows keep the list at the bottom
+// when it was there.
+class MessageListView : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kPadding = 16;
+    static constexpr int kSpacing = 12;
+    // Rows within this distance of the visible part are built ahead of scrolling.
+    static constexpr int kOverscan = 400;
+
+    MessageListView(ChatViewModel &chat, ChatEnvironment environment, QWidget *parent = nullptr);
+    ~MessageListView() override;
+
+    // The session whose members name the rows; rebuilds the realised rows.
+    void setSession(const Session &session);
+    void setDebugMode(bool debugMode);
+
+    // The rows that exist as widgets now, in list order.
+    QList<MessageBubbleView *> realisedRows() const;
+    const QList<ThinkingBubbleView *> &thinkingRows() const { return m_thinking; }
+    bool isAtBottom() const;
+    void scrollToBottom();
+    // Brings the message with `messageId` to the vertical centre; an unknown id does nothing.
+    void scrollToMessage(const QString &messageId);
+    int contentHeight() const { return m_contentHeight; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct Row
+    {
+        QString id;
+        int top = 0;
+        int height = 0;
+    };
+
+    int rowWidth() const;
+    int estimateHeight(int row) const;
+    int heightOf(int row) const;
+    int measure(QWidget *widget) const;
+    void relayout();
+    void placeRows();
+    void dropWidget(const QString &id);
+    void dropAllWidgets();
+    void rebuildThinking();
+    MessageBubbleView *buildRow(int row);
+    void afterRowsChanged(bool scrollDown);
+
+    ChatViewModel &m_chat;
+    ChatEnvironment m_environment;
+    std::optional<Session> m_session;
+    bool m_debugMode = false;
+    QList<Row> m_rows;
+    QList<ThinkingBubbleView *> m_thinking;
+    QHash<QString, MessageBubbleView *> m_widgets;
+    // Measured heights by message id, then by row width.
+    QHash<QString, QHash<int, int>> m_heights;
+    // Estimates of rows never built, by message id: (row width, height).
+    mutable QHash<QString, std::pair<int, int>> m_estimates;
+    int m_contentHeight = 0;
+    bool m_placing = false;
+    bool m_stickToBottom = true;
+};

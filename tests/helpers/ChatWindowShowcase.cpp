@@ -1,0 +1,83 @@
+// The main window with a chat open over a temporary database, for looking at it on a real display:
+//   colloquin_chat_window_showcase [dark|light]
+#include "app/AppViewModel.h"
+#include "app/SessionTaskTracker.h"
+#include "app/ToastManager.h"
+#include "app/TutorialTargetRegistry.h"
+#include "storage/AttachmentManager.h"
+#include "support/FakeChatEngine.h"
+#include "support/ScriptedTurnRunner.h"
+#include "support/StorageFixture.h"
+#include "ui/chat/ChatView.h"
+#include "ui/common/ThemeManager.h"
+#include "ui/shell/MainWindow.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    ThemeManager theme(app, false);
+    theme.setPreference(app.arguments().value(1) == QStringLiteral("light") ? ThemeManager::Preference::Light
+                                                                            : ThemeManager::Preference::Dark);
+
+    StorageFixture storage;
+    const DatabaseManager &db = storage.manager();
+    storage.addAgent(
+        QStringLiteral("A1"), QStringLiteral("ファシリテーター"), QStringLiteral("2026-01-01T00:00:00Z"));
+    storage.addAgent(QStringLiteral("A2"), QStringLiteral("Critic"), QStringLiteral("2026-01-01T00:00:01Z"));
+    storage.addSession(QStringLiteral("S1"), QStringLiteral("設計レビュー会議"));
+    db.sessions().addAgent(QStringLiteral("S1"), QStringLiteral("A1"));
+    db.sessions().addAgent(QStringLiteral("S1"), QStringLiteral("A2"));
+    db.sessions().setFacilitator(QStringLiteral("S1"), QStringLiteral("A1"));
+    const QStringList texts {
+        QStringLiteral("@Critic この設計案をレビューしてください。"),
+        QStringLiteral(
+            "## レビュー結果\n全体として**よくまとまっています**。`snake_case` の命名は統一しましょう。\n\n"
+            "| 項目 | 評価 |\n|---|---|\n| 性能 | 良い |\n| 可読性 | 普通 |"),
+        QStringLiteral("ありがとうございます。次は @Critic の指摘を反映して進めます。"),
+        QStringLiteral("了解です。修正版ができたら共有します。"),
+        QStringLiteral("```cpp\nauto blocks = parseBlocks(text);\n```\nこの部分はもう少し短くできます。"),
+    };
+    for (int i = 0; i < 60; ++i) {
+        const int kind = i % int(texts.size());
+        const bool user = kind == 0 || kind == 3;
+        storage.addMessage(QStringLiteral("M%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("S1"),
+            user ? MessageRole::User : MessageRole::Agent, texts[kind],
+            QStringLiteral("2026-01-01T10:%1:00Z").arg(i, 2, 10, QLatin1Char('0')),
+            user ? std::nullopt
+                 : std::optional<QString>(kind == 2 ? QStringLiteral("A1") : QStringLiteral("A2")));
+    }
+
+    FakeChatEngine engine(db);
+    ScriptedTurnRunner runner(db);
+    AttachmentManager attachments(db.db().path() + QStringLiteral(".attachments"));
+    SessionTaskTracker tracker;
+    ChatServices services;
+    services.storage = &db;
+    services.engine = &engine;
+    services.runner = &runner;
+    services.attachments = &attachments;
+    services.sessionTasks = &tracker;
+    services.responseLanguageInstruction = [](const QString &) { return QString(); };
+    services.systemLanguageCode = [] { return QStringLiteral("ja"); };
+
+    AppViewModel appViewModel(db);
+    ToastManager toasts;
+    TutorialTargetRegistry targets;
+    ShellHooks hooks;
+    hooks.chatScreen = [&](QWidget *parent, const Session &session) -> QWidget * {
+        return new ChatView(services, appViewModel, session, parent);
+    };
+    hooks.showSession = [](QWidget *screen, const Session &session) {
+        if (auto *chat = qobject_cast<ChatView *>(screen))
+            chat->setSession(session);
+    };
+    MainWindow window(appViewModel, toasts, targets, hooks);
+    window.setGeometry(0, 0, 1200, 800);
+    appViewModel.setSelectedSessionId(QStringLiteral("S1"));
+    window.show();
+    const int result = app.exec();
+    engine.waitForIdle();
+    return result;
+}
