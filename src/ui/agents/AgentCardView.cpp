@@ -25,6 +25,9 @@ QLabel *textLabel(const QString &text, int pixelSize, QWidget *parent, ColorToke
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, ThemeColors::current(token));
     label->setPalette(palette);
+    // Also as a style: the list's item widgets otherwise draw fallback-font glyphs in the
+    // list's own text colour.
+    label->setStyleSheet(QStringLiteral("color: %1").arg(ThemeColors::current(token).name(QColor::HexArgb)));
     return label;
 }
 

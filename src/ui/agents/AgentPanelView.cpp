@@ -14,6 +14,7 @@
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeColors.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -79,7 +80,6 @@ AgentPanelView::AgentPanelView(AgentListViewModel &model, TutorialTargetRegistry
         m_tabs->addButton(button, int(tab));
         segmentRow->addWidget(button);
     }
-    m_tabs->button(int(Tab::agents))->setChecked(true);
     connect(m_tabs, &QButtonGroup::idClicked, this, [this](int id) { selectTab(Tab(id)); });
     header->addWidget(segments);
     header->addStretch(1);
@@ -149,6 +149,7 @@ AgentPanelView::AgentPanelView(AgentListViewModel &model, TutorialTargetRegistry
 
     connect(&m_model, &AgentListViewModel::agentsChanged, this, &AgentPanelView::rebuildAgents);
     connect(&m_model, &AgentListViewModel::connectorsChanged, this, &AgentPanelView::rebuildConnectors);
+    selectTab(Tab::agents);
     rebuildAgents();
     rebuildConnectors();
 }
@@ -197,6 +198,15 @@ void AgentPanelView::selectTab(Tab tab)
 {
     m_tab = tab;
     m_tabs->button(int(tab))->setChecked(true);
+    // The selected tab in the accent colour, the other as a plain button.
+    for (QAbstractButton *button : m_tabs->buttons()) {
+        QPalette palette = QApplication::palette();
+        if (button->isChecked()) {
+            palette.setColor(QPalette::Button, ThemeColors::current(ColorToken::Accent));
+            palette.setColor(QPalette::ButtonText, ThemeColors::current(ColorToken::OnAccent));
+        }
+        button->setPalette(palette);
+    }
     m_stack->setCurrentIndex(tab == Tab::agents ? 0 : 1);
 }
 
