@@ -5,6 +5,7 @@
 #include "app/ColloquinApplication.h"
 #include "app/SettingsNotifier.h"
 #include "storage/DatabaseManager.h"
+#include "ui/agents/AgentPanelView.h"
 #include "ui/chat/ChatView.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeManager.h"
@@ -34,6 +35,8 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
                 chat->setSession(session);
         };
     }
+    if (!hooks.agentPanel)
+        hooks.agentPanel = [&app](QWidget *parent) { return AgentPanelView::create(app, parent); };
     m_window = std::make_unique<MainWindow>(
         appViewModel, app.services().toasts(), app.services().tutorialTargets(), std::move(hooks));
     if (const auto &fallback = app.storage().fallback())

@@ -188,6 +188,10 @@ void MainWindow::changeEvent(QEvent *event)
 
 MainWindow::~MainWindow()
 {
+    // Columns going away unregister their coach-mark targets after this body has run.
+    disconnect(&m_targets, nullptr, this, nullptr);
+    for (QObject *target : m_targets.targets())
+        disconnect(target, &QObject::destroyed, this, nullptr);
     delete m_settingsWindow;
 }
 

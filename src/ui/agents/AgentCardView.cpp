@@ -1,0 +1,108 @@
+#include "ui/agents/AgentCardView.h"
+
+#include "connectors/CLIDetector.h"
+#include "ui/agents/AvatarView.h"
+#include "ui/common/Icons.h"
+#include "ui/common/ThemeColors.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kAvatarSize = 32;
+
+QLabel *textLabel(const QString &text, int pixelSize, QWidget *parent, ColorToken token, bool medium = false)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    if (medium)
+        font.setWeight(QFont::Medium);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, ThemeColors::current(token));
+    label->setPalette(palette);
+    // Also as a style: the list's item widgets otherwise draw fallback-font glyphs in the
+    // list's own text colour.
+    label->setStyleSheet(QStringLiteral("color: %1").arg(ThemeColors::current(token).name(QColor::HexArgb)));
+    return label;
+}
+
+QLabel *symbolLabel(const QString &name, int side, ColorToken token, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(Icons::icon(name, token).pixmap(side, side));
+    label->setFixedSize(side, side);
+    return label;
+}
+
+void setOpacity(QWidget *widget, qreal opacity)
+{
+    auto *effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(opacity);
+    widget->setGraphicsEffect(effect);
+}
+
+} // namespace
+
+AgentCardView::AgentCardView(const Agent &agent, QWidget *parent)
+    : QWidget(parent)
+    , m_agent(agent)
+{
+    setObjectName(QStringLiteral("agentCard"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->setSpacing(8);
+
+    // The avatar with the moon badge over its lower right corner.
+    auto *avatarGroup = new QWidget(this);
+    avatarGroup->setFixedSize(kAvatarSize + 2, kAvatarSize + 2);
+    m_avatar = new AvatarView(agent.avatar, kAvatarSize, avatarGroup);
+    if (agent.isOnVacation) {
+        setOpacity(m_avatar, 0.4);
+        m_moon = symbolLabel(QStringLiteral("moon.zzz.fill"), 12, ColorToken::Purple, avatarGroup);
+        m_moon->setObjectName(QStringLiteral("moonBadge"));
+        m_moon->move(kAvatarSize + 2 - 12, kAvatarSize + 2 - 12);
+    }
+    row->addWidget(avatarGroup, 0, Qt::AlignVCenter);
+
+    auto *texts = new QWidget(this);
+    auto *column = new QVBoxLayout(texts);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(1);
+    auto *first = new QHBoxLayout;
+    first->setSpacing(4);
+    m_name = textLabel(agent.name, 12, texts, ColorToken::Text, true);
+    m_name->setObjectName(QStringLiteral("agentName"));
+    m_name->setWordWrap(false);
+    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_name->setMinimumWidth(m_name->fontMetrics().horizontalAdvance(QStringLiteral("MMM")));
+    first->addWidget(m_name, 1);
+    m_connector = textLabel(CLIDetector::displayName(agent.connector), 10, texts, ColorToken::SecondaryText);
+    first->addWidget(m_connector);
+    if (agent.isFacilitator) {
+        m_star = symbolLabel(QStringLiteral("star.fill"), 9, ColorToken::Yellow, texts);
+        m_star->setObjectName(QStringLiteral("facilitatorStar"));
+        first->addWidget(m_star);
+    }
+    if (agent.isOnVacation) {
+        m_vacation = textLabel(tr("休暇中"), 9, texts, ColorToken::Purple);
+        m_vacation->setObjectName(QStringLiteral("vacationTag"));
+        first->addWidget(m_vacation);
+    }
+    first->addStretch(0);
+    column->addLayout(first);
+    const QString persona = agent.personaDisplayName();
+    if (!persona.isEmpty()) {
+        m_persona = textLabel(persona, 10, texts, ColorToken::SecondaryText);
+        m_persona->setObjectName(QStringLiteral("personaName"));
+        m_persona->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        column->addWidget(m_persona);
+    }
+    if (agent.isOnVacation)
+        setOpacity(texts, 0.6);
+    row->addWidget(texts, 1);
+}

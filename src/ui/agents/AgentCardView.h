@@ -1,0 +1,38 @@
+#pragma once
+
+#include "model/Agent.h"
+
+#include <QWidget>
+
+class QLabel;
+class AvatarView;
+
+// One agent in the sidebar's list: avatar (dimmed with a moon badge while on vacation), name,
+// the connector's display name, the facilitator star, the vacation tag and the persona's name.
+class AgentCardView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AgentCardView(const Agent &agent, QWidget *parent = nullptr);
+
+    const Agent &agent() const { return m_agent; }
+    QLabel *nameLabel() const { return m_name; }
+    QLabel *connectorLabel() const { return m_connector; }
+    // Null when not shown.
+    QLabel *vacationTag() const { return m_vacation; }
+    QLabel *facilitatorStar() const { return m_star; }
+    QLabel *personaLabel() const { return m_persona; }
+    QLabel *moonBadge() const { return m_moon; }
+    AvatarView *avatarView() const { return m_avatar; }
+
+private:
+    Agent m_agent;
+    AvatarView *m_avatar = nullptr;
+    QLabel *m_moon = nullptr;
+    QLabel *m_name = nullptr;
+    QLabel *m_connector = nullptr;
+    QLabel *m_star = nullptr;
+    QLabel *m_vacation = nullptr;
+    QLabel *m_persona = nullptr;
+};

@@ -1,0 +1,327 @@
+#include "ui/agents/AgentPanelView.h"
+
+#include "app/AnalyticsManager.h"
+#include "app/AppServices.h"
+#include "app/AppViewModel.h"
+#include "app/ColloquinApplication.h"
+#include "app/TutorialTargetRegistry.h"
+#include "common/Detach.h"
+#include "connectors/CLIDetector.h"
+#include "connectors/ProcessManager.h"
+#include "runner/AgentRunner.h"
+#include "ui/agents/AgentCardView.h"
+#include "ui/agents/AgentListViewModel.h"
+#include "ui/common/Icons.h"
+#include "ui/common/ThemeColors.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcAgentPanel, "colloquin.AgentPanel")
+
+namespace {
+
+constexpr int kAgentIdRole = Qt::UserRole;
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, ThemeColors::current(ColorToken::Separator));
+    line->setPalette(palette);
+    return line;
+}
+
+} // namespace
+
+AgentPanelView::AgentPanelView(AgentListViewModel &model, TutorialTargetRegistry *targets,
+    std::function<void()> reloadAppAgents, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_targets(targets)
+    , m_reloadAppAgents(std::move(reloadAppAgents))
+{
+    setObjectName(QStringLiteral("agentPanelView"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(12, 8, 12, 8);
+    auto *segments = new QWidget(this);
+    segments->setMaximumWidth(200);
+    auto *segmentRow = new QHBoxLayout(segments);
+    segmentRow->setContentsMargins(0, 0, 0, 0);
+    segmentRow->setSpacing(0);
+    m_tabs = new QButtonGroup(this);
+    m_tabs->setExclusive(true);
+    const QList<std::pair<Tab, QString>> labels {
+        {Tab::agents, tr("エージェント", "sidebar.agents")},
+        {Tab::connectors, tr("コネクター", "sidebar.connectors")},
+    };
+    for (const auto &[tab, label] : labels) {
+        auto *button = new QPushButton(label, segments);
+        button->setCheckable(true);
+        button->setObjectName(
+            tab == Tab::agents ? QStringLiteral("agentsTab") : QStringLiteral("connectorsTab"));
+        m_tabs->addButton(button, int(tab));
+        segmentRow->addWidget(button);
+    }
+    connect(m_tabs, &QButtonGroup::idClicked, this, [this](int id) { selectTab(Tab(id)); });
+    header->addWidget(segments);
+    header->addStretch(1);
+    auto *add = new QToolButton(this);
+    add->setObjectName(QStringLiteral("addAgentButton"));
+    add->setIcon(Icons::icon(QStringLiteral("plus.circle")));
+    add->setAutoRaise(true);
+    add->setToolTip(tr("エージェントを追加"));
+    // The editor's new-agent layout and the connector set-up sheet are not part of the
+    // application yet: the button stays hidden until one of them can open.
+    add->setVisible(false);
+    m_add = add;
+    header->addWidget(add);
+    column->addLayout(header);
+    column->addWidget(divider(this));
+
+    m_stack = new QStackedWidget(this);
+    m_stack->setObjectName(QStringLiteral("agentPanelContent"));
+
+    m_agentsPage = new QStackedWidget(m_stack);
+    m_agentList = new QListWidget(m_agentsPage);
+    m_agentList->setObjectName(QStringLiteral("agentList"));
+    m_agentList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_agentList->setFrameShape(QFrame::NoFrame);
+    m_agentList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_agentList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_agentList, &QWidget::customContextMenuRequested, this, &AgentPanelView::showMenuAt);
+    m_agentsPage->addWidget(m_agentList);
+
+    m_empty = new QWidget(m_agentsPage);
+    m_empty->setObjectName(QStringLiteral("agentsEmptyState"));
+    auto *emptyColumn = new QVBoxLayout(m_empty);
+    emptyColumn->setSpacing(8);
+    emptyColumn->addStretch(1);
+    auto *noAgents = new QLabel(tr("No agents configured"), m_empty);
+    noAgents->setAlignment(Qt::AlignCenter);
+    QFont caption = noAgents->font();
+    caption.setPixelSize(11);
+    noAgents->setFont(caption);
+    QPalette secondary = noAgents->palette();
+    secondary.setColor(QPalette::WindowText, ThemeColors::current(ColorToken::SecondaryText));
+    noAgents->setPalette(secondary);
+    emptyColumn->addWidget(noAgents);
+    auto *detect = new QPushButton(tr("Detect Connectors"), m_empty);
+    detect->setObjectName(QStringLiteral("detectConnectorsButton"));
+    detect->setFlat(true);
+    detect->setFont(caption);
+    connect(detect, &QPushButton::clicked, &m_model, &AgentListViewModel::detectConnectors);
+    connect(&m_model, &AgentListViewModel::isDetectingConnectorsChanged, detect,
+        [this, detect] { detect->setEnabled(!m_model.isDetectingConnectors()); });
+    m_detect = detect;
+    emptyColumn->addWidget(detect, 0, Qt::AlignHCenter);
+    emptyColumn->addStretch(1);
+    m_agentsPage->addWidget(m_empty);
+    m_stack->addWidget(m_agentsPage);
+
+    m_connectorList = new QListWidget(m_stack);
+    m_connectorList->setObjectName(QStringLiteral("connectorList"));
+    m_connectorList->setFrameShape(QFrame::NoFrame);
+    m_stack->addWidget(m_connectorList);
+    column->addWidget(m_stack, 1);
+
+    if (m_targets) {
+        m_targets->registerTarget(TutorialTarget::AgentList, m_stack);
+        m_targets->registerTarget(TutorialTarget::AddAgent, m_add);
+    }
+
+    connect(&m_model, &AgentListViewModel::agentsChanged, this, &AgentPanelView::rebuildAgents);
+    connect(&m_model, &AgentListViewModel::connectorsChanged, this, &AgentPanelView::rebuildConnectors);
+    selectTab(Tab::agents);
+    rebuildAgents();
+    rebuildConnectors();
+}
+
+AgentPanelView::~AgentPanelView()
+{
+    if (m_targets) {
+        m_targets->unregisterTarget(TutorialTarget::AgentList, m_stack);
+        m_targets->unregisterTarget(TutorialTarget::AddAgent, m_add);
+    }
+}
+
+QWidget *AgentPanelView::create(ColloquinApplication &app, QWidget *parent)
+{
+    AnalyticsManager &analytics = app.services().analytics();
+    auto *model = new AgentListViewModel(
+        app.storage(), ProcessManager::shared(), app.services().runner(),
+        [&analytics] { analytics.track(AnalyticsManager::Event::AgentDeleted); },
+        CLIDetector::Context::system());
+    AppViewModel &appViewModel = app.appViewModel();
+    auto *panel = new AgentPanelView(
+        *model, &app.services().tutorialTargets(), [&appViewModel] { appViewModel.reloadAgents(); }, parent);
+    model->setParent(panel);
+    // Agents added or removed elsewhere: the panel's list follows the app-wide count.
+    auto count = std::make_shared<qsizetype>(appViewModel.agents().size());
+    connect(&appViewModel, &AppViewModel::agentsChanged, model, [model, count, &appViewModel] {
+        if (appViewModel.agents().size() != *count) {
+            *count = appViewModel.agents().size();
+            model->loadAgents();
+        }
+    });
+    return panel;
+}
+
+void AgentPanelView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    m_model.loadAgents();
+    if (m_model.connectors().isEmpty())
+        m_model.detectConnectors();
+}
+
+void AgentPanelView::selectTab(Tab tab)
+{
+    m_tab = tab;
+    m_tabs->button(int(tab))->setChecked(true);
+    // The selected tab in the accent colour, the other as a plain button.
+    for (QAbstractButton *button : m_tabs->buttons()) {
+        QPalette palette = QApplication::palette();
+        if (button->isChecked()) {
+            palette.setColor(QPalette::Button, ThemeColors::current(ColorToken::Accent));
+            palette.setColor(QPalette::ButtonText, ThemeColors::current(ColorToken::OnAccent));
+        }
+        button->setPalette(palette);
+    }
+    m_stack->setCurrentIndex(tab == Tab::agents ? 0 : 1);
+}
+
+QAbstractButton *AgentPanelView::tabButton(Tab tab) const
+{
+    return m_tabs->button(int(tab));
+}
+
+std::optional<QString> AgentPanelView::selectedAgentId() const
+{
+    const QList<QListWidgetItem *> selected = m_agentList->selectedItems();
+    if (selected.isEmpty())
+        return std::nullopt;
+    return selected.first()->data(kAgentIdRole).toString();
+}
+
+void AgentPanelView::rebuildAgents()
+{
+    const std::optional<QString> selected = selectedAgentId();
+    m_agentList->clear();
+    for (const Agent &agent : m_model.agents()) {
+        auto *item = new QListWidgetItem(m_agentList);
+        item->setData(kAgentIdRole, agent.id);
+        auto *card = new AgentCardView(agent, m_agentList);
+        card->setContentsMargins(8, 0, 8, 0);
+        item->setSizeHint(card->sizeHint());
+        m_agentList->setItemWidget(item, card);
+        if (selected == agent.id)
+            item->setSelected(true);
+    }
+    m_agentsPage->setCurrentWidget(
+        m_model.agents().isEmpty() ? m_empty : static_cast<QWidget *>(m_agentList));
+}
+
+void AgentPanelView::rebuildConnectors()
+{
+    m_connectorList->clear();
+    for (const Connector &connector : m_model.connectors()) {
+        QString text = CLIDetector::displayName(connector.command);
+        if (connector.version)
+            text += QStringLiteral("  ") + *connector.version;
+        auto *item = new QListWidgetItem(text, m_connectorList);
+        item->setData(Qt::UserRole, connector.command);
+        item->setIcon(Icons::icon(QStringLiteral("terminal")));
+        item->setToolTip(connector.executablePath());
+    }
+}
+
+QMenu *AgentPanelView::buildMenu(const Agent &agent, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    // "Edit" waits for the agent editor sheet; until it lands the menu starts at the vacation item.
+    QAction *vacation = agent.isOnVacation
+        ? menu->addAction(Icons::icon(QStringLiteral("sun.max")), tr("休止を解除"))
+        : menu->addAction(Icons::icon(QStringLiteral("moon.zzz")), tr("全てのセッションで休止"));
+    vacation->setObjectName(QStringLiteral("vacationAction"));
+    connect(vacation, &QAction::triggered, this, [this, agent] {
+        m_model.toggleVacation(agent);
+        if (m_reloadAppAgents)
+            m_reloadAppAgents();
+    });
+    menu->addSeparator();
+    QAction *remove = menu->addAction(Icons::icon(QStringLiteral("trash"), ColorToken::Red), tr("Delete"));
+    remove->setObjectName(QStringLiteral("deleteAction"));
+    connect(remove, &QAction::triggered, this, [this, agent] { confirmDeletion(agent); });
+    return menu;
+}
+
+void AgentPanelView::showMenuAt(const QPoint &position)
+{
+    QListWidgetItem *item = m_agentList->itemAt(position);
+    if (!item)
+        return;
+    const QString id = item->data(kAgentIdRole).toString();
+    for (const Agent &agent : m_model.agents()) {
+        if (agent.id != id)
+            continue;
+        QMenu *menu = buildMenu(agent, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_agentList->viewport()->mapToGlobal(position));
+        return;
+    }
+}
+
+void AgentPanelView::confirmDeletion(const Agent &agent)
+{
+    if (m_confirmation)
+        m_confirmation->close();
+    m_agentToDelete = agent;
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("エージェントを削除"),
+        m_model.deleteConfirmationText(agent), QMessageBox::NoButton, window());
+    box->setObjectName(QStringLiteral("deleteConfirmation"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QPushButton *cancel = box->addButton(tr("キャンセル"), QMessageBox::RejectRole);
+    QPushButton *remove = box->addButton(tr("削除"), QMessageBox::DestructiveRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::finished, this, [this, box, remove] {
+        const std::optional<Agent> pending = std::exchange(m_agentToDelete, std::nullopt);
+        if (box->clickedButton() == remove && pending)
+            detach(deleteConfirmed(*pending), lcAgentPanel(), QStringLiteral("deleting an agent"));
+    });
+    m_confirmation = box;
+    box->open();
+}
+
+QCoro::Task<> AgentPanelView::deleteConfirmed(Agent agent)
+{
+    QPointer<AgentPanelView> self(this);
+    const bool removed = co_await m_model.deleteAgent(agent.id);
+    if (!self)
+        co_return;
+    if (m_reloadAppAgents)
+        m_reloadAppAgents();
+    m_agentList->clearSelection();
+    Q_EMIT deletionFinished(removed);
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "model/Agent.h"
+
+#include <QCoro/QCoroTask>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AgentListViewModel;
+class ColloquinApplication;
+class QAbstractButton;
+class QButtonGroup;
+class QLabel;
+class QListWidget;
+class QMenu;
+class TutorialTargetRegistry;
+
+// The agents' part of the sidebar: two tabs (agents, connectors) switched by two checkable
+// buttons, the add button, the agent rows with their context menu, the empty state and the
+// delete confirmation. The list model carries out every change; the panel keeps the selection
+// and the pending deletion. Registers the tab content as `agentList` and the add button as
+// `addAgent` for the coach marks.
+class AgentPanelView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Tab { agents, connectors };
+
+    // `reloadAppAgents` rereads the app-wide agents after a vacation change or a deletion.
+    AgentPanelView(AgentListViewModel &model, TutorialTargetRegistry *targets,
+        std::function<void()> reloadAppAgents, QWidget *parent = nullptr);
+    ~AgentPanelView() override;
+
+    // The panel as the main window's sidebar shows it, over the application's services.
+    static QWidget *create(ColloquinApplication &app, QWidget *parent);
+
+    Tab selectedTab() const { return m_tab; }
+    void selectTab(Tab tab);
+    QAbstractButton *tabButton(Tab tab) const;
+    QAbstractButton *addButton() const { return m_add; }
+    QListWidget *agentList() const { return m_agentList; }
+    QListWidget *connectorList() const { return m_connectorList; }
+    QWidget *emptyState() const { return m_empty; }
+    QAbstractButton *detectButton() const { return m_detect; }
+    QWidget *content() const { return m_stack; }
+    std::optional<QString> selectedAgentId() const;
+
+    // The context menu of an agent's row, built from the agent as it is now.
+    QMenu *buildMenu(const Agent &agent, QWidget *parent);
+    // Opens the delete confirmation for `agent`; null when none is open.
+    void confirmDeletion(const Agent &agent);
+    QMessageBox *deleteConfirmation() const { return m_confirmation; }
+    const std::optional<Agent> &agentToDelete() const { return m_agentToDelete; }
+
+Q_SIGNALS:
+    // A deletion confirmed in the alert has finished (removed or not).
+    void deletionFinished(bool removed);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void rebuildAgents();
+    void rebuildConnectors();
+    void refreshContent();
+    void showMenuAt(const QPoint &position);
+    QCoro::Task<> deleteConfirmed(Agent agent);
+
+    AgentListViewModel &m_model;
+    QPointer<TutorialTargetRegistry> m_targets;
+    std::function<void()> m_reloadAppAgents;
+    Tab m_tab = Tab::agents;
+    std::optional<Agent> m_agentToDelete;
+
+    QButtonGroup *m_tabs = nullptr;
+    QAbstractButton *m_add = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QStackedWidget *m_agentsPage = nullptr;
+    QListWidget *m_agentList = nullptr;
+    QWidget *m_empty = nullptr;
+    QAbstractButton *m_detect = nullptr;
+    QListWidget *m_connectorList = nullptr;
+    QPointer<QMessageBox> m_confirmation;
+};

@@ -1,0 +1,246 @@
+#include "app/TutorialTargetRegistry.h"
+#include "connectors/ProcessManager.h"
+#include "runner/AgentTurnRunner.h"
+#include "storage/SQLiteDatabase.h"
+#include "support/StorageFixture.h"
+#include "ui/agents/AgentCardView.h"
+#include "ui/agents/AgentListViewModel.h"
+#include "ui/agents/AgentPanelView.h"
+#include "ui/agents/AvatarView.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class QuietRunner : public AgentTurnRunner
+{
+public:
+    QCoro::Task<QList<Message>> executeAgent(Agent, QString, QString, MessageRole, std::optional<QString>,
+        std::optional<QString>, QStringList, std::optional<std::chrono::milliseconds>) override
+    {
+        co_return {};
+    }
+    QCoro::Task<> ensureNotesFile(QString) override { co_return; }
+    AgentStatus status(const QString &) const override { return AgentStatus::idle; }
+};
+
+QStringList actionTexts(QMenu *menu)
+{
+    QStringList out;
+    for (QAction *action : menu->actions())
+        out.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return out;
+}
+
+} // namespace
+
+class TestAgentPanelView : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<StorageFixture> m_storage;
+    std::unique_ptr<ProcessManager> m_processes;
+    QuietRunner m_runner;
+    QTemporaryDir m_tools; // no tools: detection finds nothing
+    std::unique_ptr<AgentListViewModel> m_model;
+    TutorialTargetRegistry m_targets;
+    int m_appReloads = 0;
+
+    std::unique_ptr<AgentPanelView> makePanel()
+    {
+        CLIDetector::Context context;
+        context.searchPath = {m_tools.path()};
+        m_model = std::make_unique<AgentListViewModel>(
+            m_storage->manager(), *m_processes, m_runner, [] {}, context);
+        auto panel = std::make_unique<AgentPanelView>(*m_model, &m_targets, [this] { ++m_appReloads; });
+        panel->resize(260, 400);
+        m_model->loadAgents();
+        return panel;
+    }
+
+    int vacationFlag(const QString &id)
+    {
+        return int(
+            m_storage->db()
+                .queryFirst(QStringLiteral("SELECT is_on_vacation AS v FROM agents WHERE id = '%1'").arg(id))
+                ->value(QStringLiteral("v"))
+                .asInteger()
+                .value_or(-1));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_storage = std::make_unique<StorageFixture>();
+        m_processes = std::make_unique<ProcessManager>(std::chrono::milliseconds(500));
+        m_appReloads = 0;
+    }
+    void cleanup()
+    {
+        m_model.reset();
+        m_processes.reset();
+        m_storage.reset();
+    }
+
+    void tabsAreAnExclusivePairAndSwitchTheContent()
+    {
+        auto panel = makePanel();
+        QAbstractButton *agents = panel->tabButton(AgentPanelView::Tab::agents);
+        QAbstractButton *connectors = panel->tabButton(AgentPanelView::Tab::connectors);
+        QCOMPARE(agents->text(), QStringLiteral("エージェント"));
+        QCOMPARE(connectors->text(), QStringLiteral("コネクター"));
+        QVERIFY(agents->isCheckable() && agents->isChecked() && !connectors->isChecked());
+        QTest::mouseClick(connectors, Qt::LeftButton);
+        QCOMPARE(panel->selectedTab(), AgentPanelView::Tab::connectors);
+        QVERIFY(!agents->isChecked());
+        QCOMPARE(static_cast<QStackedWidget *>(panel->content())->currentWidget(), panel->connectorList());
+        QTest::mouseClick(agents, Qt::LeftButton);
+        QCOMPARE(panel->selectedTab(), AgentPanelView::Tab::agents);
+        // The coach marks find the content and the add button.
+        QCOMPARE(m_targets.target(TutorialTarget::AgentList), panel->content());
+        QCOMPARE(m_targets.target(TutorialTarget::AddAgent), panel->addButton());
+        panel.reset();
+        QVERIFY(!m_targets.target(TutorialTarget::AgentList));
+    }
+
+    void emptyListShowsTheEmptyStateUntilAnAgentExists()
+    {
+        auto panel = makePanel();
+        panel->show();
+        QVERIFY(panel->emptyState()->isVisible());
+        QVERIFY(!panel->agentList()->isVisible());
+        QCOMPARE(panel->emptyState()->findChild<QLabel *>()->text(), QStringLiteral("No agents configured"));
+        QCOMPARE(panel->detectButton()->text(), QStringLiteral("Detect Connectors"));
+        QSignalSpy detecting(m_model.get(), &AgentListViewModel::isDetectingConnectorsChanged);
+        if (!m_model->isDetectingConnectors())
+            QTest::mouseClick(panel->detectButton(), Qt::LeftButton);
+        QTRY_VERIFY(!m_model->isDetectingConnectors());
+
+        m_storage->addAgent(
+            QStringLiteral("A1"), QStringLiteral("さくら"), QStringLiteral("2026-01-01T00:00:00Z"));
+        m_model->loadAgents();
+        QVERIFY(!panel->emptyState()->isVisible());
+        QCOMPARE(panel->agentList()->count(), 1);
+    }
+
+    void cardsShowNameConnectorFlagsAndPersona_data()
+    {
+        QTest::addColumn<QString>("connector");
+        QTest::addColumn<bool>("vacation");
+        QTest::addColumn<bool>("facilitator");
+        QTest::addColumn<QString>("persona");
+        QTest::addColumn<QString>("shownConnector");
+        QTest::newRow("plain") << "claude" << false << false << ""
+                               << "Claude Code";
+        QTest::newRow("vacation and facilitator") << "codex" << true << true << "先生"
+                                                  << "Codex CLI";
+        QTest::newRow("unknown command") << "mytool" << false << true << ""
+                                         << "mytool";
+    }
+    void cardsShowNameConnectorFlagsAndPersona()
+    {
+        QFETCH(QString, connector);
+        QFETCH(bool, vacation);
+        QFETCH(bool, facilitator);
+        QFETCH(QString, persona);
+        QFETCH(QString, shownConnector);
+        Agent agent;
+        agent.id = QStringLiteral("A1");
+        agent.name = QStringLiteral("とても長い名前のエージェントです、一行に収まります");
+        agent.connector = connector;
+        agent.isOnVacation = vacation;
+        agent.isFacilitator = facilitator;
+        agent.personaName = persona;
+        AgentCardView card(agent);
+        card.resize(240, 40);
+        card.show();
+        QCOMPARE(card.connectorLabel()->text(), shownConnector);
+        QVERIFY(!card.nameLabel()->wordWrap());
+        QCOMPARE(bool(card.vacationTag()), vacation);
+        QCOMPARE(bool(card.moonBadge()), vacation);
+        QCOMPARE(bool(card.facilitatorStar()), facilitator);
+        QCOMPARE(bool(card.avatarView()->graphicsEffect()), vacation);
+        if (vacation)
+            QCOMPARE(card.vacationTag()->text(), QStringLiteral("休暇中"));
+        QCOMPARE(bool(card.personaLabel()), !persona.isEmpty());
+        if (facilitator && vacation) // the star comes before the tag
+            QVERIFY(card.facilitatorStar()->x() < card.vacationTag()->x());
+    }
+
+    void menuSendsOnVacationAndBack()
+    {
+        m_storage->addAgent(
+            QStringLiteral("A1"), QStringLiteral("さくら"), QStringLiteral("2026-01-01T00:00:00Z"));
+        auto panel = makePanel();
+        std::unique_ptr<QMenu> menu(panel->buildMenu(m_model->agents().first(), nullptr));
+        QCOMPARE(
+            actionTexts(menu.get()), (QStringList {QStringLiteral("全てのセッションで休止"), "-", "Delete"}));
+        menu->findChild<QAction *>(QStringLiteral("vacationAction"))->trigger();
+        QCOMPARE(vacationFlag(QStringLiteral("A1")), 1);
+        QCOMPARE(m_appReloads, 1);
+        auto *card
+            = qobject_cast<AgentCardView *>(panel->agentList()->itemWidget(panel->agentList()->item(0)));
+        QVERIFY(card && card->vacationTag());
+
+        menu.reset(panel->buildMenu(m_model->agents().first(), nullptr));
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("休止を解除"));
+        menu->actions().first()->trigger();
+        QCOMPARE(vacationFlag(QStringLiteral("A1")), 0);
+    }
+
+    void deleteAsksFirstAndRemovesOnlyOnConfirmation()
+    {
+        m_storage->addAgent(
+            QStringLiteral("A1"), QStringLiteral("さくら"), QStringLiteral("2026-01-01T00:00:00Z"));
+        m_storage->addAgent(
+            QStringLiteral("A2"), QStringLiteral("ゆき"), QStringLiteral("2026-01-02T00:00:00Z"));
+        m_storage->addSession(QStringLiteral("S1"));
+        m_storage->db().execute(QStringLiteral(
+            "INSERT INTO session_agents (session_id, agent_id, is_active) VALUES ('S1', 'A1', 1)"));
+        auto panel = makePanel();
+        panel->show();
+        panel->agentList()->item(1)->setSelected(true);
+
+        std::unique_ptr<QMenu> menu(panel->buildMenu(m_model->agents().first(), nullptr));
+        menu->findChild<QAction *>(QStringLiteral("deleteAction"))->trigger();
+        QMessageBox *box = panel->deleteConfirmation();
+        QVERIFY(box);
+        QCOMPARE(box->windowTitle(), QStringLiteral("エージェントを削除"));
+        QVERIFY(box->text().startsWith(QStringLiteral("「さくら」を削除しますか？")));
+        QVERIFY(box->text().contains(QStringLiteral("1件のセッションに参加しています")));
+        QCOMPARE(panel->agentToDelete()->id, QStringLiteral("A1"));
+
+        // Cancel: nothing changes.
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == QStringLiteral("キャンセル"))
+                button->click();
+        QVERIFY(!panel->agentToDelete());
+        QCOMPARE(m_model->agents().size(), 2);
+        QCOMPARE(panel->selectedAgentId(), std::optional<QString>(QStringLiteral("A2")));
+
+        // Confirm: the agent is removed, the app-wide list reloaded, the selection cleared.
+        panel->confirmDeletion(m_model->agents().first());
+        QSignalSpy finished(panel.get(), &AgentPanelView::deletionFinished);
+        for (QAbstractButton *button : panel->deleteConfirmation()->buttons())
+            if (button->text() == QStringLiteral("削除"))
+                button->click();
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(m_model->agents().size(), 1);
+        QCOMPARE(panel->agentList()->count(), 1);
+        QVERIFY(!panel->selectedAgentId());
+        QCOMPARE(m_appReloads, 1);
+        QVERIFY(!m_storage->db().queryFirst(QStringLiteral("SELECT id FROM agents WHERE id = 'A1'")));
+    }
+};
+
+QTEST_MAIN(TestAgentPanelView)
+#include "tst_AgentPanelView.moc"
