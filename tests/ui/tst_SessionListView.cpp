@@ -270,6 +270,8 @@ private Q_SLOTS:
         f.app->setSelectedSessionId(QStringLiteral("S2"));
         QCOMPARE(list->selectedItems().size(), 1);
         QCOMPARE(list->selectedItems().first()->data(Qt::UserRole).toString(), QStringLiteral("S2"));
+        QVERIFY(f.view->row(QStringLiteral("S2"))->isHighlighted());
+        QVERIFY(!f.view->row(QStringLiteral("S1"))->isHighlighted());
 
         // Reloads (of both lists) re-select the row and write nothing back.
         QSignalSpy written(f.app.get(), &AppViewModel::selectedSessionIdChanged);
@@ -280,6 +282,7 @@ private Q_SLOTS:
         QCOMPARE(list->selectedItems().size(), 1);
         QCOMPARE(list->selectedItems().first()->data(Qt::UserRole).toString(), QStringLiteral("S2"));
         QCOMPARE(written.count(), 0);
+        QVERIFY(f.view->row(QStringLiteral("S2"))->isHighlighted());
         QCOMPARE(f.app->selectedSessionId(), std::optional<QString>(QStringLiteral("S2")));
 
         // A selection of a session the list does not have leaves no row selected.

@@ -156,6 +156,11 @@ void SessionListView::applySelection()
 
 void SessionListView::writeSelection()
 {
+    for (int index = 0; index < m_list->count(); ++index) {
+        QListWidgetItem *item = m_list->item(index);
+        if (auto *rowView = qobject_cast<SessionRowView *>(m_list->itemWidget(item)))
+            rowView->setHighlighted(item->isSelected());
+    }
     if (m_syncing)
         return;
     const QList<QListWidgetItem *> selected = m_list->selectedItems();

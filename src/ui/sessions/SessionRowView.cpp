@@ -162,10 +162,20 @@ void SessionRowView::resizeEvent(QResizeEvent *event)
     m_title->setText(m_title->fontMetrics().elidedText(oneLine, Qt::ElideRight, m_title->width()));
 }
 
+void SessionRowView::setHighlighted(bool highlighted)
+{
+    if (highlighted == m_highlighted)
+        return;
+    m_highlighted = highlighted;
+    restyle();
+}
+
 void SessionRowView::restyle()
 {
-    m_purposeIcon->setPixmap(Icons::icon(m_session.purpose.icon(), ColorToken::SecondaryText)
+    const auto token = [this](ColorToken normal) { return m_highlighted ? ColorToken::OnAccent : normal; };
+    m_purposeIcon->setPixmap(Icons::icon(m_session.purpose.icon(), token(ColorToken::SecondaryText))
                                  .pixmap(kPurposeIconSize, kPurposeIconSize));
-    setTextColour(m_purpose, ColorToken::SecondaryText);
-    setTextColour(m_agents, ColorToken::TertiaryText);
+    setTextColour(m_title, token(ColorToken::Text));
+    setTextColour(m_purpose, token(ColorToken::SecondaryText));
+    setTextColour(m_agents, token(ColorToken::TertiaryText));
 }

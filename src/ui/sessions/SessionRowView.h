@@ -26,6 +26,10 @@ public:
 
     const Session &session() const { return m_session; }
 
+    // A selected row draws its texts in the colour that reads on the accent.
+    void setHighlighted(bool highlighted);
+    bool isHighlighted() const { return m_highlighted; }
+
     // The context menu, built anew (its entries in order: Edit, Settings, divider, Delete).
     QMenu *buildMenu();
     // The actions of the menu.
@@ -46,4 +50,5 @@ private:
     QLabel *m_purposeIcon = nullptr;
     QLabel *m_purpose = nullptr;
     QLabel *m_agents = nullptr;
+    bool m_highlighted = false;
 };
