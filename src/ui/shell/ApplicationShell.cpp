@@ -4,11 +4,15 @@
 #include "app/AppViewModel.h"
 #include "app/ColloquinApplication.h"
 #include "app/SettingsNotifier.h"
+#include "connectors/ProcessManager.h"
+#include "runner/AgentRunner.h"
 #include "storage/DatabaseManager.h"
 #include "ui/agents/AgentPanelView.h"
 #include "ui/chat/ChatView.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeManager.h"
+#include "ui/sessions/SessionListView.h"
+#include "ui/sessions/SessionListViewModel.h"
 #include "ui/shell/MainWindow.h"
 
 ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
@@ -37,6 +41,17 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
     }
     if (!hooks.agentPanel)
         hooks.agentPanel = [&app](QWidget *parent) { return AgentPanelView::create(app, parent); };
+    if (!hooks.sessionList) {
+        hooks.sessionList = [&app, &appViewModel](QWidget *parent) -> QWidget * {
+            AppServices &services = app.services();
+            auto *model = new SessionListViewModel(
+                appViewModel, services.analytics(), ProcessManager::shared(), services.runner());
+            auto *view = new SessionListView(appViewModel, *model, services.tutorialTargets(), parent);
+            model->setParent(view);
+            // The creation wizard is not built yet: the button opens nothing for now.
+            return view;
+        };
+    }
     m_window = std::make_unique<MainWindow>(
         appViewModel, app.services().toasts(), app.services().tutorialTargets(), std::move(hooks));
     if (const auto &fallback = app.storage().fallback())

@@ -188,11 +188,14 @@ void MainWindow::changeEvent(QEvent *event)
 
 MainWindow::~MainWindow()
 {
-    // Columns going away unregister their coach-mark targets after this body has run.
-    disconnect(&m_targets, nullptr, this, nullptr);
-    for (QObject *target : m_targets.targets())
-        disconnect(target, &QObject::destroyed, this, nullptr);
     delete m_settingsWindow;
+    // The columns' views (tutorial targets among them) die after this body, when the window is
+    // no longer a MainWindow: they must not call back into it.
+    disconnect(&m_targets, nullptr, this, nullptr);
+    for (QObject *target : m_targets.targets()) {
+        disconnect(target, nullptr, this, nullptr);
+        target->removeEventFilter(this);
+    }
 }
 
 void MainWindow::buildMenus()
