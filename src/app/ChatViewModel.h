@@ -146,6 +146,7 @@ private:
 
     // Setters that notify only on a change.
     void setThinkingAgentIds(const QSet<QString> &ids);
+    void markThinking(const QString &agentId, bool thinking);
     void setIsLoading(bool loading);
     void setSessionId(const std::optional<QString> &id);
     void setQueueTypingAgentId(const std::optional<QString> &id);

@@ -126,20 +126,14 @@ QCoro::Task<> ChatViewModel::sendMessage(QString text, Session session, QList<Pe
     };
     callbacks.onThinkingStarted = [self, epoch](const QString &agentId) {
         ChatPostBox::post([self, epoch, agentId] {
-            if (self && self->m_loadEpoch == epoch) {
-                QSet<QString> ids = self->m_thinkingAgentIds;
-                ids.insert(agentId);
-                self->setThinkingAgentIds(ids);
-            }
+            if (self && self->m_loadEpoch == epoch)
+                self->markThinking(agentId, true);
         });
     };
     callbacks.onThinkingEnded = [self](const QString &agentId) {
         ChatPostBox::post([self, agentId] {
-            if (self) {
-                QSet<QString> ids = self->m_thinkingAgentIds;
-                ids.remove(agentId);
-                self->setThinkingAgentIds(ids);
-            }
+            if (self)
+                self->markThinking(agentId, false);
         });
     };
     callbacks.onReactionsChanged = [self] {
@@ -296,20 +290,14 @@ ChatCallbacks ChatViewModel::commentCallbacks(const QString &sessionId)
     };
     callbacks.onThinkingStarted = [self, sessionId](const QString &agentId) {
         ChatPostBox::post([self, sessionId, agentId] {
-            if (self && self->m_sessionId == sessionId) {
-                QSet<QString> ids = self->m_thinkingAgentIds;
-                ids.insert(agentId);
-                self->setThinkingAgentIds(ids);
-            }
+            if (self && self->m_sessionId == sessionId)
+                self->markThinking(agentId, true);
         });
     };
     callbacks.onThinkingEnded = [self, sessionId](const QString &agentId) {
         ChatPostBox::post([self, sessionId, agentId] {
-            if (self && self->m_sessionId == sessionId) {
-                QSet<QString> ids = self->m_thinkingAgentIds;
-                ids.remove(agentId);
-                self->setThinkingAgentIds(ids);
-            }
+            if (self && self->m_sessionId == sessionId)
+                self->markThinking(agentId, false);
         });
     };
     return callbacks;
@@ -481,4 +469,14 @@ QString ChatViewModel::agentName(const std::optional<QString> &agentId, const st
         }
     }
     return QStringLiteral("Unknown");
+}
+
+void ChatViewModel::markThinking(const QString &agentId, bool thinking)
+{
+    QSet<QString> ids = m_thinkingAgentIds;
+    if (thinking)
+        ids.insert(agentId);
+    else
+        ids.remove(agentId);
+    setThinkingAgentIds(ids);
 }
