@@ -23,6 +23,7 @@
 #include "storage/SettingsRepository.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -283,6 +284,8 @@ BENCHMARK(prepareTurn)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // The runner's and memory's log lines would time the terminal, not the turn.
+    QLoggingCategory::setFilterRules(QStringLiteral("colloquin.*=false"));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
