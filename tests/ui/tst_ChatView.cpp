@@ -34,6 +34,21 @@ void addConversation(ChatFixture &f, const QString &sessionId, const QString &ag
     });
 }
 
+struct OneAgentSession
+{
+    Agent critic;
+    Session session;
+};
+
+// Session "S1" with one agent and `messages` alternating user and agent messages.
+OneAgentSession oneAgentSession(ChatFixture &f, int messages)
+{
+    const Agent critic = f.agent(QStringLiteral("A"));
+    const Session session = f.addSession(QStringLiteral("S1"), {critic});
+    addConversation(f, session.id, critic.id, messages);
+    return {critic, session};
+}
+
 QStringList realisedIds(const ChatView &view)
 {
     QStringList ids;
@@ -66,9 +81,7 @@ private Q_SLOTS:
     void aLongSessionRealisesOnlyTheRowsNearTheView()
     {
         ChatFixture f;
-        const Agent critic = f.agent(QStringLiteral("A"));
-        const Session session = f.addSession(QStringLiteral("S1"), {critic});
-        addConversation(f, session.id, critic.id, 2000);
+        const auto [critic, session] = oneAgentSession(f, 2000);
         ChatScreen screen(f, session);
         ChatView &view = screen.view;
         QCOMPARE(view.titleLabel()->text(), QStringLiteral("Title S1"));
@@ -98,9 +111,7 @@ private Q_SLOTS:
     void sendingFromTheComposerReachesTheEngineAndShowsTheMessage()
     {
         ChatFixture f;
-        const Agent critic = f.agent(QStringLiteral("A"));
-        const Session session = f.addSession(QStringLiteral("S1"), {critic});
-        addConversation(f, session.id, critic.id, 40);
+        const auto [critic, session] = oneAgentSession(f, 40);
         ChatScreen screen(f, session);
         ChatView &view = screen.view;
         QTRY_COMPARE(view.chat().messages().size(), 40);
@@ -130,9 +141,7 @@ private Q_SLOTS:
     void returnSendsAndShiftReturnBreaksTheLine()
     {
         ChatFixture f;
-        const Agent critic = f.agent(QStringLiteral("A"));
-        const Session session = f.addSession(QStringLiteral("S1"), {critic});
-        addConversation(f, session.id, critic.id, 3);
+        const auto [critic, session] = oneAgentSession(f, 3);
         ChatScreen screen(f, session);
         ChatView &view = screen.view;
         QTRY_COMPARE(view.chat().messages().size(), 3);
@@ -157,9 +166,7 @@ private Q_SLOTS:
     void thinkingRowsFollowTheListAndReadingHistoryIsNotInterrupted()
     {
         ChatFixture f;
-        const Agent critic = f.agent(QStringLiteral("A"));
-        const Session session = f.addSession(QStringLiteral("S1"), {critic});
-        addConversation(f, session.id, critic.id, 40);
+        const auto [critic, session] = oneAgentSession(f, 40);
         ChatScreen screen(f, session);
         ChatView &view = screen.view;
         MessageListView *list = view.messageList();
