@@ -12,3 +12,7 @@ if(COLLOQUIN_SANITIZE)
   target_compile_options(colloquin_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(colloquin_flags INTERFACE -fsanitize=address,undefined)
 endif()
+
+# Debug information stays in .dwo files beside the objects instead of being copied into every
+# statically linked test program: the build folder shrinks by gigabytes and links run faster.
+target_compile_options(colloquin_flags INTERFACE $<$<CONFIG:Debug>:-gsplit-dwarf>)
