@@ -48,6 +48,7 @@ private Q_SLOTS:
             "xmark.circle.fill"};
         for (const QString &name : names)
             QTest::newRow(qPrintable(name)) << name;
+        QTest::newRow("chevron.right") << QStringLiteral("chevron.right");
         for (const SessionPurpose &purpose : SessionPurpose::allCases())
             QTest::newRow(qPrintable("purpose " + purpose.rawValue())) << purpose.icon();
     }

@@ -5,7 +5,10 @@
 #include "common/Detach.h"
 #include "common/Logging.h"
 #include "storage/DatabaseManager.h"
+#include "ui/chat/ChatHeaderView.h"
+#include "ui/chat/ChatTitleView.h"
 #include "ui/chat/MessageListView.h"
+#include "ui/chat/WorkspaceFileExplanation.h"
 #include "ui/common/Icons.h"
 
 #include <QFrame>
@@ -13,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -54,27 +58,15 @@ ChatView::ChatView(ChatServices services, AppViewModel &app, const Session &sess
     setObjectName(QStringLiteral("chatScreen"));
     ChatEnvironment environment;
     environment.storage = services.storage;
+    const DatabaseManager *storage = services.storage;
     m_chat = std::make_unique<ChatViewModel>(std::move(services));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *header = new QWidget(this);
-    header->setObjectName(QStringLiteral("chatHeader"));
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(16, 8, 16, 8);
-    headerRow->setSpacing(8);
-    m_title = new QLabel(header);
-    m_title->setObjectName(QStringLiteral("chatTitle"));
-    QFont headline = m_title->font();
-    headline.setPixelSize(13);
-    headline.setWeight(QFont::DemiBold);
-    m_title->setFont(headline);
-    m_title->setTextFormat(Qt::PlainText);
-    headerRow->addWidget(m_title);
-    headerRow->addStretch(1);
-    column->addWidget(header);
+    m_header = new ChatHeaderView(storage, *m_chat, m_app, m_session, this);
+    column->addWidget(m_header);
     column->addWidget(divider(this));
 
     m_list = new MessageListView(*m_chat, environment, this);
@@ -110,6 +102,29 @@ ChatView::ChatView(ChatServices services, AppViewModel &app, const Session &sess
             m_app.reloadSessions();
     });
 
+    connect(m_header, &ChatHeaderView::searchToggled, this, &ChatView::toggleSearchBar);
+    connect(m_header, &ChatHeaderView::settingsRequested, this, [this] {
+        if (m_settingsOpener)
+            m_settingsOpener(m_session.id);
+    });
+    // Only changes count: a path already pending when the screen is built stays for later.
+    connect(&m_app, &AppViewModel::pendingExplainFilePathChanged, this, &ChatView::explainWorkspaceFile);
+
+    // The export shortcut (Ctrl+Shift+E) stays unregistered until there is an export sheet.
+    m_searchShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    m_searchShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_searchShortcut, &QShortcut::activated, this, &ChatView::toggleSearchBar);
+    // Shift+. types ">" on US and JIS layouts, so both forms stop every agent.
+    // A layout may report one key press as both; an ambiguous match must stop them all the same.
+    for (const QKeySequence &keys :
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Period), QKeySequence(Qt::CTRL | Qt::Key_Greater)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] { m_chat->stopAllAgents(); });
+        connect(shortcut, &QShortcut::activatedAmbiguously, this, [this] { m_chat->stopAllAgents(); });
+        m_stopAllShortcuts.append(shortcut);
+    }
+
     updateSendButton();
     showSession(m_session);
 }
@@ -126,7 +141,7 @@ void ChatView::setSession(const Session &session)
 {
     if (session.id == m_session.id) {
         m_session = session;
-        m_title->setText(session.title);
+        m_header->setSession(session);
         m_list->setSession(session);
         return;
     }
@@ -138,7 +153,7 @@ void ChatView::setSession(const Session &session)
 void ChatView::showSession(const Session &session)
 {
     m_session = session;
-    m_title->setText(session.title);
+    m_header->setSession(session);
     m_list->setSession(session);
     m_chat->loadMessages(session.id);
     m_debugMode = readDebugMode(&m_app.storage());
@@ -175,4 +190,42 @@ bool ChatView::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QLabel *ChatView::titleLabel() const
+{
+    return m_header->titleView()->label();
+}
+
+void ChatView::setShowSearchBar(bool show)
+{
+    m_showSearchBar = show;
+}
+
+void ChatView::toggleSearchBar()
+{
+    setShowSearchBar(!m_showSearchBar);
+    if (!m_showSearchBar)
+        m_chat->clearSearch();
+}
+
+void ChatView::setSessionSettingsOpener(std::function<void(const QString &sessionId)> opener)
+{
+    m_settingsOpener = std::move(opener);
+    m_header->setSettingsAvailable(bool(m_settingsOpener));
+}
+
+void ChatView::explainWorkspaceFile()
+{
+    const std::optional<QString> path = m_app.pendingExplainFilePath();
+    if (!path)
+        return;
+    // Consumed at once, so the same file can be asked about again later.
+    m_app.setPendingExplainFilePath(std::nullopt);
+    const QString prompt = WorkspaceFileExplanation::prompt(*path);
+    // The request replaces whatever the user had written or attached.
+    m_composer->clear();
+    m_chat->setPendingAttachments({});
+    detach(
+        m_chat->sendMessage(prompt, m_session, {}), lcChatView(), QStringLiteral("explain a workspace file"));
 }

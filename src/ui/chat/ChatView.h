@@ -6,17 +6,20 @@
 #include <QHash>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class AppViewModel;
+class ChatHeaderView;
 class ChatViewModel;
 class MessageListView;
 class QLabel;
 class QPlainTextEdit;
+class QShortcut;
 class QToolButton;
 
-// The chat screen of the selected session: a header with the session title, the message list and
-// the composer. One chat view model serves every session shown in a row; another session
+// The chat screen of the selected session: the header (title, purpose, buttons, members), the
+// message list and the composer. One chat view model serves every session shown in a row; another session
 // re-targets it. Unsent texts are kept per session while the screen lives, never stored.
 class ChatView : public QWidget
 {
@@ -35,8 +38,23 @@ public:
     MessageListView *messageList() const { return m_list; }
     QPlainTextEdit *composer() const { return m_composer; }
     QToolButton *sendButton() const { return m_send; }
-    QLabel *titleLabel() const { return m_title; }
+    QLabel *titleLabel() const;
     bool isDebugMode() const { return m_debugMode; }
+    ChatHeaderView *header() const { return m_header; }
+
+    // Whether the message search bar is shown. Closing it through `toggleSearchBar` also ends
+    // the search.
+    bool showSearchBar() const { return m_showSearchBar; }
+    void setShowSearchBar(bool show);
+    void toggleSearchBar();
+
+    // What the header's settings button does for the shown session; the button is hidden while
+    // no opener is set.
+    void setSessionSettingsOpener(std::function<void(const QString &sessionId)> opener);
+
+    // Keyboard shortcuts, active while the focus is anywhere in the chat screen.
+    QShortcut *searchShortcut() const { return m_searchShortcut; }
+    const QList<QShortcut *> &stopAllShortcuts() const { return m_stopAllShortcuts; }
 
     // The composer's text goes to the view model with the pending attachments; blank text does
     // nothing.
@@ -48,13 +66,18 @@ protected:
 private:
     void showSession(const Session &session);
     void updateSendButton();
+    void explainWorkspaceFile();
 
     std::unique_ptr<ChatViewModel> m_chat;
     AppViewModel &m_app;
     Session m_session;
     bool m_debugMode = false;
     QHash<QString, QString> m_drafts;
-    QLabel *m_title = nullptr;
+    ChatHeaderView *m_header = nullptr;
+    bool m_showSearchBar = false;
+    std::function<void(const QString &)> m_settingsOpener;
+    QShortcut *m_searchShortcut = nullptr;
+    QList<QShortcut *> m_stopAllShortcuts;
     MessageListView *m_list = nullptr;
     QPlainTextEdit *m_composer = nullptr;
     QToolButton *m_send = nullptr;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "model/Agent.h"
+#include "model/Session.h"
+
+#include <QWidget>
+
+class AgentAddRow;
+class AppViewModel;
+class QLabel;
+
+// The list of the application's agents that are not yet members of the shown session, for the
+// chat header's add button (shown inside a PopoverHost). Agents on vacation are offered too.
+class AgentAddPopover : public QWidget
+{
+    Q_OBJECT
+
+public:
+    AgentAddPopover(const Session &session, const AppViewModel &appViewModel, QWidget *parent = nullptr);
+
+    // The app's agents in their order, without the session's members (matched by id).
+    static QList<Agent> availableAgents(const QList<Agent> &agents, const Session &session);
+
+    const QList<AgentAddRow *> &rows() const { return m_rows; }
+    // Shown only when no agent can be added.
+    QLabel *emptyLabel() const { return m_empty; }
+
+Q_SIGNALS:
+    void agentSelected(const Agent &agent);
+
+private:
+    QList<AgentAddRow *> m_rows;
+    QLabel *m_empty = nullptr;
+};
