@@ -67,7 +67,8 @@ QPushButton *buttonNamed(QMessageBox *box, const QString &text)
 QStringList memberIds(ChatFixture &f, const QString &sessionId)
 {
     QStringList ids;
-    for (const Agent &agent : f.storage.manager().sessions().getSession(sessionId)->agents)
+    const Session session = *f.storage.manager().sessions().getSession(sessionId);
+    for (const Agent &agent : session.agents)
         ids << agent.id;
     return ids;
 }
@@ -127,7 +128,7 @@ private Q_SLOTS:
         QSignalSpy reloads(&chat.app, &AppViewModel::sessionsChanged);
 
         QTest::mouseDClick(chat.title().label(), Qt::LeftButton);
-        QVERIFY(chat.title().isEditing());
+        QTRY_VERIFY(chat.title().isEditing());
         QCOMPARE(chat.title().field()->text(), QStringLiteral("Title S1"));
         chat.title().field()->setText(typed);
         QTest::keyClick(chat.title().field(), Qt::Key_Return);
@@ -145,6 +146,7 @@ private Q_SLOTS:
         const Session session = f.addSession(QStringLiteral("S1"), {f.agent(QStringLiteral("A"))});
         FramedChat chat(f, session);
         QTest::mouseDClick(chat.title().label(), Qt::LeftButton);
+        QTRY_VERIFY(chat.title().isEditing());
         chat.title().field()->setText(QStringLiteral("捨てる題名"));
         QTest::keyClick(chat.title().field(), Qt::Key_Escape);
         QVERIFY(!chat.title().isEditing());
@@ -152,6 +154,7 @@ private Q_SLOTS:
         QCOMPARE(f.storage.manager().sessions().getSession(session.id)->title, QStringLiteral("Title S1"));
         // A later edit starts again from the stored title.
         QTest::mouseDClick(chat.title().label(), Qt::LeftButton);
+        QTRY_VERIFY(chat.title().isEditing());
         QCOMPARE(chat.title().field()->text(), QStringLiteral("Title S1"));
     }
 

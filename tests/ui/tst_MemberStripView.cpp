@@ -44,7 +44,8 @@ QStringList names(const QList<Agent> &agents)
 
 std::optional<QString> facilitatorOf(ChatFixture &f, const QString &sessionId)
 {
-    for (const Agent &agent : f.storage.manager().sessions().getSession(sessionId)->agents) {
+    const Session session = *f.storage.manager().sessions().getSession(sessionId);
+    for (const Agent &agent : session.agents) {
         if (agent.isFacilitator)
             return agent.id;
     }

@@ -105,6 +105,16 @@ void ChatHeaderView::setSession(const Session &session)
     m_strip->setSession(session);
 }
 
+QMessageBox *ChatHeaderView::leaveDialog() const
+{
+    return m_leaveDialog;
+}
+
+AgentAddConfirmSheet *ChatHeaderView::addSheet() const
+{
+    return m_addSheet;
+}
+
 void ChatHeaderView::setSettingsAvailable(bool available)
 {
     m_settings->setVisible(available);

@@ -40,8 +40,8 @@ public:
     QToolButton *exportButton() const { return m_export; }
     MemberStripView *memberStrip() const { return m_strip; }
     // The open leave confirmation and add sheet, if any.
-    QMessageBox *leaveDialog() const { return m_leaveDialog; }
-    AgentAddConfirmSheet *addSheet() const { return m_addSheet; }
+    QMessageBox *leaveDialog() const;
+    AgentAddConfirmSheet *addSheet() const;
 
     // The settings button shows only while something can open the settings.
     void setSettingsAvailable(bool available);

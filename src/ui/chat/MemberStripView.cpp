@@ -65,6 +65,11 @@ void MemberStripView::rebuild()
     m_overflow->setVisible(hidden > 0);
 }
 
+PopoverHost *MemberStripView::addPopover() const
+{
+    return m_addPopover;
+}
+
 MemberMenu *MemberStripView::createMemberMenu(const Agent &member)
 {
     auto *menu = new MemberMenu(member, m_session, m_chatVM, m_appViewModel, this);

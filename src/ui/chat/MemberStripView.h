@@ -35,7 +35,7 @@ public:
     QLabel *overflowLabel() const { return m_overflow; }
     QToolButton *addButton() const { return m_add; }
     // The open add popover, if any.
-    PopoverHost *addPopover() const { return m_addPopover; }
+    PopoverHost *addPopover() const;
 
     // The menu of one member (not shown); the strip owns it until it closes or the strip goes.
     MemberMenu *createMemberMenu(const Agent &member);
