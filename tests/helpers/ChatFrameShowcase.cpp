@@ -1,5 +1,7 @@
 // A chat screen with a full member strip, for looking at the header on a real display:
-//   colloquin_chat_frame_showcase [dark|light] [plain|edit|popover|menu|sheet|leave]
+//   colloquin_chat_frame_showcase [dark|light] [plain|edit|popover|menu|sheet|leave] [picture.png]
+// With a picture path it also saves the screen and every window over it, drawn by Qt itself (some
+// X servers without a window manager never show a dialog's contents), and quits.
 #include "app/AppViewModel.h"
 #include "app/SessionTaskTracker.h"
 #include "storage/AttachmentManager.h"
@@ -15,6 +17,7 @@
 #include "ui/common/ThemeManager.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QTimer>
 
 int main(int argc, char **argv)
@@ -80,6 +83,29 @@ int main(int argc, char **argv)
             header->askToRemove(view.session().agents.value(3));
         }
     });
+    const QString picture = app.arguments().value(3);
+    if (!picture.isEmpty()) {
+        QTimer::singleShot(1500, &view, [&] {
+            QPixmap canvas = view.grab();
+            QPainter painter(&canvas);
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (window == &view || !window->isVisible())
+                    continue;
+                // A window's own background, as the window system would show it.
+                QPixmap shot(window->size());
+                shot.fill(window->palette().color(QPalette::Window));
+                window->render(&shot);
+                const QPoint at = window->geometry().topLeft() - view.geometry().topLeft();
+                painter.drawPixmap(at, shot);
+                // Where a window manager would draw the frame.
+                painter.setPen(window->palette().color(QPalette::Mid));
+                painter.drawRect(QRect(at, window->size()).adjusted(0, 0, -1, -1));
+            }
+            painter.end();
+            canvas.save(picture);
+            app.quit();
+        });
+    }
     const int result = app.exec();
     engine.waitForIdle();
     return result;
