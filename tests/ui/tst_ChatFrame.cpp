@@ -10,7 +10,9 @@
 #include "ui/chat/MemberStripView.h"
 #include "ui/chat/PurposeBadgeView.h"
 #include "ui/common/PopoverHost.h"
+#include "ui/common/ThemeColors.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -102,6 +104,26 @@ private Q_SLOTS:
         QCOMPARE(opened, QStringList {QStringLiteral("S1")});
         chat.view.setSessionSettingsOpener({});
         QVERIFY(!chat.header().settingsButton()->isVisibleTo(&chat.view));
+    }
+
+    void theHeaderFollowsAThemeSwitch()
+    {
+        ChatFixture f;
+        QList<Agent> members;
+        for (int i = 0; i < 6; ++i)
+            members << f.agent(QStringLiteral("A%1").arg(i));
+        QApplication::setPalette(ThemeColors::palette(ThemeScheme::Dark));
+        FramedChat chat(f, f.addSession(QStringLiteral("S1"), members));
+        QLabel *purpose = chat.header().purposeBadge()->textLabel();
+        QLabel *count = chat.header().memberStrip()->overflowLabel();
+        const auto secondary
+            = [](ThemeScheme scheme) { return ThemeColors::color(ColorToken::SecondaryText, scheme); };
+        QCOMPARE(purpose->palette().color(QPalette::WindowText), secondary(ThemeScheme::Dark));
+
+        QApplication::setPalette(ThemeColors::palette(ThemeScheme::Light));
+        QTRY_COMPARE(purpose->palette().color(QPalette::WindowText), secondary(ThemeScheme::Light));
+        QTRY_COMPARE(count->palette().color(QPalette::WindowText), secondary(ThemeScheme::Light));
+        QCOMPARE(chat.header().memberStrip()->avatars().size(), 5);
     }
 
     void committingTheTitle_data()

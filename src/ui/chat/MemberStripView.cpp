@@ -8,6 +8,7 @@
 #include "ui/common/Icons.h"
 #include "ui/common/PopoverHost.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -92,4 +93,20 @@ void MemberStripView::openAddPopover()
         Q_EMIT addRequested(agent);
     });
     host->popUp(m_add);
+}
+
+void MemberStripView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange)
+        return;
+    // A theme switch: badges and the count take the new scheme's colours. Rebuilt after the
+    // palette has reached every child, never while it travels through them.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            ChatStyle::setTextColor(m_overflow, ChatStyle::color(ColorToken::SecondaryText));
+            rebuild();
+        },
+        Qt::QueuedConnection);
 }

@@ -45,6 +45,9 @@ Q_SIGNALS:
     void removeRequested(const Agent &member);
     void addRequested(const Agent &agent);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void rebuild();
 

@@ -3,6 +3,7 @@
 #include "ui/chat/ChatStyle.h"
 #include "ui/common/Icons.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -59,4 +60,12 @@ void PurposeBadgeView::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(ChatStyle::color(ColorToken::SecondaryText, 0.08));
     painter.drawRoundedRect(area, radius, radius);
+}
+
+void PurposeBadgeView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A theme switch: the symbol and the text take the new scheme's secondary colour.
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
 }
