@@ -126,6 +126,24 @@ private Q_SLOTS:
         QCOMPARE(chat.header().memberStrip()->avatars().size(), 5);
     }
 
+    void aLongTitleIsCutAndNeverWidensTheScreen()
+    {
+        ChatFixture f;
+        const QString title = QStringLiteral("とても長いセッションの題名").repeated(20);
+        f.storage.addSession(QStringLiteral("S1"), title);
+        FramedChat chat(f, *f.storage.manager().sessions().getSession(QStringLiteral("S1")));
+        chat.view.resize(500, 400);
+        QTRY_COMPARE(chat.view.width(), 500);
+        QVERIFY(chat.view.minimumSizeHint().width() < 500);
+        const QString shown = chat.title().label()->text();
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QVERIFY(title.startsWith(shown.chopped(1)));
+        QCOMPARE(chat.title().label()->toolTip(), title);
+        // Editing starts from the whole title.
+        chat.title().startEdit();
+        QCOMPARE(chat.title().field()->text(), title);
+    }
+
     void committingTheTitle_data()
     {
         QTest::addColumn<QString>("typed");

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QResizeEvent>
 
 ChatTitleView::ChatTitleView(QWidget *parent)
     : QStackedWidget(parent)
@@ -16,7 +17,7 @@ ChatTitleView::ChatTitleView(QWidget *parent)
     m_label->setObjectName(QStringLiteral("chatTitle"));
     m_label->setFont(headline);
     m_label->setTextFormat(Qt::PlainText);
-    m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     new DoubleClickFilter(m_label, [this] { startEdit(); });
 
     m_field = new QLineEdit(this);
@@ -35,7 +36,20 @@ ChatTitleView::ChatTitleView(QWidget *parent)
 void ChatTitleView::setTitle(const QString &title)
 {
     m_title = title;
-    m_label->setText(title);
+    updateLabel();
+}
+
+void ChatTitleView::updateLabel()
+{
+    const QString shown = m_label->fontMetrics().elidedText(m_title, Qt::ElideRight, qMax(0, width()));
+    m_label->setText(shown);
+    m_label->setToolTip(shown == m_title ? QString() : m_title);
+}
+
+void ChatTitleView::resizeEvent(QResizeEvent *event)
+{
+    QStackedWidget::resizeEvent(event);
+    updateLabel();
 }
 
 bool ChatTitleView::isEditing() const

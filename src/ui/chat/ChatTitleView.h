@@ -35,8 +35,13 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // A title too long for the header is cut with "…" and shown whole as help text, so it never
+    // widens the window.
+    void updateLabel();
+
     QString m_title;
     QLabel *m_label = nullptr;
     QLineEdit *m_field = nullptr;
