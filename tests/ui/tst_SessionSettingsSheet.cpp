@@ -1,6 +1,7 @@
 #include "model/SettingHelpTexts.h"
 #include "storage/DatabaseManager.h"
 #include "support/StorageFixture.h"
+#include "ui/common/ThemeColors.h"
 #include "ui/sessions/SessionSettingRow.h"
 #include "ui/sessions/SessionSettingsHelpButton.h"
 #include "ui/sessions/SessionSettingsSheet.h"
@@ -375,6 +376,11 @@ private Q_SLOTS:
         sheet.setSelectedTab(7);
         QCOMPARE(sheet.shownPage(), 2);
         QVERIFY(sheet.tabButton(2)->isChecked());
+        // The selected segment stands out in the accent colour; the others do not.
+        QCOMPARE(
+            sheet.tabButton(2)->palette().color(QPalette::Button), ThemeColors::current(ColorToken::Accent));
+        QVERIFY(sheet.tabButton(1)->palette().color(QPalette::Button)
+            != ThemeColors::current(ColorToken::Accent));
         QVERIFY(sheet.row(QStringLiteral("memory.enabled"))->isVisible());
 
         QTest::mouseClick(sheet.closeButton(), Qt::LeftButton);

@@ -71,11 +71,11 @@ MemoryRowView::MemoryRowView(
     m_content = new QLabel(this);
     m_content->setObjectName(QStringLiteral("content"));
     m_content->setTextFormat(Qt::PlainText);
+    m_content->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_content->setFont(pixelFont(font(), 11));
     m_content->setToolTip(memory.content);
     // The width comes from the panel; the text is cut to fit it, never widening the row.
     m_content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_content->setMinimumHeight(m_content->fontMetrics().lineSpacing() * kContentLines);
     stack->addWidget(m_content);
     stack->addWidget(new ImportanceBar(memory.importance, this));
     row->addLayout(stack, 1);

@@ -72,7 +72,8 @@ SessionSettingRow::SessionSettingRow(const Spec &spec, SessionSettingsViewModel 
         QPalette palette = m_unit->palette();
         palette.setColor(QPalette::WindowText, ThemeColors::current(ColorToken::SecondaryText));
         m_unit->setPalette(palette);
-        m_unit->setVisible(!spec.unit.isEmpty());
+        // One width for every unit, an empty one too, so that the fields line up.
+        m_unit->setFixedWidth(QFontMetrics(caption).horizontalAdvance(QStringLiteral("文字")));
         line->addWidget(m_unit);
         connect(m_field, &QLineEdit::textEdited, this, &SessionSettingRow::numberEdited);
         // An emptied or abandoned field shows the stored value again.

@@ -5,7 +5,9 @@
 #include "ui/sessions/SessionSettingRow.h"
 #include "ui/sessions/SessionSettingsViewModel.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -140,6 +142,7 @@ SessionSettingsSheet::SessionSettingsSheet(
         tabs->addWidget(button);
     }
     connect(m_tabs, &QButtonGroup::idClicked, this, &SessionSettingsSheet::setSelectedTab);
+    connect(m_tabs, &QButtonGroup::buttonToggled, this, &SessionSettingsSheet::refreshTabs);
     stack->addLayout(tabs);
 
     auto *divider = new QFrame(this);
@@ -227,6 +230,26 @@ void SessionSettingsSheet::showEvent(QShowEvent *event)
     // Each time it comes on screen (not when the window is merely restored).
     if (!event->spontaneous())
         m_model->load(m_sessionId);
+}
+
+void SessionSettingsSheet::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        refreshTabs();
+}
+
+void SessionSettingsSheet::refreshTabs()
+{
+    // The selected segment in the accent colour, the others as plain buttons.
+    for (QAbstractButton *tab : m_tabs->buttons()) {
+        QPalette palette = QApplication::palette();
+        if (tab->isChecked()) {
+            palette.setColor(QPalette::Button, ThemeColors::current(ColorToken::Accent));
+            palette.setColor(QPalette::ButtonText, ThemeColors::current(ColorToken::OnAccent));
+        }
+        tab->setPalette(palette);
+    }
 }
 
 void SessionSettingsSheet::refreshRows()

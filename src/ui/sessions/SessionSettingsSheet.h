@@ -48,9 +48,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void refreshRows();
+    void refreshTabs();
 
     QString m_sessionId;
     SessionSettingsViewModel *m_model = nullptr;
