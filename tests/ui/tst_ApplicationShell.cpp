@@ -6,6 +6,7 @@
 #include "storage/SettingsRepository.h"
 #include "support/TempAppEnvironment.h"
 #include "ui/common/ThemeManager.h"
+#include "ui/panels/MemoryPanelView.h"
 #include "ui/shell/ApplicationShell.h"
 #include "ui/shell/MainWindow.h"
 
@@ -35,6 +36,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&shell.window()));
         QCOMPARE(shell.window().windowTitle(), QStringLiteral("Colloquin.AI"));
         QCOMPARE(shell.theme().scheme(), ThemeScheme::Dark); // the seeded "dark"
+        // The memory mode (no segment selects it) shows the memory panel.
+        m_app.appViewModel().setRightPanelMode(AppViewModel::RightPanelMode::Memory);
+        QVERIFY(qobject_cast<MemoryPanelView *>(shell.window().rightPanelPage()));
+        QVERIFY(shell.window().rightPanelPage()->isVisible());
 
         m_app.storage().settings().set(QStringLiteral("ui.theme"), QStringLiteral("light"));
         QCOMPARE(shell.theme().scheme(), ThemeScheme::Dark); // nothing until the change is reported

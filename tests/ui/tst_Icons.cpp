@@ -46,6 +46,8 @@ private Q_SLOTS:
             "person.badge.minus", "photo", "plus.circle", "speaker.slash", "speaker.slash.fill",
             "speaker.wave.2", "square.and.arrow.up", "stop.circle.fill", "terminal", "trash",
             "xmark.circle.fill"};
+        for (const char *name : {"questionmark.circle", "arrow.uturn.backward"})
+            QTest::newRow(name) << QString::fromLatin1(name);
         for (const QString &name : names)
             QTest::newRow(qPrintable(name)) << name;
         for (const SessionPurpose &purpose : SessionPurpose::allCases())

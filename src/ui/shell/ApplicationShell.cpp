@@ -11,6 +11,7 @@
 #include "ui/chat/ChatView.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeManager.h"
+#include "ui/panels/MemoryPanelView.h"
 #include "ui/sessions/SessionListView.h"
 #include "ui/sessions/SessionListViewModel.h"
 #include "ui/shell/MainWindow.h"
@@ -50,6 +51,11 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
             model->setParent(view);
             // The creation wizard is not built yet: the button opens nothing for now.
             return view;
+        };
+    }
+    if (!hooks.memoryPanel) {
+        hooks.memoryPanel = [&app, &appViewModel](QWidget *parent) -> QWidget * {
+            return new MemoryPanelView(appViewModel, app.storage(), parent);
         };
     }
     m_window = std::make_unique<MainWindow>(
