@@ -51,6 +51,18 @@ void writeFile(const QString &path, const QByteArray &bytes = "x")
     file.write(bytes);
 }
 
+// A drag entering `widget` and dropped there, as the desktop delivers it (the drop goes to the
+// widget that accepted the enter). Returns whether the drop was accepted.
+bool dropOn(QWidget *widget, const QMimeData &data)
+{
+    const QPoint position(5, 5);
+    QDragEnterEvent enter(position, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &enter);
+    QDropEvent drop(position, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &drop);
+    return enter.isAccepted() && drop.isAccepted();
+}
+
 // Keys written as "Down,Shift+Return,Esc" (one QKeySequence per item).
 void pressKeys(QWidget *widget, const QString &keys)
 {
@@ -355,9 +367,7 @@ private Q_SLOTS:
         QMimeData files;
         files.setUrls({QUrl::fromLocalFile(jpg), QUrl(QStringLiteral("https://example.com/a.png")),
             QUrl::fromLocalFile(heic), QUrl::fromLocalFile(text)});
-        QDropEvent onField(QPointF(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(c.editor()->viewport(), &onField);
-        QVERIFY(onField.isAccepted());
+        QVERIFY(dropOn(c.editor()->viewport(), files));
         QCOMPARE(c.input->text(), QString());
         QCOMPARE(c.attachments().size(), 3);
         QCOMPARE(c.attachments()[0].fileName, QStringLiteral("photo.JPG"));
@@ -373,8 +383,7 @@ private Q_SLOTS:
         // Image data dropped on the composer: re-encoded PNG named "Dropped Image.png".
         QMimeData image;
         image.setData(QStringLiteral("image/jpeg"), encoded(sampleImage(), "JPEG"));
-        QDropEvent onComposer(QPointF(5, 5), Qt::CopyAction, &image, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(c.input, &onComposer);
+        QVERIFY(dropOn(c.input->attachButton(), image));
         QCOMPARE(c.attachments().size(), 4);
         QCOMPARE(c.attachments()[3].fileName, QStringLiteral("Dropped Image.png"));
         QVERIFY(isPng(*c.attachments()[3].imageData));
@@ -382,8 +391,7 @@ private Q_SLOTS:
         // Plain text is no attachment.
         QMimeData words;
         words.setText(QStringLiteral("just words"));
-        QDropEvent textDrop(QPointF(5, 5), Qt::CopyAction, &words, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(c.input, &textDrop);
+        QVERIFY(!dropOn(c.input->attachButton(), words));
         QCOMPARE(c.attachments().size(), 4);
 
         // The same file twice is two attachments; removing one keeps the other.

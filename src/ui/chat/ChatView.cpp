@@ -6,6 +6,7 @@
 #include "common/Logging.h"
 #include "connectors/SandboxManager.h"
 #include "storage/DatabaseManager.h"
+#include "ui/chat/ComposerTextEdit.h"
 #include "ui/chat/MessageInputView.h"
 #include "ui/chat/MessageListView.h"
 #include "ui/common/Icons.h"
