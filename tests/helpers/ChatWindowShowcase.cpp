@@ -102,7 +102,8 @@ int main(int argc, char **argv)
             if (composerMode == QStringLiteral("mention")) {
                 input->addAttachment(files.filePath(QStringLiteral("スクリーンショット.png")));
                 input->addAttachment(files.filePath(QStringLiteral("議事録_2026-01-15.md")));
-                QTest::keyClicks(input->editor(), QStringLiteral("修正版を確認してください @"));
+                input->setText(QStringLiteral("修正版を確認してください "));
+                QTest::keyClicks(input->editor(), QStringLiteral("@"));
             } else {
                 QTest::keyClicks(input->editor(), QStringLiteral("/"));
                 QTest::keyClick(input->editor(), Qt::Key_Down);

@@ -293,6 +293,24 @@ private Q_SLOTS:
         c.f.engine.waitForIdle();
     }
 
+    void theFieldGrowsToFiveLinesThenScrolls()
+    {
+        Composer c;
+        ComposerTextEdit *field = c.editor();
+        const int one = field->height();
+        c.input->setText(QStringLiteral("1\n2\n3"));
+        const int three = field->height();
+        QVERIFY(three > one);
+        c.input->setText(QStringLiteral("1\n2\n3\n4\n5"));
+        const int five = field->height();
+        QCOMPARE(five - three, three - one);
+        c.input->setText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8"));
+        QCOMPARE(field->height(), five);
+        QCOMPARE(field->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        c.input->setText(QString());
+        QCOMPARE(field->height(), one);
+    }
+
     void pasteThroughTheClipboard_data()
     {
         QTest::addColumn<QString>("format"); // "text", a MIME type, or "qimage"

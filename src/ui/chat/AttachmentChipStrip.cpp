@@ -103,6 +103,8 @@ void AttachmentChipStrip::setAttachments(const QList<PendingAttachment> &attachm
     for (const PendingAttachment &attachment : attachments) {
         QWidget *chip = makeChip(attachment);
         m_layout->insertWidget(m_layout->count() - 1, chip);
+        // Shown at once so that the strip's height is right before the next layout pass.
+        chip->show();
         m_chips.append(chip);
     }
     setVisible(!m_chips.isEmpty());

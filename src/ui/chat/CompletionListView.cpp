@@ -161,7 +161,14 @@ void CompletionListView::clearRows()
 void CompletionListView::addRow(QWidget *row)
 {
     m_rows.append(row);
-    m_rowsLayout->addWidget(row);
+    addToList(row);
+}
+
+void CompletionListView::addToList(QWidget *widget)
+{
+    m_rowsLayout->addWidget(widget);
+    // Shown now, not when the layout gets round to it: the list's height is measured right away.
+    widget->show();
 }
 
 void CompletionListView::finishRows(int highlighted)
@@ -193,12 +200,12 @@ void CompletionListView::setCandidates(const QList<CompletionCandidate> &candida
                 divider->setForegroundRole(QPalette::Mid);
                 divider->setContentsMargins(0, 2, 0, 2);
                 divider->setFixedHeight(5);
-                m_rowsLayout->addWidget(divider);
+                addToList(divider);
             }
             auto *header = textLabel(QStringLiteral("ファイル"), ChatStyle::font(10, QFont::Medium),
                 ColorToken::TertiaryText, m_content);
             header->setContentsMargins(8, 2, 8, 2);
-            m_rowsLayout->addWidget(header);
+            addToList(header);
         }
         auto *row = new CompletionRow([this, index] { Q_EMIT rowChosen(index); }, m_content);
         QHBoxLayout *layout = row->rowLayout();

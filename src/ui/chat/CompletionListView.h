@@ -39,6 +39,7 @@ protected:
 private:
     void clearRows();
     void addRow(QWidget *row);
+    void addToList(QWidget *widget);
     void finishRows(int highlighted);
 
     QScrollArea *m_scroll = nullptr;

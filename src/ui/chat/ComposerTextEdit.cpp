@@ -24,7 +24,11 @@ ComposerTextEdit::ComposerTextEdit(QWidget *parent)
     : QPlainTextEdit(parent)
 {
     setObjectName(QStringLiteral("composer"));
+    // Plain: no frame or background of its own; the composer's background shows through.
     setFrameShape(QFrame::NoFrame);
+    QPalette plain = palette();
+    plain.setColor(QPalette::Base, Qt::transparent);
+    setPalette(plain);
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
