@@ -54,13 +54,10 @@ void ComposerTextEdit::commitComposition()
     inputMethodEvent(&commit);
 }
 
-bool ComposerTextEdit::holdsAttachments(const QMimeData *data)
+bool ComposerTextEdit::holdsImageData(const QMimeData *data)
 {
     if (!data)
         return false;
-    const QList<QUrl> urls = data->urls();
-    if (std::any_of(urls.cbegin(), urls.cend(), [](const QUrl &url) { return url.isLocalFile(); }))
-        return true;
     if (data->hasImage())
         return true;
     const QStringList formats = data->formats();
@@ -68,9 +65,21 @@ bool ComposerTextEdit::holdsAttachments(const QMimeData *data)
         [](const QString &format) { return format.startsWith(QLatin1String("image/")); });
 }
 
+bool ComposerTextEdit::holdsAttachments(const QMimeData *data)
+{
+    if (!data)
+        return false;
+    const QList<QUrl> urls = data->urls();
+    if (std::any_of(urls.cbegin(), urls.cend(), [](const QUrl &url) { return url.isLocalFile(); }))
+        return true;
+    return holdsImageData(data);
+}
+
 bool ComposerTextEdit::canInsertFromMimeData(const QMimeData *source) const
 {
-    return ComposerImages::pngFrom(*source).has_value() || source->hasText();
+    // Asked whenever a paste action's state is shown: only the formats are looked at here, the
+    // image is decoded when it is pasted.
+    return holdsImageData(source) || source->hasText();
 }
 
 void ComposerTextEdit::insertFromMimeData(const QMimeData *source)

@@ -26,6 +26,8 @@ public:
 
     // Whether the data of a drop is the composer's to attach (local files or an image).
     static bool holdsAttachments(const QMimeData *data);
+    // Whether the data offers an image in some format (not yet decoded).
+    static bool holdsImageData(const QMimeData *data);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
