@@ -442,6 +442,41 @@ private Q_SLOTS:
         QCOMPARE(c.attachments().size(), 2);
     }
 
+    void additionalDirectoriesComeFromTheSessionsOwnSetting_data()
+    {
+        QTest::addColumn<QString>("value"); // "%1" is the extra folder; empty: no setting
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("entries") << R"([{"path": "%1", "label": "参考", "readOnly": true}])" << true;
+        QTest::newRow("older list of paths") << R"(["%1"])" << true;
+        QTest::newRow("other JSON") << R"({"path": "%1"})" << false;
+        QTest::newRow("not JSON") << "%1" << false;
+        QTest::newRow("no setting") << QString() << false;
+    }
+    void additionalDirectoriesComeFromTheSessionsOwnSetting()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, listed);
+        Composer c;
+        const QString extra = c.home.filePath(QStringLiteral("refs"));
+        QDir().mkpath(extra);
+        writeFile(extra + QStringLiteral("/memo.txt"));
+        writeFile(c.workspace + QStringLiteral("/plan.md"));
+        if (!value.isEmpty())
+            c.f.storage.manager().sessionSettings().set(
+                c.session.id, QStringLiteral("cli.additionalDirectories"), value.arg(extra));
+        // The global value never counts.
+        c.f.storage.manager().settings().set(
+            QStringLiteral("cli.additionalDirectories"), QStringLiteral("[\"%1\"]").arg(extra));
+
+        QSignalSpy searched(c.input, &MessageInputView::fileSearchFinished);
+        QTest::keyClicks(c.editor(), QStringLiteral("@"));
+        QVERIFY(searched.wait(5000));
+        QStringList expected {QStringLiteral("plan.md\tworkspace")};
+        if (listed)
+            expected << QStringLiteral("memo.txt\t~/refs");
+        QCOMPARE(c.rows(c.input->mentionList()).mid(4), expected);
+    }
+
     void completionChoosesMembersTheFacilitatorFilesAndCommands()
     {
         Composer c;
