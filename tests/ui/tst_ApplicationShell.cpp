@@ -2,9 +2,13 @@
 #include "app/AppViewModel.h"
 #include "app/ColloquinApplication.h"
 #include "app/SettingsNotifier.h"
+#include "app/TutorialTargetRegistry.h"
 #include "storage/DatabaseManager.h"
+#include "storage/SQLiteDatabase.h"
 #include "storage/SettingsRepository.h"
 #include "support/TempAppEnvironment.h"
+#include "ui/chat/ChatView.h"
+#include "ui/chat/MessageInputView.h"
 #include "ui/common/ThemeManager.h"
 #include "ui/panels/MemoryPanelView.h"
 #include "ui/shell/ApplicationShell.h"
@@ -64,6 +68,21 @@ private Q_SLOTS:
             QTest::qWait(10);
         QCOMPARE(second.get(), SingleInstance::Outcome::HandedOver);
         QTRY_VERIFY(shell.window().isVisible());
+    }
+
+    // Runs after the first test, which opened the storage.
+    void theChatInputIsTheTutorialsMessageInput()
+    {
+        m_app.storage().db().execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES (?, ?)"),
+            {SQLiteValue::text(QStringLiteral("S1")), SQLiteValue::text(QStringLiteral("相談"))});
+        m_app.appViewModel().reloadSessions();
+        ApplicationShell shell(m_app);
+        shell.show();
+        m_app.appViewModel().setSelectedSessionId(QStringLiteral("S1"));
+        ChatView *chat = nullptr;
+        QTRY_VERIFY((chat = shell.window().findChild<ChatView *>()));
+        QCOMPARE(m_app.services().tutorialTargets().target(TutorialTarget::MessageInput),
+            chat->messageInput()->inputRow());
     }
 
 private:

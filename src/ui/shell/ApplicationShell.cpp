@@ -9,6 +9,7 @@
 #include "storage/DatabaseManager.h"
 #include "ui/agents/AgentPanelView.h"
 #include "ui/chat/ChatView.h"
+#include "ui/chat/MessageInputView.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeManager.h"
 #include "ui/panels/MemoryPanelView.h"
@@ -33,7 +34,9 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
     // The chat column: one chat screen while a session is selected, re-targeted on later selections.
     if (!hooks.chatScreen) {
         hooks.chatScreen = [&app, &appViewModel](QWidget *parent, const Session &session) -> QWidget * {
-            return new ChatView(app.services().chatServices(), appViewModel, session, parent);
+            auto *chat = new ChatView(app.services().chatServices(), appViewModel, session, parent);
+            chat->messageInput()->registerTutorialTarget(app.services().tutorialTargets());
+            return chat;
         };
         hooks.showSession = [](QWidget *screen, const Session &session) {
             if (auto *chat = qobject_cast<ChatView *>(screen))
