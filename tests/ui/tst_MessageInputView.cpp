@@ -155,10 +155,9 @@ private Q_SLOTS:
                                               << "Shift+Return,Return"
                                               << "  \n"
                                               << 0;
-        QTest::newRow("shift-return appends at the end, not at the caret") << "abcd"
-                                                                           << "Left,Left,Shift+Return"
-                                                                           << "abcd\n"
-                                                                           << 0;
+        QTest::newRow("shift-return breaks the line at the caret") << "abcd"
+                                                                   << "Left,Left,Shift+Return"
+                                                                   << "ab\ncd" << 0;
         QTest::newRow("return chooses the first command") << "/tog"
                                                           << "Return"
                                                           << "/autonomous " << 0;

@@ -251,10 +251,7 @@ bool MessageInputView::handleKey(QKeyEvent *event)
     }
     if (isReturn(key)) {
         if (event->modifiers() & Qt::ShiftModifier) {
-            // The line break goes at the end of the text, wherever the caret is.
-            QTextCursor cursor(m_editor->document());
-            cursor.movePosition(QTextCursor::End);
-            m_editor->setTextCursor(cursor);
+            // A line break where the caret is, replacing any selection, as every editor does.
             m_editor->insertPlainText(QStringLiteral("\n"));
             return true;
         }
