@@ -7,14 +7,17 @@
 #include "storage/SQLiteDatabase.h"
 #include "storage/SettingsRepository.h"
 #include "support/TempAppEnvironment.h"
+#include "ui/chat/ChatHeaderView.h"
 #include "ui/chat/ChatView.h"
 #include "ui/chat/MessageInputView.h"
 #include "ui/common/ThemeManager.h"
 #include "ui/panels/MemoryPanelView.h"
+#include "ui/sessions/SessionSettingsSheet.h"
 #include "ui/shell/ApplicationShell.h"
 #include "ui/shell/MainWindow.h"
 
 #include <QTest>
+#include <QToolButton>
 
 #include <future>
 
@@ -83,6 +86,25 @@ private Q_SLOTS:
         QTRY_VERIFY((chat = shell.window().findChild<ChatView *>()));
         QCOMPARE(m_app.services().tutorialTargets().target(TutorialTarget::MessageInput),
             chat->messageInput()->inputRow());
+    }
+
+    void theChatHeaderOpensTheSessionSettings()
+    {
+        m_app.storage().db().execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES (?, ?)"),
+            {SQLiteValue::text(QStringLiteral("S2")), SQLiteValue::text(QStringLiteral("設定"))});
+        m_app.appViewModel().reloadSessions();
+        ApplicationShell shell(m_app);
+        shell.show();
+        m_app.appViewModel().setSelectedSessionId(QStringLiteral("S2"));
+        ChatView *chat = nullptr;
+        QTRY_VERIFY((chat = shell.window().findChild<ChatView *>()));
+        QToolButton *settings = chat->header()->settingsButton();
+        QVERIFY(settings->isVisibleTo(chat));
+        settings->click();
+        SessionSettingsSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = shell.window().findChild<SessionSettingsSheet *>()));
+        QCOMPARE(sheet->sessionId(), QStringLiteral("S2"));
+        sheet->close();
     }
 
 private:

@@ -15,6 +15,7 @@
 #include "ui/panels/MemoryPanelView.h"
 #include "ui/sessions/SessionListView.h"
 #include "ui/sessions/SessionListViewModel.h"
+#include "ui/sessions/SessionSettingsSheet.h"
 #include "ui/shell/MainWindow.h"
 
 ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
@@ -36,6 +37,9 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
         hooks.chatScreen = [&app, &appViewModel](QWidget *parent, const Session &session) -> QWidget * {
             auto *chat = new ChatView(app.services().chatServices(), appViewModel, session, parent);
             chat->messageInput()->registerTutorialTarget(app.services().tutorialTargets());
+            chat->setSessionSettingsOpener([&app, chat](const QString &sessionId) {
+                SessionSettingsSheet::present(sessionId, app.storage(), chat->window());
+            });
             return chat;
         };
         hooks.showSession = [](QWidget *screen, const Session &session) {
