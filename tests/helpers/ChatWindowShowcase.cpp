@@ -1,6 +1,8 @@
 // The main window with a chat open over a temporary database, for looking at it on a real display:
-//   colloquin_chat_window_showcase [dark|light]
+//   colloquin_chat_window_showcase [dark|light] [body]
+// "body" also opens the search bar with a query, stores an error and lets the resume button appear.
 #include "app/AppViewModel.h"
+#include "app/ChatViewModel.h"
 #include "app/SessionTaskTracker.h"
 #include "app/ToastManager.h"
 #include "app/TutorialTargetRegistry.h"
@@ -8,11 +10,30 @@
 #include "support/FakeChatEngine.h"
 #include "support/ScriptedTurnRunner.h"
 #include "support/StorageFixture.h"
+#include "ui/chat/ChatResumeBanner.h"
+#include "ui/chat/ChatSearchBar.h"
 #include "ui/chat/ChatView.h"
+#include "ui/chat/DelayScheduler.h"
 #include "ui/common/ThemeManager.h"
 #include "ui/shell/MainWindow.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace {
+
+// Ends every wait at once, so the resume button shows without 30 seconds of idling.
+class ImmediateScheduler final : public DelayScheduler
+{
+public:
+    void schedule(std::chrono::milliseconds, QObject *context, std::function<void()> action) override
+    {
+        QTimer::singleShot(0, context, std::move(action));
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -77,6 +98,21 @@ int main(int argc, char **argv)
     window.setGeometry(0, 0, 1200, 800);
     appViewModel.setSelectedSessionId(QStringLiteral("S1"));
     window.show();
+    ImmediateScheduler immediate;
+    if (app.arguments().value(2) == QStringLiteral("body")) {
+        QTimer::singleShot(500, &window, [&] {
+            auto *chat = window.findChild<ChatView *>();
+            if (!chat)
+                return;
+            chat->setDelayScheduler(immediate);
+            chat->setShowSearchBar(true);
+            chat->searchBar()->field()->setText(QStringLiteral("レビュー"));
+            chat->chat().setError(
+                QStringLiteral("メッセージの送信に失敗しました: データベースがロックされています"));
+            chat->resumeBanner()->setInputText(QStringLiteral("x"));
+            chat->resumeBanner()->setInputText(QString());
+        });
+    }
     const int result = app.exec();
     engine.waitForIdle();
     return result;
