@@ -85,10 +85,13 @@ private Q_SLOTS:
         QCOMPARE(s.banner->findChild<QLabel *>(QStringLiteral("chatResumeText"))->text(),
             QStringLiteral("議論を続ける"));
 
-        // Another idle change re-arms the wait and leaves the button shown.
-        s.touchComposer();
+        // Another idle change (a message deleted) re-arms the wait and leaves the button shown.
+        s.chat->deleteMessage(QStringLiteral("M0"));
+        QCOMPARE(s.chat->messages().size(), 2);
         QVERIFY(s.banner->isWaiting());
+        QCOMPARE(s.scheduler.pending.size(), 1);
         QVERIFY(s.banner->showResumeButton());
+        QVERIFY(s.banner->isVisible());
     }
 
     void typingHidesTheButtonAndACancelledWaitEndsSilently()
@@ -227,6 +230,7 @@ private Q_SLOTS:
         s.touchComposer();
         s.scheduler.runNext();
         QTRY_VERIFY(s.banner->isVisible());
+        // Typing starts hiding it; the wait armed again when the field empties runs.
         s.touchComposer();
         QVERIFY(s.banner->isWaiting());
 

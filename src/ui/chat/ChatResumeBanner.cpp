@@ -110,7 +110,7 @@ ChatResumeBanner::ChatResumeBanner(
         m_messageCount = m_chat.messages().size();
         updateResumeTimer();
     });
-    // Connected after the chat screen's own observer of the flag, which reloads the sessions first.
+    // The chat screen connects its own observer of this flag (reloading the sessions) first.
     connect(&m_chat, &ChatViewModel::isLoadingChanged, this, &ChatResumeBanner::updateResumeTimer);
     connect(&m_chat, &ChatViewModel::isDrainingQueueChanged, this, &ChatResumeBanner::updateResumeTimer);
     connect(&m_chat, &ChatViewModel::thinkingAgentIdsChanged, this, &ChatResumeBanner::updateResumeTimer);
@@ -200,7 +200,8 @@ void ChatResumeBanner::updateVisibility(std::chrono::milliseconds animation)
         m_button->setToolTip(facilitator->name + tr(" が司会として議論を再開します"));
     const qreal target = visible ? 1.0 : 0.0;
     const bool onScreen = parentWidget() ? isVisibleTo(parentWidget()) : isVisible();
-    if (m_animation->state() == QAbstractAnimation::Running && m_animation->endValue().toReal() == target)
+    if (animation.count() > 0 && m_animation->state() == QAbstractAnimation::Running
+        && m_animation->endValue().toReal() == target)
         return;
     m_animation->stop();
     if (!onScreen && !visible)

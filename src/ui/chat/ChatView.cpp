@@ -97,8 +97,6 @@ ChatView::ChatView(ChatServices services, AppViewModel &app, const Session &sess
     column->addWidget(m_list, 1);
     m_errorBanner = new ChatErrorBanner(*m_chat, this);
     column->addWidget(m_errorBanner);
-    m_resumeBanner = new ChatResumeBanner(*m_chat, TimerDelayScheduler::shared(), m_session, this);
-    column->addWidget(m_resumeBanner);
     column->addWidget(divider(this));
 
     auto *composerRow = new QWidget(this);
@@ -133,9 +131,11 @@ ChatView::ChatView(ChatServices services, AppViewModel &app, const Session &sess
     connect(m_chat.get(), &ChatViewModel::isLoadingChanged, this, [this] {
         if (!m_chat->isLoading())
             m_app.reloadSessions();
-        // After the reload: the session record it hands back decides who may resume.
-        m_resumeBanner->updateResumeTimer();
     });
+    // Made after the observer above: the banner re-evaluates its wait on the session record that
+    // the reload handed back.
+    m_resumeBanner = new ChatResumeBanner(*m_chat, TimerDelayScheduler::shared(), m_session, this);
+    column->insertWidget(column->indexOf(m_errorBanner) + 1, m_resumeBanner);
 
     updateSendButton();
     showSession(m_session);
