@@ -4,7 +4,9 @@
 #include "ui/chat/ChatView.h"
 #include "ui/chat/MessageBubbleView.h"
 #include "ui/chat/MessageListView.h"
+#include "ui/common/ThemeColors.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -38,6 +40,22 @@ struct SearchScreen
 
     ChatSearchBar *bar() const { return view->searchBar(); }
     MessageListView *list() const { return view->messageList(); }
+    // Whether the accent ring is drawn on the left edge of the row of `id`, as the screen shows it.
+    bool ringDrawn(const QString &id) const
+    {
+        for (MessageBubbleView *row : list()->realisedRows()) {
+            if (row->message().id != id)
+                continue;
+            const QImage shot = list()->viewport()->grab().toImage();
+            const QPoint edge(row->geometry().left() + 1, row->geometry().center().y());
+            const QColor accent = ThemeColors::current(ColorToken::Accent);
+            const QColor seen = shot.pixelColor(edge * shot.devicePixelRatio());
+            return qAbs(seen.red() - accent.red()) + qAbs(seen.green() - accent.green())
+                + qAbs(seen.blue() - accent.blue())
+                < 30;
+        }
+        return false;
+    }
     QStringList dimmed() const
     {
         QStringList ids;
@@ -84,6 +102,7 @@ private Q_SLOTS:
         // The oldest hit carries the ring; rows the search did not find are dimmed.
         QCOMPARE(chat.highlightedMessageId(), std::optional<QString>(QStringLiteral("M1")));
         QVERIFY(s.list()->isHighlighted(QStringLiteral("M1")));
+        QTRY_VERIFY(s.ringDrawn(QStringLiteral("M1")));
         QCOMPARE(s.dimmed(), (QStringList {QStringLiteral("M2"), QStringLiteral("M5")}));
 
         // Return and the down chevron go forward, past the last hit back to the first; the up
@@ -103,6 +122,7 @@ private Q_SLOTS:
             QStringLiteral("M4"));
         QVERIFY(s.list()->isHighlighted(QStringLiteral("M4")));
         QVERIFY(!s.list()->isHighlighted(QStringLiteral("M1")));
+        QTRY_VERIFY(!s.ringDrawn(QStringLiteral("M1")));
 
         // Emptying the field ends the search but keeps the bar.
         s.bar()->field()->clear();

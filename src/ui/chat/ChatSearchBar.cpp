@@ -45,7 +45,10 @@ ChatSearchBar::ChatSearchBar(ChatViewModel &chat, QWidget *parent)
     m_field->setObjectName(QStringLiteral("chatSearchField"));
     m_field->setFrame(false);
     m_field->setPlaceholderText(tr("Search messages..."));
-    m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    // A plain field: the bar's own surface shows through.
+    QPalette plain = m_field->palette();
+    plain.setColor(QPalette::Base, Qt::transparent);
+    m_field->setPalette(plain);
     m_field->installEventFilter(this);
     row->addWidget(m_field, 1);
 

@@ -511,6 +511,12 @@ void MessageListView::updateOverlay()
 {
     if (!m_overlay)
         return;
+    // Outside a search and without a ring the layer is not there at all, so painting the rows
+    // (the thinking dots, hover) costs nothing extra.
+    const bool needed = m_chat.isSearching() || m_chat.highlightedMessageId().has_value();
+    m_overlay->setVisible(needed);
+    if (!needed)
+        return;
     m_overlay->setGeometry(viewport()->rect());
     m_overlay->raise();
     m_overlay->update();
