@@ -1,6 +1,7 @@
 #include "app/AppViewModel.h"
 #include "app/ChatFixture.h"
 #include "ui/ChatViewFakes.h"
+#include "ui/chat/AttachmentCardView.h"
 #include "ui/chat/ChatErrorBanner.h"
 #include "ui/chat/ChatLoadingRow.h"
 #include "ui/chat/ChatResumeBanner.h"
@@ -12,6 +13,7 @@
 #include "ui/chat/ThinkingBubbleView.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -315,7 +317,7 @@ private Q_SLOTS:
         f.engine.waitForIdle();
     }
 
-    void linksInRowsOpenThroughTheSessionsOpener()
+    void linksAndCardsInRowsOpenThroughTheSessionsOpener()
     {
         QTemporaryDir root;
         QVERIFY(QDir(root.path()).mkpath(QStringLiteral("S1")));
@@ -352,6 +354,38 @@ private Q_SLOTS:
         QCOMPARE(
             files.opened, QStringList {QDir(root.path()).canonicalPath() + QStringLiteral("/S1/notes.md")});
         QVERIFY(files.revealed.isEmpty());
+
+        // The user's attachment opens from the attachments folder; one stored elsewhere does not.
+        files.opened.clear();
+        QVERIFY(QDir().mkpath(f.attachments.baseDir()));
+        QFile stored(QDir(f.attachments.baseDir()).filePath(QStringLiteral("report.pdf")));
+        QVERIFY(stored.open(QIODevice::WriteOnly));
+        stored.write("%PDF-1.4");
+        stored.close();
+        QFile elsewhere(root.filePath(QStringLiteral("stray.pdf")));
+        QVERIFY(elsewhere.open(QIODevice::WriteOnly));
+        elsewhere.close();
+        f.storage.addMessage(QStringLiteral("U1"), session.id, MessageRole::User, QStringLiteral("資料です"),
+            QStringLiteral("2026-01-01T10:01:00Z"));
+        for (const QString &path : {stored.fileName(), elsewhere.fileName()}) {
+            MessageAttachment attachment;
+            attachment.id = QFileInfo(path).baseName();
+            attachment.messageId = QStringLiteral("U1");
+            attachment.fileName = QFileInfo(path).fileName();
+            attachment.filePath = path;
+            attachment.mimeType = QStringLiteral("application/pdf");
+            attachment.fileSize = 8;
+            attachment.createdAt = QStringLiteral("2026-01-01T10:01:00Z");
+            f.storage.manager().attachments().insert(attachment);
+        }
+        view.chat().loadMessages(session.id);
+        QTRY_VERIFY(realisedRow(view, QStringLiteral("U1"))
+            && realisedRow(view, QStringLiteral("U1"))->findChildren<AttachmentCardView *>().size() == 2);
+        for (AttachmentCardView *card :
+            realisedRow(view, QStringLiteral("U1"))->findChildren<AttachmentCardView *>())
+            card->open();
+        QCOMPARE(files.opened,
+            QStringList {QDir(f.attachments.baseDir()).canonicalPath() + QStringLiteral("/report.pdf")});
     }
 
     void theScreenFeedsItsBannersAndKeepsThemPerSession()
