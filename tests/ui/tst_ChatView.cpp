@@ -422,6 +422,38 @@ private Q_SLOTS:
         view.chat().setError(QStringLiteral("失敗"));
         QVERIFY(view.errorBanner()->isVisible());
     }
+
+    void switchingSessionsArmsTheResumeWaitOnlyWhenTheCountChanges()
+    {
+        ChatFixture f;
+        const Agent critic = f.agent(QStringLiteral("A"));
+        QList<Session> sessions;
+        for (const auto &[id, count] : {std::pair {QStringLiteral("S1"), 3},
+                 std::pair {QStringLiteral("S2"), 3}, std::pair {QStringLiteral("S3"), 4}}) {
+            sessions << f.addSession(id, {critic}, critic.id);
+            for (int i = 0; i < count; ++i)
+                f.storage.addMessage(id + QString::number(i), id, MessageRole::User,
+                    QStringLiteral("こんにちは"), QStringLiteral("2026-01-01T10:00:0%1Z").arg(i));
+        }
+        ManualScheduler scheduler;
+        ChatScreen screen(f, sessions[0]);
+        ChatView &view = screen.view;
+        view.setDelayScheduler(scheduler);
+        ChatResumeBanner *banner = view.resumeBanner();
+        QTRY_COMPARE(view.chat().messages().size(), 3);
+        QTRY_VERIFY(!view.chat().isReadingMessages() && !view.chat().isLoading());
+
+        view.setSession(sessions[1]);
+        QVERIFY(!banner->isWaiting());
+        QTRY_VERIFY(!view.chat().messages().isEmpty()
+            && view.chat().messages().first().sessionId == QStringLiteral("S2"));
+        QTRY_VERIFY(!view.chat().isReadingMessages());
+        QVERIFY(!banner->isWaiting());
+
+        view.setSession(sessions[2]);
+        QTRY_COMPARE(view.chat().messages().size(), 4);
+        QVERIFY(banner->isWaiting());
+    }
 };
 
 QTEST_MAIN(TestChatView)

@@ -104,11 +104,19 @@ ChatResumeBanner::ChatResumeBanner(
     });
 
     connect(m_button, &QPushButton::clicked, this, &ChatResumeBanner::resume);
-    connect(&m_chat, &ChatViewModel::messagesChanged, this, [this] {
-        if (m_chat.messages().size() == m_messageCount)
+    // The number of messages is observed as the user sees it: while another session loads, its
+    // list is emptied and refilled, and only the count it lands with is a change (a session opened
+    // with as many messages as the one before arms nothing by itself).
+    const auto countChanged = [this] {
+        if (m_awaitingLoad || m_chat.messages().size() == m_messageCount)
             return;
         m_messageCount = m_chat.messages().size();
         updateResumeTimer();
+    };
+    connect(&m_chat, &ChatViewModel::messagesChanged, this, countChanged);
+    connect(&m_chat, &ChatViewModel::messagesLoaded, this, [this, countChanged] {
+        m_awaitingLoad = false;
+        countChanged();
     });
     // The chat screen connects its own observer of this flag (reloading the sessions) first.
     connect(&m_chat, &ChatViewModel::isLoadingChanged, this, &ChatResumeBanner::updateResumeTimer);
@@ -127,6 +135,7 @@ void ChatResumeBanner::setSession(const Session &session)
 void ChatResumeBanner::resetForSession(const Session &session)
 {
     m_session = session;
+    m_awaitingLoad = true;
     cancelWait();
     setShown(false, kInstant);
 }

@@ -32,7 +32,8 @@ public:
     void setScheduler(DelayScheduler &scheduler) { m_scheduler = &scheduler; }
     // The same session's record again (members, flags): only who may resume changes.
     void setSession(const Session &session);
-    // Another session is shown: the wait is cancelled and the button hidden at once.
+    // Another session is shown: the wait is cancelled and the button hidden at once. Call it
+    // before the view model loads that session.
     void resetForSession(const Session &session);
     // The composer's text; a change re-evaluates the timer.
     void setInputText(const QString &text);
@@ -62,6 +63,7 @@ private:
     Session m_session;
     QString m_inputText;
     qsizetype m_messageCount = 0;
+    bool m_awaitingLoad = false;
     bool m_show = false;
     bool m_waiting = false;
     quint64 m_generation = 0;
