@@ -196,7 +196,7 @@ void ChatView::setOpeners(UrlOpener &urls, FileOpener &files, const QString &wor
     m_urlOpener = &urls;
     m_fileOpener = &files;
     m_workspaceRoot = workspaceRoot;
-    // Set once, before rows exist to hold an older opener.
+    // Called once after construction: no row holds an opener yet.
     m_openers.clear();
     updateEnvironment();
 }
