@@ -1,6 +1,7 @@
 // The main window with a chat open over a temporary database, for looking at it on a real display:
 //   colloquin_chat_window_showcase [dark|light] [body]
-// "body" also opens the search bar with a query, stores an error and lets the resume button appear.
+// "body" also opens the search bar with a query, stores an error and lets the resume button appear;
+// "loading" sends a message whose turn never starts, so the "Thinking..." row stays.
 #include "app/AppViewModel.h"
 #include "app/ChatViewModel.h"
 #include "app/SessionTaskTracker.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 namespace {
@@ -111,6 +113,15 @@ int main(int argc, char **argv)
                 QStringLiteral("メッセージの送信に失敗しました: データベースがロックされています"));
             chat->resumeBanner()->setInputText(QStringLiteral("x"));
             chat->resumeBanner()->setInputText(QString());
+        });
+    }
+    if (app.arguments().value(2) == QStringLiteral("loading")) {
+        engine.scriptUserMessage({FakeChatEngine::Step::reportUser(), FakeChatEngine::Step::hold()});
+        QTimer::singleShot(500, &window, [&] {
+            if (auto *chat = window.findChild<ChatView *>()) {
+                chat->composer()->setPlainText(QStringLiteral("続けてください"));
+                chat->send();
+            }
         });
     }
     const int result = app.exec();
