@@ -5,10 +5,16 @@
 #include "common/Detach.h"
 #include "common/Logging.h"
 #include "connectors/SandboxManager.h"
+#include "storage/AttachmentManager.h"
 #include "storage/DatabaseManager.h"
+#include "ui/chat/ChatErrorBanner.h"
+#include "ui/chat/ChatOpener.h"
+#include "ui/chat/ChatResumeBanner.h"
+#include "ui/chat/ChatSearchBar.h"
 #include "ui/chat/ComposerTextEdit.h"
 #include "ui/chat/MessageInputView.h"
 #include "ui/chat/MessageListView.h"
+#include "ui/chat/TimerDelayScheduler.h"
 #include "ui/common/Icons.h"
 
 #include <QDir>
@@ -18,6 +24,8 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 COLLOQUIN_LOG(lcChatView, "ChatView")
 
@@ -57,6 +65,9 @@ ChatView::ChatView(ChatServices services, AppViewModel &app, const Session &sess
     setObjectName(QStringLiteral("chatScreen"));
     ChatEnvironment environment;
     environment.storage = services.storage;
+    m_storage = services.storage;
+    if (services.attachments)
+        m_attachmentsPath = services.attachments->baseDir();
     m_chat = std::make_unique<ChatViewModel>(std::move(services));
 
     auto *column = new QVBoxLayout(this);
@@ -78,10 +89,16 @@ ChatView::ChatView(ChatServices services, AppViewModel &app, const Session &sess
     headerRow->addWidget(m_title);
     headerRow->addStretch(1);
     column->addWidget(header);
+    m_searchBar = new ChatSearchBar(*m_chat, this);
+    m_searchBar->hide();
+    column->addWidget(m_searchBar);
     column->addWidget(divider(this));
 
     m_list = new MessageListView(*m_chat, environment, this);
+    m_list->followScrollRequests(m_app);
     column->addWidget(m_list, 1);
+    m_errorBanner = new ChatErrorBanner(*m_chat, this);
+    column->addWidget(m_errorBanner);
     column->addWidget(divider(this));
 
     ComposerEnvironment composerEnvironment;
@@ -95,11 +112,20 @@ ChatView::ChatView(ChatServices services, AppViewModel &app, const Session &sess
 
     connect(m_input, &MessageInputView::sendRequested, this, &ChatView::send);
     connect(m_input, &MessageInputView::cancelRequested, this, &ChatView::stop);
+    connect(m_composer, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_resumeBanner)
+            m_resumeBanner->setInputText(m_composer->toPlainText());
+    });
+    connect(m_searchBar, &ChatSearchBar::closeRequested, this, [this] { setShowSearchBar(false); });
     // A finished load may have changed a session's title or last activity.
     connect(m_chat.get(), &ChatViewModel::isLoadingChanged, this, [this] {
         if (!m_chat->isLoading())
             m_app.reloadSessions();
     });
+    // Made after the observer above: the banner re-evaluates its wait on the session record that
+    // the reload handed back.
+    m_resumeBanner = new ChatResumeBanner(*m_chat, TimerDelayScheduler::shared(), m_session, this);
+    column->insertWidget(column->indexOf(m_errorBanner) + 1, m_resumeBanner);
 
     showSession(m_session);
 }
@@ -109,6 +135,9 @@ ChatView::~ChatView()
     // The list reads the view model: it goes first, and nothing here hears the view model's end.
     delete m_list;
     m_list = nullptr;
+    delete std::exchange(m_searchBar, nullptr);
+    delete std::exchange(m_errorBanner, nullptr);
+    delete std::exchange(m_resumeBanner, nullptr);
     delete m_input;
     m_input = nullptr;
     m_chat->disconnect(this);
@@ -121,6 +150,7 @@ void ChatView::setSession(const Session &session)
         m_title->setText(session.title);
         m_list->setSession(session);
         m_input->setSession(session);
+        m_resumeBanner->setSession(session);
         return;
     }
     m_drafts.insert(m_session.id, m_input->text());
@@ -135,10 +165,57 @@ void ChatView::showSession(const Session &session)
     m_title->setText(session.title);
     m_list->setSession(session);
     m_input->setSession(session);
+    updateEnvironment();
+    m_resumeBanner->resetForSession(session);
     m_chat->loadMessages(session.id);
     m_debugMode = readDebugMode(&m_app.storage());
     m_list->setDebugMode(m_debugMode);
     detach(m_chat->retryCancelledAgents(session), lcChatView(), QStringLiteral("retry cancelled agents"));
+}
+
+void ChatView::setShowSearchBar(bool show)
+{
+    if (show == m_showSearchBar)
+        return;
+    m_showSearchBar = show;
+    m_searchBar->setVisible(show);
+    if (show)
+        m_searchBar->focusField();
+    else
+        m_chat->clearSearch();
+}
+
+void ChatView::setOpeners(UrlOpener &urls, FileOpener &files, const QString &workspaceRoot)
+{
+    m_urlOpener = &urls;
+    m_fileOpener = &files;
+    m_workspaceRoot = workspaceRoot;
+    // Called once after construction: no row holds an opener yet.
+    m_openers.clear();
+    updateEnvironment();
+}
+
+void ChatView::setDelayScheduler(DelayScheduler &scheduler)
+{
+    m_scheduler = &scheduler;
+    m_resumeBanner->setScheduler(scheduler);
+    updateEnvironment();
+}
+
+void ChatView::updateEnvironment()
+{
+    ChatEnvironment environment;
+    environment.storage = m_storage;
+    environment.scheduler = m_scheduler;
+    if (m_urlOpener && m_fileOpener && !m_workspaceRoot.isEmpty()) {
+        environment.workspacePath = QDir(m_workspaceRoot).filePath(m_session.id);
+        std::shared_ptr<ChatOpener> &opener = m_openers[m_session.id];
+        if (!opener)
+            opener = std::make_shared<ChatOpener>(
+                *m_urlOpener, *m_fileOpener, environment.workspacePath, m_attachmentsPath);
+        environment.opener = opener.get();
+    }
+    m_list->setEnvironment(environment);
 }
 
 void ChatView::send()

@@ -9,12 +9,20 @@
 #include <memory>
 
 class AppViewModel;
+class DatabaseManager;
+class ChatErrorBanner;
+class ChatOpener;
+class ChatResumeBanner;
+class ChatSearchBar;
 class ChatViewModel;
 class MessageInputView;
+class DelayScheduler;
+class FileOpener;
 class MessageListView;
 class QLabel;
 class QPlainTextEdit;
 class QToolButton;
+class UrlOpener;
 
 // The chat screen of the selected session: a header with the session title, the message list and
 // the composer. One chat view model serves every session shown in a row; another session
@@ -39,6 +47,21 @@ public:
     QToolButton *sendButton() const { return m_send; }
     QLabel *titleLabel() const { return m_title; }
     bool isDebugMode() const { return m_debugMode; }
+    ChatSearchBar *searchBar() const { return m_searchBar; }
+    ChatErrorBanner *errorBanner() const { return m_errorBanner; }
+    ChatResumeBanner *resumeBanner() const { return m_resumeBanner; }
+
+    // The search bar under the header. Hiding it ends the search (ring and dimming go); showing
+    // it puts the caret in its field.
+    void setShowSearchBar(bool show);
+    bool showSearchBar() const { return m_showSearchBar; }
+
+    // Links and cards in the rows open through these (within the session's workspace, whose
+    // folder is `workspaceRoot`/<session id>, and the attachments folder); without them they only
+    // show. The openers must outlive this view.
+    void setOpeners(UrlOpener &urls, FileOpener &files, const QString &workspaceRoot);
+    // The delays of the screen (the resume wait, "Copied"); the production timer until set.
+    void setDelayScheduler(DelayScheduler &scheduler);
 
     // The composer's text and the pending attachments go to the view model; both are emptied at
     // once, before the message is stored. Blank text without attachments is the view model's to
@@ -49,6 +72,8 @@ public:
 
 private:
     void showSession(const Session &session);
+    // The rows' environment for the shown session: its workspace and opener.
+    void updateEnvironment();
 
     std::unique_ptr<ChatViewModel> m_chat;
     AppViewModel &m_app;
@@ -60,4 +85,16 @@ private:
     MessageInputView *m_input = nullptr;
     QPlainTextEdit *m_composer = nullptr; // the composer's text field
     QToolButton *m_send = nullptr;
+    ChatSearchBar *m_searchBar = nullptr;
+    ChatErrorBanner *m_errorBanner = nullptr;
+    ChatResumeBanner *m_resumeBanner = nullptr;
+    bool m_showSearchBar = false;
+    const DatabaseManager *m_storage = nullptr;
+    QString m_attachmentsPath;
+    UrlOpener *m_urlOpener = nullptr;
+    FileOpener *m_fileOpener = nullptr;
+    QString m_workspaceRoot;
+    DelayScheduler *m_scheduler = nullptr;
+    // One opener per session shown: rows of a session left may still be deleted later.
+    QHash<QString, std::shared_ptr<ChatOpener>> m_openers;
 };

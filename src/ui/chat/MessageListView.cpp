@@ -1,15 +1,20 @@
 #include "ui/chat/MessageListView.h"
 
+#include "app/AppViewModel.h"
 #include "app/ChatMessageListModel.h"
 #include "app/ChatViewModel.h"
+#include "ui/chat/ChatLoadingRow.h"
 #include "ui/chat/MessageBubbleView.h"
+#include "ui/chat/MessageListOverlay.h"
 #include "ui/chat/ThinkingBubbleView.h"
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QPropertyAnimation>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -66,10 +71,34 @@ MessageListView::MessageListView(ChatViewModel &chat, ChatEnvironment environmen
     connect(&m_chat, &ChatViewModel::queueTypingAgentIdChanged, this, &MessageListView::rebuildThinking);
     connect(&m_chat, &ChatViewModel::scrollTriggerChanged, this, &MessageListView::scrollToBottom);
     connect(&m_chat, &ChatViewModel::highlightedMessageIdChanged, this, [this] {
+        updateOverlay();
         if (const auto &id = m_chat.highlightedMessageId())
-            scrollToMessage(*id);
+            scrollToMessage(*id, true);
+    });
+    // Search dimming and the ring only repaint the overlay.
+    connect(&m_chat, &ChatViewModel::isSearchingChanged, this, &MessageListView::updateOverlay);
+    connect(&m_chat, &ChatViewModel::searchResultsChanged, this, [this] {
+        m_hitIds.clear();
+        for (const Message &hit : m_chat.searchResults())
+            m_hitIds.insert(hit.id);
+        updateOverlay();
+    });
+    connect(&m_chat, &ChatViewModel::isLoadingChanged, this, &MessageListView::updateLoadingRow);
+    connect(&m_chat, &ChatViewModel::isDrainingQueueChanged, this, &MessageListView::updateLoadingRow);
+
+    m_loading = new ChatLoadingRow(viewport());
+    m_loading->hide();
+    m_overlay = new MessageListOverlay(*this, viewport());
+    m_scrollAnimation = new QPropertyAnimation(verticalScrollBar(), "value", this);
+    m_scrollAnimation->setDuration(kScrollAnimationMs);
+    m_scrollAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+    // Rows measured on the way may have moved the target: land on it exactly.
+    connect(m_scrollAnimation, &QPropertyAnimation::finished, this, [this] {
+        if (!m_scrollTarget.isEmpty())
+            scrollToMessage(std::exchange(m_scrollTarget, QString()));
     });
     afterRowsChanged(true);
+    updateLoadingRow();
 }
 
 MessageListView::~MessageListView() = default;
@@ -85,6 +114,44 @@ void MessageListView::setSession(const Session &session)
         return;
     dropAllWidgets();
     rebuildThinking();
+}
+
+void MessageListView::setEnvironment(ChatEnvironment environment)
+{
+    m_environment = std::move(environment);
+    dropAllWidgets();
+    relayout();
+}
+
+void MessageListView::followScrollRequests(AppViewModel &app)
+{
+    connect(&app, &AppViewModel::scrollToMessageIdChanged, this, [this, &app] {
+        const std::optional<QString> id = app.scrollToMessageId();
+        if (!id)
+            return;
+        scrollToMessage(*id, true);
+        app.setScrollToMessageId(std::nullopt);
+    });
+}
+
+ChatLoadingRow *MessageListView::loadingRow() const
+{
+    return m_loadingShown ? m_loading : nullptr;
+}
+
+qreal MessageListView::rowOpacity(const QString &messageId) const
+{
+    return m_chat.isSearching() && !m_hitIds.contains(messageId) ? MessageListOverlay::kDimmedOpacity : 1.0;
+}
+
+bool MessageListView::isHighlighted(const QString &messageId) const
+{
+    return m_chat.highlightedMessageId() == messageId;
+}
+
+bool MessageListView::isScrollAnimating() const
+{
+    return m_scrollAnimation->state() == QAbstractAnimation::Running;
 }
 
 void MessageListView::setDebugMode(bool debugMode)
@@ -112,18 +179,35 @@ bool MessageListView::isAtBottom() const
 
 void MessageListView::scrollToBottom()
 {
+    m_scrollTarget.clear();
+    m_scrollAnimation->stop();
     m_stickToBottom = true;
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     placeRows();
 }
 
-void MessageListView::scrollToMessage(const QString &messageId)
+void MessageListView::scrollToMessage(const QString &messageId, bool animated)
 {
+    if (messageId == kBottomAnchor) {
+        scrollToBottom();
+        return;
+    }
     for (const Row &row : std::as_const(m_rows)) {
         if (row.id != messageId)
             continue;
+        m_scrollTarget.clear();
+        m_scrollAnimation->stop();
         m_stickToBottom = false;
-        verticalScrollBar()->setValue(row.top + row.height / 2 - viewport()->height() / 2);
+        const int target = std::clamp(
+            row.top + row.height / 2 - viewport()->height() / 2, 0, verticalScrollBar()->maximum());
+        if (animated && isVisible() && target != verticalScrollBar()->value()) {
+            m_scrollTarget = messageId;
+            m_scrollAnimation->setStartValue(verticalScrollBar()->value());
+            m_scrollAnimation->setEndValue(target);
+            m_scrollAnimation->start();
+            return;
+        }
+        verticalScrollBar()->setValue(target);
         placeRows();
         return;
     }
@@ -243,9 +327,10 @@ void MessageListView::relayout()
         rows.append(std::move(row));
     }
     m_rows = std::move(rows);
-    for (ThinkingBubbleView *thinking : std::as_const(m_thinking))
-        y += measure(thinking) + kSpacing;
-    m_contentHeight = y - (m_rows.isEmpty() && m_thinking.isEmpty() ? 0 : kSpacing) + kPadding;
+    const QList<QWidget *> trailing = trailingRows();
+    for (QWidget *widget : trailing)
+        y += measure(widget) + kSpacing;
+    m_contentHeight = y - (m_rows.isEmpty() && trailing.isEmpty() ? 0 : kSpacing) + kPadding;
 
     // Widgets of messages that left the list go.
     for (auto it = m_widgets.begin(); it != m_widgets.end();) {
@@ -326,9 +411,10 @@ void MessageListView::placeRows()
             row.top = y;
             y += row.height + kSpacing;
         }
-        for (ThinkingBubbleView *thinking : std::as_const(m_thinking))
-            y += measure(thinking) + kSpacing;
-        m_contentHeight = y - (m_rows.isEmpty() && m_thinking.isEmpty() ? 0 : kSpacing) + kPadding;
+        const QList<QWidget *> trailing = trailingRows();
+        for (QWidget *widget : trailing)
+            y += measure(widget) + kSpacing;
+        m_contentHeight = y - (m_rows.isEmpty() && trailing.isEmpty() ? 0 : kSpacing) + kPadding;
         if (!m_stickToBottom && deltaAbove != 0) {
             bar->setRange(0, std::max(0, m_contentHeight - viewHeight));
             bar->setValue(scroll + deltaAbove);
@@ -350,12 +436,13 @@ void MessageListView::placeRows()
         widget->show();
     }
     int y = m_rows.isEmpty() ? kPadding : m_rows.last().top + m_rows.last().height + kSpacing;
-    for (ThinkingBubbleView *thinking : std::as_const(m_thinking)) {
-        const int height = measure(thinking);
-        thinking->setGeometry(kPadding, y - scroll, width, height);
-        thinking->show();
+    for (QWidget *trailing : trailingRows()) {
+        const int height = measure(trailing);
+        trailing->setGeometry(kPadding, y - scroll, width, height);
+        trailing->show();
         y += height + kSpacing;
     }
+    updateOverlay();
     m_placing = false;
 }
 
@@ -387,7 +474,50 @@ void MessageListView::rebuildThinking()
         add(agentId);
     if (const auto &typing = m_chat.queueTypingAgentId())
         add(*typing);
+    m_loadingShown = wantsLoadingRow();
+    m_loading->setVisible(m_loadingShown);
     relayout();
     if (bottom)
         scrollToBottom();
+}
+
+bool MessageListView::wantsLoadingRow() const
+{
+    return m_chat.isLoading() && m_chat.thinkingAgentIds().isEmpty() && !m_chat.queueTypingAgentId()
+        && !m_chat.isDrainingQueue();
+}
+
+void MessageListView::updateLoadingRow()
+{
+    if (wantsLoadingRow() == m_loadingShown)
+        return;
+    const bool bottom = m_stickToBottom;
+    m_loadingShown = !m_loadingShown;
+    m_loading->setVisible(m_loadingShown);
+    relayout();
+    if (bottom)
+        scrollToBottom();
+}
+
+QList<QWidget *> MessageListView::trailingRows() const
+{
+    QList<QWidget *> rows(m_thinking.cbegin(), m_thinking.cend());
+    if (m_loadingShown)
+        rows.append(m_loading);
+    return rows;
+}
+
+void MessageListView::updateOverlay()
+{
+    if (!m_overlay)
+        return;
+    // Outside a search and without a ring the layer is not there at all, so painting the rows
+    // (the thinking dots, hover) costs nothing extra.
+    const bool needed = m_chat.isSearching() || m_chat.highlightedMessageId().has_value();
+    m_overlay->setVisible(needed);
+    if (!needed)
+        return;
+    m_overlay->setGeometry(viewport()->rect());
+    m_overlay->raise();
+    m_overlay->update();
 }

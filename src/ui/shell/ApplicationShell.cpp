@@ -5,6 +5,9 @@
 #include "app/ColloquinApplication.h"
 #include "app/SettingsNotifier.h"
 #include "connectors/ProcessManager.h"
+#include "connectors/SandboxManager.h"
+#include "platform/gui/DesktopFileOpener.h"
+#include "platform/gui/DesktopUrlOpener.h"
 #include "runner/AgentRunner.h"
 #include "storage/DatabaseManager.h"
 #include "ui/agents/AgentPanelView.h"
@@ -20,6 +23,8 @@
 ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
     : QObject(&app)
     , m_app(app)
+    , m_urlOpener(std::make_unique<DesktopUrlOpener>())
+    , m_fileOpener(std::make_unique<DesktopFileOpener>(*m_urlOpener))
 {
     QGuiApplication::setWindowIcon(Icons::appIcon());
     AppViewModel &appViewModel = app.appViewModel();
@@ -33,9 +38,10 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
 
     // The chat column: one chat screen while a session is selected, re-targeted on later selections.
     if (!hooks.chatScreen) {
-        hooks.chatScreen = [&app, &appViewModel](QWidget *parent, const Session &session) -> QWidget * {
+        hooks.chatScreen = [this, &app, &appViewModel](QWidget *parent, const Session &session) -> QWidget * {
             auto *chat = new ChatView(app.services().chatServices(), appViewModel, session, parent);
             chat->messageInput()->registerTutorialTarget(app.services().tutorialTargets());
+            chat->setOpeners(*m_urlOpener, *m_fileOpener, SandboxManager::shared().baseDir());
             return chat;
         };
         hooks.showSession = [](QWidget *screen, const Session &session) {
