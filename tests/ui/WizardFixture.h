@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputMethodEvent>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,7 +74,16 @@ struct WizardFixture
             storage.manager(), *list, agents, [this](const QString &id) { created.append(id); }, &window);
         wizard->setAttribute(Qt::WA_DeleteOnClose);
         wizard->open();
+        QTest::qWaitForWindowActive(wizard);
         return wizard;
+    }
+
+    // Text as an input method commits it (how Japanese text reaches a field).
+    static void type(QWidget *target, const QString &text)
+    {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(target, &commit);
     }
 
     // A key pressed while `target` has the focus.

@@ -133,7 +133,7 @@ private Q_SLOTS:
         QTest::keyClicks(step->instructionEditor(), QStringLiteral("   "));
         QVERIFY(step->hint()->isVisible());
         QVERIFY(!f.wizard->rightButton()->isEnabled());
-        QTest::keyClicks(step->instructionEditor(), QStringLiteral("議題"));
+        WizardFixture::type(step->instructionEditor(), QStringLiteral("議題"));
         QVERIFY(!step->hint()->isVisible());
         QVERIFY(f.wizard->rightButton()->isEnabled());
 
@@ -298,7 +298,7 @@ private Q_SLOTS:
         SessionCreationWizardView *wizard = f.wizard;
 
         QTest::mouseClick(card(wizard->purposeStep()->cards(), QStringLiteral("custom")), Qt::LeftButton);
-        QTest::keyClicks(wizard->purposeStep()->instructionEditor(), QStringLiteral("  設計を詰める  "));
+        WizardFixture::type(wizard->purposeStep()->instructionEditor(), QStringLiteral("  設計を詰める  "));
         QTest::mouseClick(wizard->rightButton(), Qt::LeftButton);
 
         // Chosen in the order A3, A1: A3 leads; the members are stored in the list's order.
@@ -310,10 +310,10 @@ private Q_SLOTS:
         QTest::mouseClick(wizard->rightButton(), Qt::LeftButton);
 
         QLineEdit *title = wizard->nameStep()->titleField();
-        QTest::keyClicks(title, QStringLiteral("設計レビュー"));
-        QTest::keyClicks(wizard->nameStep()->descriptionEditor(), QStringLiteral("一行目"));
+        WizardFixture::type(title, QStringLiteral("設計レビュー"));
+        WizardFixture::type(wizard->nameStep()->descriptionEditor(), QStringLiteral("一行目"));
         WizardFixture::press(wizard->nameStep()->descriptionEditor(), Qt::Key_Return, Qt::ShiftModifier);
-        QTest::keyClicks(wizard->nameStep()->descriptionEditor(), QStringLiteral("二行目"));
+        WizardFixture::type(wizard->nameStep()->descriptionEditor(), QStringLiteral("二行目"));
         QTest::mouseClick(wizard->rightButton(), Qt::LeftButton);
 
         QCOMPARE(f.created.size(), 1);
@@ -485,7 +485,7 @@ private Q_SLOTS:
         step->customizeButton()->setFocus();
         QCOMPARE(timeout->text(), QStringLiteral("123"));
 
-        QTest::keyClicks(step->userNameField(), QStringLiteral("ゆう"));
+        WizardFixture::type(step->userNameField(), QStringLiteral("ゆう"));
         QCOMPARE(model.userName(), QStringLiteral("ゆう"));
         QVERIFY(step->helpButton(QStringLiteral("reactions.enabled"))->hasHelp());
     }

@@ -5,6 +5,7 @@
 #include "ui/sessions/MarqueeLabel.h"
 #include "ui/sessions/WizardAgentStep.h"
 
+#include <QCursor>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
@@ -189,6 +190,9 @@ private Q_SLOTS:
         auto *card = new AgentSelectionCard(agent, false, Qt::blue, &window);
         window.resize(260, 240);
         card->resize(260, 240);
+        // The pointer is elsewhere.
+        QCursor::setPos(QPoint(700, 500));
+        window.move(10, 10);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 

@@ -88,7 +88,6 @@ AgentSelectionCard::AgentSelectionCard(Agent agent, bool needsAuth, QColor tint,
     m_crown->setFocusPolicy(Qt::TabFocus);
     m_crown->setIconSize(QSize(12, 12));
     m_crown->setGeometry(centre + 24 - kCrownSize / 2, centre - 24 - kCrownSize / 2, kCrownSize, kCrownSize);
-    m_crown->setToolTip(tr("ファシリテーター"));
     connect(m_crown, &QToolButton::clicked, this, &AgentSelectionCard::toggleFacilitatorRequested);
     m_lock = new QLabel(area);
     m_lock->setObjectName(QStringLiteral("lockOverlay"));
@@ -234,6 +233,15 @@ void AgentSelectionCard::leaveEvent(QEvent *event)
 {
     setHovering(false);
     QWidget::leaveEvent(event);
+}
+
+void AgentSelectionCard::mousePressEvent(QMouseEvent *event)
+{
+    // Taken, so that the release comes here too.
+    if (event->button() == Qt::LeftButton)
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
 }
 
 void AgentSelectionCard::mouseReleaseEvent(QMouseEvent *event)

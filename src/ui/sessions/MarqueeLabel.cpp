@@ -59,6 +59,7 @@ void MarqueeLabel::animateTo(qreal target, int durationMs, int delayMs, QEasingC
     const int total = durationMs + delayMs;
     const qreal held = qreal(delayMs) / total;
     m_animation->setDuration(total);
+    m_animation->setKeyValues({});
     m_animation->setStartValue(m_offset);
     m_animation->setKeyValueAt(held, m_offset);
     m_animation->setEndValue(target);

@@ -43,7 +43,6 @@ SessionCreationWizardView::SessionCreationWizardView(const DatabaseManager &stor
     , m_onCreated(std::move(onCreated))
 {
     setObjectName(QStringLiteral("sessionCreationWizard"));
-    setWindowTitle(tr("新しいセッション"));
     setWindowModality(Qt::WindowModal);
     setFixedSize(kSide, kSide);
     m_model = new SessionCreationWizardViewModel(m_storage, this);
@@ -184,10 +183,12 @@ void SessionCreationWizardView::refresh()
     m_left->setIcon(first ? QIcon() : Icons::icon(QStringLiteral("chevron.left")));
     m_right->setText(last ? tr("作成") : tr("次へ"));
     m_right->setIcon(last ? QIcon() : Icons::icon(QStringLiteral("chevron.right")));
-    m_right->setProperty("prominent", last);
     // The create button is never disabled.
     m_right->setEnabled(last || m_model->canProceed());
-    restyle();
+    if (m_right->property("prominent").toBool() != last) {
+        m_right->setProperty("prominent", last);
+        restyle();
+    }
 
     switch (step) {
     case SessionCreationWizardViewModel::Step::Purpose:
@@ -267,9 +268,9 @@ bool SessionCreationWizardView::eventFilter(QObject *watched, QEvent *event)
         m_composing = !input->preeditString().isEmpty();
         return false;
     }
-    if (event->type() == QEvent::FocusOut || event->type() == QEvent::FocusIn) {
-        if (widget != this)
-            m_composing = false;
+    if (event->type() == QEvent::FocusOut) {
+        // A composition ends with its field.
+        m_composing = false;
         return false;
     }
     if (event->type() == QEvent::KeyPress)

@@ -49,7 +49,6 @@ WizardAgentStep::WizardAgentStep(SessionCreationWizardViewModel &model, QList<Ag
     m_clear->setObjectName(QStringLiteral("clearSelection"));
     m_clear->setAutoRaise(true);
     m_clear->setIconSize(QSize(14, 14));
-    m_clear->setToolTip(tr("選択を解除"));
     connect(m_clear, &QToolButton::clicked, this, [this] { m_model.clearSelection(); });
     header->addWidget(m_count);
     header->addSpacing(8);

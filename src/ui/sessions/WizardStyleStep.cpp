@@ -239,6 +239,26 @@ void WizardStyleStep::addNumberField(
     m_helpButtons.insert(key, help);
 }
 
+QCheckBox *WizardStyleStep::toggle(const QString &key) const
+{
+    return m_toggles.value(key);
+}
+
+SettingStepper *WizardStyleStep::stepper(const QString &key) const
+{
+    return m_steppers.value(key);
+}
+
+QLineEdit *WizardStyleStep::numberField(const QString &key) const
+{
+    return m_numberFields.value(key);
+}
+
+SessionSettingsHelpButton *WizardStyleStep::helpButton(const QString &key) const
+{
+    return m_helpButtons.value(key);
+}
+
 QString WizardStyleStep::currentPresetId() const
 {
     return SessionSettingsPresets::matchingPresetId(m_model.settingsOverrides())
