@@ -203,8 +203,19 @@ void AgentSelectionCard::setSelected(bool selected)
 
 void AgentSelectionCard::setFacilitator(bool facilitator)
 {
+    if (m_facilitator == facilitator)
+        return;
     m_facilitator = facilitator;
-    restyle();
+    updateCrown();
+}
+
+void AgentSelectionCard::updateCrown()
+{
+    QColor off = ThemeColors::current(ColorToken::Gray);
+    off.setAlphaF(0.5);
+    const QString crown = m_facilitator ? QStringLiteral("crown.fill") : QStringLiteral("crown");
+    m_crown->setIcon(Icons::icon(crown, m_facilitator ? ThemeColors::current(ColorToken::Yellow) : off));
+    m_crown->setProperty("symbol", crown);
 }
 
 void AgentSelectionCard::setHovering(bool hovering)
@@ -319,12 +330,7 @@ void AgentSelectionCard::restyle()
     }
     m_badge->setPixmap(badge);
 
-    QColor crownColour = ThemeColors::current(ColorToken::Gray);
-    crownColour.setAlphaF(0.5);
-    const QString crown = m_facilitator ? QStringLiteral("crown.fill") : QStringLiteral("crown");
-    m_crown->setIcon(
-        Icons::icon(crown, m_facilitator ? ThemeColors::current(ColorToken::Yellow) : crownColour));
-    m_crown->setProperty("symbol", crown);
+    updateCrown();
     m_crown->setStyleSheet(QStringLiteral("QToolButton#crownButton { background: %1; border: none; "
                                           "border-radius: %2px; padding: 4px; }")
                                .arg(WizardLook::css(WizardLook::color(ColorToken::Window, 0.75)))

@@ -71,6 +71,7 @@ protected:
 private:
     void activate();
     void restyle();
+    void updateCrown();
     QWidget *traitColumn(const QStringList &labels, Qt::Alignment alignment);
 
     Agent m_agent;

@@ -260,6 +260,10 @@ void SessionCreationWizardView::hideEvent(QHideEvent *event)
 
 bool SessionCreationWizardView::eventFilter(QObject *watched, QEvent *event)
 {
+    // Every event of the application passes here while the wizard is shown: types first.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::InputMethod && type != QEvent::FocusOut)
+        return QDialog::eventFilter(watched, event);
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget || (widget != this && !isAncestorOf(widget)))
         return QDialog::eventFilter(watched, event);

@@ -117,7 +117,8 @@ void WizardAgentStep::enter()
             [this, id] { m_model.toggleAgent(id); });
         connect(card, &AgentSelectionCard::toggleFacilitatorRequested, this,
             [this, id] { m_model.toggleFacilitator(id); });
-        m_grid->addWidget(card, index / 2, index % 2);
+        // A selected card is taller (its introduction line); its neighbour stays at the top.
+        m_grid->addWidget(card, index / 2, index % 2, Qt::AlignTop);
         m_cards.append(card);
     }
     refresh();
