@@ -275,9 +275,9 @@ private Q_SLOTS:
         QCOMPARE(line->animation()->endValue().toReal(), qreal(-distance));
         QCOMPARE(line->animation()->duration(),
             distance * 1000 / MarqueeLabel::kPixelsPerSecond + MarqueeLabel::kStartDelayMs);
-        // Still at the start during the delay, then moving left.
-        QTest::qWait(150);
-        QCOMPARE(line->offset(), 0.0);
+        // The start is held for the delay's share of the run, then the text moves left.
+        const qreal held = qreal(MarqueeLabel::kStartDelayMs) / line->animation()->duration();
+        QCOMPARE(line->animation()->keyValueAt(held).toReal(), 0.0);
         QTRY_VERIFY(line->offset() < 0);
 
         card->setHovering(false);
