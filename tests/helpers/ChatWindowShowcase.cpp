@@ -1,5 +1,5 @@
 // The main window with a chat open over a temporary database, for looking at it on a real display:
-//   colloquin_chat_window_showcase [dark|light] [body]
+//   colloquin_chat_window_showcase [dark|light] [body|loading|mention|slash]
 // "body" also opens the search bar with a query, stores an error and lets the resume button appear;
 // "loading" sends a message whose turn never starts, so the "Thinking..." row stays; "mention"
 // (with two attachments) or "slash" types into the composer.

@@ -16,9 +16,29 @@
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeManager.h"
 #include "ui/panels/MemoryPanelView.h"
+#include "ui/sessions/SessionCreationWizardView.h"
 #include "ui/sessions/SessionListView.h"
 #include "ui/sessions/SessionListViewModel.h"
 #include "ui/shell/MainWindow.h"
+
+namespace {
+
+// A fresh wizard over the app's agents; a created session is selected, which opens its chat.
+void openCreationWizard(
+    const DatabaseManager &storage, AppViewModel &appViewModel, SessionListViewModel &list, QWidget *window)
+{
+    auto *wizard = new SessionCreationWizardView(
+        storage, list, appViewModel.agents(),
+        [&appViewModel](const QString &sessionId) {
+            appViewModel.reloadSessions();
+            appViewModel.setSelectedSessionId(sessionId);
+        },
+        window);
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    wizard->open();
+}
+
+} // namespace
 
 ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
     : QObject(&app)
@@ -58,7 +78,10 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
                 appViewModel, services.analytics(), ProcessManager::shared(), services.runner());
             auto *view = new SessionListView(appViewModel, *model, services.tutorialTargets(), parent);
             model->setParent(view);
-            // The creation wizard is not built yet: the button opens nothing for now.
+            QObject::connect(
+                view, &SessionListView::newSessionRequested, view, [&app, &appViewModel, model, view] {
+                    openCreationWizard(app.storage(), appViewModel, *model, view->window());
+                });
             return view;
         };
     }
