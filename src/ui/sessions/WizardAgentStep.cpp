@@ -3,6 +3,7 @@
 #include "common/Error.h"
 #include "connectors/SandboxManager.h"
 #include "storage/DatabaseManager.h"
+#include "ui/agents/ConnectorColor.h"
 #include "ui/common/Icons.h"
 #include "ui/sessions/AgentSelectionCard.h"
 #include "ui/sessions/SessionCreationWizardViewModel.h"
@@ -14,16 +15,6 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// The colour a card is tinted with.
-QColor cardTint(const Agent &)
-{
-    return ThemeColors::current(ColorToken::Accent);
-}
-
-} // namespace
 
 WizardAgentStep::WizardAgentStep(SessionCreationWizardViewModel &model, QList<Agent> agents,
     const DatabaseManager &storage, QWidget *parent)
@@ -111,7 +102,7 @@ void WizardAgentStep::enter()
     m_cards.clear();
     for (int index = 0; index < m_agents.size(); ++index) {
         const Agent &agent = m_agents.at(index);
-        auto *card = new AgentSelectionCard(agent, needsAuth(agent), cardTint(agent), this);
+        auto *card = new AgentSelectionCard(agent, needsAuth(agent), connectorColor(agent), this);
         const QString id = agent.id;
         connect(card, &AgentSelectionCard::toggleSelectionRequested, this,
             [this, id] { m_model.toggleAgent(id); });
