@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 
 #include <optional>
 
@@ -51,6 +52,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Row
@@ -79,6 +81,8 @@ private:
     QList<Row> m_rows;
     QList<ThinkingBubbleView *> m_thinking;
     QHash<QString, MessageBubbleView *> m_widgets;
+    // Realised rows whose layout changed since they were last measured.
+    QSet<QString> m_unmeasured;
     // Measured heights by message id, then by row width.
     QHash<QString, QHash<int, int>> m_heights;
     // Estimates of rows never built, by message id: (row width, height).
