@@ -1,13 +1,12 @@
 #include "ui/ChatViewFakes.h"
+#include "ui/TinyVideo.h"
 #include "ui/chat/ArtifactVideoView.h"
 #include "ui/chat/ChatImageCache.h"
 #include "ui/chat/ChatOpener.h"
 #include "ui/chat/FileCardView.h"
 #include "ui/chat/WorkspaceArtifactCardView.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
 #include <QMediaPlayer>
 #include <QMenu>
 #include <QPointer>
@@ -16,112 +15,6 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVideoWidget>
-
-namespace {
-
-void put32(QByteArray &out, quint32 value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.append(char((value >> (8 * i)) & 0xff));
-}
-
-void put16(QByteArray &out, quint16 value)
-{
-    out.append(char(value & 0xff));
-    out.append(char(value >> 8));
-}
-
-QByteArray chunk(const char *fourcc, const QByteArray &data)
-{
-    QByteArray out(fourcc, 4);
-    put32(out, quint32(data.size()));
-    out.append(data);
-    if (data.size() % 2)
-        out.append('\0');
-    return out;
-}
-
-QByteArray list(const char *type, const QByteArray &data)
-{
-    return chunk("LIST", QByteArray(type, 4) + data);
-}
-
-// A one-second Motion-JPEG AVI of `frames` solid frames of 64×48, written by hand: a few KB
-// that the media framework's common plugins decode.
-QByteArray tinyVideo(int frames = 10)
-{
-    constexpr int width = 64;
-    constexpr int height = 48;
-    QList<QByteArray> jpegs;
-    for (int i = 0; i < frames; ++i) {
-        QImage image(width, height, QImage::Format_RGB32);
-        image.fill(QColor::fromHsv(i * 30 % 360, 200, 200));
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPEG");
-        jpegs << bytes;
-    }
-
-    QByteArray avih;
-    put32(avih, 1000000 / frames); // microseconds per frame
-    put32(avih, 0);
-    put32(avih, 0);
-    put32(avih, 0x10); // has an index
-    put32(avih, quint32(frames));
-    put32(avih, 0);
-    put32(avih, 1); // streams
-    put32(avih, 0);
-    put32(avih, width);
-    put32(avih, height);
-    for (int i = 0; i < 4; ++i)
-        put32(avih, 0);
-
-    QByteArray strh("vidsMJPG", 8);
-    put32(strh, 0);
-    put16(strh, 0);
-    put16(strh, 0);
-    put32(strh, 0);
-    put32(strh, 1); // scale
-    put32(strh, quint32(frames)); // rate: frames a second
-    put32(strh, 0);
-    put32(strh, quint32(frames)); // length
-    put32(strh, 0);
-    put32(strh, 0xffffffff);
-    put32(strh, 0);
-    put16(strh, 0);
-    put16(strh, 0);
-    put16(strh, width);
-    put16(strh, height);
-
-    QByteArray strf;
-    put32(strf, 40);
-    put32(strf, width);
-    put32(strf, height);
-    put16(strf, 1);
-    put16(strf, 24);
-    strf.append("MJPG", 4);
-    put32(strf, width * height * 3);
-    for (int i = 0; i < 4; ++i)
-        put32(strf, 0);
-
-    QByteArray movi;
-    QByteArray index;
-    for (const QByteArray &jpeg : std::as_const(jpegs)) {
-        index.append("00dc", 4);
-        put32(index, 0x10); // key frame
-        put32(index, quint32(4 + movi.size())); // from the "movi" tag
-        put32(index, quint32(jpeg.size()));
-        movi.append(chunk("00dc", jpeg));
-    }
-
-    const QByteArray body = QByteArray("AVI ", 4)
-        + list("hdrl", chunk("avih", avih) + list("strl", chunk("strh", strh) + chunk("strf", strf)))
-        + list("movi", movi) + chunk("idx1", index);
-    return chunk("RIFF", body);
-}
-
-} // namespace
 
 class TestArtifactVideoView : public QObject
 {
@@ -152,7 +45,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, fileName);
         QFETCH(bool, video);
-        const QString path = write(fileName, tinyVideo());
+        const QString path = write(fileName, TinyVideo::motionJpegAvi());
         WorkspaceArtifactCardView card(artifact(fileName, path), m_environment);
         QCOMPARE(bool(card.videoView()), video);
         QCOMPARE(bool(card.fileCard()), !video);
@@ -174,7 +67,7 @@ private Q_SLOTS:
 
     void theShownCardLoadsWithoutPlayingAndItsControlsPlay()
     {
-        const QString path = write(QStringLiteral("clip.avi"), tinyVideo());
+        const QString path = write(QStringLiteral("clip.avi"), TinyVideo::motionJpegAvi());
         auto *card = new WorkspaceArtifactCardView(artifact(QStringLiteral("clip.avi"), path), m_environment);
         ArtifactVideoView *view = card->videoView();
         QVERIFY(view);

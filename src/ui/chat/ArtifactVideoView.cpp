@@ -89,8 +89,11 @@ void ArtifactVideoView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     setMask(roundedRegion(size()));
-    if (m_video)
+    if (m_video) {
         m_video->setGeometry(rect());
+        // The picture may sit in a window of its own, which the parent's mask does not clip.
+        m_video->setMask(roundedRegion(size()));
+    }
     m_controls->setGeometry(0, height() - kControlsHeight, width(), kControlsHeight);
 }
 
@@ -106,6 +109,7 @@ void ArtifactVideoView::createPlayer()
 {
     m_video = new QVideoWidget(this);
     m_video->setGeometry(rect());
+    m_video->setMask(roundedRegion(size()));
     m_video->setAspectRatioMode(Qt::KeepAspectRatio);
     m_video->show();
     m_controls->raise();
