@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 
 namespace {
@@ -65,6 +66,13 @@ struct ChatScreen
     {
         view.resize(800, 600);
         view.show();
+    }
+
+    ~ChatScreen()
+    {
+        // Reads the view started on worker threads finish while the fixture still stands.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
     }
 
     AppViewModel app;
