@@ -13,6 +13,9 @@
 #include <QUrl>
 #include <QVideoWidget>
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 constexpr int kRadius = 8;
@@ -56,9 +59,11 @@ ArtifactVideoView::ArtifactVideoView(const QString &path, QWidget *parent)
 
 ArtifactVideoView::~ArtifactVideoView()
 {
-    // The player stops before its outputs go.
-    if (m_player)
+    // The player stops and goes before its outputs.
+    if (m_player) {
         m_player->stop();
+        delete m_player;
+    }
 }
 
 void ArtifactVideoView::togglePlayback()
