@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 
 namespace {
@@ -92,6 +93,13 @@ struct ChatScreen
     {
         view.resize(800, 600);
         view.show();
+    }
+
+    ~ChatScreen()
+    {
+        // Reads the view started on worker threads finish while the fixture still stands.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
     }
 
     AppViewModel app;
@@ -261,6 +269,33 @@ private Q_SLOTS:
         list->scrollToBottom();
         QCOMPARE(list->realisedRows().last()->message().id, QStringLiteral("R1"));
         f.engine.waitForIdle();
+    }
+
+    void aShownRowThatGrowsIsMeasuredAgain()
+    {
+        ChatFixture f;
+        const auto [critic, session] = oneAgentSession(f, 40);
+        ChatScreen screen(f, session);
+        MessageListView *list = screen.view.messageList();
+        QTRY_COMPARE(screen.view.chat().messages().size(), 40);
+        QTRY_VERIFY(list->realisedRows().size() >= 3);
+        // Settled: the scroll bar took its room, so the row width stays.
+        QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+        QTest::qWait(50);
+        QList<MessageBubbleView *> rows = list->realisedRows();
+        const qsizetype middle = rows.size() / 2;
+        MessageBubbleView *row = rows[middle];
+        const int before = row->height();
+
+        // The row's own content changes in place (no model change): the rows around it move.
+        row->timeLabel()->setText(QStringLiteral("10:30\n\n\n\n\n\n\n\n"));
+        QTRY_VERIFY(row->height() > before);
+        rows = list->realisedRows();
+        for (int i = 1; i < rows.size(); ++i)
+            QVERIFY(rows[i]->geometry().top() >= rows[i - 1]->geometry().bottom());
+        QCOMPARE(row->height(),
+            row->hasHeightForWidth() ? row->heightForWidth(row->width()) : row->sizeHint().height());
+        QVERIFY(list->isAtBottom());
     }
 
     void draftsStayWithTheirSessionAndTheViewModelIsKept()

@@ -230,6 +230,17 @@ void MessageListView::scrollContentsBy(int, int)
     placeRows();
 }
 
+bool MessageListView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A row's own layout changed (text, an image decoded, the hover button): its height may
+    // have too. The viewport hears of it afterwards when the row's size hint moved.
+    if (event->type() == QEvent::LayoutRequest)
+        if (auto *row = qobject_cast<MessageBubbleView *>(watched);
+            row && m_widgets.value(row->message().id) == row)
+            m_unmeasured.insert(row->message().id);
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
 bool MessageListView::viewportEvent(QEvent *event)
 {
     // A realised row changed its size (an image decoded, a popover closed): measure again.
@@ -339,6 +350,7 @@ void MessageListView::relayout()
         if (present) {
             ++it;
         } else {
+            m_unmeasured.remove(it.key());
             retire(it.value());
             it = m_widgets.erase(it);
         }
@@ -353,6 +365,7 @@ MessageBubbleView *MessageListView::buildRow(int row)
         memberOf(m_session, message.agentId), m_session, m_debugMode, m_environment, viewport());
     connect(bubble, &MessageBubbleView::reactionChosen, &m_chat, &ChatViewModel::toggleReaction);
     connect(bubble, &MessageBubbleView::deleteConfirmed, &m_chat, &ChatViewModel::deleteMessage);
+    bubble->installEventFilter(this);
     return bubble;
 }
 
@@ -390,12 +403,16 @@ void MessageListView::placeRows()
                 break;
             last = i;
             MessageBubbleView *widget = m_widgets.value(row.id);
+            QHash<int, int> &measured = m_heights[row.id];
             if (!widget) {
                 widget = buildRow(i);
                 m_widgets.insert(row.id, widget);
+                m_unmeasured.insert(row.id);
             }
-            const int height = measure(widget);
-            m_heights[row.id].insert(width, height);
+            // Measuring lays the row's text out again: only new and changed rows are.
+            if (m_unmeasured.remove(row.id) || !measured.contains(width))
+                measured.insert(width, measure(widget));
+            const int height = measured.value(width);
             if (height != row.height) {
                 if (row.top + row.height <= scroll)
                     deltaAbove += height - row.height;
@@ -423,15 +440,22 @@ void MessageListView::placeRows()
 
     // Rows far from the view go; the rest are placed.
     const int scroll = bar->value();
-    for (int i = 0; i < m_rows.size(); ++i) {
-        MessageBubbleView *widget = m_widgets.value(m_rows[i].id);
-        if (!widget)
-            continue;
-        if (i < first || i > last) {
-            m_widgets.remove(m_rows[i].id);
-            retire(widget);
-            continue;
+    if (m_widgets.size() > last - first + 1) {
+        QSet<QString> near;
+        for (int i = first; i <= last; ++i)
+            near.insert(m_rows[i].id);
+        for (auto it = m_widgets.begin(); it != m_widgets.end();) {
+            if (near.contains(it.key())) {
+                ++it;
+                continue;
+            }
+            m_unmeasured.remove(it.key());
+            retire(it.value());
+            it = m_widgets.erase(it);
         }
+    }
+    for (int i = first; i <= last; ++i) {
+        MessageBubbleView *widget = m_widgets.value(m_rows[i].id);
         widget->setGeometry(kPadding, m_rows[i].top - scroll, width, m_rows[i].height);
         widget->show();
     }
@@ -448,6 +472,7 @@ void MessageListView::placeRows()
 
 void MessageListView::dropWidget(const QString &id)
 {
+    m_unmeasured.remove(id);
     if (MessageBubbleView *widget = m_widgets.take(id))
         retire(widget);
 }
@@ -457,6 +482,7 @@ void MessageListView::dropAllWidgets()
     for (MessageBubbleView *widget : std::as_const(m_widgets))
         retire(widget);
     m_widgets.clear();
+    m_unmeasured.clear();
 }
 
 void MessageListView::rebuildThinking()

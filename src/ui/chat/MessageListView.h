@@ -71,6 +71,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Row
@@ -110,6 +111,8 @@ private:
     QString m_scrollTarget;
     QSet<QString> m_hitIds;
     QHash<QString, MessageBubbleView *> m_widgets;
+    // Realised rows whose layout changed since they were last measured.
+    QSet<QString> m_unmeasured;
     // Measured heights by message id, then by row width.
     QHash<QString, QHash<int, int>> m_heights;
     // Estimates of rows never built, by message id: (row width, height).
