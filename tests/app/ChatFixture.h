@@ -10,6 +10,7 @@
 #include "support/ScriptedTurnRunner.h"
 #include "support/StorageFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -51,6 +52,9 @@ struct ChatFixture
         engine.waitForIdle();
         // Reads the view model started on workers still use the database.
         QThreadPool::globalInstance()->waitForDone();
+        // Their results are posted: the coroutines that awaited them (a chat screen's retry among
+        // them) end now, while the tracker and the runner they still hold exist.
+        QCoreApplication::sendPostedEvents();
     }
 
     ChatServices services()

@@ -3,6 +3,7 @@
 #include "model/Session.h"
 #include "platform/FileOpener.h"
 #include "platform/UrlOpener.h"
+#include "ui/TinyVideo.h"
 #include "ui/chat/ChatOpener.h"
 #include "ui/chat/MessageBubbleView.h"
 #include "ui/chat/ThinkingBubbleView.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QScrollArea>
@@ -133,7 +135,16 @@ int main(int argc, char **argv)
     artifact.fileName = QStringLiteral("review.md");
     artifact.filePath = folder + QStringLiteral("/review.md");
     artifact.fileSize = 3300;
-    reply.metadata.workspaceFiles = QList<WorkspaceArtifact> {artifact};
+    WorkspaceArtifact video;
+    video.fileName = QStringLiteral("デモ動画.avi");
+    video.filePath = folder + QStringLiteral("/demo.avi");
+    {
+        QFile file(video.filePath);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(TinyVideo::motionJpegAvi(20, QSize(320, 200)));
+        video.fileSize = file.size();
+    }
+    reply.metadata.workspaceFiles = QList<WorkspaceArtifact> {artifact, video};
     reply.reactions = {reaction(QStringLiteral("🔥"), QString()), reaction(QStringLiteral("👍"), QString()),
         reaction(QStringLiteral("👍"), QStringLiteral("A1"))};
 

@@ -1,6 +1,10 @@
 // The main window with a chat open over a temporary database, for looking at it on a real display:
-//   colloquin_chat_window_showcase [dark|light]
+//   colloquin_chat_window_showcase [dark|light] [body|loading|mention|slash]
+// "body" also opens the search bar with a query, stores an error and lets the resume button appear;
+// "loading" sends a message whose turn never starts, so the "Thinking..." row stays; "mention"
+// (with two attachments) or "slash" types into the composer.
 #include "app/AppViewModel.h"
+#include "app/ChatViewModel.h"
 #include "app/SessionTaskTracker.h"
 #include "app/ToastManager.h"
 #include "app/TutorialTargetRegistry.h"
@@ -8,17 +12,36 @@
 #include "support/FakeChatEngine.h"
 #include "support/ScriptedTurnRunner.h"
 #include "support/StorageFixture.h"
+#include "ui/chat/ChatResumeBanner.h"
+#include "ui/chat/ChatSearchBar.h"
 #include "ui/chat/ChatView.h"
 #include "ui/chat/ComposerTextEdit.h"
+#include "ui/chat/DelayScheduler.h"
 #include "ui/chat/MessageInputView.h"
 #include "ui/common/ThemeManager.h"
 #include "ui/shell/MainWindow.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+namespace {
+
+// Ends every wait at once, so the resume button shows without 30 seconds of idling.
+class ImmediateScheduler final : public DelayScheduler
+{
+public:
+    void schedule(std::chrono::milliseconds, QObject *context, std::function<void()> action) override
+    {
+        QTimer::singleShot(0, context, std::move(action));
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -83,10 +106,9 @@ int main(int argc, char **argv)
     window.setGeometry(0, 0, 1200, 800);
     appViewModel.setSelectedSessionId(QStringLiteral("S1"));
     window.show();
-    // A third argument types into the composer: "mention" (with two attachments) or "slash".
     const QString composerMode = app.arguments().value(2);
     QTemporaryDir files;
-    if (!composerMode.isEmpty()) {
+    if (composerMode == QStringLiteral("mention") || composerMode == QStringLiteral("slash")) {
         QImage picture(120, 80, QImage::Format_RGB32);
         picture.fill(QColor(80, 160, 90));
         picture.save(files.filePath(QStringLiteral("スクリーンショット.png")));
@@ -107,6 +129,30 @@ int main(int argc, char **argv)
             } else {
                 QTest::keyClicks(input->editor(), QStringLiteral("/"));
                 QTest::keyClick(input->editor(), Qt::Key_Down);
+            }
+        });
+    }
+    ImmediateScheduler immediate;
+    if (composerMode == QStringLiteral("body")) {
+        QTimer::singleShot(500, &window, [&] {
+            auto *chat = window.findChild<ChatView *>();
+            if (!chat)
+                return;
+            chat->setDelayScheduler(immediate);
+            chat->setShowSearchBar(true);
+            chat->searchBar()->field()->setText(QStringLiteral("レビュー"));
+            chat->chat().setError(
+                QStringLiteral("メッセージの送信に失敗しました: データベースがロックされています"));
+            chat->resumeBanner()->setInputText(QStringLiteral("x"));
+            chat->resumeBanner()->setInputText(QString());
+        });
+    }
+    if (composerMode == QStringLiteral("loading")) {
+        engine.scriptUserMessage({FakeChatEngine::Step::reportUser(), FakeChatEngine::Step::hold()});
+        QTimer::singleShot(500, &window, [&] {
+            if (auto *chat = window.findChild<ChatView *>()) {
+                chat->composer()->setPlainText(QStringLiteral("続けてください"));
+                chat->send();
             }
         });
     }

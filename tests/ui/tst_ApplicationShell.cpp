@@ -12,10 +12,14 @@
 #include "ui/chat/MessageInputView.h"
 #include "ui/common/ThemeManager.h"
 #include "ui/panels/MemoryPanelView.h"
+#include "ui/sessions/SessionCreationWizardView.h"
+#include "ui/sessions/SessionCreationWizardViewModel.h"
+#include "ui/sessions/SessionListView.h"
 #include "ui/sessions/SessionSettingsSheet.h"
 #include "ui/shell/ApplicationShell.h"
 #include "ui/shell/MainWindow.h"
 
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -105,6 +109,32 @@ private Q_SLOTS:
         QTRY_VERIFY((sheet = shell.window().findChild<SessionSettingsSheet *>()));
         QCOMPARE(sheet->sessionId(), QStringLiteral("S2"));
         sheet->close();
+    }
+
+    // Runs after the first test, which opened the storage.
+    void newSessionButtonCreatesAndOpensTheSession()
+    {
+        ApplicationShell shell(m_app);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell.window()));
+        auto *list = shell.window().findChild<SessionListView *>();
+        QVERIFY(list);
+        QTest::mouseClick(list->newSessionButton(), Qt::LeftButton);
+        auto *wizard = shell.window().findChild<SessionCreationWizardView *>();
+        QVERIFY(wizard && wizard->isVisible());
+        QCOMPARE(wizard->windowModality(), Qt::WindowModal);
+
+        wizard->model().setTitle(QStringLiteral("新しい会議"));
+        wizard->model().setCurrentStep(SessionCreationWizardViewModel::Step::NameDescription);
+        QTest::mouseClick(wizard->rightButton(), Qt::LeftButton);
+
+        const std::optional<QString> selected = m_app.appViewModel().selectedSessionId();
+        QVERIFY(selected);
+        QCOMPARE(m_app.appViewModel().selectedSession()->title, QStringLiteral("新しい会議"));
+        QVERIFY(shell.window().chatScreen());
+        QVERIFY(shell.window().chatScreen()->isVisible());
+        QVERIFY(list->row(*selected));
+        QTRY_VERIFY(!shell.window().findChild<SessionCreationWizardView *>());
     }
 
 private:

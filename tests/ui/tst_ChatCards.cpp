@@ -123,8 +123,6 @@ private Q_SLOTS:
         QTest::newRow("no extension") << QStringLiteral("README") << false << QStringLiteral("doc");
         QTest::newRow("svg is no image kind")
             << QStringLiteral("logo.svg") << false << QStringLiteral("photo");
-        QTest::newRow("video shows the file card")
-            << QStringLiteral("clip.MOV") << false << QStringLiteral("film");
     }
 
     void artifactForms()

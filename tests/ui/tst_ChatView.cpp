@@ -1,17 +1,27 @@
 #include "app/AppViewModel.h"
 #include "app/ChatFixture.h"
+#include "ui/ChatViewFakes.h"
+#include "ui/chat/AttachmentCardView.h"
 #include "ui/chat/AttachmentChipStrip.h"
+#include "ui/chat/ChatErrorBanner.h"
+#include "ui/chat/ChatLoadingRow.h"
+#include "ui/chat/ChatResumeBanner.h"
 #include "ui/chat/ChatView.h"
+#include "ui/chat/MarkdownContentView.h"
+#include "ui/chat/MarkdownTextView.h"
 #include "ui/chat/MessageBubbleView.h"
 #include "ui/chat/MessageInputView.h"
 #include "ui/chat/MessageListView.h"
 #include "ui/chat/ThinkingBubbleView.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 
 namespace {
@@ -52,6 +62,21 @@ OneAgentSession oneAgentSession(ChatFixture &f, int messages)
     return {critic, session};
 }
 
+MessageBubbleView *realisedRow(const ChatView &view, const QString &id)
+{
+    for (MessageBubbleView *row : view.messageList()->realisedRows())
+        if (row->message().id == id)
+            return row;
+    return nullptr;
+}
+
+// How far the row of `id` sits from the vertical centre of the list; INT_MAX when not built.
+int distanceFromCentre(const ChatView &view, const QString &id)
+{
+    const MessageBubbleView *row = realisedRow(view, id);
+    return row ? qAbs(row->geometry().center().y() - view.messageList()->viewport()->height() / 2) : INT_MAX;
+}
+
 QStringList realisedIds(const ChatView &view)
 {
     QStringList ids;
@@ -68,6 +93,13 @@ struct ChatScreen
     {
         view.resize(800, 600);
         view.show();
+    }
+
+    ~ChatScreen()
+    {
+        // Reads the view started on worker threads finish while the fixture still stands.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
     }
 
     AppViewModel app;
@@ -239,6 +271,33 @@ private Q_SLOTS:
         f.engine.waitForIdle();
     }
 
+    void aShownRowThatGrowsIsMeasuredAgain()
+    {
+        ChatFixture f;
+        const auto [critic, session] = oneAgentSession(f, 40);
+        ChatScreen screen(f, session);
+        MessageListView *list = screen.view.messageList();
+        QTRY_COMPARE(screen.view.chat().messages().size(), 40);
+        QTRY_VERIFY(list->realisedRows().size() >= 3);
+        // Settled: the scroll bar took its room, so the row width stays.
+        QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+        QTest::qWait(50);
+        QList<MessageBubbleView *> rows = list->realisedRows();
+        const qsizetype middle = rows.size() / 2;
+        MessageBubbleView *row = rows[middle];
+        const int before = row->height();
+
+        // The row's own content changes in place (no model change): the rows around it move.
+        row->timeLabel()->setText(QStringLiteral("10:30\n\n\n\n\n\n\n\n"));
+        QTRY_VERIFY(row->height() > before);
+        rows = list->realisedRows();
+        for (int i = 1; i < rows.size(); ++i)
+            QVERIFY(rows[i]->geometry().top() >= rows[i - 1]->geometry().bottom());
+        QCOMPARE(row->height(),
+            row->hasHeightForWidth() ? row->heightForWidth(row->width()) : row->sizeHint().height());
+        QVERIFY(list->isAtBottom());
+    }
+
     void draftsStayWithTheirSessionAndTheViewModelIsKept()
     {
         ChatFixture f;
@@ -263,6 +322,212 @@ private Q_SLOTS:
         view.setSession(first);
         QCOMPARE(view.composer()->toPlainText(), QStringLiteral("下書き"));
         QTRY_COMPARE(realisedIds(view).size(), 3);
+    }
+
+    void otherPanelsScrollToAMessageByIdAndMayAskAgain()
+    {
+        ChatFixture f;
+        const auto [critic, session] = oneAgentSession(f, 400);
+        ChatScreen screen(f, session);
+        ChatView &view = screen.view;
+        QTRY_COMPARE(view.chat().messages().size(), 400);
+        QTRY_VERIFY(view.messageList()->isAtBottom());
+
+        for (int round = 0; round < 2; ++round) {
+            screen.app.setScrollToMessageId(QStringLiteral("M00100"));
+            // The request is taken at once, so the same message can be asked for again.
+            QCOMPARE(screen.app.scrollToMessageId(), std::nullopt);
+            QTRY_VERIFY(!view.messageList()->isScrollAnimating());
+            QVERIFY2(
+                distanceFromCentre(view, QStringLiteral("M00100")) <= 2, qPrintable(QString::number(round)));
+            view.messageList()->scrollToBottom();
+            QCOMPARE(realisedRow(view, QStringLiteral("M00100")), nullptr);
+        }
+
+        // An id not in the list scrolls nowhere, and the request is still taken.
+        const int before = view.messageList()->verticalScrollBar()->value();
+        screen.app.setScrollToMessageId(QStringLiteral("elsewhere"));
+        QCOMPARE(screen.app.scrollToMessageId(), std::nullopt);
+        QCOMPARE(view.messageList()->verticalScrollBar()->value(), before);
+        // The end of the list is a target of its own.
+        view.messageList()->scrollToMessage(QStringLiteral("M00000"));
+        view.messageList()->scrollToMessage(MessageListView::kBottomAnchor, true);
+        QVERIFY(view.messageList()->isAtBottom());
+    }
+
+    void thinkingShowsUntilAnAgentIsShownThinking()
+    {
+        ChatFixture f;
+        const auto [critic, session] = oneAgentSession(f, 4);
+        ChatScreen screen(f, session);
+        ChatView &view = screen.view;
+        MessageListView *list = view.messageList();
+        QTRY_COMPARE(view.chat().messages().size(), 4);
+        QCOMPARE(list->loadingRow(), nullptr);
+
+        using Step = FakeChatEngine::Step;
+        f.engine.scriptUserMessage(
+            {Step::reportUser(), Step::hold(), Step::thinking(critic.id, true), Step::hold(),
+                Step::report(
+                    f.agentMessage(QStringLiteral("R1"), session.id, critic.id, QStringLiteral("返信です"))),
+                Step::thinking(critic.id, false)});
+        view.composer()->setPlainText(QStringLiteral("質問です"));
+        view.send();
+        // Working, with nobody shown thinking yet: the "Thinking..." row under the last message.
+        QTRY_VERIFY(list->loadingRow());
+        QVERIFY(list->loadingRow()->isVisible());
+        QCOMPARE(list->loadingRow()->textLabel()->text(), QStringLiteral("Thinking..."));
+        QVERIFY(list->loadingRow()->isSpinning());
+        QTRY_COMPARE(view.chat().messages().size(), 5);
+        QVERIFY(list->loadingRow()->geometry().top() > list->realisedRows().last()->geometry().bottom());
+
+        f.engine.release();
+        QTRY_COMPARE(list->thinkingRows().size(), 1);
+        QCOMPARE(list->loadingRow(), nullptr);
+
+        f.engine.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!view.chat().isLoading(), 20000);
+        QVERIFY(list->thinkingRows().isEmpty());
+        QCOMPARE(list->loadingRow(), nullptr);
+        f.engine.waitForIdle();
+    }
+
+    void linksAndCardsInRowsOpenThroughTheSessionsOpener()
+    {
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("S1")));
+        QFile notes(root.filePath(QStringLiteral("S1/notes.md")));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.close();
+        ChatFixture f;
+        const Agent critic = f.agent(QStringLiteral("A"));
+        const Session session = f.addSession(QStringLiteral("S1"), {critic});
+        const QString workspace = QUrl::fromLocalFile(root.filePath(QStringLiteral("S1"))).toString();
+        f.storage.addMessage(QStringLiteral("L1"), session.id, MessageRole::Agent,
+            QStringLiteral("[web](https://example.com/x) [notes](%1/notes.md) [outside](%2)")
+                .arg(workspace, QUrl::fromLocalFile(root.path()).toString()),
+            QStringLiteral("2026-01-01T10:00:00Z"), critic.id);
+        RecordingUrlOpener urls;
+        RecordingFileOpener files;
+        ChatScreen screen(f, session);
+        ChatView &view = screen.view;
+        view.setOpeners(urls, files, root.path());
+        QTRY_VERIFY(realisedRow(view, QStringLiteral("L1")));
+
+        auto *paragraph = qobject_cast<MarkdownTextView *>(
+            realisedRow(view, QStringLiteral("L1"))->contentView()->blockViews().value(0));
+        QVERIFY(paragraph);
+        // The folder above the workspace is no link at all: only two ranges can be clicked.
+        QList<qsizetype> links;
+        for (qsizetype i = 0; i < paragraph->inlineText().ranges.size(); ++i)
+            if (paragraph->inlineText().ranges[i].style == InlineRange::Style::Link)
+                links << i;
+        QCOMPARE(links.size(), 2);
+        for (qsizetype index : links)
+            Q_EMIT paragraph->linkActivated(QString::number(index));
+        QCOMPARE(urls.opened, QList<QUrl> {QUrl(QStringLiteral("https://example.com/x"))});
+        QCOMPARE(
+            files.opened, QStringList {QDir(root.path()).canonicalPath() + QStringLiteral("/S1/notes.md")});
+        QVERIFY(files.revealed.isEmpty());
+
+        // The user's attachment opens from the attachments folder; one stored elsewhere does not.
+        files.opened.clear();
+        QVERIFY(QDir().mkpath(f.attachments.baseDir()));
+        QFile stored(QDir(f.attachments.baseDir()).filePath(QStringLiteral("report.pdf")));
+        QVERIFY(stored.open(QIODevice::WriteOnly));
+        stored.write("%PDF-1.4");
+        stored.close();
+        QFile elsewhere(root.filePath(QStringLiteral("stray.pdf")));
+        QVERIFY(elsewhere.open(QIODevice::WriteOnly));
+        elsewhere.close();
+        f.storage.addMessage(QStringLiteral("U1"), session.id, MessageRole::User, QStringLiteral("資料です"),
+            QStringLiteral("2026-01-01T10:01:00Z"));
+        for (const QString &path : {stored.fileName(), elsewhere.fileName()}) {
+            MessageAttachment attachment;
+            attachment.id = QFileInfo(path).baseName();
+            attachment.messageId = QStringLiteral("U1");
+            attachment.fileName = QFileInfo(path).fileName();
+            attachment.filePath = path;
+            attachment.mimeType = QStringLiteral("application/pdf");
+            attachment.fileSize = 8;
+            attachment.createdAt = QStringLiteral("2026-01-01T10:01:00Z");
+            f.storage.manager().attachments().insert(attachment);
+        }
+        view.chat().loadMessages(session.id);
+        QTRY_VERIFY(realisedRow(view, QStringLiteral("U1"))
+            && realisedRow(view, QStringLiteral("U1"))->findChildren<AttachmentCardView *>().size() == 2);
+        for (AttachmentCardView *card :
+            realisedRow(view, QStringLiteral("U1"))->findChildren<AttachmentCardView *>())
+            card->open();
+        QCOMPARE(files.opened,
+            QStringList {QDir(f.attachments.baseDir()).canonicalPath() + QStringLiteral("/report.pdf")});
+    }
+
+    void theScreenFeedsItsBannersAndKeepsThemPerSession()
+    {
+        ChatFixture f;
+        const Agent critic = f.agent(QStringLiteral("A"));
+        const Session first = f.addSession(QStringLiteral("S1"), {critic}, critic.id);
+        const Session second = f.addSession(QStringLiteral("S2"), {critic}, critic.id);
+        addConversation(f, first.id, critic.id, 3);
+        ManualScheduler scheduler;
+        ChatScreen screen(f, first);
+        ChatView &view = screen.view;
+        view.setDelayScheduler(scheduler);
+        QTRY_COMPARE(view.chat().messages().size(), 3);
+        QTRY_VERIFY(!view.chat().isLoading());
+        ChatResumeBanner *banner = view.resumeBanner();
+
+        // Typing in the composer cancels the wait; emptying it arms it.
+        view.composer()->setPlainText(QStringLiteral("a"));
+        QVERIFY(!banner->isWaiting());
+        view.composer()->clear();
+        QVERIFY(banner->isWaiting());
+        scheduler.pending = {scheduler.pending.last()};
+        scheduler.runNext();
+        QTRY_VERIFY(banner->isVisible());
+
+        // Another session hides it at once.
+        view.setSession(second);
+        QVERIFY(!banner->isVisible());
+        QVERIFY(!banner->showResumeButton());
+
+        // The error banner follows the view model's error.
+        QVERIFY(!view.errorBanner()->isVisible());
+        view.chat().setError(QStringLiteral("失敗"));
+        QVERIFY(view.errorBanner()->isVisible());
+    }
+
+    void switchingSessionsArmsTheResumeWaitOnlyWhenTheCountChanges()
+    {
+        ChatFixture f;
+        const Agent critic = f.agent(QStringLiteral("A"));
+        QList<Session> sessions;
+        for (const auto &[id, count] : {std::pair {QStringLiteral("S1"), 3},
+                 std::pair {QStringLiteral("S2"), 3}, std::pair {QStringLiteral("S3"), 4}}) {
+            sessions << f.addSession(id, {critic}, critic.id);
+            for (int i = 0; i < count; ++i)
+                f.storage.addMessage(id + QString::number(i), id, MessageRole::User,
+                    QStringLiteral("こんにちは"), QStringLiteral("2026-01-01T10:00:0%1Z").arg(i));
+        }
+        ManualScheduler scheduler;
+        ChatScreen screen(f, sessions[0]);
+        ChatView &view = screen.view;
+        view.setDelayScheduler(scheduler);
+        ChatResumeBanner *banner = view.resumeBanner();
+        QTRY_COMPARE(view.chat().messages().size(), 3);
+        QTRY_VERIFY(!view.chat().isReadingMessages() && !view.chat().isLoading());
+
+        view.setSession(sessions[1]);
+        QVERIFY(!banner->isWaiting());
+        QTRY_VERIFY(!view.chat().messages().isEmpty()
+            && view.chat().messages().first().sessionId == QStringLiteral("S2"));
+        QTRY_VERIFY(!view.chat().isReadingMessages());
+        QVERIFY(!banner->isWaiting());
+
+        view.setSession(sessions[2]);
+        QTRY_COMPARE(view.chat().messages().size(), 4);
+        QVERIFY(banner->isWaiting());
     }
 };
 

@@ -1,4 +1,5 @@
 #include "model/SessionPurpose.h"
+#include "model/SessionSettingsPresets.h"
 #include "ui/common/Icons.h"
 
 #include <QApplication>
@@ -46,6 +47,11 @@ private Q_SLOTS:
             "moon.zzz.fill", "paperclip", "pencil", "person.badge.minus", "photo", "plus.circle",
             "questionmark.circle", "speaker.slash", "speaker.slash.fill", "speaker.wave.2",
             "square.and.arrow.up", "stop.circle.fill", "terminal", "trash", "xmark.circle.fill"};
+        for (const char *name : {"arrow.right", "checkmark.circle", "chevron.left", "chevron.right",
+                 "lock.fill", "person.2", "person.3.fill", "square.and.pencil"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+        for (const SessionSettingsPreset &preset : SessionSettingsPresets::all())
+            QTest::newRow(qPrintable("preset " + preset.id)) << preset.icon;
         for (const QString &name : names)
             QTest::newRow(qPrintable(name)) << name;
         QTest::newRow("chevron.right") << QStringLiteral("chevron.right");

@@ -137,6 +137,26 @@ private Q_SLOTS:
         QVERIFY(view.blockViews().isEmpty());
     }
 
+    void textHeightFollowsWidthAndFont()
+    {
+        const QString words = QStringLiteral("折り返しを確かめる長い文章です。 wrapping words ").repeated(6);
+        MarkdownTextView text(
+            InlineText {words, {}}, QFont(QApplication::font().family(), 12), Qt::black, nullptr);
+        const int natural = text.sizeHint().width();
+        const int oneLine = text.heightForWidth(natural);
+        QCOMPARE(text.heightForWidth(natural + 500), oneLine);
+        const int narrow = text.heightForWidth(natural / 4);
+        QVERIFY(narrow > 2 * oneLine);
+        QCOMPARE(text.heightForWidth(natural / 4), narrow);
+
+        // A larger font measures anew instead of keeping the heights of the old one.
+        QFont larger = text.font();
+        larger.setPixelSize(30);
+        text.setFont(larger);
+        QVERIFY(text.heightForWidth(natural / 4) > narrow);
+        QVERIFY(text.minimumSizeHint().width() <= text.sizeHint().width());
+    }
+
     void copyShowsCopiedUntilItsOwnReset()
     {
         CodeBlockView code(QStringLiteral("print(1)\nprint(2)"), std::nullopt, m_scheduler);

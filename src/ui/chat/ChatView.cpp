@@ -5,12 +5,18 @@
 #include "common/Detach.h"
 #include "common/Logging.h"
 #include "connectors/SandboxManager.h"
+#include "storage/AttachmentManager.h"
 #include "storage/DatabaseManager.h"
+#include "ui/chat/ChatErrorBanner.h"
 #include "ui/chat/ChatHeaderView.h"
+#include "ui/chat/ChatOpener.h"
+#include "ui/chat/ChatResumeBanner.h"
+#include "ui/chat/ChatSearchBar.h"
 #include "ui/chat/ChatTitleView.h"
 #include "ui/chat/ComposerTextEdit.h"
 #include "ui/chat/MessageInputView.h"
 #include "ui/chat/MessageListView.h"
+#include "ui/chat/TimerDelayScheduler.h"
 #include "ui/chat/WorkspaceFileExplanation.h"
 #include "ui/common/Icons.h"
 
@@ -22,6 +28,8 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 COLLOQUIN_LOG(lcChatView, "ChatView")
 
@@ -61,19 +69,27 @@ ChatView::ChatView(ChatServices services, AppViewModel &app, const Session &sess
     setObjectName(QStringLiteral("chatScreen"));
     ChatEnvironment environment;
     environment.storage = services.storage;
-    const DatabaseManager *storage = services.storage;
+    m_storage = services.storage;
+    if (services.attachments)
+        m_attachmentsPath = services.attachments->baseDir();
     m_chat = std::make_unique<ChatViewModel>(std::move(services));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_header = new ChatHeaderView(storage, *m_chat, m_app, m_session, this);
+    m_header = new ChatHeaderView(m_storage, *m_chat, m_app, m_session, this);
     column->addWidget(m_header);
+    m_searchBar = new ChatSearchBar(*m_chat, this);
+    m_searchBar->hide();
+    column->addWidget(m_searchBar);
     column->addWidget(divider(this));
 
     m_list = new MessageListView(*m_chat, environment, this);
+    m_list->followScrollRequests(m_app);
     column->addWidget(m_list, 1);
+    m_errorBanner = new ChatErrorBanner(*m_chat, this);
+    column->addWidget(m_errorBanner);
     column->addWidget(divider(this));
 
     ComposerEnvironment composerEnvironment;
@@ -87,11 +103,20 @@ ChatView::ChatView(ChatServices services, AppViewModel &app, const Session &sess
 
     connect(m_input, &MessageInputView::sendRequested, this, &ChatView::send);
     connect(m_input, &MessageInputView::cancelRequested, this, &ChatView::stop);
+    connect(m_composer, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_resumeBanner)
+            m_resumeBanner->setInputText(m_composer->toPlainText());
+    });
+    connect(m_searchBar, &ChatSearchBar::closeRequested, this, [this] { setShowSearchBar(false); });
     // A finished load may have changed a session's title or last activity.
     connect(m_chat.get(), &ChatViewModel::isLoadingChanged, this, [this] {
         if (!m_chat->isLoading())
             m_app.reloadSessions();
     });
+    // Made after the observer above: the banner re-evaluates its wait on the session record that
+    // the reload handed back.
+    m_resumeBanner = new ChatResumeBanner(*m_chat, TimerDelayScheduler::shared(), m_session, this);
+    column->insertWidget(column->indexOf(m_errorBanner) + 1, m_resumeBanner);
 
     connect(m_header, &ChatHeaderView::searchToggled, this, &ChatView::toggleSearchBar);
     connect(m_header, &ChatHeaderView::settingsRequested, this, [this] {
@@ -124,6 +149,9 @@ ChatView::~ChatView()
     // The list reads the view model: it goes first, and nothing here hears the view model's end.
     delete m_list;
     m_list = nullptr;
+    delete std::exchange(m_searchBar, nullptr);
+    delete std::exchange(m_errorBanner, nullptr);
+    delete std::exchange(m_resumeBanner, nullptr);
     delete m_input;
     m_input = nullptr;
     m_chat->disconnect(this);
@@ -136,6 +164,7 @@ void ChatView::setSession(const Session &session)
         m_header->setSession(session);
         m_list->setSession(session);
         m_input->setSession(session);
+        m_resumeBanner->setSession(session);
         return;
     }
     m_drafts.insert(m_session.id, m_input->text());
@@ -150,10 +179,57 @@ void ChatView::showSession(const Session &session)
     m_header->setSession(session);
     m_list->setSession(session);
     m_input->setSession(session);
+    updateEnvironment();
+    m_resumeBanner->resetForSession(session);
     m_chat->loadMessages(session.id);
     m_debugMode = readDebugMode(&m_app.storage());
     m_list->setDebugMode(m_debugMode);
     detach(m_chat->retryCancelledAgents(session), lcChatView(), QStringLiteral("retry cancelled agents"));
+}
+
+void ChatView::setShowSearchBar(bool show)
+{
+    if (show == m_showSearchBar)
+        return;
+    m_showSearchBar = show;
+    m_searchBar->setVisible(show);
+    if (show)
+        m_searchBar->focusField();
+    else
+        m_chat->clearSearch();
+}
+
+void ChatView::setOpeners(UrlOpener &urls, FileOpener &files, const QString &workspaceRoot)
+{
+    m_urlOpener = &urls;
+    m_fileOpener = &files;
+    m_workspaceRoot = workspaceRoot;
+    // Called once after construction: no row holds an opener yet.
+    m_openers.clear();
+    updateEnvironment();
+}
+
+void ChatView::setDelayScheduler(DelayScheduler &scheduler)
+{
+    m_scheduler = &scheduler;
+    m_resumeBanner->setScheduler(scheduler);
+    updateEnvironment();
+}
+
+void ChatView::updateEnvironment()
+{
+    ChatEnvironment environment;
+    environment.storage = m_storage;
+    environment.scheduler = m_scheduler;
+    if (m_urlOpener && m_fileOpener && !m_workspaceRoot.isEmpty()) {
+        environment.workspacePath = QDir(m_workspaceRoot).filePath(m_session.id);
+        std::shared_ptr<ChatOpener> &opener = m_openers[m_session.id];
+        if (!opener)
+            opener = std::make_shared<ChatOpener>(
+                *m_urlOpener, *m_fileOpener, environment.workspacePath, m_attachmentsPath);
+        environment.opener = opener.get();
+    }
+    m_list->setEnvironment(environment);
 }
 
 void ChatView::send()
@@ -175,16 +251,9 @@ QLabel *ChatView::titleLabel() const
     return m_header->titleView()->label();
 }
 
-void ChatView::setShowSearchBar(bool show)
-{
-    m_showSearchBar = show;
-}
-
 void ChatView::toggleSearchBar()
 {
     setShowSearchBar(!m_showSearchBar);
-    if (!m_showSearchBar)
-        m_chat->clearSearch();
 }
 
 void ChatView::setSessionSettingsOpener(std::function<void(const QString &sessionId)> opener)

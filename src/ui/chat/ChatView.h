@@ -10,14 +10,22 @@
 #include <memory>
 
 class AppViewModel;
+class ChatErrorBanner;
 class ChatHeaderView;
+class ChatOpener;
+class ChatResumeBanner;
+class ChatSearchBar;
+class DatabaseManager;
 class ChatViewModel;
 class MessageInputView;
+class DelayScheduler;
+class FileOpener;
 class MessageListView;
 class QLabel;
 class QPlainTextEdit;
 class QShortcut;
 class QToolButton;
+class UrlOpener;
 
 // The chat screen of the selected session: the header (title, purpose, buttons, members), the
 // message list and the composer. One chat view model serves every session shown in a row; another session
@@ -43,11 +51,15 @@ public:
     QLabel *titleLabel() const;
     bool isDebugMode() const { return m_debugMode; }
     ChatHeaderView *header() const { return m_header; }
+    ChatSearchBar *searchBar() const { return m_searchBar; }
+    ChatErrorBanner *errorBanner() const { return m_errorBanner; }
+    ChatResumeBanner *resumeBanner() const { return m_resumeBanner; }
 
-    // Whether the message search bar is shown. Closing it through `toggleSearchBar` also ends
-    // the search.
-    bool showSearchBar() const { return m_showSearchBar; }
+    // The search bar under the header. Hiding it ends the search (ring and dimming go); showing
+    // it puts the caret in its field.
     void setShowSearchBar(bool show);
+    bool showSearchBar() const { return m_showSearchBar; }
+    // The header's search button and Ctrl+F.
     void toggleSearchBar();
 
     // What the header's settings button does for the shown session; the button is hidden while
@@ -57,6 +69,13 @@ public:
     // Keyboard shortcuts, active while the focus is anywhere in the chat screen.
     QShortcut *searchShortcut() const { return m_searchShortcut; }
     const QList<QShortcut *> &stopAllShortcuts() const { return m_stopAllShortcuts; }
+
+    // Links and cards in the rows open through these (within the session's workspace, whose
+    // folder is `workspaceRoot`/<session id>, and the attachments folder); without them they only
+    // show. The openers must outlive this view.
+    void setOpeners(UrlOpener &urls, FileOpener &files, const QString &workspaceRoot);
+    // The delays of the screen (the resume wait, "Copied"); the production timer until set.
+    void setDelayScheduler(DelayScheduler &scheduler);
 
     // The composer's text and the pending attachments go to the view model; both are emptied at
     // once, before the message is stored. Blank text without attachments is the view model's to
@@ -68,6 +87,8 @@ public:
 private:
     void showSession(const Session &session);
     void explainWorkspaceFile();
+    // The rows' environment for the shown session: its workspace and opener.
+    void updateEnvironment();
 
     std::unique_ptr<ChatViewModel> m_chat;
     AppViewModel &m_app;
@@ -75,7 +96,6 @@ private:
     bool m_debugMode = false;
     QHash<QString, QString> m_drafts;
     ChatHeaderView *m_header = nullptr;
-    bool m_showSearchBar = false;
     std::function<void(const QString &)> m_settingsOpener;
     QShortcut *m_searchShortcut = nullptr;
     QList<QShortcut *> m_stopAllShortcuts;
@@ -83,4 +103,16 @@ private:
     MessageInputView *m_input = nullptr;
     QPlainTextEdit *m_composer = nullptr; // the composer's text field
     QToolButton *m_send = nullptr;
+    ChatSearchBar *m_searchBar = nullptr;
+    ChatErrorBanner *m_errorBanner = nullptr;
+    ChatResumeBanner *m_resumeBanner = nullptr;
+    bool m_showSearchBar = false;
+    const DatabaseManager *m_storage = nullptr;
+    QString m_attachmentsPath;
+    UrlOpener *m_urlOpener = nullptr;
+    FileOpener *m_fileOpener = nullptr;
+    QString m_workspaceRoot;
+    DelayScheduler *m_scheduler = nullptr;
+    // One opener per session shown: rows of a session left may still be deleted later.
+    QHash<QString, std::shared_ptr<ChatOpener>> m_openers;
 };

@@ -4,8 +4,12 @@
 #include "ui/chat/ChatStyle.h"
 #include "ui/chat/InlineTextHtml.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QTextDocument>
 #include <QtMath>
+
+#include <algorithm>
 
 MarkdownTextView::MarkdownTextView(
     InlineText text, const QFont &font, const QColor &color, ChatOpener *opener, QWidget *parent)
@@ -45,6 +49,40 @@ QSize MarkdownTextView::sizeHint() const
     const QMargins margins = contentsMargins();
     const int width = m_naturalWidth + margins.left() + margins.right();
     return {width, heightForWidth(width)};
+}
+
+int MarkdownTextView::heightForWidth(int width) const
+{
+    const QMargins margins = contentsMargins();
+    const int key = std::min(width, m_naturalWidth + margins.left() + margins.right());
+    const auto found = m_heights.constFind(key);
+    if (found != m_heights.constEnd())
+        return *found;
+    const int height = QLabel::heightForWidth(key);
+    m_heights.insert(key, height);
+    return height;
+}
+
+QSize MarkdownTextView::minimumSizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    const QFontMetrics metrics(font());
+    const int width = std::min(m_naturalWidth, 8 * metrics.averageCharWidth());
+    return {width + margins.left() + margins.right(), metrics.height() + margins.top() + margins.bottom()};
+}
+
+void MarkdownTextView::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::ContentsRectChange:
+        m_heights.clear();
+        break;
+    default:
+        break;
+    }
 }
 
 bool MarkdownTextView::activateLink(qsizetype rangeIndex)

@@ -1,15 +1,20 @@
 #include "ui/chat/MessageListView.h"
 
+#include "app/AppViewModel.h"
 #include "app/ChatMessageListModel.h"
 #include "app/ChatViewModel.h"
+#include "ui/chat/ChatLoadingRow.h"
 #include "ui/chat/MessageBubbleView.h"
+#include "ui/chat/MessageListOverlay.h"
 #include "ui/chat/ThinkingBubbleView.h"
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QPropertyAnimation>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -66,10 +71,34 @@ MessageListView::MessageListView(ChatViewModel &chat, ChatEnvironment environmen
     connect(&m_chat, &ChatViewModel::queueTypingAgentIdChanged, this, &MessageListView::rebuildThinking);
     connect(&m_chat, &ChatViewModel::scrollTriggerChanged, this, &MessageListView::scrollToBottom);
     connect(&m_chat, &ChatViewModel::highlightedMessageIdChanged, this, [this] {
+        updateOverlay();
         if (const auto &id = m_chat.highlightedMessageId())
-            scrollToMessage(*id);
+            scrollToMessage(*id, true);
+    });
+    // Search dimming and the ring only repaint the overlay.
+    connect(&m_chat, &ChatViewModel::isSearchingChanged, this, &MessageListView::updateOverlay);
+    connect(&m_chat, &ChatViewModel::searchResultsChanged, this, [this] {
+        m_hitIds.clear();
+        for (const Message &hit : m_chat.searchResults())
+            m_hitIds.insert(hit.id);
+        updateOverlay();
+    });
+    connect(&m_chat, &ChatViewModel::isLoadingChanged, this, &MessageListView::updateLoadingRow);
+    connect(&m_chat, &ChatViewModel::isDrainingQueueChanged, this, &MessageListView::updateLoadingRow);
+
+    m_loading = new ChatLoadingRow(viewport());
+    m_loading->hide();
+    m_overlay = new MessageListOverlay(*this, viewport());
+    m_scrollAnimation = new QPropertyAnimation(verticalScrollBar(), "value", this);
+    m_scrollAnimation->setDuration(kScrollAnimationMs);
+    m_scrollAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+    // Rows measured on the way may have moved the target: land on it exactly.
+    connect(m_scrollAnimation, &QPropertyAnimation::finished, this, [this] {
+        if (!m_scrollTarget.isEmpty())
+            scrollToMessage(std::exchange(m_scrollTarget, QString()));
     });
     afterRowsChanged(true);
+    updateLoadingRow();
 }
 
 MessageListView::~MessageListView() = default;
@@ -85,6 +114,44 @@ void MessageListView::setSession(const Session &session)
         return;
     dropAllWidgets();
     rebuildThinking();
+}
+
+void MessageListView::setEnvironment(ChatEnvironment environment)
+{
+    m_environment = std::move(environment);
+    dropAllWidgets();
+    relayout();
+}
+
+void MessageListView::followScrollRequests(AppViewModel &app)
+{
+    connect(&app, &AppViewModel::scrollToMessageIdChanged, this, [this, &app] {
+        const std::optional<QString> id = app.scrollToMessageId();
+        if (!id)
+            return;
+        scrollToMessage(*id, true);
+        app.setScrollToMessageId(std::nullopt);
+    });
+}
+
+ChatLoadingRow *MessageListView::loadingRow() const
+{
+    return m_loadingShown ? m_loading : nullptr;
+}
+
+qreal MessageListView::rowOpacity(const QString &messageId) const
+{
+    return m_chat.isSearching() && !m_hitIds.contains(messageId) ? MessageListOverlay::kDimmedOpacity : 1.0;
+}
+
+bool MessageListView::isHighlighted(const QString &messageId) const
+{
+    return m_chat.highlightedMessageId() == messageId;
+}
+
+bool MessageListView::isScrollAnimating() const
+{
+    return m_scrollAnimation->state() == QAbstractAnimation::Running;
 }
 
 void MessageListView::setDebugMode(bool debugMode)
@@ -112,18 +179,35 @@ bool MessageListView::isAtBottom() const
 
 void MessageListView::scrollToBottom()
 {
+    m_scrollTarget.clear();
+    m_scrollAnimation->stop();
     m_stickToBottom = true;
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     placeRows();
 }
 
-void MessageListView::scrollToMessage(const QString &messageId)
+void MessageListView::scrollToMessage(const QString &messageId, bool animated)
 {
+    if (messageId == kBottomAnchor) {
+        scrollToBottom();
+        return;
+    }
     for (const Row &row : std::as_const(m_rows)) {
         if (row.id != messageId)
             continue;
+        m_scrollTarget.clear();
+        m_scrollAnimation->stop();
         m_stickToBottom = false;
-        verticalScrollBar()->setValue(row.top + row.height / 2 - viewport()->height() / 2);
+        const int target = std::clamp(
+            row.top + row.height / 2 - viewport()->height() / 2, 0, verticalScrollBar()->maximum());
+        if (animated && isVisible() && target != verticalScrollBar()->value()) {
+            m_scrollTarget = messageId;
+            m_scrollAnimation->setStartValue(verticalScrollBar()->value());
+            m_scrollAnimation->setEndValue(target);
+            m_scrollAnimation->start();
+            return;
+        }
+        verticalScrollBar()->setValue(target);
         placeRows();
         return;
     }
@@ -144,6 +228,17 @@ void MessageListView::scrollContentsBy(int, int)
     if (!m_placing)
         m_stickToBottom = isAtBottom();
     placeRows();
+}
+
+bool MessageListView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A row's own layout changed (text, an image decoded, the hover button): its height may
+    // have too. The viewport hears of it afterwards when the row's size hint moved.
+    if (event->type() == QEvent::LayoutRequest)
+        if (auto *row = qobject_cast<MessageBubbleView *>(watched);
+            row && m_widgets.value(row->message().id) == row)
+            m_unmeasured.insert(row->message().id);
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 bool MessageListView::viewportEvent(QEvent *event)
@@ -243,9 +338,10 @@ void MessageListView::relayout()
         rows.append(std::move(row));
     }
     m_rows = std::move(rows);
-    for (ThinkingBubbleView *thinking : std::as_const(m_thinking))
-        y += measure(thinking) + kSpacing;
-    m_contentHeight = y - (m_rows.isEmpty() && m_thinking.isEmpty() ? 0 : kSpacing) + kPadding;
+    const QList<QWidget *> trailing = trailingRows();
+    for (QWidget *widget : trailing)
+        y += measure(widget) + kSpacing;
+    m_contentHeight = y - (m_rows.isEmpty() && trailing.isEmpty() ? 0 : kSpacing) + kPadding;
 
     // Widgets of messages that left the list go.
     for (auto it = m_widgets.begin(); it != m_widgets.end();) {
@@ -254,6 +350,7 @@ void MessageListView::relayout()
         if (present) {
             ++it;
         } else {
+            m_unmeasured.remove(it.key());
             retire(it.value());
             it = m_widgets.erase(it);
         }
@@ -268,6 +365,7 @@ MessageBubbleView *MessageListView::buildRow(int row)
         memberOf(m_session, message.agentId), m_session, m_debugMode, m_environment, viewport());
     connect(bubble, &MessageBubbleView::reactionChosen, &m_chat, &ChatViewModel::toggleReaction);
     connect(bubble, &MessageBubbleView::deleteConfirmed, &m_chat, &ChatViewModel::deleteMessage);
+    bubble->installEventFilter(this);
     return bubble;
 }
 
@@ -305,12 +403,16 @@ void MessageListView::placeRows()
                 break;
             last = i;
             MessageBubbleView *widget = m_widgets.value(row.id);
+            QHash<int, int> &measured = m_heights[row.id];
             if (!widget) {
                 widget = buildRow(i);
                 m_widgets.insert(row.id, widget);
+                m_unmeasured.insert(row.id);
             }
-            const int height = measure(widget);
-            m_heights[row.id].insert(width, height);
+            // Measuring lays the row's text out again: only new and changed rows are.
+            if (m_unmeasured.remove(row.id) || !measured.contains(width))
+                measured.insert(width, measure(widget));
+            const int height = measured.value(width);
             if (height != row.height) {
                 if (row.top + row.height <= scroll)
                     deltaAbove += height - row.height;
@@ -326,9 +428,10 @@ void MessageListView::placeRows()
             row.top = y;
             y += row.height + kSpacing;
         }
-        for (ThinkingBubbleView *thinking : std::as_const(m_thinking))
-            y += measure(thinking) + kSpacing;
-        m_contentHeight = y - (m_rows.isEmpty() && m_thinking.isEmpty() ? 0 : kSpacing) + kPadding;
+        const QList<QWidget *> trailing = trailingRows();
+        for (QWidget *widget : trailing)
+            y += measure(widget) + kSpacing;
+        m_contentHeight = y - (m_rows.isEmpty() && trailing.isEmpty() ? 0 : kSpacing) + kPadding;
         if (!m_stickToBottom && deltaAbove != 0) {
             bar->setRange(0, std::max(0, m_contentHeight - viewHeight));
             bar->setValue(scroll + deltaAbove);
@@ -337,30 +440,39 @@ void MessageListView::placeRows()
 
     // Rows far from the view go; the rest are placed.
     const int scroll = bar->value();
-    for (int i = 0; i < m_rows.size(); ++i) {
-        MessageBubbleView *widget = m_widgets.value(m_rows[i].id);
-        if (!widget)
-            continue;
-        if (i < first || i > last) {
-            m_widgets.remove(m_rows[i].id);
-            retire(widget);
-            continue;
+    if (m_widgets.size() > last - first + 1) {
+        QSet<QString> near;
+        for (int i = first; i <= last; ++i)
+            near.insert(m_rows[i].id);
+        for (auto it = m_widgets.begin(); it != m_widgets.end();) {
+            if (near.contains(it.key())) {
+                ++it;
+                continue;
+            }
+            m_unmeasured.remove(it.key());
+            retire(it.value());
+            it = m_widgets.erase(it);
         }
+    }
+    for (int i = first; i <= last; ++i) {
+        MessageBubbleView *widget = m_widgets.value(m_rows[i].id);
         widget->setGeometry(kPadding, m_rows[i].top - scroll, width, m_rows[i].height);
         widget->show();
     }
     int y = m_rows.isEmpty() ? kPadding : m_rows.last().top + m_rows.last().height + kSpacing;
-    for (ThinkingBubbleView *thinking : std::as_const(m_thinking)) {
-        const int height = measure(thinking);
-        thinking->setGeometry(kPadding, y - scroll, width, height);
-        thinking->show();
+    for (QWidget *trailing : trailingRows()) {
+        const int height = measure(trailing);
+        trailing->setGeometry(kPadding, y - scroll, width, height);
+        trailing->show();
         y += height + kSpacing;
     }
+    updateOverlay();
     m_placing = false;
 }
 
 void MessageListView::dropWidget(const QString &id)
 {
+    m_unmeasured.remove(id);
     if (MessageBubbleView *widget = m_widgets.take(id))
         retire(widget);
 }
@@ -370,6 +482,7 @@ void MessageListView::dropAllWidgets()
     for (MessageBubbleView *widget : std::as_const(m_widgets))
         retire(widget);
     m_widgets.clear();
+    m_unmeasured.clear();
 }
 
 void MessageListView::rebuildThinking()
@@ -387,7 +500,50 @@ void MessageListView::rebuildThinking()
         add(agentId);
     if (const auto &typing = m_chat.queueTypingAgentId())
         add(*typing);
+    m_loadingShown = wantsLoadingRow();
+    m_loading->setVisible(m_loadingShown);
     relayout();
     if (bottom)
         scrollToBottom();
+}
+
+bool MessageListView::wantsLoadingRow() const
+{
+    return m_chat.isLoading() && m_chat.thinkingAgentIds().isEmpty() && !m_chat.queueTypingAgentId()
+        && !m_chat.isDrainingQueue();
+}
+
+void MessageListView::updateLoadingRow()
+{
+    if (wantsLoadingRow() == m_loadingShown)
+        return;
+    const bool bottom = m_stickToBottom;
+    m_loadingShown = !m_loadingShown;
+    m_loading->setVisible(m_loadingShown);
+    relayout();
+    if (bottom)
+        scrollToBottom();
+}
+
+QList<QWidget *> MessageListView::trailingRows() const
+{
+    QList<QWidget *> rows(m_thinking.cbegin(), m_thinking.cend());
+    if (m_loadingShown)
+        rows.append(m_loading);
+    return rows;
+}
+
+void MessageListView::updateOverlay()
+{
+    if (!m_overlay)
+        return;
+    // Outside a search and without a ring the layer is not there at all, so painting the rows
+    // (the thinking dots, hover) costs nothing extra.
+    const bool needed = m_chat.isSearching() || m_chat.highlightedMessageId().has_value();
+    m_overlay->setVisible(needed);
+    if (!needed)
+        return;
+    m_overlay->setGeometry(viewport()->rect());
+    m_overlay->raise();
+    m_overlay->update();
 }

@@ -7,11 +7,16 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 
 #include <optional>
 
+class AppViewModel;
+class ChatLoadingRow;
 class ChatViewModel;
 class MessageBubbleView;
+class MessageListOverlay;
+class QPropertyAnimation;
 class ThinkingBubbleView;
 
 // The conversation of a chat view model as a scrolling column of bubbles. Only rows near the
@@ -29,6 +34,9 @@ public:
     static constexpr int kSpacing = 12;
     // Rows within this distance of the visible part are built ahead of scrolling.
     static constexpr int kOverscan = 400;
+    // The scroll target that stands for the end of the list.
+    static inline const QString kBottomAnchor = QStringLiteral("__chat_bottom__");
+    static constexpr int kScrollAnimationMs = 300;
 
     MessageListView(ChatViewModel &chat, ChatEnvironment environment, QWidget *parent = nullptr);
     ~MessageListView() override;
@@ -36,14 +44,26 @@ public:
     // The session whose members name the rows; rebuilds the realised rows.
     void setSession(const Session &session);
     void setDebugMode(bool debugMode);
+    // What the rows open links and cards with (the session's workspace among it); rebuilds them.
+    void setEnvironment(ChatEnvironment environment);
+    // Other panels ask for a message through `AppViewModel::scrollToMessageId`: the list centres
+    // it and resets the request, so the same message can be asked for again.
+    void followScrollRequests(AppViewModel &app);
 
     // The rows that exist as widgets now, in list order.
     QList<MessageBubbleView *> realisedRows() const;
     const QList<ThinkingBubbleView *> &thinkingRows() const { return m_thinking; }
+    // "Thinking..." while the chat works and nobody is shown thinking or typing; null otherwise.
+    ChatLoadingRow *loadingRow() const;
     bool isAtBottom() const;
     void scrollToBottom();
-    // Brings the message with `messageId` to the vertical centre; an unknown id does nothing.
-    void scrollToMessage(const QString &messageId);
+    // Brings the message with `messageId` to the vertical centre, gliding there when `animated`;
+    // kBottomAnchor scrolls to the end (never animated); an unknown id does nothing.
+    void scrollToMessage(const QString &messageId, bool animated = false);
+    bool isScrollAnimating() const;
+    // 0.35 for a message a running search did not find, else 1.
+    qreal rowOpacity(const QString &messageId) const;
+    bool isHighlighted(const QString &messageId) const;
     int contentHeight() const { return m_contentHeight; }
 
 protected:
@@ -51,6 +71,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Row
@@ -69,6 +90,11 @@ private:
     void dropWidget(const QString &id);
     void dropAllWidgets();
     void rebuildThinking();
+    bool wantsLoadingRow() const;
+    void updateLoadingRow();
+    // The thinking rows and the "Thinking..." row, in their order under the messages.
+    QList<QWidget *> trailingRows() const;
+    void updateOverlay();
     MessageBubbleView *buildRow(int row);
     void afterRowsChanged(bool scrollDown);
 
@@ -78,7 +104,15 @@ private:
     bool m_debugMode = false;
     QList<Row> m_rows;
     QList<ThinkingBubbleView *> m_thinking;
+    ChatLoadingRow *m_loading = nullptr;
+    bool m_loadingShown = false;
+    MessageListOverlay *m_overlay = nullptr;
+    QPropertyAnimation *m_scrollAnimation = nullptr;
+    QString m_scrollTarget;
+    QSet<QString> m_hitIds;
     QHash<QString, MessageBubbleView *> m_widgets;
+    // Realised rows whose layout changed since they were last measured.
+    QSet<QString> m_unmeasured;
     // Measured heights by message id, then by row width.
     QHash<QString, QHash<int, int>> m_heights;
     // Estimates of rows never built, by message id: (row width, height).

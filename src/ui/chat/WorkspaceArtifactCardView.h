@@ -5,14 +5,16 @@
 
 #include <QWidget>
 
+class ArtifactVideoView;
 class ChatImageView;
 class FileCardView;
+class QBoxLayout;
 class QMenu;
 
 // A file an agent's turn produced in the workspace: a picture (fitted in 300×300) with a
 // footer when its extension is an image's and Qt reads it, else a file card in orange. A click
 // opens it (an executable one is revealed instead); the context menu's one entry reveals it in
-// the file manager. Video files show the file card.
+// the file manager. A video file plays in the card, from its own controls only.
 class WorkspaceArtifactCardView : public QWidget
 {
     Q_OBJECT
@@ -25,9 +27,12 @@ public:
 
     ChatImageView *imageView() const { return m_image; }
     FileCardView *fileCard() const { return m_file; }
+    ArtifactVideoView *videoView() const { return m_video; }
 
     // Whether the lower-cased extension of `path` is one of the image kinds.
     static bool hasImageExtension(const QString &path);
+    // Whether the lower-cased extension of `path` is one of the video kinds.
+    static bool hasVideoExtension(const QString &path);
 
     void open();
     void reveal();
@@ -38,8 +43,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    void addFooter(QBoxLayout *layout, const QString &symbol, const QString &sizeText);
+
     WorkspaceArtifact m_artifact;
     ChatOpener *m_opener = nullptr;
     ChatImageView *m_image = nullptr;
     FileCardView *m_file = nullptr;
+    ArtifactVideoView *m_video = nullptr;
 };

@@ -5,6 +5,9 @@
 #include "app/ColloquinApplication.h"
 #include "app/SettingsNotifier.h"
 #include "connectors/ProcessManager.h"
+#include "connectors/SandboxManager.h"
+#include "platform/gui/DesktopFileOpener.h"
+#include "platform/gui/DesktopUrlOpener.h"
 #include "runner/AgentRunner.h"
 #include "storage/DatabaseManager.h"
 #include "ui/agents/AgentPanelView.h"
@@ -13,14 +16,36 @@
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeManager.h"
 #include "ui/panels/MemoryPanelView.h"
+#include "ui/sessions/SessionCreationWizardView.h"
 #include "ui/sessions/SessionListView.h"
 #include "ui/sessions/SessionListViewModel.h"
 #include "ui/sessions/SessionSettingsSheet.h"
 #include "ui/shell/MainWindow.h"
 
+namespace {
+
+// A fresh wizard over the app's agents; a created session is selected, which opens its chat.
+void openCreationWizard(
+    const DatabaseManager &storage, AppViewModel &appViewModel, SessionListViewModel &list, QWidget *window)
+{
+    auto *wizard = new SessionCreationWizardView(
+        storage, list, appViewModel.agents(),
+        [&appViewModel](const QString &sessionId) {
+            appViewModel.reloadSessions();
+            appViewModel.setSelectedSessionId(sessionId);
+        },
+        window);
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    wizard->open();
+}
+
+} // namespace
+
 ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
     : QObject(&app)
     , m_app(app)
+    , m_urlOpener(std::make_unique<DesktopUrlOpener>())
+    , m_fileOpener(std::make_unique<DesktopFileOpener>(*m_urlOpener))
 {
     QGuiApplication::setWindowIcon(Icons::appIcon());
     AppViewModel &appViewModel = app.appViewModel();
@@ -34,9 +59,10 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
 
     // The chat column: one chat screen while a session is selected, re-targeted on later selections.
     if (!hooks.chatScreen) {
-        hooks.chatScreen = [&app, &appViewModel](QWidget *parent, const Session &session) -> QWidget * {
+        hooks.chatScreen = [this, &app, &appViewModel](QWidget *parent, const Session &session) -> QWidget * {
             auto *chat = new ChatView(app.services().chatServices(), appViewModel, session, parent);
             chat->messageInput()->registerTutorialTarget(app.services().tutorialTargets());
+            chat->setOpeners(*m_urlOpener, *m_fileOpener, SandboxManager::shared().baseDir());
             chat->setSessionSettingsOpener([&app, chat](const QString &sessionId) {
                 SessionSettingsSheet::present(sessionId, app.storage(), chat->window());
             });
@@ -56,7 +82,10 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
                 appViewModel, services.analytics(), ProcessManager::shared(), services.runner());
             auto *view = new SessionListView(appViewModel, *model, services.tutorialTargets(), parent);
             model->setParent(view);
-            // The creation wizard is not built yet: the button opens nothing for now.
+            QObject::connect(
+                view, &SessionListView::newSessionRequested, view, [&app, &appViewModel, model, view] {
+                    openCreationWizard(app.storage(), appViewModel, *model, view->window());
+                });
             return view;
         };
     }

@@ -7,6 +7,8 @@
 #include <memory>
 
 class ColloquinApplication;
+class DesktopFileOpener;
+class DesktopUrlOpener;
 class MainWindow;
 class ThemeManager;
 
@@ -29,5 +31,8 @@ public:
 private:
     ColloquinApplication &m_app;
     ThemeManager *m_theme = nullptr; // a child
+    // What the chat screen opens links and files with; they outlive the window.
+    std::unique_ptr<DesktopUrlOpener> m_urlOpener;
+    std::unique_ptr<DesktopFileOpener> m_fileOpener;
     std::unique_ptr<MainWindow> m_window;
 };

@@ -1,0 +1,335 @@
+// The chat's message list over a session of 5,000 messages of mixed Japanese and English
+// Markdown, 800 px wide, on the offscreen platform, beside laying out the same texts once with
+// QTextLayout in the same run:
+// - open: building the list over the loaded session until it shows its last rows;
+// - scroll: one pass from the first message to the last, a screenful per step (Page Down), so
+//   every row is built once, with the longest single step as a counter.
+//
+// Targets: opening within 1x the floor (only the rows near the view are laid out, the floor lays
+// out all of them), the full scroll pass within 3x. The program exits with 1 when one is missed.
+
+#include "RatioReporter.h"
+#include "app/ChatEngine.h"
+#include "app/ChatMessageListModel.h"
+#include "app/ChatViewModel.h"
+#include "app/SessionTaskTracker.h"
+#include "common/Id.h"
+#include "runner/AgentTurnRunner.h"
+#include "storage/AttachmentManager.h"
+#include "storage/DatabaseManager.h"
+#include "ui/chat/MessageListView.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextLayout>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kSessionMessages = 5000;
+constexpr int kWidth = 800;
+constexpr int kHeight = 700;
+
+class IdleEngine final : public ChatEngine
+{
+public:
+    QCoro::Task<> processUserMessage(QString, QString, QStringList, ChatCallbacks) override { co_return; }
+    QCoro::Task<QList<Message>> executeAgents(QString, QList<Agent>, QString, std::optional<QString>,
+        QStringList, std::optional<QString>, ChatCallbacks) override
+    {
+        co_return QList<Message>();
+    }
+    QCoro::Task<QHash<QString, AutonomousIntent>> processReactions(
+        QString, Message, std::function<void()>) override
+    {
+        co_return QHash<QString, AutonomousIntent>();
+    }
+    QCoro::Task<> processIntents(QString, Message, QHash<QString, AutonomousIntent>, std::optional<Agent>,
+        std::function<void(const Message &)>, int) override
+    {
+        co_return;
+    }
+    void stopRuns(const std::optional<QString> &) override { }
+};
+
+class IdleRunner final : public AgentTurnRunner
+{
+public:
+    QCoro::Task<QList<Message>> executeAgent(Agent, QString, QString, MessageRole, std::optional<QString>,
+        std::optional<QString>, QStringList, std::optional<std::chrono::milliseconds>) override
+    {
+        co_return QList<Message>();
+    }
+    QCoro::Task<> ensureNotesFile(QString) override { co_return; }
+    AgentStatus status(const QString &) const override { return AgentStatus::idle; }
+};
+
+QString timeAt(int second)
+{
+    return QDateTime::fromSecsSinceEpoch(1767225600 + second, QTimeZone::utc())
+               .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+        + QLatin1Char('Z');
+}
+
+// Contents in a fixed rotation: short and long paragraphs in both languages with inline
+// Markdown and mentions, headings, lists, code blocks and tables.
+QString contentOf(int i)
+{
+    switch (i % 8) {
+    case 0:
+        return QStringLiteral(
+            "@Critic この設計案についてどう思いますか？ 特に `SessionStore` の扱いが気になります (%1)")
+            .arg(i);
+    case 1:
+        return QStringLiteral(
+            "## レビュー結果 %1\n\n全体として **良い構成** です。ただし `snake_case` の命名が"
+            "混在しているので、*統一* したほうが読みやすくなります。\n\n"
+            "- 入力の検証を追加する\n- エラーメッセージを日本語にする\n- テストを増やす")
+            .arg(i);
+    case 2:
+        return QStringLiteral("Message %1: I looked at the **storage layer** and the `transaction` helper. "
+                              "The retry loop should back off, and ~~the old cache~~ can go. See "
+                              "[the notes](https://example.com/notes) for details.")
+            .arg(i);
+    case 3:
+        return QStringLiteral("了解しました。%1 番の件は明日までに対応します。").arg(i);
+    case 4:
+        return QStringLiteral(
+            "Here is the fix for case %1:\n\n```cpp\nint main()\n{\n    return run(argc, argv);\n}\n```\n\n"
+            "それから、@Writer さんにドキュメントの更新をお願いします。")
+            .arg(i);
+    case 5:
+        return QStringLiteral("| 項目 | 評価 | comment |\n|---|---|---|\n| 可読性 | ◎ | clear names |\n"
+                              "| 性能 | ○ | row %1 is slow |\n| 保守性 | △ | split the file |")
+            .arg(i);
+    case 6:
+        return (QStringLiteral(
+                   "長い段落のテキストです。日本語と English words が混ざった文章で、折り返しを確かめます。")
+                       .repeated(6))
+            + QStringLiteral(" (%1)").arg(i);
+    default:
+        return QStringLiteral("> 引用: the previous answer was right about %1.\n\nThanks, **agreed**.")
+            .arg(i);
+    }
+}
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    std::unique_ptr<DatabaseManager> manager;
+    std::unique_ptr<AttachmentManager> attachments;
+    IdleEngine engine;
+    IdleRunner runner;
+    SessionTaskTracker tracker;
+    Session session;
+    std::unique_ptr<ChatViewModel> chat;
+    QStringList texts;
+};
+
+void fill(Fixture &f)
+{
+    if (!f.dir.isValid())
+        throw std::runtime_error("no temporary folder");
+    f.manager = DatabaseManager::openOnDisk(f.dir.filePath(QStringLiteral("bench.db")));
+    f.attachments = std::make_unique<AttachmentManager>(f.dir.filePath(QStringLiteral("attachments")));
+    DatabaseManager &manager = *f.manager;
+    f.session.id = newId();
+    f.session.title = QStringLiteral("設計レビュー");
+    manager.db().transaction([&] {
+        for (const QString &name : {QStringLiteral("Critic"), QStringLiteral("Writer")}) {
+            Agent agent;
+            agent.id = newId();
+            agent.name = name;
+            agent.connector = QStringLiteral("claude");
+            agent.createdAt = timeAt(0);
+            manager.agents().insert(agent);
+            f.session.agents.append(agent);
+        }
+        manager.db().execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES (?, ?)"),
+            {SQLiteValue::text(f.session.id), SQLiteValue::text(f.session.title)});
+        for (int i = 0; i < kSessionMessages; ++i) {
+            Message message;
+            message.id = newId();
+            message.sessionId = f.session.id;
+            const bool fromAgent = i % 2 == 1;
+            message.role = fromAgent ? MessageRole::Agent : MessageRole::User;
+            if (fromAgent)
+                message.agentId = f.session.agents.at((i / 2) % 2).id;
+            message.content = contentOf(i);
+            message.createdAt = timeAt(i);
+            manager.messages().insert(message);
+            if (i % 5 == 0)
+                manager.reactions().upsert({newId(), message.id, f.session.agents.at(0).id,
+                    QStringLiteral("\U0001F44D"), timeAt(i + 1)});
+            f.texts.append(message.content);
+        }
+    });
+
+    ChatServices services;
+    services.storage = f.manager.get();
+    services.engine = &f.engine;
+    services.runner = &f.runner;
+    services.attachments = f.attachments.get();
+    services.sessionTasks = &f.tracker;
+    f.chat = std::make_unique<ChatViewModel>(services);
+    f.chat->loadMessages(f.session.id);
+    while (f.chat->isReadingMessages())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (f.chat->messageModel()->rowCount() != kSessionMessages)
+        throw std::runtime_error("the session did not load");
+}
+
+Fixture &fixture()
+{
+    static Fixture *f = [] {
+        auto *made = new Fixture;
+        fill(*made);
+        return made;
+    }();
+    return *f;
+}
+
+// Every pending event, deferred deletions of retired rows included, as the event loop would.
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+std::unique_ptr<MessageListView> newList(Fixture &f)
+{
+    auto list = std::make_unique<MessageListView>(*f.chat, ChatEnvironment {});
+    list->setSession(f.session);
+    list->resize(kWidth, kHeight);
+    list->show();
+    settle();
+    return list;
+}
+
+// The floor: every message's text laid out once at the list's width in the application font.
+void layoutFloor(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const QFont font = QApplication::font();
+    for (auto _ : state) {
+        int height = 0;
+        for (const QString &text : std::as_const(f.texts)) {
+            QTextLayout layout(text, font);
+            layout.beginLayout();
+            qreal y = 0;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(kWidth);
+                line.setPosition(QPointF(0, y));
+                y += line.height();
+            }
+            layout.endLayout();
+            height += int(y);
+        }
+        benchmark::DoNotOptimize(height);
+    }
+}
+
+void openList(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    int realised = 0;
+    for (auto _ : state) {
+        std::unique_ptr<MessageListView> list = newList(f);
+        state.PauseTiming();
+        if (!list->isAtBottom())
+            state.SkipWithError("the list did not open at its end");
+        realised = int(list->realisedRows().size());
+        list.reset();
+        settle();
+        state.ResumeTiming();
+    }
+    state.counters["rows_built"] = realised;
+}
+
+void scrollPass(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    double longestStepMs = 0;
+    int steps = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<MessageListView> list = newList(f);
+        QScrollBar *bar = list->verticalScrollBar();
+        bar->setValue(0);
+        settle();
+        const int step = bar->pageStep();
+        steps = 0;
+        QElapsedTimer timer;
+        state.ResumeTiming();
+
+        // Rows measured on the way change the range: the pass ends at the real end.
+        while (bar->value() < bar->maximum()) {
+            timer.start();
+            bar->setValue(bar->value() + step);
+            settle();
+            longestStepMs = std::max(longestStepMs, timer.nsecsElapsed() / 1e6);
+            ++steps;
+        }
+
+        state.PauseTiming();
+        list.reset();
+        settle();
+        state.ResumeTiming();
+    }
+    state.counters["longest_step_ms"] = longestStepMs;
+    state.counters["steps"] = steps;
+}
+
+} // namespace
+
+BENCHMARK(layoutFloor)
+    ->Name("message_list/text_layout_floor")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(openList)
+    ->Name("message_list/open")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(scrollPass)
+    ->Name("message_list/scroll_pass")
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("colloquin.*=false"));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    fixture();
+    RatioReporter reporter({
+        {"open a 5,000-message list", "message_list/open", "message_list/text_layout_floor", 1.0},
+        {"scroll it from start to end", "message_list/scroll_pass", "message_list/text_layout_floor", 3.0},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const bool met = reporter.printRatios();
+    std::printf("%-38s %14.1f\n", "longest scroll step (ms)",
+        reporter.counter("message_list/scroll_pass", "longest_step_ms"));
+    std::printf(
+        "%-38s %14.0f\n", "rows built when opened", reporter.counter("message_list/open", "rows_built"));
+    return met ? 0 : 1;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QAudioOutput;
+class QMediaPlayer;
+class QSlider;
+class QToolButton;
+class QVideoWidget;
+
+// A video file of the workspace in a 300×200 frame with rounded corners, a play/pause button and
+// a position slider. Nothing plays by itself: the player and its outputs are created when the
+// view is first shown on screen (a list of thousands of rows builds none for rows never shown)
+// and go with the view. Hiding the view pauses it.
+class ArtifactVideoView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr QSize kSize {300, 200};
+
+    explicit ArtifactVideoView(const QString &path, QWidget *parent = nullptr);
+    ~ArtifactVideoView() override;
+
+    // Null until the view was shown.
+    QMediaPlayer *player() const { return m_player; }
+    QVideoWidget *videoWidget() const { return m_video; }
+    QToolButton *playButton() const { return m_play; }
+    QSlider *positionSlider() const { return m_position; }
+
+    void togglePlayback();
+
+    QSize sizeHint() const override { return kSize; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void createPlayer();
+    void updateButton();
+
+    QString m_path;
+    QMediaPlayer *m_player = nullptr;
+    QAudioOutput *m_audio = nullptr;
+    QVideoWidget *m_video = nullptr;
+    QWidget *m_controls = nullptr;
+    QToolButton *m_play = nullptr;
+    QSlider *m_position = nullptr;
+};
