@@ -12,6 +12,8 @@
 #include "ui/agents/AgentEditorSheet.h"
 #include "ui/agents/AgentListViewModel.h"
 #include "ui/agents/AgentOptionsView.h"
+#include "ui/agents/AvatarImageEditorSheet.h"
+#include "ui/agents/AvatarPickerSheet.h"
 #include "ui/agents/AvatarView.h"
 #include "ui/agents/ConnectorPickerBox.h"
 #include "ui/agents/ModelRowView.h"
@@ -654,24 +656,32 @@ private Q_SLOTS:
         QCOMPARE(sheet->presetPicker()->category(), second);
     }
 
-    void handOverOpensTheImageEditorLaterUnlessClosed()
+    void pickerUploadHandsOverToTheImageEditor()
     {
-        auto sheet = makeSheet(std::nullopt);
-        QSignalSpy requested(sheet.get(), &AgentEditorSheet::imageEditorRequested);
-        sheet->switchToImageEditor();
+        auto sheet = makeSheet(readAgent(storedAgent(QStringLiteral("claude")).id));
+        AgentEditorViewModel &model = sheet->editorViewModel();
+        QTest::mouseClick(named<QAbstractButton>(sheet->form(), "changeAvatarButton"), Qt::LeftButton);
+        QVERIFY(sheet->showAvatarPicker());
+        AvatarPickerSheet *picker = sheet->avatarPicker();
+        // A preset chosen in the picker becomes the working copy's avatar (saved only with Save).
+        picker->presetButton(QStringLiteral("cat"))->click();
+        QCOMPARE(model.avatar(), AgentAvatar::preset(QStringLiteral("cat")));
+        QCOMPARE(named<AvatarView>(sheet->form(), "headerAvatar")->avatar(), model.avatar());
+        QCOMPARE(readAgent(QStringLiteral("A1"))->avatar, AgentAvatar());
+
+        QTest::mouseClick(picker->uploadButton(), Qt::LeftButton);
         QVERIFY(!sheet->showAvatarPicker());
         QTest::qWait(AgentEditorSheet::kHandOverMs / 2);
-        QCOMPARE(requested.count(), 0);
-        QTRY_COMPARE(requested.count(), 1);
-        QVERIFY(sheet->showAvatarImageEditor());
+        QVERIFY(!sheet->imageEditor());
+        QTRY_VERIFY(sheet->showAvatarImageEditor());
+        sheet->imageEditor()->reject();
 
-        // Closed during the pause: nothing opens. Destroyed: the timer finds no sheet.
+        // Closed during the pause: nothing opens; destroyed: the timer finds no sheet.
         auto closed = makeSheet(std::nullopt);
-        QSignalSpy none(closed.get(), &AgentEditorSheet::imageEditorRequested);
         closed->switchToImageEditor();
         closed->reject();
         QTest::qWait(AgentEditorSheet::kHandOverMs + 100);
-        QCOMPARE(none.count(), 0);
+        QVERIFY(!closed->imageEditor());
         auto gone = makeSheet(std::nullopt);
         gone->switchToImageEditor();
         gone.reset();

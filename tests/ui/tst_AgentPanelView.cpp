@@ -2,6 +2,7 @@
 #include "connectors/ProcessManager.h"
 #include "runner/AgentConnectionTest.h"
 #include "runner/AgentTurnRunner.h"
+#include "storage/ConnectorRepository.h"
 #include "storage/SQLiteDatabase.h"
 #include "support/StorageFixture.h"
 #include "ui/agents/AgentCardView.h"
@@ -9,8 +10,10 @@
 #include "ui/agents/AgentListViewModel.h"
 #include "ui/agents/AgentPanelView.h"
 #include "ui/agents/AvatarView.h"
+#include "ui/agents/ConnectorCardView.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -103,7 +106,7 @@ private Q_SLOTS:
         QTest::mouseClick(connectors, Qt::LeftButton);
         QCOMPARE(panel->selectedTab(), AgentPanelView::Tab::connectors);
         QVERIFY(!agents->isChecked());
-        QCOMPARE(static_cast<QStackedWidget *>(panel->content())->currentWidget(), panel->connectorList());
+        QCOMPARE(static_cast<QStackedWidget *>(panel->content())->currentWidget(), panel->connectorsPage());
         QTest::mouseClick(agents, Qt::LeftButton);
         QCOMPARE(panel->selectedTab(), AgentPanelView::Tab::agents);
         // The coach marks find the content and the add button.
@@ -281,6 +284,65 @@ private Q_SLOTS:
         QCOMPARE(panel->editor()->titleLabel()->text(), QStringLiteral("New Agent"));
         QVERIFY(!panel->editor()->editorViewModel().isEditing());
         panel->editor()->reject();
+    }
+
+    void connectorsTabListsCardsOrOffersDetection()
+    {
+        auto panel = makePanel();
+        panel->show();
+        panel->selectTab(AgentPanelView::Tab::connectors);
+        QTRY_VERIFY(!m_model->isDetectingConnectors()); // showing the panel detects: nothing here
+        QVERIFY(panel->connectorsEmptyState()->isVisible());
+        QCOMPARE(panel->connectorsEmptyState()->findChild<QLabel *>()->text(),
+            QStringLiteral("コネクタが未設定です"));
+        QCOMPARE(panel->detectConnectorsButton()->text(), QStringLiteral("コネクタを検出"));
+        QSignalSpy detecting(m_model.get(), &AgentListViewModel::isDetectingConnectorsChanged);
+        QTest::mouseClick(panel->detectConnectorsButton(), Qt::LeftButton);
+        QVERIFY(!panel->detectConnectorsButton()->isEnabled() || !m_model->isDetectingConnectors());
+        QTRY_VERIFY(!m_model->isDetectingConnectors());
+        QCOMPARE(detecting.count(), 2);
+        QVERIFY(panel->detectConnectorsButton()->isEnabled());
+        QVERIFY(panel->connectorsEmptyState()->isVisible()); // nothing found: still empty
+
+        const ConnectorRepository &connectors = m_storage->manager().connectors();
+        Connector claude;
+        claude.command = QStringLiteral("claude");
+        claude.path = QStringLiteral("/usr/bin/claude");
+        claude.version = QStringLiteral("2.1.0");
+        claude.detectedAt = QStringLiteral("2026-02-01T00:00:00Z");
+        connectors.upsert(claude);
+        Connector api;
+        api.command = QStringLiteral("claude-api");
+        api.path = QStringLiteral("https://api.example.com");
+        api.connectorType = ConnectorType::api;
+        api.detectedAt = QStringLiteral("2026-01-01T00:00:00Z");
+        connectors.upsert(api);
+        m_model->loadAgents();
+        QVERIFY(panel->connectorList()->isVisible());
+        QCOMPARE(panel->connectorList()->count(), m_model->connectors().size());
+        QStringList names;
+        for (int row = 0; row < panel->connectorList()->count(); ++row) {
+            auto *card = qobject_cast<ConnectorCardView *>(
+                panel->connectorList()->itemWidget(panel->connectorList()->item(row)));
+            QVERIFY(card);
+            QCOMPARE(
+                panel->connectorList()->item(row)->data(Qt::UserRole).toString(), card->connector().command);
+            names.append(card->nameLabel()->text());
+        }
+        QVERIFY(names.contains(QStringLiteral("Claude Code")));
+
+        // A selection survives a reload and a trip to the other tab; the rows open nothing.
+        panel->connectorList()->item(0)->setSelected(true);
+        const QString selected = panel->connectorList()->item(0)->data(Qt::UserRole).toString();
+        QCOMPARE(panel->connectorList()->contextMenuPolicy(), Qt::DefaultContextMenu);
+        QTest::mouseDClick(panel->connectorList()->viewport(), Qt::LeftButton, {},
+            panel->connectorList()->visualItemRect(panel->connectorList()->item(0)).center());
+        QVERIFY(!QApplication::activeModalWidget());
+        m_model->loadAgents();
+        panel->selectTab(AgentPanelView::Tab::agents);
+        panel->selectTab(AgentPanelView::Tab::connectors);
+        QCOMPARE(panel->connectorList()->selectedItems().size(), 1);
+        QCOMPARE(panel->connectorList()->selectedItems().first()->data(Qt::UserRole).toString(), selected);
     }
 };
 

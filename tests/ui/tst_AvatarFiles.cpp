@@ -1,3 +1,4 @@
+#include "support/PngHeader.h"
 #include "support/RunTask.h"
 #include "support/TempAppEnvironment.h"
 #include "ui/agents/AvatarFiles.h"
@@ -10,43 +11,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
-namespace {
-
-quint32 crc32(const QByteArray &data)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (char byte : data) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray chunk(const QByteArray &type, const QByteArray &body)
-{
-    QByteArray length(4, '\0'), crc(4, '\0');
-    qToBigEndian<quint32>(quint32(body.size()), length.data());
-    qToBigEndian<quint32>(crc32(type + body), crc.data());
-    return length + type + body + crc;
-}
-
-// A PNG signature and a valid header chunk claiming the given size, followed by a data chunk that
-// holds no valid pixel data.
-QByteArray pngHeaderOnly(quint32 width, quint32 height)
-{
-    QByteArray ihdr(13, '\0');
-    qToBigEndian<quint32>(width, ihdr.data());
-    qToBigEndian<quint32>(height, ihdr.data() + 4);
-    ihdr[8] = 8; // bit depth
-    ihdr[9] = 6; // RGBA
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", QByteArray(16, 'x'))
-        + chunk("IEND", {});
-}
-
-} // namespace
+using PngHeader::headerOnly;
 
 class TestAvatarFiles : public QObject
 {
@@ -106,11 +72,11 @@ private Q_SLOTS:
         QTest::newRow("text named png")
             << "k.png" << none << QByteArray("not an image at all") << QSize() << "" << unreadable << QSize();
         QTest::newRow("header over 8192 wide, no pixels")
-            << "l.png" << none << pngHeaderOnly(8193, 16) << QSize() << "" << tooLarge << QSize();
+            << "l.png" << none << headerOnly(8193, 16) << QSize() << "" << tooLarge << QSize();
         QTest::newRow("header over 8192 high, no pixels")
-            << "m.png" << none << pngHeaderOnly(16, 40000) << QSize() << "" << tooLarge << QSize();
+            << "m.png" << none << headerOnly(16, 40000) << QSize() << "" << tooLarge << QSize();
         QTest::newRow("header within the cap, no pixels")
-            << "n.png" << none << pngHeaderOnly(100, 100) << QSize() << "" << unreadable << QSize();
+            << "n.png" << none << headerOnly(100, 100) << QSize() << "" << unreadable << QSize();
     }
     void import()
     {
@@ -164,7 +130,7 @@ private Q_SLOTS:
         const QString path = m_sources.path() + QStringLiteral("/huge.png");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(pngHeaderOnly(64, 64));
+        file.write(headerOnly(64, 64));
         QVERIFY(file.resize(AvatarFiles::kMaxSourceBytes + 1)); // sparse
         file.close();
         try {

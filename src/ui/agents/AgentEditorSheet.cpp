@@ -237,6 +237,10 @@ void AgentEditorSheet::done(int result)
             m_editor->abandonTest();
         if (m_presetPopover)
             m_presetPopover->close();
+        if (m_avatarPicker)
+            m_avatarPicker->close();
+        if (m_imageEditor)
+            m_imageEditor->close();
     }
     QDialog::done(result);
 }
@@ -267,14 +271,37 @@ void AgentEditorSheet::updateSaveButton()
 
 void AgentEditorSheet::switchToImageEditor()
 {
-    m_showAvatarPicker = false;
+    // The picker closes itself right after calling this.
     QPointer<AgentEditorSheet> self(this);
     QTimer::singleShot(kHandOverMs, this, [self] {
-        if (!self || self->m_closed)
-            return;
-        self->m_showAvatarImageEditor = true;
-        Q_EMIT self->imageEditorRequested();
+        if (self && !self->m_closed)
+            self->openImageEditor();
     });
+}
+
+void AgentEditorSheet::openImageEditor()
+{
+    if (m_imageEditor)
+        return;
+    // It asks for the image file itself once shown; a crop it applies becomes the working
+    // copy's avatar (stored only with Save).
+    auto *editor = new AvatarImageEditorSheet(m_editor->avatar(), this);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    connect(editor, &AvatarImageEditorSheet::avatarChanged, m_editor, &AgentEditorViewModel::setAvatar);
+    m_imageEditor = editor;
+    editor->open();
+}
+
+void AgentEditorSheet::openAvatarPicker()
+{
+    if (m_avatarPicker || m_closed)
+        return;
+    auto *picker = new AvatarPickerSheet(m_editor->avatar(), this);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    connect(picker, &AvatarPickerSheet::avatarChanged, m_editor, &AgentEditorViewModel::setAvatar);
+    picker->setUploadAction([this] { switchToImageEditor(); });
+    m_avatarPicker = picker;
+    picker->open();
 }
 
 void AgentEditorSheet::openPresetPopover()
@@ -299,11 +326,6 @@ void AgentEditorSheet::openPresetPopover()
 PersonaPresetPicker *AgentEditorSheet::presetPicker() const
 {
     return m_presetPopover ? qobject_cast<PersonaPresetPicker *>(m_presetPopover->content()) : nullptr;
-}
-
-void AgentEditorSheet::openAvatarPicker()
-{
-    m_showAvatarPicker = true;
 }
 
 void AgentEditorSheet::chooseAvatarImage()

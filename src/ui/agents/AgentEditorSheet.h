@@ -2,6 +2,8 @@
 
 #include "model/Agent.h"
 #include "ui/agents/AgentEditorViewModel.h"
+#include "ui/agents/AvatarImageEditorSheet.h"
+#include "ui/agents/AvatarPickerSheet.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
@@ -14,6 +16,8 @@
 
 class AgentConnectionTest;
 class AgentListViewModel;
+class AvatarImageEditorSheet;
+class AvatarPickerSheet;
 class PersonaPresetPicker;
 #include "ui/common/PopoverHost.h"
 class QAbstractButton;
@@ -69,11 +73,15 @@ public:
     bool isSaving() const { return m_isSaving; }
     const std::optional<QString> &saveError() const { return m_saveError; }
 
+    // The identity header's "変更": the avatar picker over the working copy's avatar.
+    void openAvatarPicker();
     // The avatar picker's upload action: closes the picker and opens the image editor
-    // kHandOverMs later (unless the sheet is gone by then).
+    // kHandOverMs later (unless the sheet closed meanwhile).
     void switchToImageEditor();
-    bool showAvatarPicker() const { return m_showAvatarPicker; }
-    bool showAvatarImageEditor() const { return m_showAvatarImageEditor; }
+    bool showAvatarPicker() const { return m_avatarPicker && m_avatarPicker->isVisible(); }
+    bool showAvatarImageEditor() const { return m_imageEditor && m_imageEditor->isVisible(); }
+    AvatarPickerSheet *avatarPicker() const { return m_avatarPicker; }
+    AvatarImageEditorSheet *imageEditor() const { return m_imageEditor; }
 
     void openPresetPopover();
     bool showPresetPopover() const { return m_presetPopover && m_presetPopover->isVisible(); }
@@ -93,10 +101,6 @@ public:
 
     void done(int result) override;
 
-Q_SIGNALS:
-    // The image editor is due (the hand-over's end); it asks for its file itself.
-    void imageEditorRequested();
-
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -113,7 +117,7 @@ private:
     void updateSaveButton();
     void setIsSaving(bool saving);
     void setSaveError(const std::optional<QString> &error);
-    void openAvatarPicker();
+    void openImageEditor();
     QCoro::Task<> uploadChosenImage(QString path);
     void warn(const QString &text);
 
@@ -127,8 +131,8 @@ private:
     bool m_connectorChangeEnabled = false;
     bool m_isSaving = false;
     std::optional<QString> m_saveError;
-    bool m_showAvatarPicker = false;
-    bool m_showAvatarImageEditor = false;
+    QPointer<AvatarPickerSheet> m_avatarPicker;
+    QPointer<AvatarImageEditorSheet> m_imageEditor;
     QString m_selectedPresetCategory;
     QPointer<PopoverHost> m_presetPopover;
 

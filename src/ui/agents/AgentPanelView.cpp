@@ -16,6 +16,7 @@
 #include "ui/agents/AgentCardView.h"
 #include "ui/agents/AgentListViewModel.h"
 #include "ui/agents/AvatarFiles.h"
+#include "ui/agents/ConnectorCardView.h"
 #include "ui/common/DoubleClickFilter.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeColors.h"
@@ -147,10 +148,37 @@ AgentPanelView::AgentPanelView(AgentListViewModel &model, TutorialTargetRegistry
     m_agentsPage->addWidget(m_empty);
     m_stack->addWidget(m_agentsPage);
 
-    m_connectorList = new QListWidget(m_stack);
+    // Connector rows open nothing until the connector set-up sheet exists: no double click, no
+    // context menu; selecting a row only highlights it.
+    m_connectorsPage = new QStackedWidget(m_stack);
+    m_connectorList = new QListWidget(m_connectorsPage);
     m_connectorList->setObjectName(QStringLiteral("connectorList"));
+    m_connectorList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_connectorList->setFrameShape(QFrame::NoFrame);
-    m_stack->addWidget(m_connectorList);
+    m_connectorList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_connectorsPage->addWidget(m_connectorList);
+    m_connectorsEmpty = new QWidget(m_connectorsPage);
+    m_connectorsEmpty->setObjectName(QStringLiteral("connectorsEmptyState"));
+    auto *noConnectorsColumn = new QVBoxLayout(m_connectorsEmpty);
+    noConnectorsColumn->setSpacing(8);
+    noConnectorsColumn->addStretch(1);
+    auto *noConnectors = new QLabel(tr("コネクタが未設定です"), m_connectorsEmpty);
+    noConnectors->setAlignment(Qt::AlignCenter);
+    noConnectors->setFont(caption);
+    noConnectors->setPalette(secondary);
+    noConnectorsColumn->addWidget(noConnectors);
+    auto *detectConnectors = new QPushButton(tr("コネクタを検出"), m_connectorsEmpty);
+    detectConnectors->setObjectName(QStringLiteral("detectConnectorsTabButton"));
+    detectConnectors->setFlat(true);
+    detectConnectors->setFont(caption);
+    connect(detectConnectors, &QPushButton::clicked, &m_model, &AgentListViewModel::detectConnectors);
+    connect(&m_model, &AgentListViewModel::isDetectingConnectorsChanged, detectConnectors,
+        [this, detectConnectors] { detectConnectors->setEnabled(!m_model.isDetectingConnectors()); });
+    m_detectConnectors = detectConnectors;
+    noConnectorsColumn->addWidget(detectConnectors, 0, Qt::AlignHCenter);
+    noConnectorsColumn->addStretch(1);
+    m_connectorsPage->addWidget(m_connectorsEmpty);
+    m_stack->addWidget(m_connectorsPage);
     column->addWidget(m_stack, 1);
 
     if (m_targets) {
@@ -304,16 +332,23 @@ void AgentPanelView::rebuildAgents()
 
 void AgentPanelView::rebuildConnectors()
 {
+    QString selected;
+    if (const QList<QListWidgetItem *> items = m_connectorList->selectedItems(); !items.isEmpty())
+        selected = items.first()->data(Qt::UserRole).toString();
     m_connectorList->clear();
     for (const Connector &connector : m_model.connectors()) {
-        QString text = CLIDetector::displayName(connector.command);
-        if (connector.version)
-            text += QStringLiteral("  ") + *connector.version;
-        auto *item = new QListWidgetItem(text, m_connectorList);
+        auto *item = new QListWidgetItem(m_connectorList);
         item->setData(Qt::UserRole, connector.command);
-        item->setIcon(Icons::icon(QStringLiteral("terminal")));
         item->setToolTip(connector.executablePath());
+        auto *card = new ConnectorCardView(connector, m_connectorList);
+        card->setContentsMargins(8, 0, 8, 0);
+        item->setSizeHint(card->sizeHint());
+        m_connectorList->setItemWidget(item, card);
+        if (connector.command == selected)
+            item->setSelected(true);
     }
+    m_connectorsPage->setCurrentWidget(
+        m_model.connectors().isEmpty() ? m_connectorsEmpty : static_cast<QWidget *>(m_connectorList));
 }
 
 QMenu *AgentPanelView::buildMenu(const Agent &agent, QWidget *parent)

@@ -47,6 +47,10 @@ public:
     QAbstractButton *addButton() const { return m_add; }
     QListWidget *agentList() const { return m_agentList; }
     QListWidget *connectorList() const { return m_connectorList; }
+    // The connectors tab: the list, or the empty state with its detect button.
+    QStackedWidget *connectorsPage() const { return m_connectorsPage; }
+    QWidget *connectorsEmptyState() const { return m_connectorsEmpty; }
+    QAbstractButton *detectConnectorsButton() const { return m_detectConnectors; }
     QWidget *emptyState() const { return m_empty; }
     QAbstractButton *detectButton() const { return m_detect; }
     QWidget *content() const { return m_stack; }
@@ -95,7 +99,10 @@ private:
     QListWidget *m_agentList = nullptr;
     QWidget *m_empty = nullptr;
     QAbstractButton *m_detect = nullptr;
+    QStackedWidget *m_connectorsPage = nullptr;
     QListWidget *m_connectorList = nullptr;
+    QWidget *m_connectorsEmpty = nullptr;
+    QAbstractButton *m_detectConnectors = nullptr;
     QPointer<QMessageBox> m_confirmation;
     EditorDependencies m_editorDependencies;
     QPointer<AgentEditorSheet> m_editor;

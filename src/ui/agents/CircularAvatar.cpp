@@ -3,6 +3,14 @@
 #include <QPainter>
 #include <QPainterPath>
 
+QSizeF CircularAvatar::baseSize(const QSize &source)
+{
+    if (source.width() <= 0 || source.height() <= 0)
+        return {};
+    const double aspect = double(source.width()) / double(source.height());
+    return aspect > 1.0 ? QSizeF(aspect * kCropSize, kCropSize) : QSizeF(kCropSize, kCropSize / aspect);
+}
+
 QImage renderCircularAvatar(const QImage &source, double scale, QPointF offset)
 {
     using namespace CircularAvatar;
@@ -11,12 +19,9 @@ QImage renderCircularAvatar(const QImage &source, double scale, QPointF offset)
     if (source.isNull() || source.width() <= 0 || source.height() <= 0)
         return output;
 
-    // Base size: the shorter side spans the crop circle at scale 1.
-    const double aspect = double(source.width()) / double(source.height());
-    const double baseWidth = aspect > 1.0 ? aspect * kCropSize : kCropSize;
-    const double baseHeight = aspect > 1.0 ? kCropSize : kCropSize / aspect;
-    const double w = baseWidth * scale;
-    const double h = baseHeight * scale;
+    const QSizeF base = baseSize(source.size());
+    const double w = base.width() * scale;
+    const double h = base.height() * scale;
     const double left = (kCropSize - w) / 2.0 + offset.x();
     const double top = (kCropSize - h) / 2.0 + offset.y();
     const double k = double(kOutputSide) / kCropSize;

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QSizeF>
 
 // The avatar editor's crop: the source is shown so that at scale 1 its shorter side spans a
 // circle 240 px across, shifted by `offset` (px, Qt's top-left origin, y growing downwards) and
@@ -12,6 +13,9 @@ namespace CircularAvatar {
 
 inline constexpr int kCropSize = 240;
 inline constexpr int kOutputSide = 256;
+
+// The source's size at scale 1: its shorter side spans the crop circle, its aspect kept.
+QSizeF baseSize(const QSize &source);
 
 } // namespace CircularAvatar
 

@@ -3,21 +3,11 @@
 #include "connectors/CLIDetector.h"
 #include "ui/agents/AgentEditorViewModel.h"
 #include "ui/agents/AgentListViewModel.h"
-#include "ui/common/Icons.h"
+#include "ui/agents/ConnectorIconView.h"
+#include "ui/common/ThemeColors.h"
 
-#include <QFile>
+#include <QPixmap>
 #include <QSignalBlocker>
-
-namespace {
-
-QIcon symbol(const QString &name)
-{
-    if (Icons::contains(name))
-        return Icons::icon(name);
-    return Icons::contains(QStringLiteral("cloud")) ? Icons::icon(QStringLiteral("cloud")) : QIcon();
-}
-
-} // namespace
 
 ConnectorPickerBox::ConnectorPickerBox(AgentEditorViewModel &model, AgentListViewModel &list, QWidget *parent)
     : QComboBox(parent)
@@ -38,15 +28,9 @@ ConnectorPickerBox::ConnectorPickerBox(AgentEditorViewModel &model, AgentListVie
 
 QIcon ConnectorPickerBox::menuIcon(const Connector &connector)
 {
-    const ConnectorIconResource icon = connector.iconResource();
-    if (icon.kind == ConnectorIconResource::Kind::system)
-        return symbol(icon.name);
-    for (const QString &suffix : {QStringLiteral(".svg"), QStringLiteral(".png")}) {
-        const QString path = QStringLiteral(":/colloquin/") + icon.name + suffix;
-        if (QFile::exists(path))
-            return QIcon(path);
-    }
-    return symbol(QStringLiteral("cloud"));
+    // Drawn at twice the size so the menu stays sharp on a doubled pixel ratio.
+    return QIcon(QPixmap::fromImage(
+        ConnectorIconView::render(connector.iconResource(), 32, ThemeColors::current(ColorToken::Text))));
 }
 
 QStringList ConnectorPickerBox::commands() const

@@ -23,7 +23,7 @@ public:
     // The commands offered, in order (separators left out).
     QStringList commands() const;
 
-    // A connector's 16-pixel menu icon: its bundled image, else the "cloud" symbol.
+    // A connector's 16-pixel menu icon (its bundled image, else its or the "cloud" symbol).
     static QIcon menuIcon(const Connector &connector);
 
 private:

@@ -26,6 +26,7 @@ enum class ColorToken {
     Orange,
     Purple,
     Gray,
+    Cyan,
     Shadow,
     ToolTip,
     ToolTipText,

@@ -1,0 +1,51 @@
+#include "ui/agents/ViewParts.h"
+
+#include "ui/common/Icons.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QToolButton>
+
+namespace ViewParts {
+
+QLabel *label(const QString &text, int pixelSize, QFont::Weight weight, ColorToken token, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, ThemeColors::current(token));
+    label->setPalette(palette);
+    // Also as a style: inside a list's item widgets, glyphs from a fallback font are otherwise
+    // drawn in the list's own text colour.
+    label->setStyleSheet(QStringLiteral("color: %1").arg(ThemeColors::current(token).name(QColor::HexArgb)));
+    return label;
+}
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, ThemeColors::current(ColorToken::Separator));
+    line->setPalette(palette);
+    return line;
+}
+
+QToolButton *closeButton(QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("closeButton"));
+    button->setIcon(Icons::icon(QStringLiteral("xmark.circle.fill"), ColorToken::SecondaryText));
+    button->setIconSize(QSize(18, 18));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace ViewParts
