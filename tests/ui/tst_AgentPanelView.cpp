@@ -274,6 +274,14 @@ private Q_SLOTS:
         QVERIFY(!m_model->showingAgentEditor());
         QTRY_VERIFY(!sheet);
 
+        // A double click on the row opens it too.
+        QWidget *card = panel->agentList()->itemWidget(panel->agentList()->item(0));
+        QTest::mouseDClick(card, Qt::LeftButton, {}, QPoint(20, 10));
+        QTRY_VERIFY(panel->editor());
+        QCOMPARE(panel->editor()->editorViewModel().editingId(), QStringLiteral("A1"));
+        panel->editor()->reject();
+        QTRY_VERIFY(!panel->editor());
+
         // The add button belongs to the agents tab and opens the new-agent layout.
         panel->selectTab(AgentPanelView::Tab::connectors);
         QVERIFY(panel->addButton()->isHidden());

@@ -428,7 +428,7 @@ QWidget *AgentEditorSheet::avatarBlock(QWidget *parent)
         cell->setProperty("presetId", entry.name);
         cell->setCheckable(true);
         cell->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        cell->setFixedWidth(56);
+
         cell->setIconSize(QSize(44, 44));
         QIcon icon;
         icon.addPixmap(QPixmap::fromImage(AvatarView::render(AgentAvatar::preset(entry.name), 88)));
@@ -438,6 +438,8 @@ QWidget *AgentEditorSheet::avatarBlock(QWidget *parent)
         font.setPixelSize(10);
         cell->setFont(font);
         cell->setStyleSheet(cellStyle);
+        // 56 wide, wider where a name would otherwise be cut ("エイリアン").
+        cell->setFixedWidth(qMax(56, QFontMetrics(font).horizontalAdvance(entry.label) + 14));
         connect(cell, &QToolButton::clicked, this,
             [this, name = entry.name] { m_editor->setAvatar(AgentAvatar::preset(name)); });
         // A click toggles the cell itself; the chosen cell stays the selected one.
