@@ -224,6 +224,9 @@ void AgentOptionsView::toggleHelp(
     font.setPixelSize(11);
     label->setFont(font);
     auto *host = new PopoverHost(label, this);
+    // The click outside that closes it is not passed on: on the help button it must not open
+    // the popover again, so a second click closes it.
+    host->setAttribute(Qt::WA_NoMouseReplay);
     connect(host, &PopoverHost::closed, host, &QObject::deleteLater);
     *popover = host;
     host->popUp(anchor);
