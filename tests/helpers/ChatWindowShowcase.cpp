@@ -9,10 +9,16 @@
 #include "support/ScriptedTurnRunner.h"
 #include "support/StorageFixture.h"
 #include "ui/chat/ChatView.h"
+#include "ui/chat/ComposerTextEdit.h"
+#include "ui/chat/MessageInputView.h"
 #include "ui/common/ThemeManager.h"
 #include "ui/shell/MainWindow.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 int main(int argc, char **argv)
 {
@@ -77,6 +83,33 @@ int main(int argc, char **argv)
     window.setGeometry(0, 0, 1200, 800);
     appViewModel.setSelectedSessionId(QStringLiteral("S1"));
     window.show();
+    // A third argument types into the composer: "mention" (with two attachments) or "slash".
+    const QString composerMode = app.arguments().value(2);
+    QTemporaryDir files;
+    if (!composerMode.isEmpty()) {
+        QImage picture(120, 80, QImage::Format_RGB32);
+        picture.fill(QColor(80, 160, 90));
+        picture.save(files.filePath(QStringLiteral("スクリーンショット.png")));
+        QFile notes(files.filePath(QStringLiteral("議事録_2026-01-15.md")));
+        if (notes.open(QIODevice::WriteOnly))
+            notes.write("# notes");
+        QTimer::singleShot(300, &window, [&] {
+            auto *chat = window.findChild<ChatView *>();
+            if (!chat)
+                return;
+            MessageInputView *input = chat->messageInput();
+            input->editor()->setFocus();
+            if (composerMode == QStringLiteral("mention")) {
+                input->addAttachment(files.filePath(QStringLiteral("スクリーンショット.png")));
+                input->addAttachment(files.filePath(QStringLiteral("議事録_2026-01-15.md")));
+                input->setText(QStringLiteral("修正版を確認してください "));
+                QTest::keyClicks(input->editor(), QStringLiteral("@"));
+            } else {
+                QTest::keyClicks(input->editor(), QStringLiteral("/"));
+                QTest::keyClick(input->editor(), Qt::Key_Down);
+            }
+        });
+    }
     const int result = app.exec();
     engine.waitForIdle();
     return result;

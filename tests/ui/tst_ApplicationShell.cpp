@@ -2,10 +2,15 @@
 #include "app/AppViewModel.h"
 #include "app/ColloquinApplication.h"
 #include "app/SettingsNotifier.h"
+#include "app/TutorialTargetRegistry.h"
 #include "storage/DatabaseManager.h"
+#include "storage/SQLiteDatabase.h"
 #include "storage/SettingsRepository.h"
 #include "support/TempAppEnvironment.h"
+#include "ui/chat/ChatView.h"
+#include "ui/chat/MessageInputView.h"
 #include "ui/common/ThemeManager.h"
+#include "ui/panels/MemoryPanelView.h"
 #include "ui/shell/ApplicationShell.h"
 #include "ui/shell/MainWindow.h"
 
@@ -35,6 +40,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&shell.window()));
         QCOMPARE(shell.window().windowTitle(), QStringLiteral("Colloquin.AI"));
         QCOMPARE(shell.theme().scheme(), ThemeScheme::Dark); // the seeded "dark"
+        // The memory mode (no segment selects it) shows the memory panel.
+        m_app.appViewModel().setRightPanelMode(AppViewModel::RightPanelMode::Memory);
+        QVERIFY(qobject_cast<MemoryPanelView *>(shell.window().rightPanelPage()));
+        QVERIFY(shell.window().rightPanelPage()->isVisible());
 
         m_app.storage().settings().set(QStringLiteral("ui.theme"), QStringLiteral("light"));
         QCOMPARE(shell.theme().scheme(), ThemeScheme::Dark); // nothing until the change is reported
@@ -59,6 +68,21 @@ private Q_SLOTS:
             QTest::qWait(10);
         QCOMPARE(second.get(), SingleInstance::Outcome::HandedOver);
         QTRY_VERIFY(shell.window().isVisible());
+    }
+
+    // Runs after the first test, which opened the storage.
+    void theChatInputIsTheTutorialsMessageInput()
+    {
+        m_app.storage().db().execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES (?, ?)"),
+            {SQLiteValue::text(QStringLiteral("S1")), SQLiteValue::text(QStringLiteral("相談"))});
+        m_app.appViewModel().reloadSessions();
+        ApplicationShell shell(m_app);
+        shell.show();
+        m_app.appViewModel().setSelectedSessionId(QStringLiteral("S1"));
+        ChatView *chat = nullptr;
+        QTRY_VERIFY((chat = shell.window().findChild<ChatView *>()));
+        QCOMPARE(m_app.services().tutorialTargets().target(TutorialTarget::MessageInput),
+            chat->messageInput()->inputRow());
     }
 
 private:

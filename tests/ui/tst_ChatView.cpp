@@ -1,13 +1,16 @@
 #include "app/AppViewModel.h"
 #include "app/ChatFixture.h"
+#include "ui/chat/AttachmentChipStrip.h"
 #include "ui/chat/ChatView.h"
 #include "ui/chat/MessageBubbleView.h"
+#include "ui/chat/MessageInputView.h"
 #include "ui/chat/MessageListView.h"
 #include "ui/chat/ThinkingBubbleView.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -160,6 +163,44 @@ private Q_SLOTS:
         QVERIFY(composer->toPlainText().isEmpty());
         QTRY_COMPARE(f.engine.userMessageCalls().size(), 1);
         QCOMPARE(f.engine.userMessageCalls()[0].content, QStringLiteral("first\nsecond"));
+        f.engine.waitForIdle();
+    }
+
+    void sendingTakesTheAttachmentsAtOnceAndStopReachesTheEngine()
+    {
+        ChatFixture f;
+        const auto [critic, session] = oneAgentSession(f, 3);
+        ChatScreen screen(f, session);
+        ChatView &view = screen.view;
+        QTRY_COMPARE(view.chat().messages().size(), 3);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("仕様.txt"));
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("spec");
+        }
+
+        // An attachment without text is sent by the button; text and chips go at once.
+        MessageInputView *input = view.messageInput();
+        input->addAttachment(file);
+        QCOMPARE(input->attachmentStrip()->chipCount(), 1);
+        using Step = FakeChatEngine::Step;
+        f.engine.scriptUserMessage({Step::reportUser(), Step::hold()});
+        QTest::mouseClick(view.sendButton(), Qt::LeftButton);
+        QVERIFY(view.chat().pendingAttachments().isEmpty());
+        QCOMPARE(input->attachmentStrip()->chipCount(), 0);
+        QTRY_COMPARE(f.engine.userMessageCalls().size(), 1);
+        QCOMPARE(f.engine.userMessageCalls()[0].content, QString());
+        QCOMPARE(f.engine.userMessageCalls()[0].attachmentPaths.size(), 1);
+
+        // While the reply is on its way the stop button stops the session's runs.
+        QVERIFY(input->stopButton()->isVisible() && !view.sendButton()->isVisible());
+        QTest::mouseClick(input->stopButton(), Qt::LeftButton);
+        QCOMPARE(f.engine.stopCalls().value(0), std::optional<QString>(session.id + QLatin1Char('-')));
+        QVERIFY(!view.chat().isLoading());
+        QVERIFY(view.sendButton()->isVisible());
+        f.engine.release();
         f.engine.waitForIdle();
     }
 

@@ -38,19 +38,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         const QStringList names {"archivebox", "arrow.clockwise",
-            "arrow.trianglehead.counterclockwise.rotate.90", "arrow.up.circle.fill", "brain",
-            "bubble.left.and.bubble.right", "checkmark.circle.fill", "chevron.down",
+            "arrow.trianglehead.counterclockwise.rotate.90", "arrow.up.circle.fill", "arrow.uturn.backward",
+            "brain", "bubble.left.and.bubble.right", "checkmark.circle.fill", "chevron.down",
             "chevron.left.forwardslash.chevron.right", "chevron.up", "crown", "crown.fill", "doc", "doc.fill",
             "doc.on.doc", "doc.richtext", "doc.text", "exclamationmark.triangle.fill", "face.smiling", "film",
-            "folder", "gearshape", "hammer", "info.circle.fill", "magnifyingglass", "moon.zzz.fill", "pencil",
-            "person.badge.minus", "photo", "plus.circle", "speaker.slash", "speaker.slash.fill",
-            "speaker.wave.2", "square.and.arrow.up", "stop.circle.fill", "terminal", "trash",
-            "xmark.circle.fill"};
+            "folder", "folder.fill", "gearshape", "hammer", "info.circle.fill", "magnifyingglass",
+            "moon.zzz.fill", "paperclip", "pencil", "person.badge.minus", "photo", "plus.circle",
+            "questionmark.circle", "speaker.slash", "speaker.slash.fill", "speaker.wave.2",
+            "square.and.arrow.up", "stop.circle.fill", "terminal", "trash", "xmark.circle.fill"};
         for (const QString &name : names)
             QTest::newRow(qPrintable(name)) << name;
         for (const SessionPurpose &purpose : SessionPurpose::allCases())
             QTest::newRow(qPrintable("purpose " + purpose.rawValue())) << purpose.icon();
-        for (const char *name : {"play.fill", "person.crop.rectangle.stack", "questionmark.circle", "cloud"})
+        for (const char *name : {"play.fill", "person.crop.rectangle.stack", "cloud"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void everySymbolTheScreensNameIsDrawn()

@@ -9,6 +9,8 @@
 #include "ui/sessions/SessionListView.h"
 #include "ui/sessions/SessionListViewModel.h"
 #include "ui/sessions/SessionRowView.h"
+#include "ui/sessions/SessionSettingsSheet.h"
+#include "ui/sessions/SessionSettingsViewModel.h"
 
 #include <QAction>
 #include <QLabel>
@@ -145,6 +147,16 @@ private Q_SLOTS:
         QCOMPARE(entries, (QStringList {"Edit", "Settings", "-", "Delete"}));
         for (QAction *action : menu->actions())
             QVERIFY(action->isSeparator() || !action->icon().isNull());
+
+        // "Settings" opens the session's settings sheet over the window.
+        menu->findChild<QAction *>(QStringLiteral("settings"))->trigger();
+        auto *sheet = openDialog<SessionSettingsSheet>(QStringLiteral("sessionSettingsSheet"));
+        QVERIFY(sheet);
+        QCOMPARE(sheet->sessionId(), QStringLiteral("S1"));
+        QCOMPARE(sheet->viewModel().sessionId(), QStringLiteral("S1"));
+        QCOMPARE(sheet->parentWidget(), &f.window);
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        sheet->close();
         delete menu;
     }
 

@@ -89,8 +89,9 @@ AvatarPickerSheet::AvatarPickerSheet(AgentAvatar avatar, QWidget *parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new QWidget(scroll);
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(kPadding, kPadding + 8, kPadding, kPadding);
-    column->setSpacing(16);
+    // Tighter than the standard padding so that the upload button shows without scrolling.
+    column->setContentsMargins(kPadding, 8, kPadding, 8);
+    column->setSpacing(12);
 
     m_current = new AvatarView(m_avatar, kCurrentSize, body);
     m_current->setObjectName(QStringLiteral("currentAvatar"));
@@ -99,7 +100,7 @@ AvatarPickerSheet::AvatarPickerSheet(AgentAvatar avatar, QWidget *parent)
     auto *grid = new QWidget(body);
     grid->setObjectName(QStringLiteral("presetGrid"));
     const QColor blue = ThemeColors::current(ColorToken::Blue);
-    grid->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 8px; padding: 4px;"
+    grid->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 8px; padding: 4px 0px;"
                                        " background: transparent; color: %1; }"
                                        " QToolButton:checked { background: %2; }")
                             .arg(ThemeColors::current(ColorToken::SecondaryText).name(), rgba(blue, 0.2)));

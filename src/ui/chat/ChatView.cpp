@@ -4,13 +4,16 @@
 #include "app/ChatViewModel.h"
 #include "common/Detach.h"
 #include "common/Logging.h"
+#include "connectors/SandboxManager.h"
 #include "storage/DatabaseManager.h"
+#include "ui/chat/ComposerTextEdit.h"
+#include "ui/chat/MessageInputView.h"
 #include "ui/chat/MessageListView.h"
 #include "ui/common/Icons.h"
 
+#include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -81,36 +84,23 @@ ChatView::ChatView(ChatServices services, AppViewModel &app, const Session &sess
     column->addWidget(m_list, 1);
     column->addWidget(divider(this));
 
-    auto *composerRow = new QWidget(this);
-    auto *composerLayout = new QHBoxLayout(composerRow);
-    composerLayout->setContentsMargins(12, 8, 12, 8);
-    composerLayout->setSpacing(8);
-    m_composer = new QPlainTextEdit(composerRow);
-    m_composer->setObjectName(QStringLiteral("composer"));
-    m_composer->setPlaceholderText(tr("Message"));
-    m_composer->setTabChangesFocus(true);
-    const int line = m_composer->fontMetrics().lineSpacing();
-    m_composer->setFixedHeight(2 * line + 16);
-    m_composer->installEventFilter(this);
-    m_send = new QToolButton(composerRow);
-    m_send->setObjectName(QStringLiteral("sendButton"));
-    m_send->setAutoRaise(true);
-    m_send->setIcon(Icons::icon(QStringLiteral("arrow.up.circle.fill"), ColorToken::Accent));
-    m_send->setIconSize(QSize(24, 24));
-    m_send->setToolTip(tr("Send"));
-    composerLayout->addWidget(m_composer, 1);
-    composerLayout->addWidget(m_send, 0, Qt::AlignBottom);
-    column->addWidget(composerRow);
+    ComposerEnvironment composerEnvironment;
+    composerEnvironment.storage = environment.storage;
+    composerEnvironment.workspaceRoot = SandboxManager::shared().baseDir();
+    composerEnvironment.homePath = QDir::homePath();
+    m_input = new MessageInputView(*m_chat, composerEnvironment, this);
+    m_composer = m_input->editor();
+    m_send = m_input->sendButton();
+    column->addWidget(m_input);
 
-    connect(m_composer, &QPlainTextEdit::textChanged, this, &ChatView::updateSendButton);
-    connect(m_send, &QToolButton::clicked, this, &ChatView::send);
+    connect(m_input, &MessageInputView::sendRequested, this, &ChatView::send);
+    connect(m_input, &MessageInputView::cancelRequested, this, &ChatView::stop);
     // A finished load may have changed a session's title or last activity.
     connect(m_chat.get(), &ChatViewModel::isLoadingChanged, this, [this] {
         if (!m_chat->isLoading())
             m_app.reloadSessions();
     });
 
-    updateSendButton();
     showSession(m_session);
 }
 
@@ -119,6 +109,8 @@ ChatView::~ChatView()
     // The list reads the view model: it goes first, and nothing here hears the view model's end.
     delete m_list;
     m_list = nullptr;
+    delete m_input;
+    m_input = nullptr;
     m_chat->disconnect(this);
 }
 
@@ -128,10 +120,12 @@ void ChatView::setSession(const Session &session)
         m_session = session;
         m_title->setText(session.title);
         m_list->setSession(session);
+        m_input->setSession(session);
         return;
     }
-    m_drafts.insert(m_session.id, m_composer->toPlainText());
-    m_composer->setPlainText(m_drafts.value(session.id));
+    m_drafts.insert(m_session.id, m_input->text());
+    m_input->setSession(session);
+    m_input->setText(m_drafts.value(session.id));
     showSession(session);
 }
 
@@ -140,6 +134,7 @@ void ChatView::showSession(const Session &session)
     m_session = session;
     m_title->setText(session.title);
     m_list->setSession(session);
+    m_input->setSession(session);
     m_chat->loadMessages(session.id);
     m_debugMode = readDebugMode(&m_app.storage());
     m_list->setDebugMode(m_debugMode);
@@ -148,31 +143,14 @@ void ChatView::showSession(const Session &session)
 
 void ChatView::send()
 {
-    const QString text = m_composer->toPlainText();
-    if (text.trimmed().isEmpty())
-        return;
+    const QString text = m_input->text();
     const QList<PendingAttachment> attachments = m_chat->pendingAttachments();
-    m_composer->clear();
+    m_input->setText(QString());
     m_chat->setPendingAttachments({});
     detach(m_chat->sendMessage(text, m_session, attachments), lcChatView(), QStringLiteral("send"));
 }
 
-void ChatView::updateSendButton()
+void ChatView::stop()
 {
-    m_send->setEnabled(!m_composer->toPlainText().trimmed().isEmpty());
-}
-
-bool ChatView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_composer && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            if (key->modifiers() & Qt::ShiftModifier)
-                m_composer->insertPlainText(QStringLiteral("\n"));
-            else
-                send();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    m_chat->stopSessionAgents();
 }

@@ -10,6 +10,7 @@
 
 class AppViewModel;
 class ChatViewModel;
+class MessageInputView;
 class MessageListView;
 class QLabel;
 class QPlainTextEdit;
@@ -33,21 +34,21 @@ public:
     const Session &session() const { return m_session; }
     ChatViewModel &chat() const { return *m_chat; }
     MessageListView *messageList() const { return m_list; }
+    MessageInputView *messageInput() const { return m_input; }
     QPlainTextEdit *composer() const { return m_composer; }
     QToolButton *sendButton() const { return m_send; }
     QLabel *titleLabel() const { return m_title; }
     bool isDebugMode() const { return m_debugMode; }
 
-    // The composer's text goes to the view model with the pending attachments; blank text does
-    // nothing.
+    // The composer's text and the pending attachments go to the view model; both are emptied at
+    // once, before the message is stored. Blank text without attachments is the view model's to
+    // drop.
     void send();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    // Stops the session's running agents.
+    void stop();
 
 private:
     void showSession(const Session &session);
-    void updateSendButton();
 
     std::unique_ptr<ChatViewModel> m_chat;
     AppViewModel &m_app;
@@ -56,6 +57,7 @@ private:
     QHash<QString, QString> m_drafts;
     QLabel *m_title = nullptr;
     MessageListView *m_list = nullptr;
-    QPlainTextEdit *m_composer = nullptr;
+    MessageInputView *m_input = nullptr;
+    QPlainTextEdit *m_composer = nullptr; // the composer's text field
     QToolButton *m_send = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "ui/common/ThemeColors.h"
 #include "ui/sessions/SessionEditSheet.h"
 #include "ui/sessions/SessionListViewModel.h"
+#include "ui/sessions/SessionSettingsSheet.h"
 
 #include <QAction>
 #include <QEvent>
@@ -94,8 +95,7 @@ QMenu *SessionRowView::buildMenu()
     connect(edit, &QAction::triggered, this, [this] { editSession(); });
     QAction *settings = menu->addAction(Icons::icon(QStringLiteral("gearshape")), tr("Settings"));
     settings->setObjectName(QStringLiteral("settings"));
-    // The session settings sheet is not built yet; the entry stays in place, inert.
-    settings->setEnabled(false);
+    connect(settings, &QAction::triggered, this, [this] { openSettings(); });
     menu->addSeparator();
     QAction *remove = menu->addAction(Icons::icon(QStringLiteral("trash"), ColorToken::Red), tr("Delete"));
     remove->setObjectName(QStringLiteral("delete"));
@@ -121,6 +121,11 @@ SessionEditSheet *SessionRowView::editSession()
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
     return sheet;
+}
+
+SessionSettingsSheet *SessionRowView::openSettings()
+{
+    return SessionSettingsSheet::present(m_session.id, m_app.storage(), window());
 }
 
 QMessageBox *SessionRowView::confirmDelete()

@@ -11,6 +11,7 @@ class QMenu;
 class QMessageBox;
 class SessionEditSheet;
 class SessionListViewModel;
+class SessionSettingsSheet;
 
 // One compact row of the sidebar's session list: title, purpose and member count. A double
 // click opens the edit sheet; the context menu edits, opens the settings sheet or deletes after
@@ -34,6 +35,7 @@ public:
     QMenu *buildMenu();
     // The actions of the menu.
     SessionEditSheet *editSession();
+    SessionSettingsSheet *openSettings();
     QMessageBox *confirmDelete();
 
 protected:

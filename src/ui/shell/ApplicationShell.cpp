@@ -9,8 +9,10 @@
 #include "storage/DatabaseManager.h"
 #include "ui/agents/AgentPanelView.h"
 #include "ui/chat/ChatView.h"
+#include "ui/chat/MessageInputView.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeManager.h"
+#include "ui/panels/MemoryPanelView.h"
 #include "ui/sessions/SessionListView.h"
 #include "ui/sessions/SessionListViewModel.h"
 #include "ui/shell/MainWindow.h"
@@ -32,7 +34,9 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
     // The chat column: one chat screen while a session is selected, re-targeted on later selections.
     if (!hooks.chatScreen) {
         hooks.chatScreen = [&app, &appViewModel](QWidget *parent, const Session &session) -> QWidget * {
-            return new ChatView(app.services().chatServices(), appViewModel, session, parent);
+            auto *chat = new ChatView(app.services().chatServices(), appViewModel, session, parent);
+            chat->messageInput()->registerTutorialTarget(app.services().tutorialTargets());
+            return chat;
         };
         hooks.showSession = [](QWidget *screen, const Session &session) {
             if (auto *chat = qobject_cast<ChatView *>(screen))
@@ -50,6 +54,11 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
             model->setParent(view);
             // The creation wizard is not built yet: the button opens nothing for now.
             return view;
+        };
+    }
+    if (!hooks.memoryPanel) {
+        hooks.memoryPanel = [&app, &appViewModel](QWidget *parent) -> QWidget * {
+            return new MemoryPanelView(appViewModel, app.storage(), parent);
         };
     }
     m_window = std::make_unique<MainWindow>(

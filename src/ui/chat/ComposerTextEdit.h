@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPlainTextEdit>
+
+class QMimeData;
+
+// The composer's text field. Every paste path (keyboard, context menu, middle click) goes
+// through insertFromMimeData: image data becomes `imagePasted` (PNG bytes), anything else is
+// pasted as plain text. Drops of files or images are handed on as `attachmentsDropped`; other
+// drops (text) edit the field as usual. It also tells whether an input-method composition is
+// open, so the composer can leave the keys to the input method meanwhile.
+class ComposerTextEdit : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit ComposerTextEdit(QWidget *parent = nullptr);
+
+    // A composition (preedit) of the input method is open.
+    bool isComposing() const { return !m_preedit.isEmpty(); }
+    const QString &preeditText() const { return m_preedit; }
+    // Ends an open composition by committing its text: through the input method, or, when
+    // none takes it, by inserting the shown composition as typed text.
+    void commitComposition();
+
+    // Whether the data of a drop is the composer's to attach (local files or an image).
+    static bool holdsAttachments(const QMimeData *data);
+    // Whether the data offers an image in some format (not yet decoded).
+    static bool holdsImageData(const QMimeData *data);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    void imagePasted(const QByteArray &png);
+    void attachmentsDropped(const QMimeData *data);
+
+protected:
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    // Height for `lines` lines of text with the frame and document margins.
+    int heightForLines(int lines) const;
+    void updateHeight();
+
+    QString m_preedit;
+};
