@@ -12,6 +12,7 @@
 #include "ui/agents/AgentEditorSheet.h"
 #include "ui/agents/AgentListViewModel.h"
 #include "ui/agents/AgentOptionsView.h"
+#include "ui/agents/AvatarFiles.h"
 #include "ui/agents/AvatarImageEditorSheet.h"
 #include "ui/agents/AvatarPickerSheet.h"
 #include "ui/agents/AvatarView.h"
@@ -27,8 +28,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoro/QCoroTimer>
+#include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -140,6 +144,7 @@ class TestAgentEditorSheet : public QObject
     QTemporaryDir m_tools;
     std::unique_ptr<AgentListViewModel> m_list;
     AgentEditorViewModel::ModelFetcher m_fetcher;
+    AgentEditorViewModel::AvatarImporter m_importer;
     int m_appReloads = 0;
 
     std::unique_ptr<AgentEditorSheet> makeSheet(std::optional<Agent> editing)
@@ -157,6 +162,7 @@ class TestAgentEditorSheet : public QObject
         AgentEditorSheet::Dependencies dependencies;
         dependencies.test = std::make_shared<AgentConnectionTest>(services, std::chrono::seconds(20));
         dependencies.fetchModels = m_fetcher;
+        dependencies.importAvatar = m_importer;
         dependencies.reloadApp = [this] { ++m_appReloads; };
         auto sheet = std::make_unique<AgentEditorSheet>(*m_list, std::move(editing), std::move(dependencies));
         sheet->open();
@@ -193,6 +199,7 @@ private Q_SLOTS:
         m_sender.steps.clear();
         m_sender.calls = 0;
         m_fetcher = {};
+        m_importer = {};
         m_appReloads = 0;
     }
     void cleanup()
@@ -686,6 +693,48 @@ private Q_SLOTS:
         gone->switchToImageEditor();
         gone.reset();
         QTest::qWait(AgentEditorSheet::kHandOverMs + 100);
+    }
+
+    void uploadedImageBecomesTheAvatarOrWarns()
+    {
+        m_importer = [](QString path) { return AvatarFiles::importCustomImageAsync(path); };
+        QTemporaryDir files;
+        const QString picture = files.filePath(QStringLiteral("face.png"));
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(picture));
+        const QString fake = files.filePath(QStringLiteral("fake.png"));
+        QFile text(fake);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not an image");
+        text.close();
+
+        auto sheet = makeSheet(std::nullopt);
+        AgentEditorViewModel &model = sheet->editorViewModel();
+        const auto choose = [&](const QString &path) {
+            QTest::mouseClick(named<QAbstractButton>(sheet->form(), "uploadAvatarButton"), Qt::LeftButton);
+            auto *dialog = sheet->findChild<QFileDialog *>(QStringLiteral("avatarFileDialog"));
+            QVERIFY(dialog && dialog->isVisible());
+            QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+            QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+            dialog->selectFile(path);
+            static_cast<QDialog *>(dialog)->accept();
+        };
+        choose(fake);
+        QTRY_VERIFY(sheet->findChild<QMessageBox *>(QStringLiteral("avatarWarning")));
+        QVERIFY(sheet->findChild<QMessageBox *>(QStringLiteral("avatarWarning"))
+                    ->text()
+                    .startsWith(QStringLiteral("画像を読み込めませんでした")));
+        QCOMPARE(model.avatar(), AgentAvatar());
+        sheet->findChild<QMessageBox *>(QStringLiteral("avatarWarning"))->close();
+
+        choose(picture);
+        QTRY_VERIFY(model.avatar().isCustom());
+        QVERIFY(QFile::exists(AvatarFiles::customImagePath(model.avatar().source().value)));
+        QCOMPARE(named<AvatarView>(sheet->form(), "avatarPreview")->avatar(), model.avatar());
+        for (QAbstractButton *cell :
+            sheet->form()->findChildren<QAbstractButton *>(QStringLiteral("avatarCell")))
+            QVERIFY(!cell->isChecked());
     }
 
     void avatarCellsFollowTheAvatar()
