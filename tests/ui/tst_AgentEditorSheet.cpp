@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoro/QCoroTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
@@ -535,6 +536,30 @@ private Q_SLOTS:
         second.reset();
         QTest::qWait(400);
         QVERIFY(!readAgent(agent.id)->webSearchEnabled);
+    }
+
+    void closingStopsARunningCommandLineTest()
+    {
+        const QString path = m_tools.filePath(QStringLiteral("codex-tool"));
+        QFile tool(path);
+        QVERIFY(tool.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        tool.write("#!/bin/sh\nexec sleep 30\n");
+        tool.close();
+        QVERIFY(
+            tool.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        Connector codex = cliConnector(QStringLiteral("codex"));
+        codex.path = path;
+        m_storage->manager().connectors().upsert(codex);
+        const Agent agent = storedAgent(QStringLiteral("codex"));
+        auto sheet = makeSheet(agent);
+        sheet->editorViewModel().setShowIntermediateMessages(true);
+        QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!m_processes->runningIds().isEmpty());
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(m_processes->runningIds().isEmpty());
+        QTest::qWait(100);
+        QVERIFY(!readAgent(agent.id)->showIntermediateMessages);
+        QCOMPARE(m_appReloads, 0);
     }
 
     void editSaveNeedsANameAndReturnFollowsTheButton()
