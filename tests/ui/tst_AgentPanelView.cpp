@@ -1,10 +1,12 @@
 #include "app/TutorialTargetRegistry.h"
 #include "connectors/ProcessManager.h"
+#include "runner/AgentConnectionTest.h"
 #include "runner/AgentTurnRunner.h"
 #include "storage/ConnectorRepository.h"
 #include "storage/SQLiteDatabase.h"
 #include "support/StorageFixture.h"
 #include "ui/agents/AgentCardView.h"
+#include "ui/agents/AgentEditorSheet.h"
 #include "ui/agents/AgentListViewModel.h"
 #include "ui/agents/AgentPanelView.h"
 #include "ui/agents/AvatarView.h"
@@ -242,6 +244,54 @@ private Q_SLOTS:
         QVERIFY(!panel->selectedAgentId());
         QCOMPARE(m_appReloads, 1);
         QVERIFY(!m_storage->db().queryFirst(QStringLiteral("SELECT id FROM agents WHERE id = 'A1'")));
+    }
+
+    void editAndAddOpenTheEditorOnceItCanOpen()
+    {
+        m_storage->addAgent(
+            QStringLiteral("A1"), QStringLiteral("さくら"), QStringLiteral("2026-01-01T00:00:00Z"));
+        auto panel = makePanel();
+        panel->show();
+        QVERIFY(panel->addButton()->isHidden());
+        panel->setEditorDependencies([this] {
+            AgentConnectionTest::Services services;
+            services.connectors = &m_storage->manager().connectors();
+            AgentEditorSheet::Dependencies dependencies;
+            dependencies.test = std::make_shared<AgentConnectionTest>(services);
+            return dependencies;
+        });
+        std::unique_ptr<QMenu> menu(panel->buildMenu(m_model->agents().first(), nullptr));
+        QCOMPARE(actionTexts(menu.get()),
+            (QStringList {
+                QStringLiteral("Edit"), "-", QStringLiteral("全てのセッションで休止"), "-", "Delete"}));
+        menu->findChild<QAction *>(QStringLiteral("editAction"))->trigger();
+        QPointer<AgentEditorSheet> sheet = panel->editor();
+        QVERIFY(sheet && sheet->isVisible());
+        QVERIFY(m_model->showingAgentEditor());
+        QCOMPARE(sheet->titleLabel()->text(), QStringLiteral("Edit Agent"));
+        QCOMPARE(sheet->editorViewModel().editingId(), QStringLiteral("A1"));
+        sheet->reject();
+        QVERIFY(!m_model->showingAgentEditor());
+        QTRY_VERIFY(!sheet);
+
+        // A double click on the row opens it too.
+        QWidget *card = panel->agentList()->itemWidget(panel->agentList()->item(0));
+        QTest::mouseDClick(card, Qt::LeftButton, {}, QPoint(20, 10));
+        QTRY_VERIFY(panel->editor());
+        QCOMPARE(panel->editor()->editorViewModel().editingId(), QStringLiteral("A1"));
+        panel->editor()->reject();
+        QTRY_VERIFY(!panel->editor());
+
+        // The add button belongs to the agents tab and opens the new-agent layout.
+        panel->selectTab(AgentPanelView::Tab::connectors);
+        QVERIFY(panel->addButton()->isHidden());
+        panel->selectTab(AgentPanelView::Tab::agents);
+        QVERIFY(!panel->addButton()->isHidden());
+        QTest::mouseClick(panel->addButton(), Qt::LeftButton);
+        QVERIFY(panel->editor());
+        QCOMPARE(panel->editor()->titleLabel()->text(), QStringLiteral("New Agent"));
+        QVERIFY(!panel->editor()->editorViewModel().isEditing());
+        panel->editor()->reject();
     }
 
     void connectorsTabListsCardsOrOffersDetection()

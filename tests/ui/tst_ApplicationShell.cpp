@@ -7,6 +7,7 @@
 #include "storage/SQLiteDatabase.h"
 #include "storage/SettingsRepository.h"
 #include "support/TempAppEnvironment.h"
+#include "ui/agents/AgentEditorSheet.h"
 #include "ui/chat/ChatHeaderView.h"
 #include "ui/chat/ChatView.h"
 #include "ui/chat/MessageInputView.h"
@@ -19,6 +20,7 @@
 #include "ui/shell/ApplicationShell.h"
 #include "ui/shell/MainWindow.h"
 
+#include <QAbstractButton>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -135,6 +137,29 @@ private Q_SLOTS:
         QVERIFY(shell.window().chatScreen()->isVisible());
         QVERIFY(list->row(*selected));
         QTRY_VERIFY(!shell.window().findChild<SessionCreationWizardView *>());
+    }
+
+    // Runs after the first test. The sidebar's add button opens the agent editor over the
+    // application's own services: its connection test reports the missing connector.
+    void theSidebarOpensTheAgentEditorOverTheAppServices()
+    {
+        ApplicationShell shell(m_app);
+        shell.show();
+        auto *add = qobject_cast<QAbstractButton *>(
+            m_app.services().tutorialTargets().target(TutorialTarget::AddAgent));
+        QVERIFY(add);
+        QTRY_VERIFY(add->isVisible());
+        add->click();
+        AgentEditorSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = shell.window().findChild<AgentEditorSheet *>()));
+        QVERIFY(sheet->isVisible());
+        sheet->editorViewModel().setConnector(QStringLiteral("no-such-tool"));
+        auto *test = sheet->findChild<QAbstractButton *>(QStringLiteral("testButton"));
+        test->click();
+        QTRY_VERIFY(sheet->editorViewModel().testResult().has_value());
+        QCOMPARE(sheet->editorViewModel().testResult()->error,
+            QStringLiteral("コネクタ 'no-such-tool' が見つかりません"));
+        sheet->reject();
     }
 
 private:

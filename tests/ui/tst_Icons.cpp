@@ -57,6 +57,8 @@ private Q_SLOTS:
         QTest::newRow("chevron.right") << QStringLiteral("chevron.right");
         for (const SessionPurpose &purpose : SessionPurpose::allCases())
             QTest::newRow(qPrintable("purpose " + purpose.rawValue())) << purpose.icon();
+        for (const char *name : {"play.fill", "person.crop.rectangle.stack", "cloud"})
+            QTest::newRow(name) << QString::fromLatin1(name);
     }
     void everySymbolTheScreensNameIsDrawn()
     {

@@ -8,10 +8,16 @@
 #include "common/Detach.h"
 #include "connectors/CLIDetector.h"
 #include "connectors/ProcessManager.h"
+#include "connectors/SandboxManager.h"
+#include "runner/APIMessageSender.h"
+#include "runner/AgentConnectionTest.h"
 #include "runner/AgentRunner.h"
+#include "storage/DatabaseManager.h"
 #include "ui/agents/AgentCardView.h"
 #include "ui/agents/AgentListViewModel.h"
+#include "ui/agents/AvatarFiles.h"
 #include "ui/agents/ConnectorCardView.h"
+#include "ui/common/DoubleClickFilter.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeColors.h"
 
@@ -89,9 +95,14 @@ AgentPanelView::AgentPanelView(AgentListViewModel &model, TutorialTargetRegistry
     add->setIcon(Icons::icon(QStringLiteral("plus.circle")));
     add->setAutoRaise(true);
     add->setToolTip(tr("エージェントを追加"));
-    // The editor's new-agent layout and the connector set-up sheet are not part of the
-    // application yet: the button stays hidden until one of them can open.
+    // On the agents tab it opens the editor's new-agent layout (once the panel has the editor's
+    // services); the connector set-up it opens on the connectors tab is not part of the
+    // application yet, so there it stays hidden.
     add->setVisible(false);
+    connect(add, &QToolButton::clicked, this, [this] {
+        if (m_tab == Tab::agents)
+            openEditor(std::nullopt);
+    });
     m_add = add;
     header->addWidget(add);
     column->addLayout(header);
@@ -176,6 +187,10 @@ AgentPanelView::AgentPanelView(AgentListViewModel &model, TutorialTargetRegistry
     }
 
     connect(&m_model, &AgentListViewModel::agentsChanged, this, &AgentPanelView::rebuildAgents);
+    connect(&m_model, &AgentListViewModel::showingAgentEditorChanged, this, [this] {
+        if (m_model.showingAgentEditor() && !m_editor)
+            openEditor(m_model.editingAgent());
+    });
     connect(&m_model, &AgentListViewModel::connectorsChanged, this, &AgentPanelView::rebuildConnectors);
     selectTab(Tab::agents);
     rebuildAgents();
@@ -201,6 +216,29 @@ QWidget *AgentPanelView::create(ColloquinApplication &app, QWidget *parent)
     auto *panel = new AgentPanelView(
         *model, &app.services().tutorialTargets(), [&appViewModel] { appViewModel.reloadAgents(); }, parent);
     model->setParent(panel);
+    // The editor's connection test sends through its own API sender, kept alive by every test
+    // made with it (a test may still run when the sheet or the panel is gone).
+    auto sender = std::make_shared<APIMessageSender>(app.services().apiDependencies());
+    DatabaseManager &storage = app.storage();
+    const APIMessageConnector::Dependencies api = app.services().apiDependencies();
+    panel->setEditorDependencies([sender, &storage, api, &appViewModel] {
+        AgentConnectionTest::Services services;
+        services.connectors = &storage.connectors();
+        services.launcher = &ProcessManager::shared();
+        services.sender = sender.get();
+        services.sandbox = &SandboxManager::shared();
+        AgentEditorSheet::Dependencies dependencies;
+        dependencies.test = std::shared_ptr<AgentConnectionTest>(
+            new AgentConnectionTest(services), [sender](AgentConnectionTest *test) { delete test; });
+        dependencies.fetchModels
+            = [api](Connector connector) { return AgentEditorViewModel::fetchWithAPI(connector, api); };
+        dependencies.importAvatar = [](QString path) { return AvatarFiles::importCustomImageAsync(path); };
+        dependencies.reloadApp = [&appViewModel] {
+            appViewModel.reloadAgents();
+            appViewModel.reloadSessions();
+        };
+        return dependencies;
+    });
     // Agents added or removed elsewhere: the panel's list follows the app-wide count.
     auto count = std::make_shared<qsizetype>(appViewModel.agents().size());
     connect(&appViewModel, &AppViewModel::agentsChanged, model, [model, count, &appViewModel] {
@@ -236,6 +274,27 @@ void AgentPanelView::selectTab(Tab tab)
         button->setPalette(palette);
     }
     m_stack->setCurrentIndex(tab == Tab::agents ? 0 : 1);
+    m_add->setVisible(tab == Tab::agents && m_editorDependencies);
+}
+
+void AgentPanelView::setEditorDependencies(EditorDependencies dependencies)
+{
+    m_editorDependencies = std::move(dependencies);
+    selectTab(m_tab);
+    rebuildAgents();
+}
+
+void AgentPanelView::openEditor(const std::optional<Agent> &agent)
+{
+    if (m_editor || !m_editorDependencies)
+        return;
+    auto *sheet = new AgentEditorSheet(m_model, agent, m_editorDependencies(), window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_editor = sheet;
+    // The list model's flag follows the sheet: set while it is open, cleared when it closes.
+    m_model.setShowingAgentEditor(true);
+    connect(sheet, &QDialog::finished, this, [this] { m_model.setShowingAgentEditor(false); });
+    sheet->open();
 }
 
 QAbstractButton *AgentPanelView::tabButton(Tab tab) const
@@ -262,6 +321,8 @@ void AgentPanelView::rebuildAgents()
         card->setContentsMargins(8, 0, 8, 0);
         item->setSizeHint(card->sizeHint());
         m_agentList->setItemWidget(item, card);
+        if (m_editorDependencies)
+            new DoubleClickFilter(card, [this, agent] { m_model.editAgent(agent); });
         if (selected == agent.id)
             item->setSelected(true);
     }
@@ -293,7 +354,12 @@ void AgentPanelView::rebuildConnectors()
 QMenu *AgentPanelView::buildMenu(const Agent &agent, QWidget *parent)
 {
     auto *menu = new QMenu(parent);
-    // "Edit" waits for the agent editor sheet; until it lands the menu starts at the vacation item.
+    if (m_editorDependencies) {
+        QAction *edit = menu->addAction(Icons::icon(QStringLiteral("pencil")), tr("Edit"));
+        edit->setObjectName(QStringLiteral("editAction"));
+        connect(edit, &QAction::triggered, this, [this, agent] { m_model.editAgent(agent); });
+        menu->addSeparator();
+    }
     QAction *vacation = agent.isOnVacation
         ? menu->addAction(Icons::icon(QStringLiteral("sun.max")), tr("休止を解除"))
         : menu->addAction(Icons::icon(QStringLiteral("moon.zzz")), tr("全てのセッションで休止"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Agent.h"
+#include "ui/agents/AgentEditorSheet.h"
 
 #include <QCoro/QCoroTask>
 #include <QMessageBox>
@@ -55,6 +56,15 @@ public:
     QWidget *content() const { return m_stack; }
     std::optional<QString> selectedAgentId() const;
 
+    // What each editor sheet needs; until it is set the panel offers no editing ("Edit", the
+    // rows' double click and the add button stay off).
+    using EditorDependencies = std::function<AgentEditorSheet::Dependencies()>;
+    void setEditorDependencies(EditorDependencies dependencies);
+    // Presents the agent editor for `agent`, or its new-agent layout for none; the open one,
+    // if any, stays.
+    void openEditor(const std::optional<Agent> &agent);
+    AgentEditorSheet *editor() const { return m_editor; }
+
     // The context menu of an agent's row, built from the agent as it is now.
     QMenu *buildMenu(const Agent &agent, QWidget *parent);
     // Opens the delete confirmation for `agent`; null when none is open.
@@ -94,4 +104,6 @@ private:
     QWidget *m_connectorsEmpty = nullptr;
     QAbstractButton *m_detectConnectors = nullptr;
     QPointer<QMessageBox> m_confirmation;
+    EditorDependencies m_editorDependencies;
+    QPointer<AgentEditorSheet> m_editor;
 };

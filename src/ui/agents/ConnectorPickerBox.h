@@ -1,0 +1,35 @@
+#pragma once
+
+#include "model/Connector.h"
+
+#include <QComboBox>
+#include <QIcon>
+#include <QList>
+
+class AgentEditorViewModel;
+class AgentListViewModel;
+
+// The editor's connector picker: the stored command-line connectors, then (after a separator)
+// the API connectors, each under its display name and icon and tagged with its command; with
+// no connector stored, "Claude Code" and "Gemini CLI" as stand-ins. Bound both ways to the
+// editor's connector; a command that is not offered selects nothing and is kept.
+class ConnectorPickerBox : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    ConnectorPickerBox(AgentEditorViewModel &model, AgentListViewModel &list, QWidget *parent = nullptr);
+
+    // The commands offered, in order (separators left out).
+    QStringList commands() const;
+
+    // A connector's 16-pixel menu icon (its bundled image, else its or the "cloud" symbol).
+    static QIcon menuIcon(const Connector &connector);
+
+private:
+    void rebuild();
+    void showSelection();
+
+    AgentEditorViewModel &m_model;
+    AgentListViewModel &m_list;
+};

@@ -1,0 +1,41 @@
+#include "ui/agents/OptionRadioGroup.h"
+
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+OptionRadioGroup::OptionRadioGroup(const Options &options, QWidget *parent)
+    : QWidget(parent)
+    , m_options(options)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    for (int i = 0; i < m_options.size(); ++i) {
+        auto *button = new QRadioButton(m_options.at(i).first, this);
+        button->setAutoExclusive(false);
+        QFont font = button->font();
+        font.setPixelSize(12);
+        button->setFont(font);
+        connect(button, &QRadioButton::clicked, this, [this, i] {
+            setValue(m_options.at(i).second);
+            Q_EMIT picked(m_options.at(i).second);
+        });
+        column->addWidget(button);
+        m_buttons << button;
+    }
+}
+
+void OptionRadioGroup::setValue(const QString &value)
+{
+    for (int i = 0; i < m_buttons.size(); ++i)
+        m_buttons.at(i)->setChecked(m_options.at(i).second == value);
+}
+
+std::optional<QString> OptionRadioGroup::checkedTag() const
+{
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        if (m_buttons.at(i)->isChecked())
+            return m_options.at(i).second;
+    }
+    return std::nullopt;
+}
