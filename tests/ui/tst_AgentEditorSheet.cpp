@@ -738,8 +738,13 @@ private Q_SLOTS:
         AgentEditorViewModel &model = sheet->editorViewModel();
         const auto choose = [&](const QString &path) {
             QTest::mouseClick(named<QAbstractButton>(sheet->form(), "uploadAvatarButton"), Qt::LeftButton);
-            auto *dialog = sheet->findChild<QFileDialog *>(QStringLiteral("avatarFileDialog"));
-            QVERIFY(dialog && dialog->isVisible());
+            // An earlier dialog may still wait for its deferred deletion: take the one shown.
+            QFileDialog *dialog = nullptr;
+            for (QFileDialog *candidate :
+                sheet->findChildren<QFileDialog *>(QStringLiteral("avatarFileDialog")))
+                if (candidate->isVisible())
+                    dialog = candidate;
+            QVERIFY(dialog);
             QCOMPARE(dialog->windowModality(), Qt::WindowModal);
             QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
             dialog->selectFile(path);
