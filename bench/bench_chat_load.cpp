@@ -6,6 +6,7 @@
 // Targets: the load within 1.5x its baseline, the longest stall within 16 ms. The program exits
 // with 1 when a target is missed.
 
+#include "IdleChatServices.h"
 #include "RatioReporter.h"
 #include "app/ChatEngine.h"
 #include "app/ChatMessageListModel.h"
@@ -17,9 +18,9 @@
 #include "storage/DatabaseManager.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTimer>
@@ -33,41 +34,6 @@ namespace {
 
 constexpr int kSessionMessages = 5000;
 constexpr double kStallTargetMs = 16.0;
-
-// Loading a shown session never reaches the engine or the runner.
-class IdleEngine final : public ChatEngine
-{
-public:
-    QCoro::Task<> processUserMessage(QString, QString, QStringList, ChatCallbacks) override { co_return; }
-    QCoro::Task<QList<Message>> executeAgents(QString, QList<Agent>, QString, std::optional<QString>,
-        QStringList, std::optional<QString>, ChatCallbacks) override
-    {
-        co_return QList<Message>();
-    }
-    QCoro::Task<QHash<QString, AutonomousIntent>> processReactions(
-        QString, Message, std::function<void()>) override
-    {
-        co_return QHash<QString, AutonomousIntent>();
-    }
-    QCoro::Task<> processIntents(QString, Message, QHash<QString, AutonomousIntent>, std::optional<Agent>,
-        std::function<void(const Message &)>, int) override
-    {
-        co_return;
-    }
-    void stopRuns(const std::optional<QString> &) override { }
-};
-
-class IdleRunner final : public AgentTurnRunner
-{
-public:
-    QCoro::Task<QList<Message>> executeAgent(Agent, QString, QString, MessageRole, std::optional<QString>,
-        std::optional<QString>, QStringList, std::optional<std::chrono::milliseconds>) override
-    {
-        co_return QList<Message>();
-    }
-    QCoro::Task<> ensureNotesFile(QString) override { co_return; }
-    AgentStatus status(const QString &) const override { return AgentStatus::idle; }
-};
 
 double threadCpuMs()
 {

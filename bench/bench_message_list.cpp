@@ -8,6 +8,7 @@
 // Targets: opening within 1x the floor (only the rows near the view are laid out, the floor lays
 // out all of them), the full scroll pass within 3x. The program exits with 1 when one is missed.
 
+#include "IdleChatServices.h"
 #include "RatioReporter.h"
 #include "app/ChatEngine.h"
 #include "app/ChatMessageListModel.h"
@@ -38,40 +39,6 @@ namespace {
 constexpr int kSessionMessages = 5000;
 constexpr int kWidth = 800;
 constexpr int kHeight = 700;
-
-class IdleEngine final : public ChatEngine
-{
-public:
-    QCoro::Task<> processUserMessage(QString, QString, QStringList, ChatCallbacks) override { co_return; }
-    QCoro::Task<QList<Message>> executeAgents(QString, QList<Agent>, QString, std::optional<QString>,
-        QStringList, std::optional<QString>, ChatCallbacks) override
-    {
-        co_return QList<Message>();
-    }
-    QCoro::Task<QHash<QString, AutonomousIntent>> processReactions(
-        QString, Message, std::function<void()>) override
-    {
-        co_return QHash<QString, AutonomousIntent>();
-    }
-    QCoro::Task<> processIntents(QString, Message, QHash<QString, AutonomousIntent>, std::optional<Agent>,
-        std::function<void(const Message &)>, int) override
-    {
-        co_return;
-    }
-    void stopRuns(const std::optional<QString> &) override { }
-};
-
-class IdleRunner final : public AgentTurnRunner
-{
-public:
-    QCoro::Task<QList<Message>> executeAgent(Agent, QString, QString, MessageRole, std::optional<QString>,
-        std::optional<QString>, QStringList, std::optional<std::chrono::milliseconds>) override
-    {
-        co_return QList<Message>();
-    }
-    QCoro::Task<> ensureNotesFile(QString) override { co_return; }
-    AgentStatus status(const QString &) const override { return AgentStatus::idle; }
-};
 
 QString timeAt(int second)
 {

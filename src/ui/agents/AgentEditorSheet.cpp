@@ -9,6 +9,7 @@
 #include "ui/common/Icons.h"
 #include "ui/common/PopoverHost.h"
 #include "ui/common/ThemeColors.h"
+#include "ui/common/ViewParts.h"
 
 #include <QFileDialog>
 #include <QFrame>
@@ -24,21 +25,6 @@
 #include <QVBoxLayout>
 
 COLLOQUIN_LOG(lcAgentEditorSheet, "AgentEditorSheet")
-
-namespace {
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, ThemeColors::current(ColorToken::Separator));
-    line->setPalette(palette);
-    return line;
-}
-
-} // namespace
 
 AgentEditorSheet::AgentEditorSheet(
     AgentListViewModel &list, std::optional<Agent> editing, Dependencies dependencies, QWidget *parent)
@@ -78,7 +64,7 @@ AgentEditorSheet::AgentEditorSheet(
     m_close = close;
     titleRow->addWidget(close);
     stack->addLayout(titleRow);
-    stack->addWidget(divider(this));
+    stack->addWidget(ViewParts::divider(this));
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("editorScroll"));
@@ -87,7 +73,7 @@ AgentEditorSheet::AgentEditorSheet(
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     stack->addWidget(m_scroll, 1);
-    stack->addWidget(divider(this));
+    stack->addWidget(ViewParts::divider(this));
 
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(16, 12, 16, 12);

@@ -12,6 +12,7 @@
 #include "ui/agents/TraitPickerRow.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeColors.h"
+#include "ui/common/ViewParts.h"
 
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -27,16 +28,6 @@
 COLLOQUIN_DECLARE_LOG(lcAgentEditorSheet)
 
 namespace {
-
-QString rgba(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(alpha);
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alpha());
-}
 
 QLabel *label(const QString &text, int pixelSize, ColorToken token, QWidget *parent)
 {
@@ -171,7 +162,7 @@ QWidget *AgentEditorSheet::buildNewAgentLayout()
     persona->setTabChangesFocus(true);
     persona->setStyleSheet(
         QStringLiteral("QPlainTextEdit#personaEditor { border: 1px solid %1; border-radius: 4px; }")
-            .arg(rgba(ThemeColors::current(ColorToken::SecondaryText), 0.3)));
+            .arg(ViewParts::styleColor(ThemeColors::current(ColorToken::SecondaryText), 0.3)));
     connect(persona, &QPlainTextEdit::textChanged, m_editor,
         [this, persona] { m_editor->setPersona(persona->toPlainText()); });
     connect(m_editor, &AgentEditorViewModel::personaChanged, persona, [this, persona] {
@@ -218,9 +209,10 @@ QWidget *AgentEditorSheet::presetsBlock(QWidget *parent)
     QFont font = button->font();
     font.setPixelSize(11);
     button->setFont(font);
-    button->setStyleSheet(QStringLiteral("QToolButton#presetButton { padding: 6px 10px; border: none;"
-                                         " border-radius: 6px; background: %1; }")
-                              .arg(rgba(ThemeColors::current(ColorToken::SecondaryText), 0.12)));
+    button->setStyleSheet(
+        QStringLiteral("QToolButton#presetButton { padding: 6px 10px; border: none;"
+                       " border-radius: 6px; background: %1; }")
+            .arg(ViewParts::styleColor(ThemeColors::current(ColorToken::SecondaryText), 0.12)));
     connect(button, &QToolButton::clicked, this, &AgentEditorSheet::openPresetPopover);
     stack->addWidget(button, 0, Qt::AlignLeft);
     return block;
@@ -292,7 +284,7 @@ QWidget *AgentEditorSheet::introductionBlock(QWidget *parent)
     text->setWordWrap(true);
     text->setStyleSheet(
         QStringLiteral("QLabel#introductionText { padding: 8px; border-radius: 6px; background: %1; }")
-            .arg(rgba(ThemeColors::current(ColorToken::SecondaryText), 0.06)));
+            .arg(ViewParts::styleColor(ThemeColors::current(ColorToken::SecondaryText), 0.06)));
     stack->addWidget(text);
     const auto show = [this, block, text] {
         const std::optional<QString> introduction = m_editor->introduction();
@@ -420,7 +412,7 @@ QWidget *AgentEditorSheet::avatarBlock(QWidget *parent)
         = QStringLiteral("QToolButton#avatarCell { border: none; border-radius: 8px; padding: 4px;"
                          " background: transparent; }"
                          "QToolButton#avatarCell:checked { background: %1; }")
-              .arg(rgba(blue, 0.2));
+              .arg(ViewParts::styleColor(blue, 0.2));
     for (int i = 0; i < presets.size(); ++i) {
         const AgentAvatar::Preset &entry = presets.at(i);
         auto *cell = new QToolButton(gridHolder);

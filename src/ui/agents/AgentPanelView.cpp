@@ -20,6 +20,7 @@
 #include "ui/common/DoubleClickFilter.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeColors.h"
+#include "ui/common/ViewParts.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -40,17 +41,6 @@ Q_LOGGING_CATEGORY(lcAgentPanel, "colloquin.AgentPanel")
 namespace {
 
 constexpr int kAgentIdRole = Qt::UserRole;
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, ThemeColors::current(ColorToken::Separator));
-    line->setPalette(palette);
-    return line;
-}
 
 } // namespace
 
@@ -106,7 +96,7 @@ AgentPanelView::AgentPanelView(AgentListViewModel &model, TutorialTargetRegistry
     m_add = add;
     header->addWidget(add);
     column->addLayout(header);
-    column->addWidget(divider(this));
+    column->addWidget(ViewParts::divider(this));
 
     m_stack = new QStackedWidget(this);
     m_stack->setObjectName(QStringLiteral("agentPanelContent"));

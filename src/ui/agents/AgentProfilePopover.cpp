@@ -3,11 +3,11 @@
 #include "connectors/CLIDetector.h"
 #include "ui/agents/AvatarView.h"
 #include "ui/agents/ConnectorColor.h"
-#include "ui/agents/ViewParts.h"
 #include "ui/common/CapsuleLabel.h"
 #include "ui/common/FlowLayout.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeColors.h"
+#include "ui/common/ViewParts.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

@@ -5,8 +5,8 @@
 #include "ui/agents/AvatarCropArea.h"
 #include "ui/agents/AvatarFiles.h"
 #include "ui/agents/CircularAvatar.h"
-#include "ui/agents/ViewParts.h"
 #include "ui/common/Icons.h"
+#include "ui/common/ViewParts.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFileDialog>

@@ -4,8 +4,8 @@
 #include "common/Error.h"
 #include "ui/agents/AvatarFiles.h"
 #include "ui/agents/AvatarView.h"
-#include "ui/agents/ViewParts.h"
 #include "ui/common/ThemeColors.h"
+#include "ui/common/ViewParts.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
@@ -27,15 +27,6 @@ constexpr int kCellWidth = 56;
 constexpr int kCellImage = 44;
 constexpr int kColumns = 6;
 constexpr int kPadding = 16;
-
-QString rgba(const QColor &colour, double alpha)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(alpha);
-}
 
 // A preset as the grid shows it: the avatar clipped to a circle with its name under it.
 QToolButton *presetCell(const AgentAvatar::Preset &preset, qreal ratio, QWidget *parent)
@@ -100,10 +91,11 @@ AvatarPickerSheet::AvatarPickerSheet(AgentAvatar avatar, QWidget *parent)
     auto *grid = new QWidget(body);
     grid->setObjectName(QStringLiteral("presetGrid"));
     const QColor blue = ThemeColors::current(ColorToken::Blue);
-    grid->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 8px; padding: 4px 0px;"
-                                       " background: transparent; color: %1; }"
-                                       " QToolButton:checked { background: %2; }")
-                            .arg(ThemeColors::current(ColorToken::SecondaryText).name(), rgba(blue, 0.2)));
+    grid->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: 8px; padding: 4px 0px;"
+                       " background: transparent; color: %1; }"
+                       " QToolButton:checked { background: %2; }")
+            .arg(ThemeColors::current(ColorToken::SecondaryText).name(), ViewParts::styleColor(blue, 0.2)));
     auto *cells = new QGridLayout(grid);
     cells->setContentsMargins(0, 0, 0, 0);
     cells->setHorizontalSpacing(8);

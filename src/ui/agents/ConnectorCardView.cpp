@@ -2,9 +2,9 @@
 
 #include "connectors/CLIDetector.h"
 #include "ui/agents/ConnectorIconView.h"
-#include "ui/agents/ViewParts.h"
 #include "ui/common/CapsuleLabel.h"
 #include "ui/common/ThemeColors.h"
+#include "ui/common/ViewParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

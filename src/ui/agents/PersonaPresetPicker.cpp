@@ -2,6 +2,7 @@
 
 #include "model/PersonaPresets.h"
 #include "ui/common/ThemeColors.h"
+#include "ui/common/ViewParts.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -10,20 +11,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-namespace {
-
-QString rgba(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(alpha);
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alpha());
-}
-
-} // namespace
 
 PersonaPresetPicker::PersonaPresetPicker(const QString &category, QWidget *parent)
     : QWidget(parent)
@@ -89,7 +76,7 @@ void PersonaPresetPicker::rebuildGrid()
     const QString cardStyle
         = QStringLiteral("QPushButton#presetCard { background: %1; border: none; border-radius: 6px;"
                          " padding: 10px; text-align: left; }")
-              .arg(rgba(fill, 0.12));
+              .arg(ViewParts::styleColor(fill, 0.12));
     int index = 0;
     for (const TraitPreset &preset : PersonaPresets::all()) {
         if (preset.category != m_category)
@@ -143,7 +130,7 @@ void PersonaPresetPicker::restyleCategories()
             QStringLiteral(
                 "QPushButton { text-align: left; padding: 6px 8px; border: none; border-radius: 5px;"
                 " background: %1; color: %2; }")
-                .arg(selected ? rgba(accent, 0.15) : QStringLiteral("transparent"),
+                .arg(selected ? ViewParts::styleColor(accent, 0.15) : QStringLiteral("transparent"),
                     ThemeColors::current(selected ? ColorToken::Text : ColorToken::SecondaryText).name()));
     }
 }

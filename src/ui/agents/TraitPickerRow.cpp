@@ -1,25 +1,12 @@
 #include "ui/agents/TraitPickerRow.h"
 
 #include "ui/common/ThemeColors.h"
+#include "ui/common/ViewParts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
-
-namespace {
-
-QString rgba(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(alpha);
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alpha());
-}
-
-} // namespace
 
 TraitPickerRow::TraitPickerRow(const QString &label, const QStringList &valueNames, QWidget *parent)
     : QWidget(parent)
@@ -91,5 +78,6 @@ void TraitPickerRow::restyle()
     setStyleSheet(QStringLiteral("QToolButton#traitValue { padding: 3px 6px; border-radius: 4px;"
                                  " border: 1px solid %1; background: transparent; color: %2; }"
                                  "QToolButton#traitValue:checked { border-color: %3; background: %4; }")
-                      .arg(rgba(secondary, 0.3), text.name(), accent.name(), rgba(accent, 0.2)));
+                      .arg(ViewParts::styleColor(secondary, 0.3), text.name(), accent.name(),
+                          ViewParts::styleColor(accent, 0.2)));
 }

@@ -19,6 +19,7 @@
 #include "ui/chat/TimerDelayScheduler.h"
 #include "ui/chat/WorkspaceFileExplanation.h"
 #include "ui/common/Icons.h"
+#include "ui/common/ViewParts.h"
 
 #include <QDir>
 #include <QFrame>
@@ -34,17 +35,6 @@
 COLLOQUIN_LOG(lcChatView, "ChatView")
 
 namespace {
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    // The separator colour (the palette's Mid role), not the text colour.
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
 
 // "debug.processMonitor" is on exactly when it reads "true"; a failed read means off.
 bool readDebugMode(const DatabaseManager *storage)
@@ -83,14 +73,14 @@ ChatView::ChatView(ChatServices services, AppViewModel &app, const Session &sess
     m_searchBar = new ChatSearchBar(*m_chat, this);
     m_searchBar->hide();
     column->addWidget(m_searchBar);
-    column->addWidget(divider(this));
+    column->addWidget(ViewParts::divider(this));
 
     m_list = new MessageListView(*m_chat, environment, this);
     m_list->followScrollRequests(m_app);
     column->addWidget(m_list, 1);
     m_errorBanner = new ChatErrorBanner(*m_chat, this);
     column->addWidget(m_errorBanner);
-    column->addWidget(divider(this));
+    column->addWidget(ViewParts::divider(this));
 
     ComposerEnvironment composerEnvironment;
     composerEnvironment.storage = environment.storage;

@@ -1,6 +1,7 @@
 #include "ui/sessions/WizardLook.h"
 
 #include "ui/common/Icons.h"
+#include "ui/common/ViewParts.h"
 
 #include <QLabel>
 
@@ -23,11 +24,7 @@ QColor color(ColorToken token, qreal opacity)
 
 QString css(const QColor &colour)
 {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alpha());
+    return ViewParts::styleColor(colour);
 }
 
 QLabel *label(const QString &text, int pixelSize, QFont::Weight weight, ColorToken token, QWidget *parent)

@@ -8,6 +8,7 @@
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeColors.h"
 #include "ui/common/ToastOverlay.h"
+#include "ui/common/ViewParts.h"
 #include "ui/shell/FirstLaunchSequence.h"
 #include "ui/shell/SettingsWindow.h"
 
@@ -46,18 +47,6 @@ QWidget *built(const std::function<QWidget *(QWidget *)> &hook, QWidget *parent,
 {
     QWidget *widget = hook ? hook(parent) : nullptr;
     return widget ? widget : blank(parent, name);
-}
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    line->setObjectName(QStringLiteral("divider"));
-    // Drawn in the separator colour (the palette's Mid role), not the text colour.
-    line->setForegroundRole(QPalette::Mid);
-    return line;
 }
 
 // Covers its parent, following its size; takes clicks only where it has children.
@@ -239,7 +228,7 @@ QWidget *MainWindow::buildSidebar(QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(built(m_hooks.sessionList, m_sidebar, QStringLiteral("sessionList")), 1);
-    column->addWidget(divider(m_sidebar));
+    column->addWidget(ViewParts::divider(m_sidebar));
     column->addWidget(built(m_hooks.agentPanel, m_sidebar, QStringLiteral("agentPanel")), 1);
     return m_sidebar;
 }
@@ -297,7 +286,7 @@ QWidget *MainWindow::buildRightPanel(QWidget *parent)
         [this](int id) { m_app.setRightPanelMode(AppViewModel::RightPanelMode(id)); });
     connect(m_segments, &QButtonGroup::buttonToggled, this, &MainWindow::refreshSegments);
     column->addWidget(picker);
-    column->addWidget(divider(m_rightPanel));
+    column->addWidget(ViewParts::divider(m_rightPanel));
 
     m_panels = new QStackedWidget(m_rightPanel);
     m_panels->insertWidget(int(AppViewModel::RightPanelMode::Process),

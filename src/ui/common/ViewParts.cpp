@@ -1,4 +1,4 @@
-#include "ui/agents/ViewParts.h"
+#include "ui/common/ViewParts.h"
 
 #include "ui/common/Icons.h"
 
@@ -31,10 +31,26 @@ QFrame *divider(QWidget *parent)
     auto *line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, ThemeColors::current(ColorToken::Separator));
-    line->setPalette(palette);
+    line->setFixedHeight(1);
+    line->setObjectName(QStringLiteral("divider"));
+    // The separator colour is the palette's Mid role, so the line follows a theme switch.
+    line->setForegroundRole(QPalette::Mid);
     return line;
+}
+
+QString styleColor(const QColor &colour)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(colour.alpha());
+}
+
+QString styleColor(QColor colour, qreal opacity)
+{
+    colour.setAlphaF(opacity);
+    return styleColor(colour);
 }
 
 QToolButton *closeButton(QWidget *parent)

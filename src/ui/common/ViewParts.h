@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ui/common/ThemeColors.h"
+
+#include <QFont>
+#include <QString>
+
+class QColor;
+class QFrame;
+class QLabel;
+class QToolButton;
+class QWidget;
+
+// Small pieces the screens share: a plain-text label in a token colour, a divider line in the
+// separator colour, a sheet header's round close button, and colours written for style sheets.
+namespace ViewParts {
+
+QLabel *label(const QString &text, int pixelSize, QFont::Weight weight, ColorToken token, QWidget *parent);
+QFrame *divider(QWidget *parent);
+QToolButton *closeButton(QWidget *parent);
+// "rgba(r, g, b, a)" with the alpha as 0–255, as style sheets read it; the second form replaces
+// the colour's own opacity.
+QString styleColor(const QColor &colour);
+QString styleColor(QColor colour, qreal opacity);
+
+} // namespace ViewParts
