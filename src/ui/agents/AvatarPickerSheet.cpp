@@ -82,7 +82,7 @@ AvatarPickerSheet::AvatarPickerSheet(AgentAvatar avatar, QWidget *parent)
     auto *column = new QVBoxLayout(body);
     // Tighter than the standard padding so that the upload button shows without scrolling.
     column->setContentsMargins(kPadding, 8, kPadding, 8);
-    column->setSpacing(12);
+    column->setSpacing(8);
 
     m_current = new AvatarView(m_avatar, kCurrentSize, body);
     m_current->setObjectName(QStringLiteral("currentAvatar"));
