@@ -237,6 +237,9 @@ private Q_SLOTS:
         QCOMPARE(TraitDisplayView::chipTexts(chips->traits()),
             (QStringList {QStringLiteral("ロール: サポーター"), QStringLiteral("レンズ: 文学的")}));
         QCOMPARE(chips->chips().size(), 2);
+        // The connector and model pickers start at one edge.
+        QCOMPARE(named<QWidget>(form, "connectorPicker")->mapTo(form, QPoint()).x(),
+            named<QWidget>(form, "modelPicker")->mapTo(form, QPoint()).x());
 
         auto fresh = makeSheet(std::nullopt);
         QCOMPARE(fresh->titleLabel()->text(), QStringLiteral("New Agent"));

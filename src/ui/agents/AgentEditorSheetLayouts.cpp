@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 COLLOQUIN_DECLARE_LOG(lcAgentEditorSheet)
 
 namespace {
@@ -92,12 +94,18 @@ QWidget *AgentEditorSheet::buildEditLayout()
 
     auto *connectorRow = new QHBoxLayout;
     connectorRow->setSpacing(8);
-    connectorRow->addWidget(caption(tr("Connector"), form));
+    QLabel *connectorCaption = caption(tr("Connector"), form);
+    connectorRow->addWidget(connectorCaption);
     connectorRow->addWidget(new ConnectorPickerBox(*m_editor, m_list, form), 1);
     stack->addLayout(connectorRow);
 
     auto *model = new ModelRowView(*m_editor, form);
     m_modelSection = model;
+    // Both pickers start at one edge, whatever the captions' lengths in the language shown.
+    const int captionWidth
+        = std::max(connectorCaption->sizeHint().width(), model->caption()->sizeHint().width());
+    connectorCaption->setFixedWidth(captionWidth);
+    model->caption()->setFixedWidth(captionWidth);
     stack->addWidget(model);
     stack->addWidget(new AgentOptionsView(*m_editor, AgentOptionsView::Form::edit, form));
     stack->addStretch(1);

@@ -33,6 +33,8 @@ public:
     void choose(const QString &tag);
 
     QComboBox *picker() const { return m_picker; }
+    // The "Model" label, so a form can line its field up with the rows above it.
+    QLabel *caption() const { return m_caption; }
     QLineEdit *modelField() const { return m_field; }
     QWidget *progressLine() const { return m_progress; }
 
