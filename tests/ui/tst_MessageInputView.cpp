@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -365,9 +366,10 @@ private Q_SLOTS:
         if (bytesKept)
             QCOMPARE(*pasted.imageData, bytes);
         QCOMPARE(QImage::fromData(*pasted.imageData).size(), image.size());
-        QVERIFY(pasted.thumbnail);
+        // The preview is decoded on a worker and arrives after the chip.
+        QTRY_VERIFY(c.attachments().first().thumbnail);
         QTRY_COMPARE(c.input->attachmentStrip()->chipCount(), 1);
-        QVERIFY(c.input->attachmentStrip()->showsThumbnail(0));
+        QTRY_VERIFY(c.input->attachmentStrip()->showsThumbnail(0));
     }
 
     void dropsAddFilesOrImageData()
@@ -389,7 +391,9 @@ private Q_SLOTS:
         QCOMPARE(c.attachments().size(), 3);
         QCOMPARE(c.attachments()[0].fileName, QStringLiteral("photo.JPG"));
         QCOMPARE(c.attachments()[0].filePath, jpg);
-        QVERIFY(c.attachments()[0].thumbnail); // capital extension still previews
+        QTRY_VERIFY(c.attachments()[0].thumbnail); // capital extension still previews
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
         QVERIFY(!c.attachments()[1].thumbnail); // heic never does
         QCOMPARE(c.attachments()[2].fileName, QStringLiteral("要件.txt"));
         QVERIFY(!c.attachments()[2].imageData);

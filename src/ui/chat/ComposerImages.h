@@ -8,7 +8,7 @@
 class QMimeData;
 
 // Image handling of the composer's attachments: what clipboard or drag data holds as an image,
-// and the small previews shown in the attachment chips. GUI thread.
+// and the small previews shown in the attachment chips. The previews may be made on any thread.
 namespace ComposerImages {
 
 // The image in `data` as PNG bytes: "image/png" bytes as they came when they decode, else the

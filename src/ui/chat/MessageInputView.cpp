@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 
@@ -312,14 +313,32 @@ void MessageInputView::appendAttachment(const PendingAttachment &attachment)
     m_chat.setPendingAttachments(attachments);
 }
 
+void MessageInputView::makeThumbnail(
+    const QString &attachmentId, std::function<std::optional<QByteArray>()> decode)
+{
+    QtConcurrent::run(std::move(decode))
+        .then(this, [this, attachmentId](std::optional<QByteArray> thumbnail) {
+            if (!thumbnail)
+                return;
+            QList<PendingAttachment> attachments = m_chat.pendingAttachments();
+            for (PendingAttachment &attachment : attachments) {
+                if (attachment.id == attachmentId) {
+                    attachment.thumbnail = std::move(thumbnail);
+                    m_chat.setPendingAttachments(attachments);
+                    return;
+                }
+            }
+        });
+}
+
 void MessageInputView::addAttachment(const QString &filePath)
 {
     PendingAttachment attachment;
     attachment.id = newId();
     attachment.fileName = QFileInfo(filePath).fileName();
     attachment.filePath = filePath;
-    attachment.thumbnail = ComposerImages::thumbnailOfFile(filePath);
     appendAttachment(attachment);
+    makeThumbnail(attachment.id, [filePath] { return ComposerImages::thumbnailOfFile(filePath); });
 }
 
 void MessageInputView::addImageAttachment(const QByteArray &png, const QString &fileName)
@@ -327,9 +346,9 @@ void MessageInputView::addImageAttachment(const QByteArray &png, const QString &
     PendingAttachment attachment;
     attachment.id = newId();
     attachment.fileName = fileName;
-    attachment.thumbnail = ComposerImages::thumbnailOfImageData(png);
     attachment.imageData = png;
     appendAttachment(attachment);
+    makeThumbnail(attachment.id, [png] { return ComposerImages::thumbnailOfImageData(png); });
 }
 
 void MessageInputView::removeAttachment(const QString &attachmentId)

@@ -12,7 +12,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class AttachmentChipStrip;
 class ChatViewModel;
@@ -107,6 +109,9 @@ private:
     void refreshLists();
     void updateButtons();
     void appendAttachment(const PendingAttachment &attachment);
+    // Decodes the chip's preview on a worker and hands it to the attachment if it is still
+    // pending then: a drop of many large photos never holds up the window.
+    void makeThumbnail(const QString &attachmentId, std::function<std::optional<QByteArray>()> decode);
     QStringList additionalDirectoryPaths() const;
     QCoro::Task<> runFileSearch(CompletionState::FileSearch search, QString sessionId);
 
