@@ -40,7 +40,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         const QStringList names {"archivebox", "arrow.clockwise",
             "arrow.trianglehead.counterclockwise.rotate.90", "arrow.up.circle.fill", "arrow.uturn.backward",
-            "brain", "bubble.left.and.bubble.right", "checkmark.circle.fill", "chevron.down",
+            "brain", "bubble.left.and.bubble.right", "checkmark", "checkmark.circle.fill", "chevron.down",
             "chevron.left.forwardslash.chevron.right", "chevron.up", "crown", "crown.fill", "doc", "doc.fill",
             "doc.on.doc", "doc.richtext", "doc.text", "exclamationmark.triangle.fill", "face.smiling", "film",
             "folder", "folder.fill", "gearshape", "hammer", "info.circle.fill", "magnifyingglass",

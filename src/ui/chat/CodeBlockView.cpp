@@ -14,16 +14,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString checkmarkSymbol()
-{
-    const QString name = QStringLiteral("checkmark");
-    return Icons::contains(name) ? name : QStringLiteral("checkmark.circle.fill");
-}
-
-} // namespace
-
 CodeBlockView::CodeBlockView(
     QString code, std::optional<QString> language, DelayScheduler &scheduler, QWidget *parent)
     : QWidget(parent)
@@ -95,7 +85,7 @@ void CodeBlockView::setCopied(bool copied)
     m_copied = copied;
     const QColor secondary = ChatStyle::color(ColorToken::SecondaryText);
     if (copied) {
-        m_copyButton->setIcon(Icons::icon(checkmarkSymbol(), secondary));
+        m_copyButton->setIcon(Icons::icon(QStringLiteral("checkmark"), secondary));
         m_copyButton->setText(tr("Copied"));
     } else {
         m_copyButton->setIcon(Icons::icon(QStringLiteral("doc.on.doc"), secondary));
