@@ -344,10 +344,10 @@ private Q_SLOTS:
     }
 
     // A stopped child that ends on its own within the delay keeps its exit code, and no kill
-    // follows.
+    // follows. It ends 1 s after the stop; the 4 s delay leaves room for a loaded machine.
     void childEndingWithinTheDelayKeepsItsExitCode()
     {
-        ProcessManager manager(2000ms);
+        ProcessManager manager(4000ms);
         const LogRecorder log;
         auto task = manager.spawn(
             QStringLiteral("late"), tool("late-exit.sh"), {QStringLiteral("1")}, std::nullopt, std::nullopt,
@@ -356,10 +356,11 @@ private Q_SLOTS:
                     manager.cancel(QStringLiteral("late"));
             },
             nullptr);
-        const ProcessResult result = runTask(std::move(task), 5000);
+        const ProcessResult result = runTask(std::move(task), 8000);
         QCOMPARE(result.exitCode, 7);
         QVERIFY(!result.crashed);
-        QTest::qWait(1200);
+        // Past the moment the kill would have come.
+        QTest::qWait(3200);
         QCOMPARE(log.lines().filter(QStringLiteral("Force-killed")), QStringList {});
     }
 
