@@ -54,11 +54,7 @@ AgentEditorSheet::AgentEditorSheet(
     m_title->setFont(headline);
     titleRow->addWidget(m_title);
     titleRow->addStretch(1);
-    auto *close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("closeButton"));
-    close->setAutoRaise(true);
-    close->setIcon(Icons::icon(QStringLiteral("xmark.circle.fill"), ColorToken::SecondaryText));
-    close->setIconSize(QSize(18, 18));
+    QToolButton *close = ViewParts::closeButton(this);
     close->setToolTip(tr("Cancel"));
     connect(close, &QToolButton::clicked, this, &AgentEditorSheet::reject);
     m_close = close;

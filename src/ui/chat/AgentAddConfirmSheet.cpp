@@ -6,6 +6,7 @@
 #include "common/Logging.h"
 #include "ui/agents/AgentProfilePopover.h"
 #include "ui/chat/ChatStyle.h"
+#include "ui/common/ViewParts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -49,11 +50,7 @@ AgentAddConfirmSheet::AgentAddConfirmSheet(
     title->setFont(ChatStyle::font(15, QFont::Bold));
     column->addWidget(title, 0, Qt::AlignHCenter);
     column->addWidget(new AgentProfilePopover(m_agent, this), 0, Qt::AlignHCenter);
-    auto *line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    column->addWidget(line);
+    column->addWidget(ViewParts::divider(this));
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);

@@ -3,6 +3,7 @@
 #include "app/AppViewModel.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeColors.h"
+#include "ui/common/ViewParts.h"
 #include "ui/panels/MemoryAgentGroupView.h"
 #include "ui/panels/MemoryPanelViewModel.h"
 
@@ -116,11 +117,7 @@ MemoryPanelView::MemoryPanelView(AppViewModel &app, DatabaseManager &storage, QW
     header->addWidget(m_refresh);
     column->addLayout(header);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    setTextColour(divider, ColorToken::Separator);
-    column->addWidget(divider);
+    column->addWidget(ViewParts::divider(this));
 
     m_content = new QStackedWidget(this);
     m_noAgents = emptyStateWidget(QStringLiteral("noAgents"), tr("エージェントなし"),

@@ -2,6 +2,7 @@
 
 #include "storage/DatabaseManager.h"
 #include "ui/common/Icons.h"
+#include "ui/common/ViewParts.h"
 #include "ui/sessions/SessionCreationWizardViewModel.h"
 #include "ui/sessions/SessionListViewModel.h"
 #include "ui/sessions/WizardAgentStep.h"
@@ -103,12 +104,7 @@ SessionCreationWizardView::SessionCreationWizardView(const DatabaseManager &stor
     m_warning->setVisible(false);
     stack->addWidget(m_warning);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setFixedHeight(1);
-    divider->setForegroundRole(QPalette::Mid);
-    stack->addWidget(divider);
+    stack->addWidget(ViewParts::divider(this));
 
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(24, 14, 24, 14);

@@ -4,6 +4,7 @@
 #include "app/TutorialTargetRegistry.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeColors.h"
+#include "ui/common/ViewParts.h"
 #include "ui/sessions/SessionListViewModel.h"
 #include "ui/sessions/SessionRowView.h"
 
@@ -54,12 +55,7 @@ SessionListView::SessionListView(
     targets.registerTarget(TutorialTarget::AddSession, m_newSession);
     connect(m_newSession, &QToolButton::clicked, this, &SessionListView::newSessionRequested);
 
-    auto *line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    line->setForegroundRole(QPalette::Mid);
-    column->addWidget(line);
+    column->addWidget(ViewParts::divider(this));
 
     m_pages = new QStackedWidget(this);
     m_list = new QListWidget(m_pages);

@@ -2,6 +2,7 @@
 
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeColors.h"
+#include "ui/common/ViewParts.h"
 #include "ui/sessions/SessionSettingRow.h"
 #include "ui/sessions/SessionSettingsViewModel.h"
 
@@ -115,11 +116,7 @@ SessionSettingsSheet::SessionSettingsSheet(
     title->setFont(headline);
     header->addWidget(title);
     header->addStretch(1);
-    m_close = new QToolButton(this);
-    m_close->setObjectName(QStringLiteral("closeButton"));
-    m_close->setAutoRaise(true);
-    m_close->setIcon(Icons::icon(QStringLiteral("xmark.circle.fill"), ColorToken::SecondaryText));
-    m_close->setIconSize(QSize(18, 18));
+    m_close = ViewParts::closeButton(this);
     m_close->setAccessibleName(tr("閉じる"));
     connect(m_close, &QToolButton::clicked, this, &QDialog::reject);
     header->addWidget(m_close);
@@ -145,11 +142,7 @@ SessionSettingsSheet::SessionSettingsSheet(
     connect(m_tabs, &QButtonGroup::buttonToggled, this, &SessionSettingsSheet::refreshTabs);
     stack->addLayout(tabs);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    setTextColour(divider, ColorToken::Separator);
-    stack->addWidget(divider);
+    stack->addWidget(ViewParts::divider(this));
 
     m_pages = new QStackedWidget(this);
     for (const QList<Section> &sections : pages()) {
