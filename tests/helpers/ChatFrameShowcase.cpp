@@ -3,11 +3,7 @@
 // With a picture path it also saves the screen and every window over it, drawn by Qt itself (some
 // X servers without a window manager never show a dialog's contents), and quits.
 #include "app/AppViewModel.h"
-#include "app/SessionTaskTracker.h"
-#include "storage/AttachmentManager.h"
-#include "support/FakeChatEngine.h"
-#include "support/ScriptedTurnRunner.h"
-#include "support/StorageFixture.h"
+#include "app/ChatFixture.h"
 #include "ui/chat/ChatHeaderView.h"
 #include "ui/chat/ChatTitleView.h"
 #include "ui/chat/ChatView.h"
@@ -28,7 +24,9 @@ int main(int argc, char **argv)
                                                                             : ThemeManager::Preference::Dark);
     const QString mode = app.arguments().value(2, QStringLiteral("plain"));
 
-    StorageFixture storage;
+    ChatFixture fixture;
+    fixture.systemLanguage = QStringLiteral("ja");
+    StorageFixture &storage = fixture.storage;
     const DatabaseManager &db = storage.manager();
     const QStringList names {QStringLiteral("ファシリテーター"), QStringLiteral("Critic"),
         QStringLiteral("設計士"), QStringLiteral("Mia"), QStringLiteral("テスター"), QStringLiteral("Scribe"),
@@ -47,18 +45,7 @@ int main(int argc, char **argv)
     storage.addMessage(QStringLiteral("M1"), QStringLiteral("S1"), MessageRole::User,
         QStringLiteral("@Critic この設計案をレビューしてください。"));
 
-    FakeChatEngine engine(db);
-    ScriptedTurnRunner runner(db);
-    AttachmentManager attachments(db.db().path() + QStringLiteral(".attachments"));
-    SessionTaskTracker tracker;
-    ChatServices services;
-    services.storage = &db;
-    services.engine = &engine;
-    services.runner = &runner;
-    services.attachments = &attachments;
-    services.sessionTasks = &tracker;
-    services.responseLanguageInstruction = [](const QString &) { return QString(); };
-    services.systemLanguageCode = [] { return QStringLiteral("ja"); };
+    const ChatServices services = fixture.services();
 
     AppViewModel appViewModel(db);
     ChatView view(services, appViewModel, *db.sessions().getSession(QStringLiteral("S1")));
@@ -107,6 +94,6 @@ int main(int argc, char **argv)
         });
     }
     const int result = app.exec();
-    engine.waitForIdle();
+    fixture.engine.waitForIdle();
     return result;
 }

@@ -4,14 +4,10 @@
 // "loading" sends a message whose turn never starts, so the "Thinking..." row stays; "mention"
 // (with two attachments) or "slash" types into the composer.
 #include "app/AppViewModel.h"
+#include "app/ChatFixture.h"
 #include "app/ChatViewModel.h"
-#include "app/SessionTaskTracker.h"
 #include "app/ToastManager.h"
 #include "app/TutorialTargetRegistry.h"
-#include "storage/AttachmentManager.h"
-#include "support/FakeChatEngine.h"
-#include "support/ScriptedTurnRunner.h"
-#include "support/StorageFixture.h"
 #include "ui/chat/ChatResumeBanner.h"
 #include "ui/chat/ChatSearchBar.h"
 #include "ui/chat/ChatView.h"
@@ -50,7 +46,9 @@ int main(int argc, char **argv)
     theme.setPreference(app.arguments().value(1) == QStringLiteral("light") ? ThemeManager::Preference::Light
                                                                             : ThemeManager::Preference::Dark);
 
-    StorageFixture storage;
+    ChatFixture fixture;
+    fixture.systemLanguage = QStringLiteral("ja");
+    StorageFixture &storage = fixture.storage;
     const DatabaseManager &db = storage.manager();
     storage.addAgent(
         QStringLiteral("A1"), QStringLiteral("ファシリテーター"), QStringLiteral("2026-01-01T00:00:00Z"));
@@ -78,18 +76,7 @@ int main(int argc, char **argv)
                  : std::optional<QString>(kind == 2 ? QStringLiteral("A1") : QStringLiteral("A2")));
     }
 
-    FakeChatEngine engine(db);
-    ScriptedTurnRunner runner(db);
-    AttachmentManager attachments(db.db().path() + QStringLiteral(".attachments"));
-    SessionTaskTracker tracker;
-    ChatServices services;
-    services.storage = &db;
-    services.engine = &engine;
-    services.runner = &runner;
-    services.attachments = &attachments;
-    services.sessionTasks = &tracker;
-    services.responseLanguageInstruction = [](const QString &) { return QString(); };
-    services.systemLanguageCode = [] { return QStringLiteral("ja"); };
+    const ChatServices services = fixture.services();
 
     AppViewModel appViewModel(db);
     ToastManager toasts;
@@ -148,7 +135,7 @@ int main(int argc, char **argv)
         });
     }
     if (composerMode == QStringLiteral("loading")) {
-        engine.scriptUserMessage({FakeChatEngine::Step::reportUser(), FakeChatEngine::Step::hold()});
+        fixture.engine.scriptUserMessage({FakeChatEngine::Step::reportUser(), FakeChatEngine::Step::hold()});
         QTimer::singleShot(500, &window, [&] {
             if (auto *chat = window.findChild<ChatView *>()) {
                 chat->composer()->setPlainText(QStringLiteral("続けてください"));
@@ -157,6 +144,6 @@ int main(int argc, char **argv)
         });
     }
     const int result = app.exec();
-    engine.waitForIdle();
+    fixture.engine.waitForIdle();
     return result;
 }
