@@ -3,7 +3,7 @@
 // QTextLayout in the same run:
 // - open: building the list over the loaded session until it shows its last rows;
 // - scroll: one pass from the first message to the last, a screenful per step (Page Down), so
-//   every row is built once, with the longest single step as a counter.
+//   every row is laid out and drawn, with the longest single step as a counter.
 //
 // Targets: opening within 1x the floor (only the rows near the view are laid out, the floor lays
 // out all of them), the full scroll pass within 3x. The program exits with 1 when one is missed.
@@ -216,12 +216,12 @@ void openList(benchmark::State &state)
         state.PauseTiming();
         if (!list->isAtBottom())
             state.SkipWithError("the list did not open at its end");
-        realised = int(list->realisedRows().size());
+        realised = int(list->shownRows().size());
         list.reset();
         settle();
         state.ResumeTiming();
     }
-    state.counters["rows_built"] = realised;
+    state.counters["rows_laid_out"] = realised;
 }
 
 void scrollPass(benchmark::State &state)
@@ -297,6 +297,6 @@ int main(int argc, char **argv)
     std::printf("%-38s %14.1f\n", "longest scroll step (ms)",
         reporter.counter("message_list/scroll_pass", "longest_step_ms"));
     std::printf(
-        "%-38s %14.0f\n", "rows built when opened", reporter.counter("message_list/open", "rows_built"));
+        "%-38s %14.0f\n", "rows laid out when opened", reporter.counter("message_list/open", "rows_laid_out"));
     return met ? 0 : 1;
 }

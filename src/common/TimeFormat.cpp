@@ -19,11 +19,15 @@ std::optional<QDateTime> parse(const QString &text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
-    // SQLite form: date, one blank, time; it carries no zone and is UTC by contract.
-    QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (dt.isValid()) {
-        dt.setTimeZone(QTimeZone::utc());
-        return dt;
+    // SQLite form: date, one blank, time; it carries no zone and is UTC by contract. The ISO
+    // form (with "T") is read first when it can be one, as the pattern reader is the slow one.
+    QDateTime dt;
+    if (!t.contains(QLatin1Char('T'))) {
+        dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (dt.isValid()) {
+            dt.setTimeZone(QTimeZone::utc());
+            return dt;
+        }
     }
     dt = QDateTime::fromString(t, Qt::ISODateWithMs);
     if (!dt.isValid())

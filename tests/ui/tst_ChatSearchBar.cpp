@@ -43,11 +43,11 @@ struct SearchScreen
     // Whether the accent ring is drawn on the left edge of the row of `id`, as the screen shows it.
     bool ringDrawn(const QString &id) const
     {
-        for (MessageBubbleView *row : list()->realisedRows()) {
-            if (row->message().id != id)
+        for (const MessageListView::ShownRow &row : list()->shownRows()) {
+            if (row.id != id)
                 continue;
             const QImage shot = list()->viewport()->grab().toImage();
-            const QPoint edge(row->geometry().left() + 1, row->geometry().center().y());
+            const QPoint edge(row.geometry.left() + 1, row.geometry.center().y());
             const QColor accent = ThemeColors::current(ColorToken::Accent);
             const QColor seen = shot.pixelColor(edge * shot.devicePixelRatio());
             return qAbs(seen.red() - accent.red()) + qAbs(seen.green() - accent.green())
@@ -59,9 +59,9 @@ struct SearchScreen
     QStringList dimmed() const
     {
         QStringList ids;
-        for (MessageBubbleView *row : list()->realisedRows())
-            if (list()->rowOpacity(row->message().id) < 1.0)
-                ids << row->message().id;
+        for (const MessageListView::ShownRow &row : list()->shownRows())
+            if (list()->rowOpacity(row.id) < 1.0)
+                ids << row.id;
         return ids;
     }
 
@@ -145,8 +145,8 @@ private Q_SLOTS:
         QTRY_COMPARE(s.bar()->countLabel()->text(), QStringLiteral("該当なし"));
         QVERIFY(!s.bar()->previousButton()->isEnabled());
         QVERIFY(!s.bar()->nextButton()->isEnabled());
-        QCOMPARE(s.dimmed().size(), s.list()->realisedRows().size());
-        QVERIFY(!s.list()->realisedRows().isEmpty());
+        QCOMPARE(s.dimmed().size(), s.list()->shownRows().size());
+        QVERIFY(!s.list()->shownRows().isEmpty());
 
         QTest::keyClick(s.bar()->field(), Qt::Key_Return);
         QCOMPARE(chat.highlightedMessageId(), std::nullopt);
@@ -220,14 +220,14 @@ private Q_SLOTS:
         QTRY_COMPARE(view.chat().highlightedMessageId(), std::optional<QString>(QStringLiteral("M020")));
         // The list glides to the hit and centres it.
         QTRY_VERIFY(!view.messageList()->isScrollAnimating());
-        MessageBubbleView *hit = nullptr;
-        for (MessageBubbleView *row : view.messageList()->realisedRows())
-            if (row->message().id == QStringLiteral("M020"))
-                hit = row;
+        std::optional<QRect> hit;
+        for (const MessageListView::ShownRow &row : view.messageList()->shownRows())
+            if (row.id == QStringLiteral("M020"))
+                hit = row.geometry;
         QVERIFY(hit);
         const int centre = view.messageList()->viewport()->height() / 2;
-        QVERIFY2(qAbs(hit->geometry().center().y() - centre) <= 2,
-            qPrintable(QStringLiteral("%1 vs %2").arg(hit->geometry().center().y()).arg(centre)));
+        QVERIFY2(qAbs(hit->center().y() - centre) <= 2,
+            qPrintable(QStringLiteral("%1 vs %2").arg(hit->center().y()).arg(centre)));
     }
 };
 

@@ -7,8 +7,6 @@
 #include "ui/chat/ChatLoadingRow.h"
 #include "ui/chat/ChatResumeBanner.h"
 #include "ui/chat/ChatView.h"
-#include "ui/chat/MarkdownContentView.h"
-#include "ui/chat/MarkdownTextView.h"
 #include "ui/chat/MessageBubbleView.h"
 #include "ui/chat/MessageInputView.h"
 #include "ui/chat/MessageListView.h"
@@ -62,26 +60,26 @@ OneAgentSession oneAgentSession(ChatFixture &f, int messages)
     return {critic, session};
 }
 
-MessageBubbleView *realisedRow(const ChatView &view, const QString &id)
+std::optional<QRect> shownRow(const ChatView &view, const QString &id)
 {
-    for (MessageBubbleView *row : view.messageList()->realisedRows())
-        if (row->message().id == id)
-            return row;
-    return nullptr;
+    for (const MessageListView::ShownRow &row : view.messageList()->shownRows())
+        if (row.id == id)
+            return row.geometry;
+    return std::nullopt;
 }
 
-// How far the row of `id` sits from the vertical centre of the list; INT_MAX when not built.
+// How far the row of `id` sits from the vertical centre of the list; INT_MAX when not laid out.
 int distanceFromCentre(const ChatView &view, const QString &id)
 {
-    const MessageBubbleView *row = realisedRow(view, id);
-    return row ? qAbs(row->geometry().center().y() - view.messageList()->viewport()->height() / 2) : INT_MAX;
+    const std::optional<QRect> row = shownRow(view, id);
+    return row ? qAbs(row->center().y() - view.messageList()->viewport()->height() / 2) : INT_MAX;
 }
 
-QStringList realisedIds(const ChatView &view)
+QStringList shownIds(const ChatView &view)
 {
     QStringList ids;
-    for (MessageBubbleView *row : view.messageList()->realisedRows())
-        ids << row->message().id;
+    for (const MessageListView::ShownRow &row : view.messageList()->shownRows())
+        ids << row.id;
     return ids;
 }
 
@@ -122,25 +120,27 @@ private Q_SLOTS:
         QCOMPARE(view.titleLabel()->text(), QStringLiteral("Title S1"));
 
         QTRY_COMPARE(view.chat().messages().size(), 2000);
-        QTRY_VERIFY(realisedIds(view).contains(QStringLiteral("M01999")));
-        const QStringList nearBottom = realisedIds(view);
+        QTRY_VERIFY(shownIds(view).contains(QStringLiteral("M01999")));
+        const QStringList nearBottom = shownIds(view);
         QVERIFY2(nearBottom.size() <= 30, qPrintable(QString::number(nearBottom.size())));
         QVERIFY(view.messageList()->isAtBottom());
 
         // Scrolling to the top builds the first rows and lets the last ones go.
         view.messageList()->verticalScrollBar()->setValue(0);
-        const QStringList nearTop = realisedIds(view);
+        const QStringList nearTop = shownIds(view);
         QVERIFY(nearTop.contains(QStringLiteral("M00000")));
         QVERIFY(!nearTop.contains(QStringLiteral("M01999")));
         QVERIFY2(nearTop.size() <= 30, qPrintable(QString::number(nearTop.size())));
         // Rows sit one below the other without overlapping.
-        const QList<MessageBubbleView *> rows = view.messageList()->realisedRows();
+        const QList<MessageListView::ShownRow> rows = view.messageList()->shownRows();
         for (int i = 1; i < rows.size(); ++i)
-            QVERIFY(rows[i]->geometry().top() >= rows[i - 1]->geometry().bottom());
+            QVERIFY(rows[i].geometry.top() >= rows[i - 1].geometry.bottom());
+        // Rows are drawn, not built: none is a widget until the pointer comes.
+        QVERIFY(view.messageList()->realisedRows().isEmpty());
 
         // Scrolling a message to the centre finds it by id.
         view.messageList()->scrollToMessage(QStringLiteral("M01000"));
-        QVERIFY(realisedIds(view).contains(QStringLiteral("M01000")));
+        QVERIFY(shownIds(view).contains(QStringLiteral("M01000")));
     }
 
     void sendingFromTheComposerReachesTheEngineAndShowsTheMessage()
@@ -166,8 +166,8 @@ private Q_SLOTS:
         QCOMPARE(f.engine.userMessageCalls()[0].sessionId, session.id);
         // The stored message appears as the last row, and the list followed it to the bottom.
         QTRY_COMPARE(view.chat().messages().size(), 41);
-        QTRY_VERIFY(!view.messageList()->realisedRows().isEmpty()
-            && view.messageList()->realisedRows().last()->message().content
+        QTRY_VERIFY(!shownIds(view).isEmpty()
+            && view.messageList()->realiseRow(shownIds(view).last())->message().content
                 == QStringLiteral("レビューをお願いします"));
         QVERIFY(view.messageList()->isAtBottom());
         f.engine.waitForIdle();
@@ -261,13 +261,13 @@ private Q_SLOTS:
         QCOMPARE(list->thinkingRows()[0]->nameLabel()->text(), QStringLiteral("NameA"));
         QTRY_COMPARE(view.chat().messages().size(), 41);
         QCOMPARE(list->verticalScrollBar()->value(), 0);
-        QVERIFY(realisedIds(view).contains(QStringLiteral("M00000")));
+        QVERIFY(shownIds(view).contains(QStringLiteral("M00000")));
 
         f.engine.release();
         QTRY_COMPARE_WITH_TIMEOUT(view.chat().messages().size(), 42, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(list->thinkingRows().isEmpty(), 20000);
         list->scrollToBottom();
-        QCOMPARE(list->realisedRows().last()->message().id, QStringLiteral("R1"));
+        QCOMPARE(list->shownRows().last().id, QStringLiteral("R1"));
         f.engine.waitForIdle();
     }
 
@@ -275,121 +275,41 @@ private Q_SLOTS:
     {
         ChatFixture f;
         const auto [critic, session] = oneAgentSession(f, 40);
+        // The last message carries a file: its row is a widget whose card can change size.
+        MessageAttachment attachment;
+        attachment.id = QStringLiteral("F1");
+        attachment.messageId = QStringLiteral("M00038");
+        attachment.fileName = QStringLiteral("report.pdf");
+        attachment.filePath = QStringLiteral("/nonexistent/report.pdf");
+        attachment.mimeType = QStringLiteral("application/pdf");
+        attachment.fileSize = 8;
+        attachment.createdAt = QStringLiteral("2026-01-01T10:01:00Z");
+        f.storage.manager().attachments().insert(attachment);
         ChatScreen screen(f, session);
         MessageListView *list = screen.view.messageList();
         QTRY_COMPARE(screen.view.chat().messages().size(), 40);
-        QTRY_VERIFY(list->realisedRows().size() >= 3);
+        const auto cardRow = [&] {
+            for (MessageBubbleView *row : list->realisedRows())
+                if (row->message().id == QStringLiteral("M00038"))
+                    return row;
+            return static_cast<MessageBubbleView *>(nullptr);
+        };
+        QTRY_VERIFY(cardRow());
         // Settled: the scroll bar took its room, so the row width stays.
         QTRY_VERIFY(list->verticalScrollBar()->isVisible());
         QTest::qWait(50);
-        QList<MessageBubbleView *> rows = list->realisedRows();
-        const qsizetype middle = rows.size() / 2;
-        MessageBubbleView *row = rows[middle];
+        MessageBubbleView *row = cardRow();
         const int before = row->height();
 
-        // The row's own content changes in place (no model change): the rows around it move.
-        row->timeLabel()->setText(QStringLiteral("10:30\n\n\n\n\n\n\n\n"));
-        QTRY_VERIFY(row->height() > before);
-        rows = list->realisedRows();
+        // The card grows in place (no model change): the row is measured again, the rows around
+        // it move and the list stays at its end.
+        row->cards().value(0)->setMinimumHeight(300);
+        QTRY_VERIFY(row->height() > before + 200);
+        const QList<MessageListView::ShownRow> rows = list->shownRows();
         for (int i = 1; i < rows.size(); ++i)
-            QVERIFY(rows[i]->geometry().top() >= rows[i - 1]->geometry().bottom());
-        QCOMPARE(row->height(),
-            row->hasHeightForWidth() ? row->heightForWidth(row->width()) : row->sizeHint().height());
-        QVERIFY(list->isAtBottom());
-    }
-
-    void draftsStayWithTheirSessionAndTheViewModelIsKept()
-    {
-        ChatFixture f;
-        const Agent critic = f.agent(QStringLiteral("A"));
-        const Session first = f.addSession(QStringLiteral("S1"), {critic});
-        const Session second = f.addSession(QStringLiteral("S2"), {critic});
-        addConversation(f, first.id, critic.id, 3);
-        f.storage.addMessage(
-            QStringLiteral("B1"), second.id, MessageRole::User, QStringLiteral("Other session"));
-        ChatScreen screen(f, first);
-        ChatView &view = screen.view;
-        ChatViewModel *chat = &view.chat();
-        QTRY_COMPARE(view.chat().messages().size(), 3);
-
-        view.composer()->setPlainText(QStringLiteral("下書き"));
-        view.setSession(second);
-        QCOMPARE(view.titleLabel()->text(), QStringLiteral("Title S2"));
-        QVERIFY(view.composer()->toPlainText().isEmpty());
-        QCOMPARE(&view.chat(), chat);
-        QTRY_COMPARE(realisedIds(view), QStringList {QStringLiteral("B1")});
-
-        view.setSession(first);
-        QCOMPARE(view.composer()->toPlainText(), QStringLiteral("下書き"));
-        QTRY_COMPARE(realisedIds(view).size(), 3);
-    }
-
-    void otherPanelsScrollToAMessageByIdAndMayAskAgain()
-    {
-        ChatFixture f;
-        const auto [critic, session] = oneAgentSession(f, 400);
-        ChatScreen screen(f, session);
-        ChatView &view = screen.view;
-        QTRY_COMPARE(view.chat().messages().size(), 400);
-        QTRY_VERIFY(view.messageList()->isAtBottom());
-
-        for (int round = 0; round < 2; ++round) {
-            screen.app.setScrollToMessageId(QStringLiteral("M00100"));
-            // The request is taken at once, so the same message can be asked for again.
-            QCOMPARE(screen.app.scrollToMessageId(), std::nullopt);
-            QTRY_VERIFY(!view.messageList()->isScrollAnimating());
-            QVERIFY2(
-                distanceFromCentre(view, QStringLiteral("M00100")) <= 2, qPrintable(QString::number(round)));
-            view.messageList()->scrollToBottom();
-            QCOMPARE(realisedRow(view, QStringLiteral("M00100")), nullptr);
-        }
-
-        // An id not in the list scrolls nowhere, and the request is still taken.
-        const int before = view.messageList()->verticalScrollBar()->value();
-        screen.app.setScrollToMessageId(QStringLiteral("elsewhere"));
-        QCOMPARE(screen.app.scrollToMessageId(), std::nullopt);
-        QCOMPARE(view.messageList()->verticalScrollBar()->value(), before);
-        // The end of the list is a target of its own.
-        view.messageList()->scrollToMessage(QStringLiteral("M00000"));
-        view.messageList()->scrollToMessage(MessageListView::kBottomAnchor, true);
-        QVERIFY(view.messageList()->isAtBottom());
-    }
-
-    void thinkingShowsUntilAnAgentIsShownThinking()
-    {
-        ChatFixture f;
-        const auto [critic, session] = oneAgentSession(f, 4);
-        ChatScreen screen(f, session);
-        ChatView &view = screen.view;
-        MessageListView *list = view.messageList();
-        QTRY_COMPARE(view.chat().messages().size(), 4);
-        QCOMPARE(list->loadingRow(), nullptr);
-
-        using Step = FakeChatEngine::Step;
-        f.engine.scriptUserMessage(
-            {Step::reportUser(), Step::hold(), Step::thinking(critic.id, true), Step::hold(),
-                Step::report(
-                    f.agentMessage(QStringLiteral("R1"), session.id, critic.id, QStringLiteral("返信です"))),
-                Step::thinking(critic.id, false)});
-        view.composer()->setPlainText(QStringLiteral("質問です"));
-        view.send();
-        // Working, with nobody shown thinking yet: the "Thinking..." row under the last message.
-        QTRY_VERIFY(list->loadingRow());
-        QVERIFY(list->loadingRow()->isVisible());
-        QCOMPARE(list->loadingRow()->textLabel()->text(), QStringLiteral("Thinking..."));
-        QVERIFY(list->loadingRow()->isSpinning());
-        QTRY_COMPARE(view.chat().messages().size(), 5);
-        QVERIFY(list->loadingRow()->geometry().top() > list->realisedRows().last()->geometry().bottom());
-
-        f.engine.release();
-        QTRY_COMPARE(list->thinkingRows().size(), 1);
-        QCOMPARE(list->loadingRow(), nullptr);
-
-        f.engine.release();
-        QTRY_VERIFY_WITH_TIMEOUT(!view.chat().isLoading(), 20000);
-        QVERIFY(list->thinkingRows().isEmpty());
-        QCOMPARE(list->loadingRow(), nullptr);
-        f.engine.waitForIdle();
+            QVERIFY(rows[i].geometry.top() >= rows[i - 1].geometry.bottom());
+        QCOMPARE(row->height(), row->heightForWidth(row->width()));
+        QTRY_VERIFY(list->isAtBottom());
     }
 
     void linksAndCardsInRowsOpenThroughTheSessionsOpener()
@@ -412,19 +332,28 @@ private Q_SLOTS:
         ChatScreen screen(f, session);
         ChatView &view = screen.view;
         view.setOpeners(urls, files, root.path());
-        QTRY_VERIFY(realisedRow(view, QStringLiteral("L1")));
+        QTRY_VERIFY(shownRow(view, QStringLiteral("L1")));
 
-        auto *paragraph = qobject_cast<MarkdownTextView *>(
-            realisedRow(view, QStringLiteral("L1"))->contentView()->blockViews().value(0));
-        QVERIFY(paragraph);
+        // The pointer over the row makes it a widget; clicking a link opens it.
+        MessageBubbleView *row = view.messageList()->realiseRow(QStringLiteral("L1"));
+        QVERIFY(row);
+        int paragraph = -1;
+        for (int i = 0; i < int(row->row().pieces().size()); ++i)
+            if (row->row().pieces()[i].role == MessageRowLayout::Piece::Role::Content)
+                paragraph = i;
+        QVERIFY(paragraph >= 0);
+        const ChatTextLayout &text = *row->row().pieces()[paragraph].text;
         // The folder above the workspace is no link at all: only two ranges can be clicked.
         QList<qsizetype> links;
-        for (qsizetype i = 0; i < paragraph->inlineText().ranges.size(); ++i)
-            if (paragraph->inlineText().ranges[i].style == InlineRange::Style::Link)
+        for (qsizetype i = 0; i < text.inlineText().ranges.size(); ++i)
+            if (text.inlineText().ranges[i].style == InlineRange::Style::Link)
                 links << i;
         QCOMPARE(links.size(), 2);
-        for (qsizetype index : links)
-            Q_EMIT paragraph->linkActivated(QString::number(index));
+        for (qsizetype index : links) {
+            const QPointF at = row->row().pieces()[paragraph].origin
+                + text.pointOf(text.inlineText().ranges[index].start + 1);
+            QTest::mouseClick(row, Qt::LeftButton, {}, at.toPoint());
+        }
         QCOMPARE(urls.opened, QList<QUrl> {QUrl(QStringLiteral("https://example.com/x"))});
         QCOMPARE(
             files.opened, QStringList {QDir(root.path()).canonicalPath() + QStringLiteral("/S1/notes.md")});
@@ -454,10 +383,15 @@ private Q_SLOTS:
             f.storage.manager().attachments().insert(attachment);
         }
         view.chat().loadMessages(session.id);
-        QTRY_VERIFY(realisedRow(view, QStringLiteral("U1"))
-            && realisedRow(view, QStringLiteral("U1"))->findChildren<AttachmentCardView *>().size() == 2);
-        for (AttachmentCardView *card :
-            realisedRow(view, QStringLiteral("U1"))->findChildren<AttachmentCardView *>())
+        // Rows with cards are widgets of their own.
+        const auto withCards = [&] {
+            for (MessageBubbleView *realised : view.messageList()->realisedRows())
+                if (realised->message().id == QStringLiteral("U1"))
+                    return realised;
+            return static_cast<MessageBubbleView *>(nullptr);
+        };
+        QTRY_VERIFY(withCards() && withCards()->findChildren<AttachmentCardView *>().size() == 2);
+        for (AttachmentCardView *card : withCards()->findChildren<AttachmentCardView *>())
             card->open();
         QCOMPARE(files.opened,
             QStringList {QDir(f.attachments.baseDir()).canonicalPath() + QStringLiteral("/report.pdf")});

@@ -5,10 +5,8 @@
 #include "ui/agents/AgentProfilePopover.h"
 #include "ui/agents/AvatarView.h"
 #include "ui/chat/AttachmentCardView.h"
-#include "ui/chat/BubbleBackground.h"
+#include "ui/chat/BubbleText.h"
 #include "ui/chat/EmojiPickerView.h"
-#include "ui/chat/MarkdownContentView.h"
-#include "ui/chat/MarkdownTextView.h"
 #include "ui/chat/MessageBubbleView.h"
 #include "ui/chat/ProcessDetailSheet.h"
 #include "ui/chat/ThinkingBubbleView.h"
@@ -67,6 +65,23 @@ Reaction reaction(const QString &emoji, std::optional<QString> agentId)
     return result;
 }
 
+using Kind = MessageRowLayout::BubbleKind;
+
+// The user's text or the pieces of the Markdown blocks, in order.
+QList<const ChatTextLayout *> contentTexts(const MessageBubbleView &view)
+{
+    QList<const ChatTextLayout *> texts;
+    for (const MessageRowLayout::Piece &piece : view.row().pieces())
+        if (piece.role == MessageRowLayout::Piece::Role::Content)
+            texts << piece.text.get();
+    return texts;
+}
+
+void clickAt(QWidget &widget, const QRect &area)
+{
+    QTest::mouseClick(&widget, Qt::LeftButton, {}, area.center());
+}
+
 QStringList menuTexts(QMenu *menu)
 {
     QStringList texts;
@@ -94,25 +109,27 @@ private Q_SLOTS:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
 
-        QCOMPARE(view.bubble()->kind(), BubbleBackground::Kind::User);
-        QVERIFY(!view.contentView());
-        QVERIFY(view.userTextView());
-        QCOMPARE(view.userTextView()->inlineText().text, m.content); // no Markdown
-        QCOMPARE(view.userTextView()->inlineText().ranges.size(), 1); // the mention
-        QCOMPARE(view.nameLabel()->text(), QStringLiteral("花子"));
-        QVERIFY(!view.avatarWidget());
+        QCOMPARE(view.bubbleKind(), Kind::User);
+        QVERIFY(view.row().blocks().isEmpty());
+        const QList<const ChatTextLayout *> texts = contentTexts(view);
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(texts[0]->inlineText().text, m.content); // no Markdown
+        QCOMPARE(texts[0]->inlineText().ranges.size(), 1); // the mention
+        QCOMPARE(view.row().nameText(), QStringLiteral("花子"));
+        QVERIFY(view.row().avatarRect().isNull());
         QCOMPARE(view.findChildren<AttachmentCardView *>().size(), 1);
-        // Right-aligned: the bubble ends at the row's right edge.
-        const QRect bubble(view.bubble()->mapTo(&view, QPoint(0, 0)), view.bubble()->size());
+        // Right-aligned: the bubble ends at the row's right edge, the card inside it.
+        const QRect bubble = view.row().bubbleRect();
         QCOMPARE(bubble.right(), view.width() - 1);
         QVERIFY(bubble.left() >= 60);
+        QVERIFY(bubble.contains(view.cards().value(0)->geometry()));
     }
 
     void userWithoutNameIsYou()
     {
         MessageBubbleView view(message(MessageRole::User, QStringLiteral("hi")), QString(), std::nullopt,
             session(QString()), false, {});
-        QCOMPARE(view.nameLabel()->text(), QStringLiteral("You"));
+        QCOMPARE(view.row().nameText(), QStringLiteral("You"));
     }
 
     void agentMessageStandsOnTheLeftWithMarkdown()
@@ -129,25 +146,25 @@ private Q_SLOTS:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
 
-        QCOMPARE(view.bubble()->kind(), BubbleBackground::Kind::Other);
-        QVERIFY(view.contentView());
-        QCOMPARE(view.contentView()->blockViews().size(), 2);
-        QCOMPARE(view.nameLabel()->text(), QStringLiteral("Critic"));
-        QVERIFY(view.facilitatorBadge());
-        QCOMPARE(view.facilitatorBadge()->text(), QStringLiteral("Facilitator"));
-        QCOMPARE(view.executionTimeLabel()->text(), QStringLiteral("1234ms"));
-        QVERIFY(qobject_cast<AvatarView *>(view.avatarWidget()));
+        QCOMPARE(view.bubbleKind(), Kind::Other);
+        QCOMPARE(view.row().blocks().size(), 2);
+        QCOMPARE(view.row().nameText(), QStringLiteral("Critic"));
+        QCOMPARE(view.row().badgeText(), std::optional<QString>(QStringLiteral("Facilitator")));
+        QCOMPARE(view.row().executionTimeText(), std::optional<QString>(QStringLiteral("1234ms")));
+        QCOMPARE(view.row().timeText(), BubbleText::formatTime(m.createdAt));
+        QCOMPARE(view.row().avatarRect().size(), QSize(34, 34));
         QCOMPARE(view.findChildren<WorkspaceArtifactCardView *>().size(), 1);
-        bool hasTitle = false;
-        for (QLabel *label : view.findChildren<QLabel *>())
-            hasTitle = hasTitle || label->text() == QStringLiteral("生成ファイル");
-        QVERIFY(hasTitle);
-        const QRect bubble(view.bubble()->mapTo(&view, QPoint(0, 0)), view.bubble()->size());
-        QVERIFY(bubble.left() > view.avatarWidget()->geometry().right());
+        QVERIFY(view.row().hasFilesTitle());
+        const QRect bubble = view.row().bubbleRect();
+        QVERIFY(bubble.left() > view.row().avatarRect().right());
         QVERIFY(bubble.right() <= view.width() - 60);
+        QVERIFY(bubble.contains(view.cards().value(0)->geometry()));
+        // The blocks come after the card, inside the bubble.
+        QVERIFY(view.row().blocks()[0].rect.top() > view.cards().value(0)->geometry().bottom());
+        QVERIFY(bubble.contains(view.row().blocks()[1].rect));
 
         // Pressing the avatar shows the member's profile.
-        QTest::mouseClick(view.avatarWidget(), Qt::LeftButton);
+        clickAt(view, view.row().avatarRect());
         QVERIFY(view.profilePopover());
         QVERIFY(view.profilePopover()->findChild<AgentProfilePopover *>());
         view.profilePopover()->close();
@@ -171,11 +188,12 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         MessageBubbleView view(message(MessageRole::Value(role), QStringLiteral("x"), QStringLiteral("GONE")),
             agentName, std::nullopt, session(QString()), true, {});
-        QCOMPARE(view.nameLabel()->text(), shown);
-        QVERIFY(view.avatarWidget());
-        QVERIFY(!qobject_cast<AvatarView *>(view.avatarWidget()));
-        QVERIFY(!view.facilitatorBadge());
-        QTest::mouseClick(view.avatarWidget(), Qt::LeftButton);
+        view.resize(600, view.heightForWidth(600));
+        QCOMPARE(view.row().nameText(), shown);
+        QCOMPARE(view.row().avatarRect().size(), QSize(34, 34));
+        QVERIFY(!view.row().agent());
+        QCOMPARE(view.row().badgeText(), std::nullopt);
+        clickAt(view, view.row().avatarRect());
         QVERIFY(!view.profilePopover());
     }
 
@@ -197,8 +215,7 @@ private Q_SLOTS:
         const Session s = session(userName);
         MessageBubbleView view(message(MessageRole::Agent, content, QStringLiteral("A2")),
             QStringLiteral("Writer"), s.agents[1], s, false, {});
-        QCOMPARE(view.bubble()->kind(),
-            outlined ? BubbleBackground::Kind::OtherMentioningUser : BubbleBackground::Kind::Other);
+        QCOMPARE(view.bubbleKind(), outlined ? Kind::OtherMentioningUser : Kind::Other);
     }
 
     void reactionsAreGroupedChips()
@@ -208,11 +225,18 @@ private Q_SLOTS:
             reaction(QStringLiteral("👍"), std::nullopt), reaction(QStringLiteral("👍"), QStringLiteral("ZZ"))};
         const Session s = session(QString());
         MessageBubbleView view(m, QStringLiteral("Critic"), s.agents[0], s, false, {});
-        QCOMPARE(view.reactionChips().size(), 2);
-        QCOMPARE(view.reactionChips()[0]->text(), QStringLiteral("👍 2"));
-        QCOMPARE(view.reactionChips()[0]->toolTip(), QStringLiteral("You, Unknown"));
-        QCOMPARE(view.reactionChips()[1]->text(), QStringLiteral("🔥"));
-        QCOMPARE(view.reactionChips()[1]->toolTip(), QStringLiteral("Writer"));
+        view.resize(600, view.heightForWidth(600));
+        const QList<MessageRowLayout::Chip> &chips = view.row().chips();
+        QCOMPARE(chips.size(), 2);
+        QCOMPARE(chips[0].text, QStringLiteral("👍 2"));
+        QCOMPARE(chips[0].tooltip, QStringLiteral("You, Unknown"));
+        QCOMPARE(chips[1].text, QStringLiteral("🔥"));
+        QCOMPARE(chips[1].tooltip, QStringLiteral("Writer"));
+        // Under the bubble, side by side, the emoji button after them.
+        QVERIFY(chips[0].rect.top() > view.row().bubbleRect().bottom());
+        QVERIFY(chips[1].rect.left() > chips[0].rect.right());
+        QVERIFY(view.row().emojiButtonRect().left() > chips[1].rect.right());
+        QCOMPARE(view.row().chipAt(chips[1].rect.center()), 1);
     }
 
     void emojiButtonAppearsOnHoverAndPicks()
@@ -220,12 +244,16 @@ private Q_SLOTS:
         const Session s = session(QString());
         MessageBubbleView view(message(MessageRole::Agent, QStringLiteral("x"), QStringLiteral("A1")),
             QStringLiteral("Critic"), s.agents[0], s, false, {});
+        view.resize(600, view.heightForWidth(600));
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QCOMPARE(view.emojiButtonOpacity(), 0.0);
-        QEvent enter(QEvent::Enter);
-        QApplication::sendEvent(view.bubble()->parentWidget(), &enter);
+        QVERIFY(!view.emojiButton()); // made when first needed
+        const QPointF inside = view.row().bubbleRect().center();
+        QEnterEvent enter(inside, view.mapToGlobal(inside), view.mapToGlobal(inside));
+        QApplication::sendEvent(&view, &enter);
         QTRY_COMPARE(view.emojiButtonOpacity(), 1.0);
+        QCOMPARE(view.emojiButton()->geometry(), view.row().emojiButtonRect());
 
         QSignalSpy chosen(&view, &MessageBubbleView::reactionChosen);
         QTest::mouseClick(view.emojiButton(), Qt::LeftButton);
@@ -237,7 +265,7 @@ private Q_SLOTS:
         QCOMPARE(picker->buttons()[10]->text(), QStringLiteral("❤️"));
         // Leaving the row keeps the button while the picker is open.
         QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(view.bubble()->parentWidget(), &leave);
+        QApplication::sendEvent(&view, &leave);
         QTest::qWait(250);
         QCOMPARE(view.emojiButtonOpacity(), 1.0);
 

@@ -61,23 +61,40 @@ QImage decodeCovering(const QString &path, int side)
     return image.copy(centre).convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+// Finished circles, by picture, colour and side.
+QCache<QString, QImage> &finishedCache()
+{
+    static QCache<QString, QImage> images(4 * 1024 * 1024);
+    return images;
+}
+
 // The content square, cached by path, modification time, byte size and side.
 QImage content(const QString &path, int side)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return {};
-    const QString key = QStringLiteral("%1|%2|%3|%4")
-                            .arg(path)
-                            .arg(info.lastModified().toMSecsSinceEpoch())
-                            .arg(info.size())
-                            .arg(side);
+    // Bundled pictures never change: only files on disk are looked at again.
+    QString key;
+    if (path.startsWith(QLatin1String(":/"))) {
+        key = QStringLiteral("%1|%2").arg(path).arg(side);
+    } else {
+        const QFileInfo info(path);
+        if (!info.exists())
+            return {};
+        key = QStringLiteral("%1|%2|%3|%4")
+                  .arg(path)
+                  .arg(info.lastModified().toMSecsSinceEpoch())
+                  .arg(info.size())
+                  .arg(side);
+    }
     if (const QImage *hit = cache().object(key))
         return *hit;
     ++s_decodes;
     QImage image = decodeCovering(path, side);
-    if (image.isNull())
+    if (image.isNull()) {
+        // A bundled name that has no picture stays without one; a file may still appear.
+        if (path.startsWith(QLatin1String(":/")))
+            cache().insert(key, new QImage, 1);
         return {};
+    }
     cache().insert(key, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes()));
     return image;
 }
@@ -102,6 +119,19 @@ void AvatarView::setAvatar(const AgentAvatar &avatar)
 QImage AvatarView::render(const AgentAvatar &avatar, int side)
 {
     side = qMax(1, side);
+    QImage picture = pictureOf(avatar, side);
+    // The finished circle, by picture and colour: lists draw the same few avatars many times.
+    QCache<QString, QImage> &finished = finishedCache();
+    const QString key = QStringLiteral("%1|%2|%3").arg(picture.cacheKey()).arg(avatar.backgroundColorHex()).arg(side);
+    if (const QImage *hit = finished.object(key))
+        return *hit;
+    QImage out = drawCircle(avatar, picture, side);
+    finished.insert(key, new QImage(out), qMax<qsizetype>(1, out.sizeInBytes()));
+    return out;
+}
+
+QImage AvatarView::pictureOf(const AgentAvatar &avatar, int side)
+{
     QImage picture;
     if (avatar.isPreset()) {
         picture = content(presetPath(avatar.source().value), side);
@@ -112,7 +142,11 @@ QImage AvatarView::render(const AgentAvatar &avatar, int side)
         if (picture.isNull())
             picture = content(presetPath(QString::fromLatin1(AgentAvatar::kDefaultPresetId)), side);
     }
+    return picture;
+}
 
+QImage AvatarView::drawCircle(const AgentAvatar &avatar, const QImage &picture, int side)
+{
     QImage out(side, side, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     QPainter painter(&out);
@@ -164,6 +198,7 @@ int AvatarView::decodeCount()
 void AvatarView::clearCache()
 {
     cache().clear();
+    finishedCache().clear();
 }
 
 void AvatarView::paintEvent(QPaintEvent *)

@@ -42,5 +42,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    static QImage pictureOf(const AgentAvatar &avatar, int side);
+    static QImage drawCircle(const AgentAvatar &avatar, const QImage &picture, int side);
+
     AgentAvatar m_avatar;
 };

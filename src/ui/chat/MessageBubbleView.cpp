@@ -3,277 +3,414 @@
 #include "common/Error.h"
 #include "storage/DatabaseManager.h"
 #include "ui/agents/AgentProfilePopover.h"
-#include "ui/agents/AvatarView.h"
 #include "ui/chat/AttachmentCardView.h"
-#include "ui/chat/BubbleBackground.h"
-#include "ui/chat/BubbleText.h"
+#include "ui/chat/ChatOpener.h"
 #include "ui/chat/ChatStyle.h"
 #include "ui/chat/EmojiPickerView.h"
-#include "ui/chat/InlineMarkdown.h"
-#include "ui/chat/MarkdownContentView.h"
-#include "ui/chat/MarkdownTextView.h"
 #include "ui/chat/ProcessDetailSheet.h"
-#include "ui/chat/ReactionGroup.h"
+#include "ui/chat/TimerDelayScheduler.h"
 #include "ui/chat/WorkspaceArtifactCardView.h"
 #include "ui/common/Icons.h"
-#include "ui/common/PopoverHost.h"
+#include "ui/common/ViewParts.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QToolButton>
-#include <QVBoxLayout>
+#include <QToolTip>
 
-namespace {
-
-constexpr int kAvatarSize = 34;
-
-QLabel *makeLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(font);
-    ChatStyle::setTextColor(label, color);
-    return label;
-}
-
-// The author's place when no member wrote the message: a grey circle with a gear.
-class PlaceholderAvatar : public QWidget
-{
-public:
-    explicit PlaceholderAvatar(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedSize(kAvatarSize, kAvatarSize);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ChatStyle::color(ColorToken::Gray, 0.3));
-        painter.drawEllipse(QRectF(rect()));
-        const QPixmap gear
-            = Icons::icon(QStringLiteral("gearshape"), ColorToken::SecondaryText).pixmap(14, 14);
-        painter.drawPixmap((width() - 14) / 2, (height() - 14) / 2, gear);
-    }
-};
-
-} // namespace
+#include <algorithm>
 
 MessageBubbleView::MessageBubbleView(Message message, QString agentName, std::optional<Agent> agent,
     std::optional<Session> session, bool isDebugMode, const ChatEnvironment &environment, QWidget *parent)
+    : MessageBubbleView(std::make_shared<MessageRowLayout>(MessageRowLayout::Inputs {std::move(message),
+                            std::move(agentName), std::move(agent), std::move(session), environment.workspacePath}),
+          isDebugMode, environment, parent)
+{
+}
+
+MessageBubbleView::MessageBubbleView(
+    std::shared_ptr<MessageRowLayout> row, bool isDebugMode, const ChatEnvironment &environment, QWidget *parent)
     : QWidget(parent)
-    , m_message(std::move(message))
-    , m_agentName(std::move(agentName))
-    , m_agent(std::move(agent))
-    , m_session(std::move(session))
+    , m_row(std::move(row))
     , m_isDebugMode(isDebugMode)
     , m_environment(environment)
 {
-    const bool isUser = m_message.role == MessageRole::User;
-    const QStringList names = m_session ? m_session->mentionableNames() : QStringList();
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_state.copied = QList<bool>(m_row->blocks().size(), false);
+    buildCards();
+}
 
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+MessageBubbleView::~MessageBubbleView() = default;
 
-    m_column = new QWidget(this);
-    m_column->setAttribute(Qt::WA_Hover);
-    m_column->installEventFilter(this);
-    auto *column = new QVBoxLayout(m_column);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    const Qt::Alignment side = isUser ? Qt::AlignRight : Qt::AlignLeft;
-    column->addWidget(buildHeader(isUser), 0, side);
-
-    const bool mentionsUser
-        = !isUser && BubbleText::mentionsUser(m_message.content, m_session ? &*m_session : nullptr);
-    m_bubble = new BubbleBackground(isUser ? BubbleBackground::Kind::User
-            : mentionsUser                 ? BubbleBackground::Kind::OtherMentioningUser
-                                           : BubbleBackground::Kind::Other,
-        m_column);
-    m_bubble->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_bubble, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
-        QMenu *menu = createContextMenu(this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(m_bubble->mapToGlobal(position));
-    });
-    auto *content = new QVBoxLayout(m_bubble);
-    content->setSpacing(6);
-    if (isUser)
-        content->setContentsMargins(12, 8, 12, 8);
-    else
-        content->setContentsMargins(18, 8, 12, 8); // 10 of the 18 lie over the tail strip
-    for (const MessageAttachment &attachment : m_message.attachments)
-        content->addWidget(new AttachmentCardView(attachment, m_environment, m_bubble));
-    if (!isUser && m_message.metadata.workspaceFiles && !m_message.metadata.workspaceFiles->isEmpty()) {
-        auto *files = new QVBoxLayout;
-        files->setSpacing(4);
-        auto *title = new QHBoxLayout;
-        title->setSpacing(4);
-        auto *hammer = new QLabel(m_bubble);
-        hammer->setPixmap(Icons::icon(QStringLiteral("hammer"), ColorToken::Orange).pixmap(10, 10));
-        title->addWidget(hammer);
-        title->addWidget(makeLabel(tr("生成ファイル"), ChatStyle::font(10, QFont::Medium),
-            ChatStyle::color(ColorToken::Orange), m_bubble));
-        title->addStretch(1);
-        files->addLayout(title);
-        for (const WorkspaceArtifact &artifact : *m_message.metadata.workspaceFiles)
-            files->addWidget(new WorkspaceArtifactCardView(artifact, m_environment, m_bubble));
-        content->addLayout(files);
+void MessageBubbleView::buildCards()
+{
+    const Message &message = m_row->message();
+    for (const MessageRowLayout::CardSlot &slot : m_row->cards()) {
+        QWidget *card = slot.isArtifact
+            ? static_cast<QWidget *>(
+                new WorkspaceArtifactCardView(message.metadata.workspaceFiles->at(slot.index), m_environment, this))
+            : new AttachmentCardView(message.attachments.at(slot.index), m_environment, this);
+        card->installEventFilter(this);
+        m_cards << card;
     }
-    if (isUser) {
-        InlineText text {m_message.content, {}};
-        highlightMentions(text, names);
-        m_userText = new MarkdownTextView(
-            text, ChatStyle::font(13), ChatStyle::color(ColorToken::Text), nullptr, m_bubble);
-        content->addWidget(m_userText);
-    } else {
-        m_content = new MarkdownContentView(m_message.content, names, m_environment, m_bubble);
-        content->addWidget(m_content);
-    }
-    column->addWidget(m_bubble, 0, side);
-    column->addWidget(buildReactions(isUser ? 0 : 15), 0, side);
+}
 
-    if (isUser) {
-        row->addSpacing(60);
-        row->addStretch(1);
-        row->addWidget(m_column, 0, Qt::AlignTop);
-    } else {
-        if (m_agent) {
-            m_avatar = new AvatarView(m_agent->avatar, kAvatarSize, this);
-            m_avatar->setCursor(Qt::PointingHandCursor);
-            m_avatar->installEventFilter(this);
-        } else {
-            m_avatar = new PlaceholderAvatar(this);
+QList<QSize> MessageBubbleView::cardSizes() const
+{
+    QList<QSize> sizes;
+    for (QWidget *card : m_cards)
+        sizes << card->sizeHint()
+                     .expandedTo(card->minimumSizeHint())
+                     .expandedTo(card->minimumSize())
+                     .boundedTo(card->maximumSize());
+    return sizes;
+}
+
+int MessageBubbleView::heightForWidth(int width) const
+{
+    return m_row->layout(std::max(1, width), cardSizes());
+}
+
+QSize MessageBubbleView::sizeHint() const
+{
+    const int width = this->width() > 1 ? this->width() : 600;
+    return {width, heightForWidth(width)};
+}
+
+QSize MessageBubbleView::minimumSizeHint() const
+{
+    return {160, MessageRowLayout::kAvatarSize};
+}
+
+void MessageBubbleView::relayout()
+{
+    m_row->layout(std::max(1, width()), cardSizes());
+    for (int i = 0; i < m_cards.size() && i < m_row->cards().size(); ++i)
+        m_cards[i]->setGeometry(m_row->cards()[i].rect);
+    if (m_emojiButton)
+        m_emojiButton->setGeometry(m_row->emojiButtonRect());
+}
+
+void MessageBubbleView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void MessageBubbleView::paintEvent(QPaintEvent *event)
+{
+    // The list shares the row with others of this width; lay it out for this one first.
+    if (m_row->width() != width())
+        relayout();
+    QPainter painter(this);
+    m_row->paint(painter, m_state, event->rect());
+}
+
+bool MessageBubbleView::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ToolTip: {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const int chip = m_row->chipAt(help->pos());
+        if (chip >= 0)
+            QToolTip::showText(help->globalPos(), m_row->chips()[chip].tooltip, this, m_row->chips()[chip].rect);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    case QEvent::PaletteChange:
+    case QEvent::LayoutRequest:
+        relayout();
+        update();
+        updateGeometry();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool MessageBubbleView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A card's size changed (its picture's size became known): the row moves around it.
+    if (event->type() == QEvent::LayoutRequest && m_cards.contains(watched)) {
+        relayout();
+        update();
+        updateGeometry();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QPointF MessageBubbleView::pieceLocal(int piece, const QPoint &position) const
+{
+    return QPointF(position) - m_row->pieceOrigin(piece, m_state);
+}
+
+void MessageBubbleView::updateCursor(const QPoint &position)
+{
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (m_row->copyButtonAt(position) >= 0 || (m_row->agent() && m_row->avatarRect().contains(position))) {
+        shape = Qt::PointingHandCursor;
+    } else if (const int piece = m_row->selectablePieceAt(position, m_state); piece >= 0) {
+        const auto &text = *m_row->pieces()[piece].text;
+        shape = text.linkAt(pieceLocal(piece, position)) >= 0 ? Qt::PointingHandCursor : Qt::IBeamCursor;
+    }
+    if (cursor().shape() != shape)
+        setCursor(shape);
+}
+
+void MessageBubbleView::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint position = event->position().toPoint();
+    m_pressedLink = -1;
+    m_pressedLinkPiece = -1;
+    m_pressedAvatar = false;
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    if (const int block = m_row->copyButtonAt(position); block >= 0) {
+        copyCode(block);
+        return;
+    }
+    if (m_row->avatarRect().contains(position)) {
+        m_pressedAvatar = true;
+        return;
+    }
+    const int piece = m_row->selectablePieceAt(position, m_state);
+    clearSelection();
+    if (piece < 0) {
+        m_anchorPiece = -1;
+        return;
+    }
+    const ChatTextLayout &text = *m_row->pieces()[piece].text;
+    const QPointF local = pieceLocal(piece, position);
+    m_anchorPiece = piece;
+    m_anchor = text.positionAt(local);
+    if (const qsizetype link = text.linkAt(local); link >= 0) {
+        m_pressedLink = int(link);
+        m_pressedLinkPiece = piece;
+    }
+}
+
+void MessageBubbleView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint position = event->position().toPoint();
+    setHovering(m_row->columnRect().contains(position));
+    if (!(event->buttons() & Qt::LeftButton) || m_anchorPiece < 0) {
+        updateCursor(position);
+        return;
+    }
+    const ChatTextLayout &text = *m_row->pieces()[m_anchorPiece].text;
+    const qsizetype current = text.positionAt(pieceLocal(m_anchorPiece, position));
+    m_state.selectionPiece = m_anchorPiece;
+    m_state.selection = {std::min(m_anchor, current), std::max(m_anchor, current)};
+    if (!m_state.selection.isEmpty())
+        m_pressedLink = -1; // a drag selects instead of following the link
+    update();
+}
+
+void MessageBubbleView::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint position = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+        if (m_pressedAvatar && m_row->avatarRect().contains(position))
+            showAgentProfile();
+        if (m_pressedLink >= 0 && m_state.selection.isEmpty()) {
+            const ChatTextLayout &text = *m_row->pieces()[m_pressedLinkPiece].text;
+            if (text.linkAt(pieceLocal(m_pressedLinkPiece, position)) == m_pressedLink)
+                activateLink(m_pressedLinkPiece, m_pressedLink);
         }
-        row->addWidget(m_avatar, 0, Qt::AlignTop);
-        row->addWidget(m_column, 0, Qt::AlignTop);
-        row->addStretch(1);
-        row->addSpacing(60);
+        if (!m_state.selection.isEmpty() && QGuiApplication::clipboard()->supportsSelection())
+            QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
     }
-    m_column->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_pressedLink = -1;
+    m_pressedAvatar = false;
+    QWidget::mouseReleaseEvent(event);
 }
 
-QWidget *MessageBubbleView::buildHeader(bool isUser)
+void MessageBubbleView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    auto *header = new QWidget(m_column);
-    auto *line = new QHBoxLayout(header);
-    line->setContentsMargins(isUser ? 0 : 15, 0, 0, 0);
-    line->setSpacing(4);
-    const QString time = BubbleText::formatTime(m_message.createdAt);
-    const QFont timeFont = ChatStyle::font(9);
-    const QColor tertiary = ChatStyle::color(ColorToken::TertiaryText);
-    const QColor secondary = ChatStyle::color(ColorToken::SecondaryText);
-    if (isUser) {
-        const QString userName
-            = m_session && !m_session->userName.isEmpty() ? m_session->userName : tr("You");
-        m_time = makeLabel(time, timeFont, tertiary, header);
-        m_name = makeLabel(userName, ChatStyle::font(10, QFont::Medium), secondary, header);
-        line->addWidget(m_time);
-        line->addWidget(m_name);
-        return header;
+    const QPoint position = event->position().toPoint();
+    const int piece = m_row->selectablePieceAt(position, m_state);
+    if (event->button() != Qt::LeftButton || piece < 0) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
     }
-    const QString name = m_message.role == MessageRole::System ? tr("System") : m_agentName;
-    m_name = makeLabel(name, ChatStyle::font(12, QFont::Medium), secondary, header);
-    line->addWidget(m_name);
-    if (m_agent && m_agent->isFacilitator) {
-        const QColor orange = ChatStyle::color(ColorToken::Orange);
-        m_badge = new QLabel(header);
-        m_badge->setTextFormat(Qt::PlainText);
-        m_badge->setText(tr("Facilitator"));
-        m_badge->setFont(ChatStyle::font(8, QFont::Medium));
-        ChatStyle::setTextColor(m_badge, orange);
-        const QColor fill = ChatStyle::color(ColorToken::Orange, 0.1);
-        m_badge->setStyleSheet(QStringLiteral("QLabel { background: rgba(%1,%2,%3,%4); border-radius: 6px; "
-                                              "padding: 1px 4px; }")
-                                   .arg(fill.red())
-                                   .arg(fill.green())
-                                   .arg(fill.blue())
-                                   .arg(fill.alphaF(), 0, 'f', 3));
-        auto *crownIcon = new QLabel(header);
-        crownIcon->setPixmap(Icons::icon(QStringLiteral("crown.fill"), orange).pixmap(7, 7));
-        line->addWidget(crownIcon);
-        line->addWidget(m_badge);
-    }
-    if (m_message.metadata.executionTimeMs) {
-        m_executionTime
-            = makeLabel(QString::number(*m_message.metadata.executionTimeMs) + QStringLiteral("ms"), timeFont,
-                tertiary, header);
-        line->addWidget(m_executionTime);
-    }
-    m_time = makeLabel(time, timeFont, tertiary, header);
-    line->addWidget(m_time);
-    return header;
+    const ChatTextLayout &text = *m_row->pieces()[piece].text;
+    select(piece, text.wordAt(text.positionAt(pieceLocal(piece, position))));
 }
 
-QWidget *MessageBubbleView::buildReactions(int leadingPadding)
+void MessageBubbleView::keyPressEvent(QKeyEvent *event)
 {
-    auto *reactions = new QWidget(m_column);
-    auto *line = new QHBoxLayout(reactions);
-    line->setContentsMargins(leadingPadding, 0, 0, 0);
-    line->setSpacing(4);
-    const QColor chipFill = ChatStyle::color(ColorToken::SecondaryText, 0.1);
-    const QString chipStyle = QStringLiteral("QLabel { background: rgba(%1,%2,%3,%4); border-radius: 9px; "
-                                             "padding: 2px 6px; }")
-                                  .arg(chipFill.red())
-                                  .arg(chipFill.green())
-                                  .arg(chipFill.blue())
-                                  .arg(chipFill.alphaF(), 0, 'f', 3);
-    for (const ReactionGroup &group :
-        ReactionGroup::group(m_message.reactions, m_session ? &*m_session : nullptr)) {
-        QLabel *chip
-            = makeLabel(group.chipText(), ChatStyle::font(12), ChatStyle::color(ColorToken::Text), reactions);
-        chip->setToolTip(group.tooltip());
-        chip->setStyleSheet(chipStyle);
-        line->addWidget(chip);
-        m_chips << chip;
+    if (event->matches(QKeySequence::Copy) && !m_state.selection.isEmpty()) {
+        QGuiApplication::clipboard()->setText(selectedText());
+        return;
     }
-    m_emojiButton = new QToolButton(reactions);
-    m_emojiButton->setAutoRaise(true);
-    m_emojiButton->setIcon(Icons::icon(QStringLiteral("face.smiling"), ColorToken::SecondaryText));
-    m_emojiButton->setIconSize(QSize(11, 11));
-    m_emojiButton->setFixedSize(19, 19);
-    const QColor material = ChatStyle::color(ColorToken::Control);
-    m_emojiButton->setStyleSheet(QStringLiteral("QToolButton { background: rgba(%1,%2,%3,%4); border: none; "
-                                                "border-radius: 9px; padding: 4px; }")
-                                     .arg(material.red())
-                                     .arg(material.green())
-                                     .arg(material.blue())
-                                     .arg(material.alphaF(), 0, 'f', 3));
-    m_emojiOpacity = new QGraphicsOpacityEffect(m_emojiButton);
-    m_emojiOpacity->setOpacity(0);
-    m_emojiButton->setGraphicsEffect(m_emojiOpacity);
-    connect(m_emojiButton, &QToolButton::clicked, this, &MessageBubbleView::openEmojiPicker);
-    line->addWidget(m_emojiButton);
-    return reactions;
+    if (event->matches(QKeySequence::SelectAll) && m_anchorPiece >= 0) {
+        select(m_anchorPiece, {0, m_row->pieces()[m_anchorPiece].text->text().size()});
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MessageBubbleView::wheelEvent(QWheelEvent *event)
+{
+    // Code and tables wider than the bubble scroll sideways; everything else goes to the list.
+    QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 4 : event->pixelDelta();
+    if (event->modifiers() & Qt::ShiftModifier && delta.x() == 0)
+        delta = QPoint(delta.y(), 0);
+    const int block = m_row->scrollingBlockAt(event->position().toPoint());
+    if (block < 0 || delta.x() == 0 || std::abs(delta.x()) < std::abs(delta.y())) {
+        event->ignore();
+        return;
+    }
+    const MessageRowLayout::Block &target = m_row->blocks()[block];
+    const int limit = std::max(0, target.contentWidth - target.scrollRect.width());
+    m_state.scrollOffsets[block] = std::clamp(m_state.scrollOffsets.value(block) - delta.x(), 0, limit);
+    update();
+    event->accept();
+}
+
+void MessageBubbleView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!m_row->bubbleRect().contains(event->pos())) {
+        event->ignore();
+        return;
+    }
+    QMenu *menu = createContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    ++m_menuDepth;
+    connect(menu, &QObject::destroyed, this, [this] { --m_menuDepth; });
+    menu->popup(event->globalPos());
+}
+
+void MessageBubbleView::enterEvent(QEnterEvent *event)
+{
+    setHovering(m_row->columnRect().contains(event->position().toPoint()));
+    QWidget::enterEvent(event);
+}
+
+void MessageBubbleView::leaveEvent(QEvent *event)
+{
+    setHovering(false);
+    QWidget::leaveEvent(event);
+}
+
+QString MessageBubbleView::selectedText() const
+{
+    if (m_state.selectionPiece < 0)
+        return {};
+    return m_row->pieces()[m_state.selectionPiece].text->textOf(m_state.selection);
+}
+
+void MessageBubbleView::select(int piece, ChatTextLayout::Span span)
+{
+    if (piece < 0 || piece >= int(m_row->pieces().size()))
+        return;
+    m_anchorPiece = piece;
+    m_state.selectionPiece = piece;
+    m_state.selection = span;
+    update();
+}
+
+void MessageBubbleView::clearSelection()
+{
+    if (m_state.selectionPiece < 0 && m_state.selection.isEmpty())
+        return;
+    m_state.selectionPiece = -1;
+    m_state.selection = {};
+    update();
+}
+
+bool MessageBubbleView::isInUse() const
+{
+    return !m_state.selection.isEmpty() || m_menuDepth > 0 || (m_emojiPopover && m_emojiPopover->isVisible())
+        || (m_profilePopover && m_profilePopover->isVisible()) || m_deleteConfirmation || m_processSheet;
+}
+
+bool MessageBubbleView::activateLink(int piece, qsizetype rangeIndex)
+{
+    if (piece < 0 || piece >= int(m_row->pieces().size()))
+        return false;
+    const InlineText &text = m_row->pieces()[piece].text->inlineText();
+    if (rangeIndex < 0 || rangeIndex >= text.ranges.size())
+        return false;
+    const InlineRange &range = text.ranges[rangeIndex];
+    if (range.style != InlineRange::Style::Link || !m_environment.opener)
+        return false;
+    return m_environment.opener->openLink(range.target);
+}
+
+void MessageBubbleView::copyCode(int block)
+{
+    if (block < 0 || block >= m_row->blocks().size() || m_row->blocks()[block].kind != ContentBlock::Kind::Code)
+        return;
+    QGuiApplication::clipboard()->setText(m_row->blocks()[block].code);
+    m_state.copied[block] = true;
+    update();
+    DelayScheduler &scheduler = m_environment.scheduler
+        ? *m_environment.scheduler
+        : static_cast<DelayScheduler &>(TimerDelayScheduler::shared());
+    // Each press resets on its own, whatever happened since.
+    scheduler.schedule(kCopiedDuration, this, [this, block] {
+        m_state.copied[block] = false;
+        update();
+    });
+}
+
+bool MessageBubbleView::isCodeCopied(int block) const
+{
+    return block >= 0 && block < m_state.copied.size() && m_state.copied[block];
 }
 
 qreal MessageBubbleView::emojiButtonOpacity() const
 {
-    return m_emojiOpacity->opacity();
+    return m_emojiOpacity ? m_emojiOpacity->opacity() : 0.0;
 }
 
 void MessageBubbleView::setHovering(bool hovering)
 {
+    if (m_hovering == hovering)
+        return;
     m_hovering = hovering;
+    if (hovering)
+        ensureEmojiButton();
     updateEmojiButton();
+}
+
+void MessageBubbleView::ensureEmojiButton()
+{
+    if (m_emojiButton)
+        return;
+    m_emojiButton = new QToolButton(this);
+    m_emojiButton->setAutoRaise(true);
+    m_emojiButton->setIcon(Icons::icon(QStringLiteral("face.smiling"), ColorToken::SecondaryText));
+    m_emojiButton->setIconSize(QSize(11, 11));
+    m_emojiButton->setFixedSize(MessageRowLayout::kEmojiButtonSize, MessageRowLayout::kEmojiButtonSize);
+    m_emojiButton->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border: none; border-radius: 9px; padding: 4px; }")
+            .arg(ViewParts::styleColor(ChatStyle::color(ColorToken::Control))));
+    m_emojiOpacity = new QGraphicsOpacityEffect(m_emojiButton);
+    m_emojiOpacity->setOpacity(0);
+    m_emojiButton->setGraphicsEffect(m_emojiOpacity);
+    connect(m_emojiButton, &QToolButton::clicked, this, &MessageBubbleView::openEmojiPicker);
+    m_emojiButton->setGeometry(m_row->emojiButtonRect());
+    m_emojiButton->show();
 }
 
 void MessageBubbleView::updateEmojiButton()
 {
+    if (!m_emojiOpacity)
+        return;
     const qreal target = m_hovering || (m_emojiPopover && m_emojiPopover->isVisible()) ? 1.0 : 0.0;
     auto *animation = new QPropertyAnimation(m_emojiOpacity, "opacity", this);
     animation->setDuration(150);
@@ -282,28 +419,15 @@ void MessageBubbleView::updateEmojiButton()
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-bool MessageBubbleView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_column) {
-        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::Enter)
-            setHovering(true);
-        else if (event->type() == QEvent::HoverLeave || event->type() == QEvent::Leave)
-            setHovering(false);
-    } else if (watched == m_avatar && m_agent && event->type() == QEvent::MouseButtonRelease) {
-        showAgentProfile();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 QMenu *MessageBubbleView::createContextMenu(QWidget *parent)
 {
     auto *menu = new QMenu(parent);
     menu->addAction(
         Icons::icon(QStringLiteral("doc.on.doc")), tr("Copy Text"), this, &MessageBubbleView::copyText);
-    const bool hasProcess = m_message.role == MessageRole::Agent || m_message.role == MessageRole::Autonomous;
+    const MessageRole role = m_row->message().role;
+    const bool hasProcess = role == MessageRole::Agent || role == MessageRole::Autonomous;
     if (m_isDebugMode && hasProcess) {
-        const QString id = m_message.id;
+        const QString id = m_row->message().id;
         menu->addAction(Icons::icon(QStringLiteral("terminal")), tr("プロセス詳細を表示"), this, [this, id] {
             Q_EMIT processDetailsRequested(id);
             showProcessDetails();
@@ -321,13 +445,13 @@ void MessageBubbleView::showProcessDetails()
         return;
     std::optional<ProcessLog> log;
     try {
-        log = m_environment.storage->processLogs().latestForMessage(m_message.id);
+        log = m_environment.storage->processLogs().latestForMessage(m_row->message().id);
     } catch (const Error &) {
         return; // a failed lookup opens nothing, without a message
     }
     if (!log)
         return;
-    auto *sheet = new ProcessDetailSheet(*log, m_agentName, this);
+    auto *sheet = new ProcessDetailSheet(*log, m_row->agentName(), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_processSheet = sheet;
     sheet->open();
@@ -335,23 +459,25 @@ void MessageBubbleView::showProcessDetails()
 
 void MessageBubbleView::copyText()
 {
-    QGuiApplication::clipboard()->setText(m_message.content);
+    QGuiApplication::clipboard()->setText(m_row->message().content);
 }
 
 void MessageBubbleView::openEmojiPicker()
 {
+    ensureEmojiButton();
     auto *picker = new EmojiPickerView(6, 32, 4);
     auto *host = new PopoverHost(picker, this);
     m_emojiPopover = host;
-    connect(picker, &EmojiPickerView::selected, this, [this, host](const QString &emoji) {
-        Q_EMIT reactionChosen(m_message.id, emoji);
+    const QString id = m_row->message().id;
+    connect(picker, &EmojiPickerView::selected, this, [this, host, id](const QString &emoji) {
+        Q_EMIT reactionChosen(id, emoji);
         host->close();
     });
     connect(host, &PopoverHost::closed, this, [this, host] {
         host->deleteLater();
         updateEmojiButton();
     });
-    host->popUp(m_emojiButton);
+    host->popUp(this, m_row->emojiButtonRect());
     updateEmojiButton();
 }
 
@@ -363,7 +489,7 @@ void MessageBubbleView::confirmDelete()
     box->setText(tr("Delete this message?"));
     QPushButton *remove = box->addButton(tr("Delete"), QMessageBox::DestructiveRole);
     box->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    const QString id = m_message.id;
+    const QString id = m_row->message().id;
     connect(remove, &QPushButton::clicked, this, [this, id] { Q_EMIT deleteConfirmed(id); });
     m_deleteConfirmation = box;
     box->open();
@@ -371,10 +497,10 @@ void MessageBubbleView::confirmDelete()
 
 void MessageBubbleView::showAgentProfile()
 {
-    if (!m_agent)
+    if (!m_row->agent())
         return;
-    auto *host = new PopoverHost(new AgentProfilePopover(*m_agent), this);
+    auto *host = new PopoverHost(new AgentProfilePopover(*m_row->agent()), this);
     m_profilePopover = host;
     connect(host, &PopoverHost::closed, host, &QObject::deleteLater);
-    host->popUp(m_avatar);
+    host->popUp(this, m_row->avatarRect());
 }

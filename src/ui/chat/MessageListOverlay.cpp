@@ -1,7 +1,6 @@
 #include "ui/chat/MessageListOverlay.h"
 
 #include "ui/chat/ChatStyle.h"
-#include "ui/chat/MessageBubbleView.h"
 #include "ui/chat/MessageListView.h"
 
 #include <QPainter>
@@ -24,15 +23,14 @@ void MessageListOverlay::paintEvent(QPaintEvent *)
     // A row at opacity 0.35 over the list's background is that background laid over it at 0.65.
     QColor veil = m_list.palette().color(QPalette::Window);
     veil.setAlphaF(1.0 - kDimmedOpacity);
-    for (const MessageBubbleView *row : m_list.realisedRows()) {
-        const Message &message = row->message();
-        const QRect area = row->geometry().translated(-pos());
+    for (const MessageListView::ShownRow &row : m_list.shownRows()) {
+        const QRect area = row.geometry.translated(-pos());
         if (!area.intersects(rect()))
             continue;
-        if (m_list.rowOpacity(message.id) < 1.0)
+        if (m_list.rowOpacity(row.id) < 1.0)
             painter.fillRect(area, veil);
-        if (m_list.isHighlighted(message.id)) {
-            const int inset = message.agentId ? kRingInset : 0;
+        if (m_list.isHighlighted(row.id)) {
+            const int inset = row.hasAuthor ? kRingInset : 0;
             const qreal half = kRingWidth / 2;
             const QRectF ring = QRectF(area).adjusted(inset + half, half, -inset - half, -half);
             QPainterPath path;

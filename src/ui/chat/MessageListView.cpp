@@ -6,9 +6,13 @@
 #include "ui/chat/ChatLoadingRow.h"
 #include "ui/chat/MessageBubbleView.h"
 #include "ui/chat/MessageListOverlay.h"
+#include "ui/chat/MessageRowLayout.h"
 #include "ui/chat/ThinkingBubbleView.h"
+#include "ui/common/ThinScrollBar.h"
 
 #include <QEvent>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QFontMetrics>
 #include <QPropertyAnimation>
 #include <QScrollBar>
@@ -44,12 +48,15 @@ MessageListView::MessageListView(ChatViewModel &chat, ChatEnvironment environmen
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBar(new ThinScrollBar(this));
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalScrollBar()->setSingleStep(40);
     viewport()->setAutoFillBackground(false);
+    viewport()->setMouseTracking(true);
 
     ChatMessageListModel *model = m_chat.messageModel();
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        forgetLayouts();
         dropAllWidgets();
         afterRowsChanged(true);
     });
@@ -62,6 +69,7 @@ MessageListView::MessageListView(ChatViewModel &chat, ChatEnvironment environmen
             for (int row = from.row(); row <= to.row() && row < model->rowCount(); ++row) {
                 const QString id = model->message(row).id;
                 m_heights.remove(id);
+                m_layouts.remove(id);
                 m_estimates.remove(id);
                 dropWidget(id);
             }
@@ -112,6 +120,7 @@ void MessageListView::setSession(const Session &session)
     m_session = session;
     if (sameRows)
         return;
+    forgetLayouts();
     dropAllWidgets();
     rebuildThinking();
 }
@@ -119,6 +128,7 @@ void MessageListView::setSession(const Session &session)
 void MessageListView::setEnvironment(ChatEnvironment environment)
 {
     m_environment = std::move(environment);
+    forgetLayouts();
     dropAllWidgets();
     relayout();
 }
@@ -228,6 +238,9 @@ void MessageListView::scrollContentsBy(int, int)
     if (!m_placing)
         m_stickToBottom = isAtBottom();
     placeRows();
+    // The pointer stayed where it was: another row may lie under it now.
+    if (m_pointer && viewport()->underMouse())
+        setHoveredRow(rowIdAt(*m_pointer));
 }
 
 bool MessageListView::eventFilter(QObject *watched, QEvent *event)
@@ -243,9 +256,26 @@ bool MessageListView::eventFilter(QObject *watched, QEvent *event)
 
 bool MessageListView::viewportEvent(QEvent *event)
 {
-    // A realised row changed its size (an image decoded, a popover closed): measure again.
-    if (event->type() == QEvent::LayoutRequest)
+    switch (event->type()) {
+    case QEvent::LayoutRequest:
+        // A realised row changed its size (an image decoded, a popover closed): measure again.
         placeRows();
+        break;
+    case QEvent::MouseMove:
+    case QEvent::HoverMove:
+        // The row under the pointer becomes a widget, so that it can be selected and clicked.
+        if (auto *move = static_cast<QSinglePointEvent *>(event); move->buttons() == Qt::NoButton) {
+            m_pointer = move->position().toPoint();
+            setHoveredRow(rowIdAt(*m_pointer));
+        }
+        break;
+    case QEvent::Leave:
+        m_pointer = std::nullopt;
+        setHoveredRow({});
+        break;
+    default:
+        break;
+    }
     return QAbstractScrollArea::viewportEvent(event);
 }
 
@@ -253,7 +283,8 @@ void MessageListView::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
     // Rows take their colours when built: a theme switch builds the shown ones anew.
-    if (event->type() == QEvent::PaletteChange && !m_widgets.isEmpty()) {
+    if (event->type() == QEvent::PaletteChange) {
+        forgetLayouts();
         dropAllWidgets();
         rebuildThinking();
     }
@@ -338,6 +369,10 @@ void MessageListView::relayout()
         rows.append(std::move(row));
     }
     m_rows = std::move(rows);
+    m_rowIndex.clear();
+    m_rowIndex.reserve(m_rows.size());
+    for (int i = 0; i < m_rows.size(); ++i)
+        m_rowIndex.insert(m_rows[i].id, i);
     const QList<QWidget *> trailing = trailingRows();
     for (QWidget *widget : trailing)
         y += measure(widget) + kSpacing;
@@ -345,8 +380,7 @@ void MessageListView::relayout()
 
     // Widgets of messages that left the list go.
     for (auto it = m_widgets.begin(); it != m_widgets.end();) {
-        const bool present
-            = std::any_of(m_rows.cbegin(), m_rows.cend(), [&](const Row &row) { return row.id == it.key(); });
+        const bool present = m_rowIndex.contains(it.key());
         if (present) {
             ++it;
         } else {
@@ -358,15 +392,57 @@ void MessageListView::relayout()
     placeRows();
 }
 
-MessageBubbleView *MessageListView::buildRow(int row)
+const std::shared_ptr<MessageRowLayout> &MessageListView::rowLayout(int row)
 {
     const Message &message = m_chat.messageModel()->message(row);
-    auto *bubble = new MessageBubbleView(message, ChatViewModel::agentName(message.agentId, m_session),
-        memberOf(m_session, message.agentId), m_session, m_debugMode, m_environment, viewport());
+    auto found = m_layouts.find(message.id);
+    if (found == m_layouts.end()) {
+        found = m_layouts.insert(message.id,
+            std::make_shared<MessageRowLayout>(MessageRowLayout::Inputs {message,
+                ChatViewModel::agentName(message.agentId, m_session), memberOf(m_session, message.agentId), m_session,
+                m_environment.workspacePath}));
+    }
+    return *found;
+}
+
+void MessageListView::forgetLayouts()
+{
+    m_layouts.clear();
+    m_heights.clear();
+    m_estimates.clear();
+}
+
+void MessageListView::trimLayouts(int first, int last)
+{
+    // Rows far from the view give their text layouts back; their heights stay known.
+    constexpr int kKept = 200;
+    if (m_layouts.size() <= 3 * kKept)
+        return;
+    QSet<QString> near;
+    for (int i = std::max(0, first - kKept); i <= std::min(int(m_rows.size()) - 1, last + kKept); ++i)
+        near.insert(m_rows[i].id);
+    for (auto it = m_layouts.begin(); it != m_layouts.end();)
+        it = near.contains(it.key()) ? std::next(it) : m_layouts.erase(it);
+}
+
+MessageBubbleView *MessageListView::buildRow(int row)
+{
+    auto *bubble = new MessageBubbleView(rowLayout(row), m_debugMode, m_environment, viewport());
     connect(bubble, &MessageBubbleView::reactionChosen, &m_chat, &ChatViewModel::toggleReaction);
     connect(bubble, &MessageBubbleView::deleteConfirmed, &m_chat, &ChatViewModel::deleteMessage);
     bubble->installEventFilter(this);
     return bubble;
+}
+
+bool MessageListView::wantsWidget(const QString &id, int row)
+{
+    // Rows are drawn by the list; a row becomes a widget while the pointer is over it, while
+    // something of it is open or selected, and always when it holds cards.
+    if (id == m_hoverId)
+        return true;
+    if (MessageBubbleView *widget = m_widgets.value(id); widget && widget->isInUse())
+        return true;
+    return rowLayout(row)->cardCount() > 0;
 }
 
 void MessageListView::placeRows()
@@ -378,7 +454,7 @@ void MessageListView::placeRows()
     const int viewHeight = viewport()->height();
     const int width = rowWidth();
 
-    // Realise the rows near the view, measure them, and repeat while measuring moved things.
+    // Lay out the rows near the view, and repeat while their heights moved things.
     int first = 0;
     int last = -1;
     for (int pass = 0; pass < 4; ++pass) {
@@ -403,15 +479,18 @@ void MessageListView::placeRows()
                 break;
             last = i;
             MessageBubbleView *widget = m_widgets.value(row.id);
-            QHash<int, int> &measured = m_heights[row.id];
-            if (!widget) {
+            if (!widget && wantsWidget(row.id, i)) {
                 widget = buildRow(i);
                 m_widgets.insert(row.id, widget);
                 m_unmeasured.insert(row.id);
             }
-            // Measuring lays the row's text out again: only new and changed rows are.
-            if (m_unmeasured.remove(row.id) || !measured.contains(width))
-                measured.insert(width, measure(widget));
+            QHash<int, int> &measured = m_heights[row.id];
+            // Measuring lays the row's text out: only new and changed rows are. Rows with cards
+            // ask their widget, which knows the cards' sizes.
+            if (m_unmeasured.remove(row.id) || !measured.contains(width)) {
+                const bool hasCards = widget && widget->row().cardCount() > 0;
+                measured.insert(width, hasCards ? measure(widget) : rowLayout(i)->layout(width));
+            }
             const int height = measured.value(width);
             if (height != row.height) {
                 if (row.top + row.height <= scroll)
@@ -437,27 +516,31 @@ void MessageListView::placeRows()
             bar->setValue(scroll + deltaAbove);
         }
     }
+    m_first = first;
+    m_last = last;
 
-    // Rows far from the view go; the rest are placed.
+    // Widgets of rows that no longer want one go; the rest are placed.
     const int scroll = bar->value();
-    if (m_widgets.size() > last - first + 1) {
-        QSet<QString> near;
-        for (int i = first; i <= last; ++i)
-            near.insert(m_rows[i].id);
-        for (auto it = m_widgets.begin(); it != m_widgets.end();) {
-            if (near.contains(it.key())) {
-                ++it;
-                continue;
-            }
-            m_unmeasured.remove(it.key());
-            retire(it.value());
-            it = m_widgets.erase(it);
+    QHash<QString, int> near;
+    for (int i = first; i <= last; ++i)
+        near.insert(m_rows[i].id, i);
+    for (auto it = m_widgets.begin(); it != m_widgets.end();) {
+        const auto index = near.constFind(it.key());
+        const bool keep = it.value()->isInUse() || (index != near.constEnd() && wantsWidget(it.key(), *index));
+        if (keep) {
+            ++it;
+            continue;
         }
+        m_unmeasured.remove(it.key());
+        retire(it.value());
+        it = m_widgets.erase(it);
     }
-    for (int i = first; i <= last; ++i) {
-        MessageBubbleView *widget = m_widgets.value(m_rows[i].id);
-        widget->setGeometry(kPadding, m_rows[i].top - scroll, width, m_rows[i].height);
-        widget->show();
+    for (auto it = m_widgets.cbegin(); it != m_widgets.cend(); ++it) {
+        const int i = m_rowIndex.value(it.key(), -1);
+        if (i < 0)
+            continue;
+        it.value()->setGeometry(kPadding, m_rows[i].top - scroll, width, m_rows[i].height);
+        it.value()->show();
     }
     int y = m_rows.isEmpty() ? kPadding : m_rows.last().top + m_rows.last().height + kSpacing;
     for (QWidget *trailing : trailingRows()) {
@@ -466,8 +549,74 @@ void MessageListView::placeRows()
         trailing->show();
         y += height + kSpacing;
     }
+    trimLayouts(first, last);
+    viewport()->update();
     updateOverlay();
     m_placing = false;
+}
+
+void MessageListView::paintEvent(QPaintEvent *event)
+{
+    // The rows without a widget are drawn here, straight from their layouts.
+    QPainter painter(viewport());
+    const int scroll = verticalScrollBar()->value();
+    const int width = rowWidth();
+    const QRect exposed = event->rect();
+    const MessageRowLayout::State plain;
+    for (int i = std::max(0, m_first); i <= m_last && i < m_rows.size(); ++i) {
+        const Row &row = m_rows[i];
+        const QRect area(kPadding, row.top - scroll, width, row.height);
+        if (!area.intersects(exposed) || m_widgets.contains(row.id))
+            continue;
+        const std::shared_ptr<MessageRowLayout> &layout = rowLayout(i);
+        layout->layout(width);
+        painter.save();
+        painter.translate(area.topLeft());
+        layout->paint(painter, plain, exposed.translated(-area.topLeft()));
+        painter.restore();
+    }
+}
+
+void MessageListView::setHoveredRow(const QString &id)
+{
+    if (id == m_hoverId)
+        return;
+    m_hoverId = id;
+    placeRows();
+}
+
+QString MessageListView::rowIdAt(const QPoint &position) const
+{
+    const int y = position.y() + verticalScrollBar()->value();
+    if (position.x() < kPadding || position.x() >= kPadding + rowWidth())
+        return {};
+    for (int i = std::max(0, m_first); i <= m_last && i < m_rows.size(); ++i)
+        if (y >= m_rows[i].top && y < m_rows[i].top + m_rows[i].height)
+            return m_rows[i].id;
+    return {};
+}
+
+QList<MessageListView::ShownRow> MessageListView::shownRows() const
+{
+    QList<ShownRow> rows;
+    const int scroll = verticalScrollBar()->value();
+    for (int i = std::max(0, m_first); i <= m_last && i < m_rows.size(); ++i) {
+        const Row &row = m_rows[i];
+        rows.append({row.id, QRect(kPadding, row.top - scroll, rowWidth(), row.height),
+            m_chat.messageModel()->message(i).agentId.has_value()});
+    }
+    return rows;
+}
+
+MessageBubbleView *MessageListView::realiseRow(const QString &id)
+{
+    for (int i = std::max(0, m_first); i <= m_last && i < m_rows.size(); ++i) {
+        if (m_rows[i].id != id)
+            continue;
+        setHoveredRow(id);
+        return m_widgets.value(id);
+    }
+    return nullptr;
 }
 
 void MessageListView::dropWidget(const QString &id)

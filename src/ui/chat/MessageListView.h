@@ -7,8 +7,10 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QSet>
 
+#include <memory>
 #include <optional>
 
 class AppViewModel;
@@ -16,13 +18,15 @@ class ChatLoadingRow;
 class ChatViewModel;
 class MessageBubbleView;
 class MessageListOverlay;
+class MessageRowLayout;
 class QPropertyAnimation;
 class ThinkingBubbleView;
 
 // The conversation of a chat view model as a scrolling column of bubbles. Only rows near the
-// visible part exist as widgets: the others are placeholders of a known or estimated height, so a
-// session of thousands of messages opens and scrolls without building them. Measured row heights
-// are cached per message id and width; a changed message (reactions) is measured anew. While
+// visible part exist: each as one drawn widget over its MessageRowLayout (text parsed once, laid
+// out once per width); the others are placeholders of a known or estimated height, so a session
+// of thousands of messages opens and scrolls without building them. Row heights are cached per
+// message id and width; a changed message (reactions) is laid out anew. While
 // agents think, their thinking rows follow the last message. New rows keep the list at the bottom
 // when it was there.
 class MessageListView : public QAbstractScrollArea
@@ -50,8 +54,20 @@ public:
     // it and resets the request, so the same message can be asked for again.
     void followScrollRequests(AppViewModel &app);
 
-    // The rows that exist as widgets now, in list order.
+    // The rows that exist as widgets now, in list order: the one under the pointer, those in
+    // use (selection, menu, popover, dialog) and those with cards. The others are drawn.
     QList<MessageBubbleView *> realisedRows() const;
+    // The rows laid out near the view, with their places in the viewport.
+    struct ShownRow
+    {
+        QString id;
+        QRect geometry;
+        bool hasAuthor = false;
+    };
+    QList<ShownRow> shownRows() const;
+    // Makes the row of `id` a widget as if the pointer were over it; null when the row is not
+    // near the view.
+    MessageBubbleView *realiseRow(const QString &id);
     const QList<ThinkingBubbleView *> &thinkingRows() const { return m_thinking; }
     // "Thinking..." while the chat works and nobody is shown thinking or typing; null otherwise.
     ChatLoadingRow *loadingRow() const;
@@ -68,6 +84,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -87,6 +104,9 @@ private:
     int measure(QWidget *widget) const;
     void relayout();
     void placeRows();
+    bool wantsWidget(const QString &id, int row);
+    void setHoveredRow(const QString &id);
+    QString rowIdAt(const QPoint &position) const;
     void dropWidget(const QString &id);
     void dropAllWidgets();
     void rebuildThinking();
@@ -96,6 +116,10 @@ private:
     QList<QWidget *> trailingRows() const;
     void updateOverlay();
     MessageBubbleView *buildRow(int row);
+    // The drawn form of a row, made once per message and kept while the row is near the view.
+    const std::shared_ptr<MessageRowLayout> &rowLayout(int row);
+    void forgetLayouts();
+    void trimLayouts(int first, int last);
     void afterRowsChanged(bool scrollDown);
 
     ChatViewModel &m_chat;
@@ -103,6 +127,7 @@ private:
     std::optional<Session> m_session;
     bool m_debugMode = false;
     QList<Row> m_rows;
+    QHash<QString, int> m_rowIndex; // message id -> index in m_rows
     QList<ThinkingBubbleView *> m_thinking;
     ChatLoadingRow *m_loading = nullptr;
     bool m_loadingShown = false;
@@ -111,6 +136,7 @@ private:
     QString m_scrollTarget;
     QSet<QString> m_hitIds;
     QHash<QString, MessageBubbleView *> m_widgets;
+    QHash<QString, std::shared_ptr<MessageRowLayout>> m_layouts;
     // Realised rows whose layout changed since they were last measured.
     QSet<QString> m_unmeasured;
     // Measured heights by message id, then by row width.
@@ -118,6 +144,10 @@ private:
     // Estimates of rows never built, by message id: (row width, height).
     mutable QHash<QString, std::pair<int, int>> m_estimates;
     int m_contentHeight = 0;
+    int m_first = 0; // the rows laid out near the view
+    int m_last = -1;
+    QString m_hoverId;
+    std::optional<QPoint> m_pointer;
     bool m_placing = false;
     bool m_stickToBottom = true;
 };

@@ -39,9 +39,14 @@ PopoverHost::PopoverHost(QWidget *content, QWidget *parent)
 
 void PopoverHost::popUp(QWidget *anchor)
 {
+    popUp(anchor, anchor->rect());
+}
+
+void PopoverHost::popUp(QWidget *owner, const QRect &area)
+{
     adjustSize();
-    const QRect anchorRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
-    QScreen *screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+    const QRect anchorRect(owner->mapToGlobal(area.topLeft()), area.size());
+    QScreen *screen = owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
     const Placement placement = place(anchorRect, sizeHint().expandedTo(minimumSizeHint()),
         screen ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(10000, 10000)));
     m_edge = placement.edge;

@@ -34,6 +34,8 @@ public:
 
     // Shows the popover for `anchor` and gives it the focus.
     void popUp(QWidget *anchor);
+    // The same for the part `area` (in `owner`'s coordinates) of a widget that draws it.
+    void popUp(QWidget *owner, const QRect &area);
 
 Q_SIGNALS:
     void closed();
