@@ -6,7 +6,9 @@
 #include "ui/chat/AttachmentCardView.h"
 #include "ui/chat/ChatOpener.h"
 #include "ui/chat/ChatStyle.h"
+#include "ui/chat/ChatImageView.h"
 #include "ui/chat/EmojiPickerView.h"
+#include "ui/chat/FileCardView.h"
 #include "ui/chat/ProcessDetailSheet.h"
 #include "ui/chat/TimerDelayScheduler.h"
 #include "ui/chat/WorkspaceArtifactCardView.h"
@@ -63,14 +65,18 @@ void MessageBubbleView::buildCards()
     }
 }
 
-QList<QSize> MessageBubbleView::cardSizes() const
+QList<MessageRowLayout::CardSize> MessageBubbleView::cardSizes() const
 {
-    QList<QSize> sizes;
-    for (QWidget *card : m_cards)
-        sizes << card->sizeHint()
-                     .expandedTo(card->minimumSizeHint())
-                     .expandedTo(card->minimumSize())
-                     .boundedTo(card->maximumSize());
+    QList<MessageRowLayout::CardSize> sizes;
+    for (QWidget *card : m_cards) {
+        const QSize size = card->sizeHint()
+                               .expandedTo(card->minimumSizeHint())
+                               .expandedTo(card->minimumSize())
+                               .boundedTo(card->maximumSize());
+        // A card is as wide as what it holds: a file card widens, a picture does not.
+        const auto *file = card->findChild<FileCardView *>();
+        sizes.append({size, file && !card->findChild<ChatImageView *>()});
+    }
     return sizes;
 }
 

@@ -103,7 +103,7 @@ protected:
 
 private:
     void buildCards();
-    QList<QSize> cardSizes() const;
+    QList<MessageRowLayout::CardSize> cardSizes() const;
     void relayout();
     void setHovering(bool hovering);
     void ensureEmojiButton();

@@ -28,6 +28,7 @@ constexpr int kHeaderIndent = 15; // header and reactions of others' messages
 constexpr int kItemSpacing = 6; // between the bubble's parts and between Markdown blocks
 constexpr int kQuoteIndent = 11; // bar and gap
 constexpr int kMinimumCellWidth = 60;
+constexpr int kExpandingCardWidth = 240;
 constexpr int kBubbleStraightTop = 20; // below the tail and the top corners
 
 QString tr(const char *text)
@@ -355,7 +356,7 @@ QSize MessageRowLayout::layoutBlocks(int available, int x, int y)
     return {widest, m_blocks.isEmpty() ? 0 : top - y};
 }
 
-int MessageRowLayout::layout(int width, const QList<QSize> &cardSizes)
+int MessageRowLayout::layout(int width, const QList<CardSize> &cardSizes)
 {
     if (cardSizes != m_cardSizes) {
         m_cardSizes = cardSizes;
@@ -365,8 +366,14 @@ int MessageRowLayout::layout(int width, const QList<QSize> &cardSizes)
     if (width == m_width)
         return m_height;
     m_width = width;
-    const QSize noCard(0, 0);
-    const auto cardSize = [&](int i) { return i < m_cardSizes.size() ? m_cardSizes[i] : noCard; };
+    // A card that can widen (a file card) is at least a readable width and takes the bubble's
+    // whole width once that is known; the others keep their own width.
+    const auto cardSize = [&](int i, int available) {
+        const CardSize card = i < m_cardSizes.size() ? m_cardSizes[i] : CardSize();
+        const int natural = card.expands ? std::max(card.size.width(), kExpandingCardWidth) : card.size.width();
+        return QSize(std::min(natural, available), card.size.height());
+    };
+    const auto expands = [&](int i) { return i < m_cardSizes.size() && m_cardSizes[i].expands; };
 
     const QSize time = ceilSize(m_pieces[m_time].text->layout(0));
     const QSize name = ceilSize(m_pieces[m_name].text->layout(0));
@@ -410,12 +417,15 @@ int MessageRowLayout::layout(int width, const QList<QSize> &cardSizes)
         int contentHeight = 0;
         QList<QSize> items;
         for (int i = 0; i < m_cards.size(); ++i)
-            items << QSize(std::min(cardSize(i).width(), available), cardSize(i).height());
+            items << cardSize(i, available);
         items << ceilSize(m_pieces[m_userText].text->layout(available));
         for (const QSize &item : items) {
             contentWidth = std::max(contentWidth, item.width());
             contentHeight += item.height();
         }
+        for (int i = 0; i < m_cards.size(); ++i)
+            if (expands(i))
+                items[i].setWidth(contentWidth);
         contentHeight += kItemSpacing * int(items.size() - 1);
         const int headerWidth = time.width() + 4 + name.width();
         m_bubbleRect = QRect(width - contentWidth - 24, headerHeight + kColumnSpacing, contentWidth + 24,
@@ -475,7 +485,7 @@ int MessageRowLayout::layout(int width, const QList<QSize> &cardSizes)
         int card = 0;
         for (; card < m_cards.size() && !m_cards[card].isArtifact; ++card) {
             next();
-            const QSize size(std::min(cardSize(card).width(), available), cardSize(card).height());
+            const QSize size = cardSize(card, available);
             m_cards[card].rect = QRect(QPoint(contentLeft, y), size);
             contentWidth = std::max(contentWidth, size.width());
             y += size.height();
@@ -490,7 +500,7 @@ int MessageRowLayout::layout(int width, const QList<QSize> &cardSizes)
             y += titleHeight;
             for (; card < m_cards.size(); ++card) {
                 y += 4;
-                const QSize size(std::min(cardSize(card).width(), available), cardSize(card).height());
+                const QSize size = cardSize(card, available);
                 m_cards[card].rect = QRect(QPoint(contentLeft, y), size);
                 contentWidth = std::max(contentWidth, size.width());
                 y += size.height();
@@ -502,7 +512,10 @@ int MessageRowLayout::layout(int width, const QList<QSize> &cardSizes)
             contentWidth = std::max(contentWidth, blocks.width());
             y += blocks.height();
         }
-        // Code blocks and rules take the bubble's whole width.
+        // Code blocks, rules and widening cards take the bubble's whole width.
+        for (int i = 0; i < m_cards.size(); ++i)
+            if (expands(i))
+                m_cards[i].rect.setWidth(contentWidth);
         for (Block &block : m_blocks) {
             if (block.kind == ContentBlock::Kind::Code) {
                 block.rect.setWidth(contentWidth);

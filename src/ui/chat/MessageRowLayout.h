@@ -87,6 +87,19 @@ public:
         QRect rect;
     };
 
+    // A card widget's size as it asks for it; `expands` when it can take more width.
+    struct CardSize
+    {
+        QSize size;
+        bool expands = false;
+        CardSize(QSize size = {}, bool expands = false)
+            : size(size)
+            , expands(expands)
+        {
+        }
+        bool operator==(const CardSize &) const = default;
+    };
+
     // What a viewer changes while the row is shown.
     struct State
     {
@@ -110,7 +123,7 @@ public:
 
     // Lays the row out for `width`, with the cards' sizes (in CardSlot order) when the row has
     // cards. Returns the row's height.
-    int layout(int width, const QList<QSize> &cardSizes = {});
+    int layout(int width, const QList<CardSize> &cardSizes = {});
     // The height at `width` when it was laid out at that width before with the same cards.
     std::optional<int> knownHeight(int width) const;
     int width() const { return m_width; }
@@ -178,7 +191,7 @@ private:
 
     int m_width = -1;
     int m_height = 0;
-    QList<QSize> m_cardSizes;
+    QList<CardSize> m_cardSizes;
     QHash<int, int> m_heights; // by width, for the card sizes last given
     QRect m_avatarRect;
     QRect m_bubbleRect;
