@@ -418,11 +418,11 @@ void MessageListView::trimLayouts(int first, int last)
     constexpr int kKept = 200;
     if (m_layouts.size() <= 3 * kKept)
         return;
-    QSet<QString> near;
-    for (int i = std::max(0, first - kKept); i <= std::min(int(m_rows.size()) - 1, last + kKept); ++i)
-        near.insert(m_rows[i].id);
-    for (auto it = m_layouts.begin(); it != m_layouts.end();)
-        it = near.contains(it.key()) ? std::next(it) : m_layouts.erase(it);
+    for (auto it = m_layouts.begin(); it != m_layouts.end();) {
+        const int index = m_rowIndex.value(it.key(), -1);
+        const bool near = index >= first - kKept && index <= last + kKept;
+        it = near ? std::next(it) : m_layouts.erase(it);
+    }
 }
 
 MessageBubbleView *MessageListView::buildRow(int row)

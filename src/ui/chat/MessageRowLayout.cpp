@@ -71,6 +71,23 @@ QFont headingFont(int level)
     }
 }
 
+// What makes two labels look the same.
+struct LabelKey
+{
+    QString text;
+    QString family;
+    int pixelSize = 0;
+    int weight = 0;
+    bool italic = false;
+    QRgb color = 0;
+    bool operator==(const LabelKey &) const = default;
+};
+
+size_t qHash(const LabelKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.family, key.pixelSize, key.weight, key.italic, key.color);
+}
+
 QSize ceilSize(const QSizeF &size)
 {
     return {qCeil(size.width()), qCeil(size.height())};
@@ -96,9 +113,8 @@ int MessageRowLayout::addPiece(
     if (text.ranges.isEmpty() && !wraps) {
         // Names, times, chips, button titles and short cells repeat from row to row: one layout
         // serves them all (it never changes once laid out; selections live with the viewer).
-        static QHash<QString, std::shared_ptr<ChatTextLayout>> labels;
-        const QString key = font.key() + QLatin1Char('|') + QString::number(color.rgba(), 16) + QLatin1Char('|')
-            + text.text;
+        static QHash<LabelKey, std::shared_ptr<ChatTextLayout>> labels;
+        const LabelKey key {text.text, font.family(), font.pixelSize(), font.weight(), font.italic(), color.rgba()};
         auto found = labels.constFind(key);
         if (found == labels.constEnd()) {
             if (labels.size() > 4096)
@@ -627,6 +643,8 @@ void MessageRowLayout::paintBlock(QPainter &painter, int index, const State &sta
     case ContentBlock::Kind::Code: {
         BandedFill::StraightShape shape;
         shape.path.addRoundedRect(QRectF(block.rect).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        shape.shortHeight = 24;
+        shape.shortPath.addRoundedRect(QRectF(block.rect.left(), block.rect.top(), block.rect.width(), 24).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
         shape.straightTop = block.rect.top() + 9;
         shape.straightBottom = block.rect.bottom() + 1 - 9;
         shape.left = block.rect.left() + 0.5;
@@ -672,6 +690,8 @@ void MessageRowLayout::paintBlock(QPainter &painter, int index, const State &sta
         BandedFill::StraightShape outline;
         const QRectF frame(origin, QSizeF(block.contentWidth, block.rect.height()));
         outline.path.addRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        outline.shortHeight = 20;
+        outline.shortPath.addRoundedRect(QRectF(frame.topLeft(), QSizeF(frame.width(), 20)).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
         outline.straightTop = block.rect.top() + 7;
         outline.straightBottom = block.rect.bottom() + 1 - 7;
         outline.left = frame.left() + 0.5;
@@ -702,6 +722,8 @@ void MessageRowLayout::paint(QPainter &painter, const State &state, const QRect 
     case BubbleKind::User: {
         BandedFill::StraightShape shape;
         shape.path.addRoundedRect(QRectF(QPointF(0, 0), bubble), 12, 12);
+        shape.shortHeight = 40;
+        shape.shortPath.addRoundedRect(QRectF(0, 0, bubble.width(), 40), 12, 12);
         shape.straightTop = 12;
         shape.straightBottom = int(bubble.height()) - 12;
         shape.right = bubble.width();
@@ -711,6 +733,8 @@ void MessageRowLayout::paint(QPainter &painter, const State &state, const QRect 
     case BubbleKind::Other: {
         BandedFill::StraightShape shape;
         shape.path = BubbleShape::path(bubble);
+        shape.shortHeight = 40;
+        shape.shortPath = BubbleShape::path(QSizeF(bubble.width(), 40));
         shape.straightTop = kBubbleStraightTop;
         shape.straightBottom = int(bubble.height()) - int(BubbleShape::kCornerRadius);
         shape.left = BubbleShape::kTailWidth;
@@ -723,6 +747,9 @@ void MessageRowLayout::paint(QPainter &painter, const State &state, const QRect 
         BandedFill::StraightShape shape;
         shape.path = BubbleShape::path(QSizeF(bubble.width() - 1.5, bubble.height() - 1.5));
         shape.path.translate(0.75, 0.75);
+        shape.shortHeight = 40;
+        shape.shortPath = BubbleShape::path(QSizeF(bubble.width() - 1.5, 40 - 1.5));
+        shape.shortPath.translate(0.75, 0.75);
         shape.straightTop = kBubbleStraightTop;
         shape.straightBottom = int(bubble.height()) - int(BubbleShape::kCornerRadius) - 1;
         shape.left = BubbleShape::kTailWidth + 0.75;

@@ -48,9 +48,12 @@ void fill(QPainter &painter, const StraightShape &shape, const QColor &color)
         fillPath(painter, shape.path, color);
         return;
     }
-    const auto whole = [&] { painter.fillPath(shape.path, color); };
-    inRows(painter, bounds, bounds.top() - 1, shape.straightTop, whole);
-    inRows(painter, bounds, shape.straightBottom, bounds.bottom() + 1, whole);
+    const bool hasShort = shape.shortHeight > 0;
+    const QPainterPath &top = hasShort ? shape.shortPath : shape.path;
+    const QPainterPath bottom
+        = hasShort ? shape.shortPath.translated(0, bounds.bottom() - shape.shortPath.boundingRect().bottom()) : shape.path;
+    inRows(painter, bounds, bounds.top() - 1, shape.straightTop, [&] { painter.fillPath(top, color); });
+    inRows(painter, bounds, shape.straightBottom, bounds.bottom() + 1, [&] { painter.fillPath(bottom, color); });
     fillRect(painter,
         QRectF(shape.left, shape.straightTop, shape.right - shape.left, shape.straightBottom - shape.straightTop),
         color);
@@ -59,17 +62,23 @@ void fill(QPainter &painter, const StraightShape &shape, const QColor &color)
 void stroke(QPainter &painter, const StraightShape &shape, const QColor &color, qreal width)
 {
     const QRectF bounds = shape.path.boundingRect().adjusted(-width, -width, width, width);
-    const auto whole = [&] {
-        painter.setPen(QPen(color, width));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(shape.path);
+    const auto draw = [&](const QPainterPath &path) {
+        return [&painter, &color, width, path] {
+            painter.setPen(QPen(color, width));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(path);
+        };
     };
     if (shape.straightBottom - shape.straightTop < kBandHeight) {
-        inRows(painter, bounds, bounds.top(), bounds.bottom(), whole);
+        inRows(painter, bounds, bounds.top(), bounds.bottom(), draw(shape.path));
         return;
     }
-    inRows(painter, bounds, bounds.top(), shape.straightTop, whole);
-    inRows(painter, bounds, shape.straightBottom, bounds.bottom(), whole);
+    const bool hasShort = shape.shortHeight > 0;
+    const QPainterPath bottom = hasShort
+        ? shape.shortPath.translated(0, shape.path.boundingRect().bottom() - shape.shortPath.boundingRect().bottom())
+        : shape.path;
+    inRows(painter, bounds, bounds.top(), shape.straightTop, draw(hasShort ? shape.shortPath : shape.path));
+    inRows(painter, bounds, shape.straightBottom, bounds.bottom(), draw(bottom));
     const qreal height = shape.straightBottom - shape.straightTop;
     fillRect(painter, QRectF(shape.left - width / 2, shape.straightTop, width, height), color);
     fillRect(painter, QRectF(shape.right - width / 2, shape.straightTop, width, height), color);

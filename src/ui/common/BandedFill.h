@@ -25,6 +25,10 @@ void fillRect(QPainter &painter, const QRectF &rect, const QColor &color);
 struct StraightShape
 {
     QPainterPath path;
+    // The same shape made only `shortHeight` high (its ends unchanged, its straight part short),
+    // from the same top: drawing the ends from it costs the same for every height. Optional.
+    QPainterPath shortPath;
+    int shortHeight = 0;
     int straightTop = 0;
     int straightBottom = 0;
     qreal left = 0;
