@@ -12,6 +12,7 @@
 #include "ui/chat/MessageListView.h"
 #include "ui/chat/ThinkingBubbleView.h"
 
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -310,6 +311,54 @@ private Q_SLOTS:
             QVERIFY(rows[i].geometry.top() >= rows[i - 1].geometry.bottom());
         QCOMPARE(row->height(), row->heightForWidth(row->width()));
         QTRY_VERIFY(list->isAtBottom());
+    }
+
+    void theRowUnderThePointerBecomesAWidget()
+    {
+        ChatFixture f;
+        const auto [critic, session] = oneAgentSession(f, 12);
+        ChatScreen screen(f, session);
+        MessageListView *list = screen.view.messageList();
+        QTRY_COMPARE(screen.view.chat().messages().size(), 12);
+        QTRY_VERIFY(list->shownRows().size() >= 2);
+        QVERIFY(list->realisedRows().isEmpty());
+        const auto widgetIds = [&] {
+            QStringList ids;
+            for (MessageBubbleView *row : list->realisedRows())
+                ids << row->message().id;
+            return ids;
+        };
+        const QList<MessageListView::ShownRow> rows = list->shownRows();
+        const MessageListView::ShownRow last = rows.last();
+        const MessageListView::ShownRow before = rows[rows.size() - 2];
+
+        // Moving over a row makes it a widget in the row's place; moving on hands that over.
+        QTest::mouseMove(list->viewport(), last.geometry.center());
+        QTRY_COMPARE(widgetIds(), QStringList {last.id});
+        QCOMPARE(list->realisedRows().first()->geometry(), last.geometry);
+        QTest::mouseMove(list->viewport(), before.geometry.center());
+        QTRY_COMPARE(widgetIds(), QStringList {before.id});
+
+        // A row with selected text stays a widget after the pointer left it.
+        MessageBubbleView *selected = list->realiseRow(before.id);
+        QVERIFY(selected);
+        selected->select(0, {0, 3});
+        QVERIFY(!selected->selectedText().isEmpty());
+        QTest::mouseMove(list->viewport(), last.geometry.center());
+        QTRY_COMPARE(widgetIds().size(), 2);
+        selected->clearSelection();
+        const QPoint bubble = last.geometry.topLeft() + list->realiseRow(last.id)->row().bubbleRect().center();
+        QTest::mouseMove(list->viewport(), QPoint(2, 2));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(list->viewport(), &leave);
+        QTRY_VERIFY(widgetIds().isEmpty());
+
+        // A menu asked for over a drawn row opens that row's menu.
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, bubble, list->viewport()->mapToGlobal(bubble));
+        QApplication::sendEvent(list->viewport(), &menu);
+        QCOMPARE(widgetIds(), QStringList {last.id});
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QApplication::activePopupWidget()->close();
     }
 
     void linksAndCardsInRowsOpenThroughTheSessionsOpener()

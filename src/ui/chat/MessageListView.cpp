@@ -10,6 +10,8 @@
 #include "ui/chat/ThinkingBubbleView.h"
 #include "ui/common/ThinScrollBar.h"
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QPaintEvent>
@@ -273,6 +275,25 @@ bool MessageListView::viewportEvent(QEvent *event)
         m_pointer = std::nullopt;
         setHoveredRow({});
         break;
+    case QEvent::ContextMenu: {
+        // A menu asked for over a drawn row (from the keyboard, or before the pointer moved):
+        // the row becomes a widget and answers it.
+        // A menu the row itself passed on (outside its bubble) ends here.
+        auto *menu = static_cast<QContextMenuEvent *>(event);
+        const QString id = rowIdAt(menu->pos());
+        if (id.isEmpty() || m_forwardingMenu)
+            break;
+        setHoveredRow(id);
+        if (MessageBubbleView *row = m_widgets.value(id)) {
+            QContextMenuEvent forwarded(menu->reason(), row->mapFrom(viewport(), menu->pos()), menu->globalPos(),
+                menu->modifiers());
+            m_forwardingMenu = true;
+            QCoreApplication::sendEvent(row, &forwarded);
+            m_forwardingMenu = false;
+            return true;
+        }
+        break;
+    }
     default:
         break;
     }

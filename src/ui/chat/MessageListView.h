@@ -147,6 +147,7 @@ private:
     int m_first = 0; // the rows laid out near the view
     int m_last = -1;
     QString m_hoverId;
+    bool m_forwardingMenu = false;
     std::optional<QPoint> m_pointer;
     bool m_placing = false;
     bool m_stickToBottom = true;
