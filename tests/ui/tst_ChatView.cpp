@@ -12,6 +12,7 @@
 #include "ui/chat/MessageListView.h"
 #include "ui/chat/ThinkingBubbleView.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -359,6 +360,31 @@ private Q_SLOTS:
         QCOMPARE(widgetIds(), QStringList {last.id});
         QTRY_VERIFY(QApplication::activePopupWidget());
         QApplication::activePopupWidget()->close();
+    }
+
+    void screenReadersReadTheDrawnRows()
+    {
+        ChatFixture f;
+        const auto [critic, session] = oneAgentSession(f, 6);
+        ChatScreen screen(f, session);
+        MessageListView *list = screen.view.messageList();
+        QTRY_COMPARE(screen.view.chat().messages().size(), 6);
+        QTRY_VERIFY(!list->shownRows().isEmpty());
+        QAccessibleInterface *area = QAccessible::queryAccessibleInterface(list->viewport());
+        QVERIFY(area);
+        QCOMPARE(area->role(), QAccessible::List);
+        QCOMPARE(area->childCount(), int(list->shownRows().size()));
+        QAccessibleInterface *last = area->child(area->childCount() - 1);
+        QVERIFY(last);
+        QCOMPARE(last->role(), QAccessible::ListItem);
+        QCOMPARE(area->indexOfChild(last), area->childCount() - 1);
+        QCOMPARE(last->parent(), area);
+        // Author, time and the text as shown: the Markdown markers are gone.
+        const QString said = last->text(QAccessible::Name);
+        QVERIFY2(said.startsWith(QStringLiteral("NameA, ")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("Message number 5 with bold text.")), qPrintable(said));
+        QVERIFY(!last->rect().isEmpty());
+        QCOMPARE(area->childAt(last->rect().center().x(), last->rect().center().y()), last);
     }
 
     void linksAndCardsInRowsOpenThroughTheSessionsOpener()

@@ -5,6 +5,7 @@
 #include "app/ChatViewModel.h"
 #include "ui/chat/ChatLoadingRow.h"
 #include "ui/chat/MessageBubbleView.h"
+#include "ui/chat/MessageListAccessible.h"
 #include "ui/chat/MessageListOverlay.h"
 #include "ui/chat/MessageRowLayout.h"
 #include "ui/chat/ThinkingBubbleView.h"
@@ -50,6 +51,7 @@ MessageListView::MessageListView(ChatViewModel &chat, ChatEnvironment environmen
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MessageListAccessible::installFactory();
     setVerticalScrollBar(new ThinScrollBar(this));
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalScrollBar()->setSingleStep(40);
@@ -627,6 +629,19 @@ QList<MessageListView::ShownRow> MessageListView::shownRows() const
             m_chat.messageModel()->message(i).agentId.has_value()});
     }
     return rows;
+}
+
+QString MessageListView::accessibleTextOf(const QString &id)
+{
+    const int index = rowIndex(id);
+    if (index < 0)
+        return {};
+    const MessageRowLayout &row = *rowLayout(index);
+    QStringList texts;
+    for (const MessageRowLayout::Piece &piece : row.pieces())
+        if (piece.role == MessageRowLayout::Piece::Role::Content)
+            texts << piece.text->text();
+    return QStringLiteral("%1, %2: %3").arg(row.nameText(), row.timeText(), texts.join(QLatin1Char('\n')));
 }
 
 MessageBubbleView *MessageListView::realiseRow(const QString &id)

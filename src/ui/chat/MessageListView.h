@@ -68,6 +68,10 @@ public:
     // Makes the row of `id` a widget as if the pointer were over it; null when the row is not
     // near the view.
     MessageBubbleView *realiseRow(const QString &id);
+    // The index of the row of `id` in the list, -1 when it is not there.
+    int rowIndex(const QString &id) const { return m_rowIndex.value(id, -1); }
+    // What a screen reader says of a row: author, time and the text as shown.
+    QString accessibleTextOf(const QString &id);
     const QList<ThinkingBubbleView *> &thinkingRows() const { return m_thinking; }
     // "Thinking..." while the chat works and nobody is shown thinking or typing; null otherwise.
     ChatLoadingRow *loadingRow() const;
