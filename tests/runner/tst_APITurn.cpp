@@ -172,10 +172,13 @@ private Q_SLOTS:
             QStringLiteral("a"), MessageRole::Agent, std::nullopt, std::nullopt, {}, std::nullopt);
         auto second = h.runner->executeAgent(bob, QStringLiteral("S1"), QStringLiteral("b"),
             MessageRole::Agent, std::nullopt, std::nullopt, {}, std::nullopt);
+        // The first reaches its request however busy the machine is; the second, given time to
+        // overtake it, still waits.
+        QTRY_COMPARE(h.runner->status(QStringLiteral("A1")), AgentStatus::speaking);
+        QTRY_COMPARE(h.logs().size(), 1);
         QTest::qWait(100);
         QCOMPARE(h.sender.calls.size(), 1);
         QCOMPARE(h.logs().size(), 1);
-        QCOMPARE(h.runner->status(QStringLiteral("A1")), AgentStatus::speaking);
         QCOMPARE(h.runner->status(QStringLiteral("B1")), AgentStatus::thinking);
         h.sender.holdFirst = false;
         QCOMPARE(runTask(std::move(first)).first().content, QStringLiteral("first"));

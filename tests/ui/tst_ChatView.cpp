@@ -322,6 +322,7 @@ private Q_SLOTS:
         MessageListView *list = screen.view.messageList();
         QTRY_COMPARE(screen.view.chat().messages().size(), 12);
         QTRY_VERIFY(list->shownRows().size() >= 2);
+        QTest::qWait(50); // settled: the rows keep their places
         QVERIFY(list->realisedRows().isEmpty());
         const auto widgetIds = [&] {
             QStringList ids;
@@ -336,7 +337,7 @@ private Q_SLOTS:
         // Moving over a row makes it a widget in the row's place; moving on hands that over.
         QTest::mouseMove(list->viewport(), last.geometry.center());
         QTRY_COMPARE(widgetIds(), QStringList {last.id});
-        QCOMPARE(list->realisedRows().first()->geometry(), last.geometry);
+        QCOMPARE(list->realisedRows().first()->geometry(), shownRow(screen.view, last.id));
         QTest::mouseMove(list->viewport(), before.geometry.center());
         QTRY_COMPARE(widgetIds(), QStringList {before.id});
 

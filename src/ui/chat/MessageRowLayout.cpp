@@ -2,6 +2,7 @@
 
 #include "ui/agents/AvatarView.h"
 #include "ui/chat/BubbleText.h"
+#include "ui/chat/ChatLabelCache.h"
 #include "ui/chat/ChatStyle.h"
 #include "ui/chat/InlineMarkdown.h"
 #include "ui/chat/MarkdownBlockParser.h"
@@ -36,25 +37,10 @@ QString tr(const char *text)
     return QCoreApplication::translate("MessageRowLayout", text);
 }
 
-// The bundled symbols as pixmaps, drawn once per name, colour, size and pixel ratio.
-QPixmap symbol(const QString &name, const QColor &color, int size, qreal ratio)
-{
-    static QHash<QString, QPixmap> cache;
-    const QString key = QStringLiteral("%1|%2|%3|%4").arg(name).arg(color.rgba(), 0, 16).arg(size).arg(ratio);
-    auto found = cache.constFind(key);
-    if (found != cache.constEnd())
-        return *found;
-    if (cache.size() > 256)
-        cache.clear();
-    const QPixmap pixmap = Icons::icon(name, color).pixmap(QSize(size, size), ratio);
-    cache.insert(key, pixmap);
-    return pixmap;
-}
-
 void drawSymbol(QPainter &painter, const QString &name, const QColor &color, const QRect &rect)
 {
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    painter.drawPixmap(rect, symbol(name, color, rect.width(), ratio));
+    painter.drawPixmap(rect, Icons::pixmap(name, color, rect.width(), ratio));
 }
 
 QFont headingFont(int level)
@@ -69,23 +55,6 @@ QFont headingFont(int level)
     default:
         return ChatStyle::font(14, QFont::DemiBold);
     }
-}
-
-// What makes two labels look the same.
-struct LabelKey
-{
-    QString text;
-    QString family;
-    int pixelSize = 0;
-    int weight = 0;
-    bool italic = false;
-    QRgb color = 0;
-    bool operator==(const LabelKey &) const = default;
-};
-
-size_t qHash(const LabelKey &key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.text, key.family, key.pixelSize, key.weight, key.italic, key.color);
 }
 
 QSize ceilSize(const QSizeF &size)
@@ -111,19 +80,8 @@ int MessageRowLayout::addPiece(
     };
     Piece piece;
     if (text.ranges.isEmpty() && !wraps) {
-        // Names, times, chips, button titles and short cells repeat from row to row: one layout
-        // serves them all (it never changes once laid out; selections live with the viewer).
-        static QHash<LabelKey, std::shared_ptr<ChatTextLayout>> labels;
-        const LabelKey key {text.text, font.family(), font.pixelSize(), font.weight(), font.italic(), color.rgba()};
-        auto found = labels.constFind(key);
-        if (found == labels.constEnd()) {
-            if (labels.size() > 4096)
-                labels.clear();
-            auto label = std::make_shared<ChatTextLayout>(std::move(text), font, color, colors, false);
-            label->layout(0);
-            found = labels.insert(key, std::move(label));
-        }
-        piece.text = *found;
+        // Names, times, chips, button titles and short cells repeat from row to row.
+        piece.text = ChatLabelCache::label(text.text, font, color);
     } else {
         piece.text = std::make_shared<ChatTextLayout>(std::move(text), font, color, colors, wraps);
     }

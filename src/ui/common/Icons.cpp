@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
 COLLOQUIN_LOG(lcIcons, "Icons")
 
@@ -55,6 +56,20 @@ QIcon icon(const QString &name, ColorToken token)
 QIcon icon(const QString &name, const QColor &colour)
 {
     return make(name, colour);
+}
+
+QPixmap pixmap(const QString &name, const QColor &colour, int side, qreal ratio)
+{
+    static QHash<QString, QPixmap> cache;
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(name).arg(colour.rgba(), 0, 16).arg(side).arg(ratio);
+    const auto found = cache.constFind(key);
+    if (found != cache.constEnd())
+        return *found;
+    if (cache.size() > 256)
+        cache.clear();
+    const QPixmap drawn = icon(name, colour).pixmap(QSize(side, side), ratio);
+    cache.insert(key, drawn);
+    return drawn;
 }
 
 bool contains(const QString &name)

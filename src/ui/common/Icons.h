@@ -3,6 +3,7 @@
 #include "ui/common/ThemeColors.h"
 
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,9 @@ QIcon icon(const QString &name);
 // In a token colour of the current scheme.
 QIcon icon(const QString &name, ColorToken token);
 QIcon icon(const QString &name, const QColor &colour);
+
+// A symbol drawn once per name, colour, side and pixel ratio, for painters that draw it often.
+QPixmap pixmap(const QString &name, const QColor &colour, int side, qreal ratio);
 
 bool contains(const QString &name);
 // Every bundled symbol name.
