@@ -39,7 +39,6 @@ public:
 
     const Message &message() const { return m_row->message(); }
     const MessageRowLayout &row() const { return *m_row; }
-    const std::shared_ptr<MessageRowLayout> &sharedRow() const { return m_row; }
     MessageRowLayout::BubbleKind bubbleKind() const { return m_row->bubbleKind(); }
     const QList<QWidget *> &cards() const { return m_cards; }
 

@@ -279,8 +279,8 @@ bool MessageListView::viewportEvent(QEvent *event)
         break;
     case QEvent::ContextMenu: {
         // A menu asked for over a drawn row (from the keyboard, or before the pointer moved):
-        // the row becomes a widget and answers it.
-        // A menu the row itself passed on (outside its bubble) ends here.
+        // the row becomes a widget and answers it. One the row passed on (outside its bubble)
+        // ends here.
         auto *menu = static_cast<QContextMenuEvent *>(event);
         const QString id = rowIdAt(menu->pos());
         if (id.isEmpty() || m_forwardingMenu)
@@ -544,13 +544,10 @@ void MessageListView::placeRows()
 
     // Widgets of rows that no longer want one go; the rest are placed.
     const int scroll = bar->value();
-    QHash<QString, int> near;
-    for (int i = first; i <= last; ++i)
-        near.insert(m_rows[i].id, i);
     for (auto it = m_widgets.begin(); it != m_widgets.end();) {
-        const auto index = near.constFind(it.key());
-        const bool keep = it.value()->isInUse() || (index != near.constEnd() && wantsWidget(it.key(), *index));
-        if (keep) {
+        const int index = m_rowIndex.value(it.key(), -1);
+        const bool near = index >= first && index <= last;
+        if (it.value()->isInUse() || (near && wantsWidget(it.key(), index))) {
             ++it;
             continue;
         }

@@ -140,9 +140,9 @@ void MessageRowLayout::build()
         highlightMentions(userText, names);
         m_userText = addPiece(std::move(userText), ChatStyle::font(13), text, Piece::Role::Content);
     } else {
-        m_content = parseBlocks(message.content);
-        for (int b = 0; b < m_content.size(); ++b) {
-            const ContentBlock &source = m_content[b];
+        const QList<ContentBlock> content = parseBlocks(message.content);
+        for (int b = 0; b < content.size(); ++b) {
+            const ContentBlock &source = content[b];
             Block block;
             block.kind = source.kind;
             block.level = source.level;

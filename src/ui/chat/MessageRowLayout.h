@@ -174,7 +174,6 @@ private:
     bool m_isUser = false;
     BubbleKind m_bubbleKind = BubbleKind::Other;
     std::vector<Piece> m_pieces;
-    QList<ContentBlock> m_content;
     QList<Block> m_blocks;
     QList<QList<int>> m_blockPieces; // per block, its pieces in order
     QList<Chip> m_chips;
