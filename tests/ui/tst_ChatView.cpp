@@ -341,6 +341,21 @@ private Q_SLOTS:
         QTest::mouseMove(list->viewport(), before.geometry.center());
         QTRY_COMPARE(widgetIds(), QStringList {before.id});
 
+        // Scrolling under a resting pointer hands the widget to the row that comes under it,
+        // wherever the pointer went inside the widget before.
+        const QPoint resting(before.geometry.center().x(), before.geometry.top() + 4);
+        QTest::mouseMove(list->realisedRows().first(), resting - before.geometry.topLeft());
+        QVERIFY(rows.size() >= 3);
+        const MessageListView::ShownRow above = rows[rows.size() - 3];
+        const int shift = resting.y() - above.geometry.center().y();
+        QVERIFY(list->verticalScrollBar()->value() >= shift);
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->value() - shift);
+        QCOMPARE(shownRow(screen.view, above.id)->center().y(), resting.y());
+        QTRY_COMPARE(widgetIds(), QStringList {above.id});
+        list->scrollToBottom();
+        QTest::mouseMove(list->viewport(), before.geometry.center());
+        QTRY_COMPARE(widgetIds(), QStringList {before.id});
+
         // A row with selected text stays a widget after the pointer left it.
         MessageBubbleView *selected = list->realiseRow(before.id);
         QVERIFY(selected);

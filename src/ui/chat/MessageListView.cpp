@@ -13,6 +13,7 @@
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QPainter>
 #include <QPaintEvent>
@@ -243,8 +244,8 @@ void MessageListView::scrollContentsBy(int, int)
         m_stickToBottom = isAtBottom();
     placeRows();
     // The pointer stayed where it was: another row may lie under it now.
-    if (m_pointer && viewport()->underMouse())
-        setHoveredRow(rowIdAt(*m_pointer));
+    if (viewport()->underMouse())
+        setHoveredRow(rowIdAt(viewport()->mapFromGlobal(QCursor::pos())));
 }
 
 bool MessageListView::eventFilter(QObject *watched, QEvent *event)
@@ -269,12 +270,10 @@ bool MessageListView::viewportEvent(QEvent *event)
     case QEvent::HoverMove:
         // The row under the pointer becomes a widget, so that it can be selected and clicked.
         if (auto *move = static_cast<QSinglePointEvent *>(event); move->buttons() == Qt::NoButton) {
-            m_pointer = move->position().toPoint();
-            setHoveredRow(rowIdAt(*m_pointer));
+            setHoveredRow(rowIdAt(move->position().toPoint()));
         }
         break;
     case QEvent::Leave:
-        m_pointer = std::nullopt;
         setHoveredRow({});
         break;
     case QEvent::ContextMenu: {

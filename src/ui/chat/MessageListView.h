@@ -152,7 +152,6 @@ private:
     int m_last = -1;
     QString m_hoverId;
     bool m_forwardingMenu = false;
-    std::optional<QPoint> m_pointer;
     bool m_placing = false;
     bool m_stickToBottom = true;
 };
