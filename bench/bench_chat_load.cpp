@@ -8,26 +8,19 @@
 
 #include "IdleChatServices.h"
 #include "RatioReporter.h"
-#include "app/ChatEngine.h"
 #include "app/ChatMessageListModel.h"
 #include "app/ChatViewModel.h"
-#include "app/SessionTaskTracker.h"
 #include "common/Id.h"
-#include "runner/AgentTurnRunner.h"
-#include "storage/AttachmentManager.h"
-#include "storage/DatabaseManager.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
-#include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTimer>
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <stdexcept>
 #include <time.h>
 
 namespace {
@@ -51,12 +44,7 @@ QString timeAt(int second)
 
 struct Fixture
 {
-    QTemporaryDir dir;
-    std::unique_ptr<DatabaseManager> manager;
-    std::unique_ptr<AttachmentManager> attachments;
-    IdleEngine engine;
-    IdleRunner runner;
-    SessionTaskTracker tracker;
+    IdleChatServices chat;
     QString session;
     QString other;
 };
@@ -65,11 +53,8 @@ struct Fixture
 // message, reactions on half, an attachment on one in ten.
 void fill(Fixture &f)
 {
-    if (!f.dir.isValid())
-        throw std::runtime_error("no temporary folder");
-    f.manager = DatabaseManager::openOnDisk(f.dir.filePath(QStringLiteral("bench.db")));
-    f.attachments = std::make_unique<AttachmentManager>(f.dir.filePath(QStringLiteral("attachments")));
-    DatabaseManager &manager = *f.manager;
+    f.chat.open();
+    DatabaseManager &manager = *f.chat.manager;
     manager.db().transaction([&] {
         QStringList agents;
         for (int i = 0; i < 4; ++i) {
@@ -111,7 +96,7 @@ void fill(Fixture &f)
                 attachment.id = newId();
                 attachment.messageId = message.id;
                 attachment.fileName = QStringLiteral("diagram-%1.png").arg(i);
-                attachment.filePath = f.dir.filePath(attachment.id + QStringLiteral(".png"));
+                attachment.filePath = f.chat.dir.filePath(attachment.id + QStringLiteral(".png"));
                 attachment.mimeType = QStringLiteral("image/png");
                 attachment.fileSize = 100000 + i;
                 attachment.createdAt = message.createdAt;
@@ -143,7 +128,7 @@ void loadBaseline(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
-        const QList<Message> messages = f.manager->messages().fetchMessages(f.session);
+        const QList<Message> messages = f.chat.manager->messages().fetchMessages(f.session);
         benchmark::DoNotOptimize(messages.size());
     }
 }
@@ -158,12 +143,7 @@ void waitForLoad(ChatViewModel &vm)
 void loadViewModel(benchmark::State &state)
 {
     Fixture &f = fixture();
-    ChatServices services;
-    services.storage = f.manager.get();
-    services.engine = &f.engine;
-    services.runner = &f.runner;
-    services.attachments = f.attachments.get();
-    services.sessionTasks = &f.tracker;
+    const ChatServices services = f.chat.services();
     ChatViewModel vm(services);
 
     QElapsedTimer sinceTick;

@@ -10,14 +10,9 @@
 
 #include "IdleChatServices.h"
 #include "RatioReporter.h"
-#include "app/ChatEngine.h"
 #include "app/ChatMessageListModel.h"
 #include "app/ChatViewModel.h"
-#include "app/SessionTaskTracker.h"
 #include "common/Id.h"
-#include "runner/AgentTurnRunner.h"
-#include "storage/AttachmentManager.h"
-#include "storage/DatabaseManager.h"
 #include "ui/chat/MessageListView.h"
 
 #include <QApplication>
@@ -25,7 +20,6 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTextLayout>
 #include <QTimeZone>
 
@@ -91,12 +85,7 @@ QString contentOf(int i)
 
 struct Fixture
 {
-    QTemporaryDir dir;
-    std::unique_ptr<DatabaseManager> manager;
-    std::unique_ptr<AttachmentManager> attachments;
-    IdleEngine engine;
-    IdleRunner runner;
-    SessionTaskTracker tracker;
+    IdleChatServices services;
     Session session;
     std::unique_ptr<ChatViewModel> chat;
     QStringList texts;
@@ -104,11 +93,8 @@ struct Fixture
 
 void fill(Fixture &f)
 {
-    if (!f.dir.isValid())
-        throw std::runtime_error("no temporary folder");
-    f.manager = DatabaseManager::openOnDisk(f.dir.filePath(QStringLiteral("bench.db")));
-    f.attachments = std::make_unique<AttachmentManager>(f.dir.filePath(QStringLiteral("attachments")));
-    DatabaseManager &manager = *f.manager;
+    f.services.open();
+    DatabaseManager &manager = *f.services.manager;
     f.session.id = newId();
     f.session.title = QStringLiteral("設計レビュー");
     manager.db().transaction([&] {
@@ -141,12 +127,7 @@ void fill(Fixture &f)
         }
     });
 
-    ChatServices services;
-    services.storage = f.manager.get();
-    services.engine = &f.engine;
-    services.runner = &f.runner;
-    services.attachments = f.attachments.get();
-    services.sessionTasks = &f.tracker;
+    const ChatServices services = f.services.services();
     f.chat = std::make_unique<ChatViewModel>(services);
     f.chat->loadMessages(f.session.id);
     while (f.chat->isReadingMessages())
