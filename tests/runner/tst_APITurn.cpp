@@ -156,7 +156,8 @@ private Q_SLOTS:
         QVERIFY(!sent.contains(QStringLiteral("assignees")));
     }
 
-    // Two turns on one API connector: the second is sent and recorded only once the first ended.
+    // Two turns on one API connector: the one that waits is sent and recorded only once the other
+    // ended.
     void turnsOnOneConnectorRunOneAfterAnother()
     {
         RunnerHarness h;
@@ -172,17 +173,21 @@ private Q_SLOTS:
             QStringLiteral("a"), MessageRole::Agent, std::nullopt, std::nullopt, {}, std::nullopt);
         auto second = h.runner->executeAgent(bob, QStringLiteral("S1"), QStringLiteral("b"),
             MessageRole::Agent, std::nullopt, std::nullopt, {}, std::nullopt);
-        // The first reaches its request however busy the machine is; the second, given time to
-        // overtake it, still waits.
-        QTRY_COMPARE(h.runner->status(QStringLiteral("A1")), AgentStatus::speaking);
+        // Whichever takes the connector first (the two start together, so either may) sends its
+        // request; the other, given time to overtake it, still waits.
+        const auto speaking = [&](const QString &id) { return h.runner->status(id) == AgentStatus::speaking; };
+        QTRY_VERIFY(speaking(QStringLiteral("A1")) || speaking(QStringLiteral("B1")));
+        const bool aliceFirst = speaking(QStringLiteral("A1"));
         QTRY_COMPARE(h.logs().size(), 1);
         QTest::qWait(100);
         QCOMPARE(h.sender.calls.size(), 1);
         QCOMPARE(h.logs().size(), 1);
-        QCOMPARE(h.runner->status(QStringLiteral("B1")), AgentStatus::thinking);
+        QCOMPARE(h.runner->status(aliceFirst ? QStringLiteral("B1") : QStringLiteral("A1")), AgentStatus::thinking);
         h.sender.holdFirst = false;
-        QCOMPARE(runTask(std::move(first)).first().content, QStringLiteral("first"));
-        QCOMPARE(runTask(std::move(second)).first().content, QStringLiteral("second"));
+        QCOMPARE(runTask(std::move(first)).first().content,
+            aliceFirst ? QStringLiteral("first") : QStringLiteral("second"));
+        QCOMPARE(runTask(std::move(second)).first().content,
+            aliceFirst ? QStringLiteral("second") : QStringLiteral("first"));
         QCOMPARE(h.logs().size(), 2);
     }
 
