@@ -123,6 +123,9 @@ private Q_SLOTS:
         QCOMPARE(bubble.right(), view.width() - 1);
         QVERIFY(bubble.left() >= 60);
         QVERIFY(bubble.contains(view.cards().value(0)->geometry()));
+        // A file card takes the bubble's whole width, at least a readable one.
+        QCOMPARE(view.cards().value(0)->width(), bubble.width() - 24);
+        QVERIFY(view.cards().value(0)->width() >= 240);
     }
 
     void userWithoutNameIsYou()

@@ -191,8 +191,8 @@ private Q_SLOTS:
         QVERIFY(narrow.width() <= natural / 4 + 1);
         // Line breaks of the text stay line breaks.
         ChatTextLayout lines(InlineText {QStringLiteral("a\nb\nc"), {}}, QApplication::font(), Qt::black, {});
-        const ChatTextLayout single(InlineText {QStringLiteral("a"), {}}, QApplication::font(), Qt::black, {});
-        QVERIFY(lines.layout(500).height() >= 3 * const_cast<ChatTextLayout &>(single).layout(500).height());
+        ChatTextLayout single(InlineText {QStringLiteral("a"), {}}, QApplication::font(), Qt::black, {});
+        QVERIFY(lines.layout(500).height() >= 3 * single.layout(500).height());
         QCOMPARE(lines.textOf({0, 5}), QStringLiteral("a\nb\nc"));
     }
 
@@ -203,7 +203,6 @@ private Q_SLOTS:
         const int wide = row.layout(900);
         const int narrow = row.layout(400);
         QVERIFY(narrow > wide);
-        QCOMPARE(row.knownHeight(900), std::optional<int>(wide));
         QCOMPARE(row.layout(900), wide);
         // Cards take their place in the bubble and make the row taller.
         MessageRowLayout plain({agentMessage(QStringLiteral("x")), QStringLiteral("A"), {}, {}, {}});
@@ -361,7 +360,10 @@ private Q_SLOTS:
         QCOMPARE(m_files.opened, QStringList {resolved + QStringLiteral("/notes.md")});
         // A script an agent wrote is shown in the file manager, never started.
         QCOMPARE(m_files.revealed, QStringList {resolved + QStringLiteral("/run.sh")});
-        QVERIFY(!view.activateLink(piece, 0) || paragraph.inlineText().ranges[0].style == InlineRange::Style::Link);
+        // Asking for a range that is no link, or a piece that is not there, does nothing.
+        QVERIFY(!view.activateLink(piece, paragraph.inlineText().ranges.size()));
+        QVERIFY(!view.activateLink(-1, links[0]));
+        QCOMPARE(m_urls.opened.size(), 1);
     }
 
 private:

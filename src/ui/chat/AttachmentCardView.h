@@ -24,6 +24,8 @@ public:
     // Exactly one of these is set.
     ChatImageView *imageView() const { return m_image; }
     FileCardView *fileCard() const { return m_file; }
+    // A file card takes the width it is given; a picture keeps its own.
+    bool widens() const { return m_file != nullptr; }
 
     void open();
 

@@ -43,8 +43,3 @@ std::shared_ptr<ChatTextLayout> ChatLabelCache::label(const QString &text, const
     }
     return *found;
 }
-
-int ChatLabelCache::size()
-{
-    return int(labels().size());
-}

@@ -11,8 +11,7 @@ class ChatLabelCache
 {
 public:
     static std::shared_ptr<ChatTextLayout> label(const QString &text, const QFont &font, const QColor &color);
-    // How many labels are kept; the cache starts afresh past kLimit.
-    static int size();
 
+    // How many labels are kept; the cache starts afresh past this.
     static constexpr int kLimit = 4096;
 };

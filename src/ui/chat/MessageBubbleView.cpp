@@ -6,9 +6,7 @@
 #include "ui/chat/AttachmentCardView.h"
 #include "ui/chat/ChatOpener.h"
 #include "ui/chat/ChatStyle.h"
-#include "ui/chat/ChatImageView.h"
 #include "ui/chat/EmojiPickerView.h"
-#include "ui/chat/FileCardView.h"
 #include "ui/chat/ProcessDetailSheet.h"
 #include "ui/chat/TimerDelayScheduler.h"
 #include "ui/chat/WorkspaceArtifactCardView.h"
@@ -60,7 +58,6 @@ void MessageBubbleView::buildCards()
             ? static_cast<QWidget *>(
                 new WorkspaceArtifactCardView(message.metadata.workspaceFiles->at(slot.index), m_environment, this))
             : new AttachmentCardView(message.attachments.at(slot.index), m_environment, this);
-        card->installEventFilter(this);
         m_cards << card;
     }
 }
@@ -73,9 +70,9 @@ QList<MessageRowLayout::CardSize> MessageBubbleView::cardSizes() const
                                .expandedTo(card->minimumSizeHint())
                                .expandedTo(card->minimumSize())
                                .boundedTo(card->maximumSize());
-        // A card is as wide as what it holds: a file card widens, a picture does not.
-        const auto *file = card->findChild<FileCardView *>();
-        sizes.append({size, file && !card->findChild<ChatImageView *>()});
+        const auto *attachment = qobject_cast<AttachmentCardView *>(card);
+        const auto *artifact = qobject_cast<WorkspaceArtifactCardView *>(card);
+        sizes.append({size, (attachment && attachment->widens()) || (artifact && artifact->widens())});
     }
     return sizes;
 }
@@ -113,7 +110,7 @@ void MessageBubbleView::resizeEvent(QResizeEvent *event)
 
 void MessageBubbleView::paintEvent(QPaintEvent *event)
 {
-    // The list shares the row with others of this width; lay it out for this one first.
+    // The list may have measured the shared row at another width: lay it out for this one.
     if (m_row->width() != width())
         relayout();
     QPainter painter(this);
@@ -133,7 +130,7 @@ bool MessageBubbleView::event(QEvent *event)
         return true;
     }
     case QEvent::PaletteChange:
-    case QEvent::LayoutRequest:
+    case QEvent::LayoutRequest: // a card's size changed (its picture's size became known)
         relayout();
         update();
         updateGeometry();
@@ -142,17 +139,6 @@ bool MessageBubbleView::event(QEvent *event)
         break;
     }
     return QWidget::event(event);
-}
-
-bool MessageBubbleView::eventFilter(QObject *watched, QEvent *event)
-{
-    // A card's size changed (its picture's size became known): the row moves around it.
-    if (event->type() == QEvent::LayoutRequest && m_cards.contains(watched)) {
-        relayout();
-        update();
-        updateGeometry();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 QPointF MessageBubbleView::pieceLocal(int piece, const QPoint &position) const

@@ -45,7 +45,6 @@ public:
     // The emoji button exists from the first time the pointer is over the row.
     QToolButton *emojiButton() const { return m_emojiButton; }
     qreal emojiButtonOpacity() const;
-    bool isHovering() const { return m_hovering; }
     PopoverHost *emojiPopover() const { return m_emojiPopover; }
     PopoverHost *profilePopover() const { return m_profilePopover; }
     QMessageBox *deleteConfirmation() const { return m_deleteConfirmation; }
@@ -87,7 +86,6 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

@@ -180,10 +180,11 @@ void MessageListView::setDebugMode(bool debugMode)
 
 QList<MessageBubbleView *> MessageListView::realisedRows() const
 {
-    QList<MessageBubbleView *> result;
-    for (const Row &row : m_rows)
-        if (MessageBubbleView *widget = m_widgets.value(row.id))
-            result.append(widget);
+    // A handful of widgets: ordered by their rows, without walking the whole list.
+    QList<MessageBubbleView *> result = m_widgets.values();
+    std::sort(result.begin(), result.end(), [this](const MessageBubbleView *a, const MessageBubbleView *b) {
+        return m_rowIndex.value(a->message().id) < m_rowIndex.value(b->message().id);
+    });
     return result;
 }
 

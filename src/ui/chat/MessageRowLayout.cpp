@@ -30,6 +30,7 @@ constexpr int kItemSpacing = 6; // between the bubble's parts and between Markdo
 constexpr int kQuoteIndent = 11; // bar and gap
 constexpr int kMinimumCellWidth = 60;
 constexpr int kExpandingCardWidth = 240;
+constexpr int kLabelLength = 64; // the longest one-line text shared between rows
 constexpr int kBubbleStraightTop = 20; // below the tail and the top corners
 
 QString tr(const char *text)
@@ -79,8 +80,9 @@ int MessageRowLayout::addPiece(
         ChatStyle::color(ColorToken::Text, 0.08),
     };
     Piece piece;
-    if (text.ranges.isEmpty() && !wraps) {
-        // Names, times, chips, button titles and short cells repeat from row to row.
+    if (text.ranges.isEmpty() && !wraps && text.text.size() <= kLabelLength && !text.text.contains(u'\n')) {
+        // Names, times, chips, button titles and short cells repeat from row to row; longer
+        // texts (code) are the row's own, so the shared cache never holds them.
         piece.text = ChatLabelCache::label(text.text, font, color);
     } else {
         piece.text = std::make_shared<ChatTextLayout>(std::move(text), font, color, colors, wraps);
@@ -229,14 +231,6 @@ std::optional<QString> MessageRowLayout::executionTimeText() const
     return m_pieces[m_executionTime].text->text();
 }
 
-std::optional<int> MessageRowLayout::knownHeight(int width) const
-{
-    const auto found = m_heights.constFind(width);
-    if (found == m_heights.constEnd())
-        return std::nullopt;
-    return *found;
-}
-
 QSize MessageRowLayout::layoutBlocks(int available, int x, int y)
 {
     // First every block at its natural size from (x, y) down; the caller stretches code blocks
@@ -334,7 +328,6 @@ int MessageRowLayout::layout(int width, const QList<CardSize> &cardSizes)
 {
     if (cardSizes != m_cardSizes) {
         m_cardSizes = cardSizes;
-        m_heights.clear();
         m_width = -1;
     }
     if (width == m_width)
@@ -509,7 +502,6 @@ int MessageRowLayout::layout(int width, const QList<CardSize> &cardSizes)
             = std::max({m_headerRect.width(), m_bubbleRect.width(), kHeaderIndent + reactionsWidth});
         m_columnRect = QRect(columnLeft, 0, columnWidth, columnBottom);
     }
-    m_heights.insert(width, m_height);
     return m_height;
 }
 

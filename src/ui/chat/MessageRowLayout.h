@@ -115,19 +115,14 @@ public:
 
     const Message &message() const { return m_inputs.message; }
     const std::optional<Agent> &agent() const { return m_inputs.agent; }
-    const std::optional<Session> &session() const { return m_inputs.session; }
     const QString &agentName() const { return m_inputs.agentName; }
-    bool isUser() const { return m_isUser; }
     BubbleKind bubbleKind() const { return m_bubbleKind; }
     int cardCount() const { return int(m_cards.size()); }
 
     // Lays the row out for `width`, with the cards' sizes (in CardSlot order) when the row has
-    // cards. Returns the row's height.
+    // cards; the same width and cards again cost nothing. Returns the row's height.
     int layout(int width, const QList<CardSize> &cardSizes = {});
-    // The height at `width` when it was laid out at that width before with the same cards.
-    std::optional<int> knownHeight(int width) const;
     int width() const { return m_width; }
-    int height() const { return m_height; }
 
     // Texts a person reads, for tests and the viewer.
     QString nameText() const;
@@ -191,7 +186,6 @@ private:
     int m_width = -1;
     int m_height = 0;
     QList<CardSize> m_cardSizes;
-    QHash<int, int> m_heights; // by width, for the card sizes last given
     QRect m_avatarRect;
     QRect m_bubbleRect;
     QRect m_columnRect;

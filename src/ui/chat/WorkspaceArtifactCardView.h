@@ -28,6 +28,8 @@ public:
     ChatImageView *imageView() const { return m_image; }
     FileCardView *fileCard() const { return m_file; }
     ArtifactVideoView *videoView() const { return m_video; }
+    // A file card takes the width it is given; a picture or a video keeps its own.
+    bool widens() const { return m_file != nullptr; }
 
     // Whether the lower-cased extension of `path` is one of the image kinds.
     static bool hasImageExtension(const QString &path);

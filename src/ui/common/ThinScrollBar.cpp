@@ -9,8 +9,6 @@
 ThinScrollBar::ThinScrollBar(QWidget *parent)
     : QScrollBar(Qt::Vertical, parent)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    setAutoFillBackground(false);
 }
 
 QSize ThinScrollBar::sizeHint() const
