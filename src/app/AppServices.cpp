@@ -40,6 +40,10 @@ COLLOQUIN_LOG(lcServices, "AppServices")
 
 AppServices::AppServices(DatabaseManager &storage, QObject *parent)
     : QObject(parent)
+    , m_processes(&ProcessManager::shared())
+    , m_sandbox(&SandboxManager::shared())
+    , m_connectorMutex(&ConnectorMutex::shared())
+    , m_attachments(&AttachmentManager::shared())
     , m_network(new QNetworkAccessManager(this))
     , m_secrets(std::make_unique<KeychainSecretStore>())
     , m_keychain(std::make_unique<KeychainStore>(*m_secrets))
@@ -58,7 +62,7 @@ AppServices::AppServices(DatabaseManager &storage, QObject *parent)
 {
     // The sandbox manager lives for the whole process; storage only borrows it.
     storage.setSessionWorkspaceRemover(std::shared_ptr<SessionWorkspaceRemover>(
-        &SandboxManager::shared(), [](SessionWorkspaceRemover *) {}));
+        m_sandbox, [](SessionWorkspaceRemover *) {}));
     wireRunner(storage);
     wireEngine(storage);
 }
@@ -67,14 +71,14 @@ void AppServices::wireRunner(DatabaseManager &storage)
 {
     m_onDeviceModel = std::make_unique<UnavailableOnDeviceModel>();
     m_sender = std::make_unique<APIMessageSender>(apiDependencies());
-    m_workspace = std::make_unique<WorkspaceManager>(SandboxManager::shared().baseDir());
+    m_workspace = std::make_unique<WorkspaceManager>(m_sandbox->baseDir());
     AgentRunner::Dependencies runner;
     runner.storage = &storage;
     runner.memory = m_memory.get();
-    runner.launcher = &ProcessManager::shared();
+    runner.launcher = m_processes;
     runner.sender = m_sender.get();
-    runner.mutex = &ConnectorMutex::shared();
-    runner.sandbox = &SandboxManager::shared();
+    runner.mutex = m_connectorMutex;
+    runner.sandbox = m_sandbox;
     runner.workspace = m_workspace.get();
     runner.onDeviceModel = m_onDeviceModel.get();
     runner.clock = m_clock.get();
@@ -83,9 +87,9 @@ void AppServices::wireRunner(DatabaseManager &storage)
     introductions.storage = &storage;
     introductions.onDeviceModel = m_onDeviceModel.get();
     introductions.sender = m_sender.get();
-    introductions.launcher = &ProcessManager::shared();
-    introductions.mutex = &ConnectorMutex::shared();
-    introductions.sandbox = &SandboxManager::shared();
+    introductions.launcher = m_processes;
+    introductions.mutex = m_connectorMutex;
+    introductions.sandbox = m_sandbox;
     m_introductions = std::make_unique<IntroductionService>(introductions);
 }
 
@@ -97,7 +101,7 @@ void AppServices::wireEngine(DatabaseManager &storage)
     m_storage = &storage;
     m_orchestrator = Orchestrator::create(storage, runner, m_onDevice, std::make_shared<SystemRandomSource>(),
         std::make_shared<TimerSleeper>(), std::make_shared<SystemClock>());
-    m_chatEngine = std::make_unique<OrchestratorChatEngine>(m_orchestrator, ProcessManager::shared());
+    m_chatEngine = std::make_unique<OrchestratorChatEngine>(m_orchestrator, *m_processes);
 }
 
 ChatServices AppServices::chatServices() const
@@ -106,7 +110,7 @@ ChatServices AppServices::chatServices() const
     services.storage = m_storage;
     services.engine = m_chatEngine.get();
     services.runner = m_runner;
-    services.attachments = &AttachmentManager::shared();
+    services.attachments = m_attachments;
     services.analytics = m_analytics;
     services.sessionTasks = m_sessionTasks.get();
     const SystemPromptBuilder prompts;

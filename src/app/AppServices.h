@@ -9,6 +9,10 @@
 #include <memory>
 
 class AgentRunner;
+class AttachmentManager;
+class ConnectorMutex;
+class ProcessManager;
+class SandboxManager;
 class FoundationModelConnector;
 class Orchestrator;
 class OrchestratorChatEngine;
@@ -57,6 +61,13 @@ public:
     // Which sessions have a greeting or retry running, shared by every chat view model.
     SessionTaskTracker &sessionTasks() const { return *m_sessionTasks; }
 
+    // The process-wide services of command-line runs and stored files, wired here once so that
+    // screens and view models take them through their constructors.
+    ProcessManager &processes() const { return *m_processes; }
+    SandboxManager &sandbox() const { return *m_sandbox; }
+    ConnectorMutex &connectorMutex() const { return *m_connectorMutex; }
+    AttachmentManager &attachments() const { return *m_attachments; }
+
     // The memory decay pass the app view model starts once after its initial reads.
     std::function<void()> memoryDecayPass() const;
 
@@ -79,6 +90,10 @@ private:
     void wireRunner(DatabaseManager &storage);
     void wireEngine(DatabaseManager &storage);
 
+    ProcessManager *m_processes = nullptr; // process-wide; outlive this object
+    SandboxManager *m_sandbox = nullptr;
+    ConnectorMutex *m_connectorMutex = nullptr;
+    AttachmentManager *m_attachments = nullptr;
     QNetworkAccessManager *m_network = nullptr; // owned by this object
     std::unique_ptr<KeychainSecretStore> m_secrets;
     std::unique_ptr<KeychainStore> m_keychain;
