@@ -3,9 +3,9 @@
 #include "support/StorageFixture.h"
 #include "ui/common/ThemeColors.h"
 #include "ui/sessions/SessionSettingRow.h"
-#include "ui/sessions/SessionSettingsHelpButton.h"
+#include "ui/common/HelpButton.h"
 #include "ui/sessions/SessionSettingsSheet.h"
-#include "ui/sessions/SettingStepper.h"
+#include "ui/common/SettingStepper.h"
 
 #include <QAbstractButton>
 #include <QApplication>

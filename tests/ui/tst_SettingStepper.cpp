@@ -1,4 +1,4 @@
-#include "ui/sessions/SettingStepper.h"
+#include "ui/common/SettingStepper.h"
 
 #include <QLabel>
 #include <QSignalSpy>

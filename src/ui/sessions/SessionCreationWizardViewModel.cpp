@@ -5,7 +5,7 @@
 #include "model/DefaultSettings.h"
 #include "model/SessionSettingsPresets.h"
 #include "storage/DatabaseManager.h"
-#include "ui/sessions/NumericText.h"
+#include "ui/common/NumericText.h"
 
 #include <algorithm>
 

@@ -2,10 +2,10 @@
 
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeColors.h"
-#include "ui/sessions/NumericText.h"
-#include "ui/sessions/SessionSettingsHelpButton.h"
+#include "ui/common/NumericText.h"
+#include "ui/common/HelpButton.h"
 #include "ui/sessions/SessionSettingsViewModel.h"
-#include "ui/sessions/SettingStepper.h"
+#include "ui/common/SettingStepper.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -105,7 +105,7 @@ SessionSettingRow::SessionSettingRow(const Spec &spec, SessionSettingsViewModel 
         line->addStretch(1);
 
     row->addLayout(line, 1);
-    m_help = new SessionSettingsHelpButton(spec.key, this);
+    m_help = HelpButton::forSettingKey(spec.key, this);
     row->addWidget(m_help);
 
     refresh();

@@ -6,7 +6,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QToolButton;
-class SessionSettingsHelpButton;
+class HelpButton;
 class SessionSettingsViewModel;
 class SettingStepper;
 
@@ -44,7 +44,7 @@ public:
     SettingStepper *stepper() const { return m_stepper; }
     QLineEdit *numberField() const { return m_field; }
     QToolButton *resetButton() const { return m_reset; }
-    SessionSettingsHelpButton *helpButton() const { return m_help; }
+    HelpButton *helpButton() const { return m_help; }
 
 private:
     void numberEdited(const QString &text);
@@ -56,5 +56,5 @@ private:
     QLineEdit *m_field = nullptr;
     QLabel *m_unit = nullptr;
     QToolButton *m_reset = nullptr;
-    SessionSettingsHelpButton *m_help = nullptr;
+    HelpButton *m_help = nullptr;
 };

@@ -3,8 +3,8 @@
 #include "model/SessionSettingsPresets.h"
 #include "ui/common/Icons.h"
 #include "ui/sessions/SessionCreationWizardViewModel.h"
-#include "ui/sessions/SessionSettingsHelpButton.h"
-#include "ui/sessions/SettingStepper.h"
+#include "ui/common/HelpButton.h"
+#include "ui/common/SettingStepper.h"
 #include "ui/sessions/WizardChoiceCard.h"
 #include "ui/sessions/WizardLook.h"
 
@@ -175,7 +175,7 @@ void WizardStyleStep::addToggle(QVBoxLayout *rows, const QString &label, const Q
     toggle->setObjectName(key);
     connect(toggle, &QCheckBox::toggled, this,
         [this, key, fallback](bool on) { m_model.setBoolValue(key, on, fallback); });
-    auto *help = new SessionSettingsHelpButton(key, m_panel);
+    auto *help = HelpButton::forSettingKey(key, m_panel);
     line->addWidget(toggle);
     line->addStretch(1);
     line->addWidget(help);
@@ -196,7 +196,7 @@ void WizardStyleStep::addStepper(QVBoxLayout *rows, const QString &label, const 
         // The stepper shows what the model holds, also when nothing changed.
         m_steppers.value(key)->setValue(m_model.intValue(key, fallback));
     });
-    auto *help = new SessionSettingsHelpButton(key, m_panel);
+    auto *help = HelpButton::forSettingKey(key, m_panel);
     line->addWidget(stepper, 1);
     line->addWidget(help);
     rows->addLayout(line);
@@ -232,7 +232,7 @@ void WizardStyleStep::addNumberField(
         m_secondaryLabels.append(unitLabel);
         line->addWidget(unitLabel);
     }
-    auto *help = new SessionSettingsHelpButton(key, m_panel);
+    auto *help = HelpButton::forSettingKey(key, m_panel);
     line->addWidget(help);
     rows->addLayout(line);
     m_numberFields.insert(key, field);
@@ -254,7 +254,7 @@ QLineEdit *WizardStyleStep::numberField(const QString &key) const
     return m_numberFields.value(key);
 }
 
-SessionSettingsHelpButton *WizardStyleStep::helpButton(const QString &key) const
+HelpButton *WizardStyleStep::helpButton(const QString &key) const
 {
     return m_helpButtons.value(key);
 }

@@ -10,7 +10,7 @@ class QLineEdit;
 class QToolButton;
 class QVBoxLayout;
 class SessionCreationWizardViewModel;
-class SessionSettingsHelpButton;
+class HelpButton;
 class SettingStepper;
 class WizardChoiceCard;
 
@@ -43,7 +43,7 @@ public:
     QCheckBox *toggle(const QString &key) const;
     SettingStepper *stepper(const QString &key) const;
     QLineEdit *numberField(const QString &key) const;
-    SessionSettingsHelpButton *helpButton(const QString &key) const;
+    HelpButton *helpButton(const QString &key) const;
 
     // Re-reads the model.
     void refresh();
@@ -83,5 +83,5 @@ private:
     QHash<QString, SettingStepper *> m_steppers;
     QHash<QString, qint64> m_stepperDefaults;
     QHash<QString, QLineEdit *> m_numberFields;
-    QHash<QString, SessionSettingsHelpButton *> m_helpButtons;
+    QHash<QString, HelpButton *> m_helpButtons;
 };

@@ -1,4 +1,4 @@
-#include "ui/sessions/NumericText.h"
+#include "ui/common/NumericText.h"
 
 #include <QList>
 

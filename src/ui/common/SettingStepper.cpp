@@ -1,13 +1,10 @@
-#include "ui/sessions/SettingStepper.h"
+#include "ui/common/SettingStepper.h"
 
 #include "ui/common/Icons.h"
-#include "ui/common/ThemeColors.h"
+#include "ui/common/LabelWithHelp.h"
 
-#include <QEvent>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -43,6 +40,12 @@ qint64 saturatingAdd(qint64 value, qint64 delta)
 
 SettingStepper::SettingStepper(
     const QString &label, qint64 minimum, qint64 maximum, qint64 step, QWidget *parent)
+    : SettingStepper(label, QString(), minimum, maximum, step, parent)
+{
+}
+
+SettingStepper::SettingStepper(
+    const QString &label, const QString &help, qint64 minimum, qint64 maximum, qint64 step, QWidget *parent)
     : QWidget(parent)
     , m_minimum(minimum)
     , m_maximum(maximum)
@@ -54,15 +57,8 @@ SettingStepper::SettingStepper(
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    m_label = new QLabel(label, this);
-    m_label->setObjectName(QStringLiteral("label"));
-    row->addWidget(m_label);
-    row->addStretch(1);
-
-    m_valueLabel = new QLabel(this);
-    m_valueLabel->setObjectName(QStringLiteral("value"));
-    m_valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    row->addWidget(m_valueLabel);
+    m_label = new LabelWithHelp(label, help, HelpButton::settingsWindowLook(), this);
+    row->addWidget(m_label, 1);
 
     auto *arrows = new QVBoxLayout;
     arrows->setContentsMargins(0, 0, 0, 0);
@@ -78,7 +74,6 @@ SettingStepper::SettingStepper(
     connect(m_up, &QToolButton::clicked, this, &SettingStepper::stepUp);
     connect(m_down, &QToolButton::clicked, this, &SettingStepper::stepDown);
 
-    restyle();
     refresh();
 }
 
@@ -93,7 +88,7 @@ qint64 SettingStepper::clamp(qint64 value, qint64 minimum, qint64 maximum)
 
 QString SettingStepper::valueText() const
 {
-    return m_valueLabel->text();
+    return m_label->valueText();
 }
 
 void SettingStepper::setValue(qint64 value)
@@ -121,11 +116,11 @@ void SettingStepper::stepBy(qint64 delta)
 
 void SettingStepper::refresh()
 {
-    m_valueLabel->setText(QString::number(m_value));
+    m_label->setValue(QString::number(m_value));
     // A value beyond a bound can still step back inside; one at the bound has nowhere to go.
     m_up->setEnabled(m_value < m_maximum);
     m_down->setEnabled(m_value > m_minimum);
-    setAccessibleDescription(m_valueLabel->text());
+    setAccessibleDescription(m_label->valueText());
 }
 
 void SettingStepper::keyPressEvent(QKeyEvent *event)
@@ -139,29 +134,4 @@ void SettingStepper::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-void SettingStepper::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
-        restyle();
-}
-
-void SettingStepper::restyle()
-{
-    // Monospaced digits keep the value from jittering as it changes width.
-    QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (font().pixelSize() > 0)
-        digits.setPixelSize(font().pixelSize());
-    else
-        digits.setPointSizeF(font().pointSizeF());
-    if (m_valueLabel->font() != digits)
-        m_valueLabel->setFont(digits);
-    QPalette palette = m_valueLabel->palette();
-    const QColor secondary = ThemeColors::current(ColorToken::SecondaryText);
-    if (palette.color(QPalette::WindowText) != secondary) {
-        palette.setColor(QPalette::WindowText, secondary);
-        m_valueLabel->setPalette(palette);
-    }
 }

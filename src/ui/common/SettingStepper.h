@@ -2,10 +2,12 @@
 
 #include <QWidget>
 
-class QLabel;
+class LabelWithHelp;
 class QToolButton;
 
-// An integer setting with a label, its value in monospaced digits and up and down buttons. A
+// An integer setting with a label (its help button beside it when there is a help text), its
+// value in monospaced digits and up and down buttons. Used by the settings window and the
+// sessions' settings screens. A
 // step computes value ± step and then clamps: first lowered to the maximum, then raised to the
 // minimum. The value shown is whatever the owner last set, even outside the bounds (a stored
 // value of 50 on a 1–10 stepper shows 50; stepping down from it gives 10). Not a QSpinBox for
@@ -17,6 +19,9 @@ class SettingStepper : public QWidget
 public:
     SettingStepper(
         const QString &label, qint64 minimum, qint64 maximum, qint64 step = 1, QWidget *parent = nullptr);
+    // With a help button in the settings window's look beside the label.
+    SettingStepper(const QString &label, const QString &help, qint64 minimum, qint64 maximum, qint64 step,
+        QWidget *parent = nullptr);
 
     // Lowered to `maximum` when above it, then raised to `minimum` when below it.
     static qint64 clamp(qint64 value, qint64 minimum, qint64 maximum);
@@ -35,6 +40,7 @@ public:
     void stepUp();
     void stepDown();
 
+    LabelWithHelp *label() const { return m_label; }
     QToolButton *upButton() const { return m_up; }
     QToolButton *downButton() const { return m_down; }
 
@@ -43,19 +49,16 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     void stepBy(qint64 delta);
     void refresh();
-    void restyle();
 
     qint64 m_minimum;
     qint64 m_maximum;
     qint64 m_step;
     qint64 m_value = 0;
-    QLabel *m_label = nullptr;
-    QLabel *m_valueLabel = nullptr;
+    LabelWithHelp *m_label = nullptr;
     QToolButton *m_up = nullptr;
     QToolButton *m_down = nullptr;
 };

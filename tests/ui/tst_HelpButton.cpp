@@ -1,13 +1,13 @@
 #include "model/SettingHelpTexts.h"
+#include "ui/common/HelpButton.h"
 #include "ui/common/PopoverHost.h"
-#include "ui/sessions/SessionSettingsHelpButton.h"
 
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
-class TestSessionSettingsHelpButton : public QObject
+class TestHelpButton : public QObject
 {
     Q_OBJECT
 
@@ -16,7 +16,7 @@ private Q_SLOTS:
     {
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
-        auto *button = new SessionSettingsHelpButton(QStringLiteral("no.such.key"));
+        auto *button = HelpButton::forSettingKey(QStringLiteral("no.such.key"));
         layout->addWidget(button);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -34,13 +34,13 @@ private Q_SLOTS:
         QWidget window;
         window.resize(400, 300);
         auto *layout = new QVBoxLayout(&window);
-        auto *button = new SessionSettingsHelpButton(key);
+        auto *button = HelpButton::forSettingKey(key);
         layout->addWidget(button);
         layout->addStretch();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(button->isVisible());
-        QSignalSpy presented(button, &SessionSettingsHelpButton::presentedChanged);
+        QSignalSpy presented(button, &HelpButton::presentedChanged);
 
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(button->isPresented());
@@ -49,7 +49,7 @@ private Q_SLOTS:
         auto *text = popover->findChild<QLabel *>(QStringLiteral("helpText"));
         QCOMPARE(text->text(), expected);
         QVERIFY(text->wordWrap());
-        QVERIFY(text->width() <= SessionSettingsHelpButton::kMaxTextWidth);
+        QVERIFY(popover->width() <= button->look().maxWidth);
         // Never cut: the label is as tall as its wrapped text needs.
         QVERIFY(text->height() >= text->heightForWidth(text->width()));
 
@@ -64,7 +64,39 @@ private Q_SLOTS:
         QCOMPARE(presented.count(), 4);
         QCOMPARE(presented.last().first().toBool(), false);
     }
+
+    // The settings window's look: a long text with line breaks wraps inside 280 px, padding
+    // included, and is never cut.
+    void aLongTextWrapsWithinTheSettingsWindowsWidth()
+    {
+        QString help;
+        for (int i = 0; i < 12; ++i)
+            help += QStringLiteral("自律発言の連鎖を何段階まで許可するかの設定です。\n\n");
+        QWidget window;
+        window.resize(600, 400);
+        auto *layout = new QVBoxLayout(&window);
+        auto *button = new HelpButton(help);
+        layout->addWidget(button);
+        layout->addStretch();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(button->look().maxWidth, 280);
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        PopoverHost *popover = button->popover();
+        QVERIFY(popover);
+        QVERIFY(QTest::qWaitForWindowExposed(popover));
+        auto *text = popover->findChild<QLabel *>(QStringLiteral("helpText"));
+        QCOMPARE(text->text(), help);
+        QCOMPARE(text->font().pixelSize(), 12);
+        QVERIFY(popover->width() <= 280);
+        QVERIFY(popover->width() > 200); // it did wrap at the limit, not somewhere narrower
+        QVERIFY(text->height() >= text->heightForWidth(text->width()));
+        QVERIFY(popover->height() > 200);
+        const QMargins padding = text->contentsMargins() + popover->layout()->contentsMargins();
+        QCOMPARE(padding.left(), 12);
+    }
 };
 
-QTEST_MAIN(TestSessionSettingsHelpButton)
-#include "tst_SessionSettingsHelpButton.moc"
+QTEST_MAIN(TestHelpButton)
+#include "tst_HelpButton.moc"

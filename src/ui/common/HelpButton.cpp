@@ -1,4 +1,4 @@
-#include "ui/sessions/SessionSettingsHelpButton.h"
+#include "ui/common/HelpButton.h"
 
 #include "model/SettingHelpTexts.h"
 #include "ui/common/Icons.h"
@@ -13,34 +13,39 @@ constexpr qint64 kReopenGuardMs = 250;
 
 } // namespace
 
-SessionSettingsHelpButton::SessionSettingsHelpButton(const QString &helpKey, QWidget *parent)
+HelpButton::HelpButton(const QString &text, const Look &look, QWidget *parent)
     : QToolButton(parent)
-    , m_helpKey(helpKey)
-    , m_text(SettingHelpTexts::find(helpKey).value_or(QString()))
+    , m_text(text)
+    , m_look(look)
 {
     setObjectName(QStringLiteral("helpButton"));
     setAutoRaise(true);
     setFocusPolicy(Qt::TabFocus);
-    setIconSize(QSize(kIconSize, kIconSize));
+    setIconSize(QSize(look.iconSize, look.iconSize));
     setAccessibleName(tr("ヘルプ"));
     // The token is resolved at paint time, so the icon follows a theme switch.
-    setIcon(Icons::icon(QStringLiteral("questionmark.circle"), ColorToken::TertiaryText));
+    setIcon(Icons::icon(QStringLiteral("questionmark.circle"), look.iconColour));
     if (!hasHelp())
         setVisible(false);
-    connect(this, &QToolButton::clicked, this, &SessionSettingsHelpButton::toggle);
+    connect(this, &QToolButton::clicked, this, &HelpButton::toggle);
 }
 
-bool SessionSettingsHelpButton::isPresented() const
+HelpButton *HelpButton::forSettingKey(const QString &key, QWidget *parent)
+{
+    return new HelpButton(SettingHelpTexts::find(key).value_or(QString()), sessionLook(), parent);
+}
+
+bool HelpButton::isPresented() const
 {
     return !m_popover.isNull();
 }
 
-PopoverHost *SessionSettingsHelpButton::popover() const
+PopoverHost *HelpButton::popover() const
 {
     return m_popover.data();
 }
 
-void SessionSettingsHelpButton::toggle()
+void HelpButton::toggle()
 {
     if (!isPresented() && m_closedAt.isValid() && m_closedAt.elapsed() < kReopenGuardMs && underMouse()) {
         m_closedAt.invalidate();
@@ -49,7 +54,7 @@ void SessionSettingsHelpButton::toggle()
     setPresented(!isPresented());
 }
 
-void SessionSettingsHelpButton::setPresented(bool presented)
+void HelpButton::setPresented(bool presented)
 {
     if (presented == isPresented() || (presented && !hasHelp()))
         return;
@@ -62,16 +67,21 @@ void SessionSettingsHelpButton::setPresented(bool presented)
     text->setObjectName(QStringLiteral("helpText"));
     text->setWordWrap(true);
     text->setTextFormat(Qt::PlainText);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QFont font = text->font();
-    font.setPixelSize(kTextPixelSize);
+    font.setPixelSize(m_look.textPixelSize);
     text->setFont(font);
-    text->setContentsMargins(2, 2, 2, 2); // with the host's 8 px: the popover's padding of 10
-    // Wraps at the maximum width; a short text keeps its natural width. The height always
-    // follows the wrapped text.
-    const int natural = QFontMetrics(font).horizontalAdvance(m_text) + 4;
-    text->setFixedWidth(qMin(natural, kMaxTextWidth));
-
+    // With the host's own margin, the popover's padding.
+    const int inner = qMax(0, m_look.padding - PopoverHost::kMargin);
+    text->setContentsMargins(inner, inner, inner, inner);
     auto *host = new PopoverHost(text, this);
+    // Wraps at the maximum width (the host's margin and frame included); a short text keeps its
+    // natural width. The height always follows the wrapped text.
+    const int maxLabelWidth = m_look.maxWidth - 2 * (PopoverHost::kMargin + host->frameWidth());
+    const int natural = QFontMetrics(font).horizontalAdvance(m_text) + 2 * inner + 1;
+    text->setFixedWidth(qMin(natural, maxLabelWidth));
+    text->setMinimumHeight(text->heightForWidth(text->width()));
+
     host->setObjectName(QStringLiteral("helpPopover"));
     m_popover = host;
     connect(host, &PopoverHost::closed, this, [this, host] {
