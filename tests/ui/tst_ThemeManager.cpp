@@ -55,6 +55,20 @@ public:
     }
 };
 
+// Counts the application's palette changes while it lives.
+struct PaletteChanges : QObject
+{
+    int count = 0;
+    PaletteChanges() { qApp->installEventFilter(this); }
+    ~PaletteChanges() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+            ++count;
+        return false;
+    }
+};
+
 QColor windowColour()
 {
     return QApplication::palette().color(QPalette::Window);
@@ -115,6 +129,27 @@ private Q_SLOTS:
         theme.applySettings({{"ui.theme", "Light"}});
         QTRY_COMPARE(later.palette().color(QPalette::Window),
             ThemeColors::color(ColorToken::Window, ThemeScheme::Dark));
+    }
+
+    // Settings change on every keystroke of a number field; only a new scheme may set a
+    // palette, as setting one (even an equal one) re-polishes every widget.
+    void setsAPaletteOnlyWhenTheSchemeChanges()
+    {
+        ThemeManager theme(*qApp, false);
+        PaletteChanges changes;
+        theme.applySettings({{"ui.theme", "dark"}});
+        theme.applySettings({{"ui.theme", "dark"}, {"cli.timeoutMs", "9"}});
+        theme.applySettings({{"ui.theme", "solarized"}}); // also dark
+        QCOMPARE(changes.count, 0);
+        theme.applySettings({{"ui.theme", "light"}});
+        QCOMPARE(changes.count, 1);
+        theme.applySettings({{"ui.theme", "light"}});
+        theme.setPreference(ThemeManager::Preference::System); // the offscreen platform is light
+        QCOMPARE(changes.count, 1);
+        QCOMPARE(windowColour(), ThemeColors::color(ColorToken::Window, ThemeScheme::Light));
+        theme.applySettings({});
+        QCOMPARE(changes.count, 2);
+        QCOMPARE(windowColour(), ThemeColors::color(ColorToken::Window, ThemeScheme::Dark));
     }
 
     void bothPalettesHaveEveryTokenReadable()

@@ -88,11 +88,13 @@ void ThemeManager::apply()
     }
     const bool changed = scheme != m_scheme;
     m_scheme = scheme;
-    const QPalette palette = ThemeColors::palette(scheme);
-    if (QApplication::palette() != palette) {
+    // Only a new scheme sets a palette: setting one, even an equal one, re-polishes every
+    // widget, and this runs on every settings change (each keystroke of a number field).
+    if (changed || !m_paletteSet) {
         m_applying = true;
-        QApplication::setPalette(palette);
+        QApplication::setPalette(ThemeColors::palette(scheme));
         m_applying = false;
+        m_paletteSet = true;
     }
     if (changed)
         Q_EMIT schemeChanged(scheme);
@@ -163,6 +165,7 @@ ThemeScheme ThemeManager::judgePlatformPalette()
     // A palette without explicit roles resolves entirely to the platform's own; ours goes back
     // on right after in apply().
     m_applying = true;
+    m_paletteSet = false;
     QApplication::setPalette(QPalette());
     const ThemeScheme scheme = ThemeColors::judge(QApplication::palette());
     m_applying = false;

@@ -71,5 +71,6 @@ private:
     ThemeScheme m_platformScheme = ThemeScheme::Light;
     std::optional<ThemeScheme> m_portalScheme;
     bool m_applying = false;
+    bool m_paletteSet = false; // ours is on (the platform's is, briefly, while it is judged)
     bool m_rejudgeQueued = false;
 };
