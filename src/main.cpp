@@ -1,4 +1,6 @@
 #include "app/ColloquinApplication.h"
+#include "app/InterfaceLanguage.h"
+#include "storage/DatabaseManager.h"
 #include "ui/shell/ApplicationShell.h"
 
 #include <QLoggingCategory>
@@ -12,6 +14,8 @@ int main(int argc, char *argv[])
     // Before storage: a second launch hands over to the running one and ends here.
     if (const std::optional<int> exitCode = app.claimSingleInstance())
         return *exitCode;
+    // Right after storage opens and before the first widget: the interface language.
+    app.setLanguageHook([&app] { InterfaceLanguage::applyAtStart(app.storage().settings(), app); });
     app.openStorage();
     ApplicationShell shell(app);
     shell.show();
