@@ -1,0 +1,11 @@
+#include "ui/settings/DefaultsNote.h"
+
+#include "ui/settings/SettingsStyle.h"
+
+DefaultsNote::DefaultsNote(QWidget *parent)
+    : ThemedLabel(tr("新しいセッションのデフォルト値です。セッションごとに上書き可能です。"), ColorToken::TertiaryText,
+          SettingsStyle::kCaption2PixelSize, parent)
+{
+    setObjectName(QStringLiteral("defaultsNote"));
+    setWordWrap(true);
+}
