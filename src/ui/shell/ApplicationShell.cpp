@@ -20,6 +20,7 @@
 #include "ui/sessions/SessionListView.h"
 #include "ui/sessions/SessionListViewModel.h"
 #include "ui/sessions/SessionSettingsSheet.h"
+#include "ui/settings/SettingsView.h"
 #include "ui/shell/MainWindow.h"
 
 namespace {
@@ -94,6 +95,8 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
             return new MemoryPanelView(appViewModel, app.storage(), parent);
         };
     }
+    if (!hooks.settingsContent)
+        hooks.settingsContent = [&app](QWidget *parent) -> QWidget * { return SettingsView::create(app, parent); };
     m_window = std::make_unique<MainWindow>(
         appViewModel, app.services().toasts(), app.services().tutorialTargets(), std::move(hooks));
     if (const auto &fallback = app.storage().fallback())

@@ -25,6 +25,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -461,10 +462,31 @@ void MainWindow::openSettings()
         QWidget *content = m_hooks.settingsContent ? m_hooks.settingsContent(nullptr) : nullptr;
         m_settingsWindow = new SettingsWindow(content);
         m_settingsWindow->setWindowIcon(windowIcon());
+        placeSettingsWindow();
     }
     m_settingsWindow->show();
     m_settingsWindow->raise();
     m_settingsWindow->activateWindow();
+}
+
+void MainWindow::placeSettingsWindow()
+{
+    // Centred on this window and wholly on its screen; the window manager is not trusted to
+    // do either. The frame is guessed from this window's own decoration.
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins frame = isVisible()
+        ? QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+              outer.bottom() - inner.bottom())
+        : QMargins();
+    const QRect target = SettingsWindow::placement(
+        m_settingsWindow->size().grownBy(frame), isVisible() ? outer : available, available);
+    m_settingsWindow->resize(target.size().shrunkBy(frame).expandedTo(m_settingsWindow->minimumSize()));
+    m_settingsWindow->move(target.topLeft());
 }
 
 void MainWindow::activateFromLaunch(const QString &activationToken)

@@ -84,6 +84,7 @@ protected:
 
 private:
     void buildMenus();
+    void placeSettingsWindow();
     QWidget *buildSidebar(QWidget *parent);
     QWidget *buildContent(QWidget *parent);
     QWidget *buildRightPanel(QWidget *parent);
