@@ -17,6 +17,7 @@
 #include "ui/sessions/SessionCreationWizardViewModel.h"
 #include "ui/sessions/SessionListView.h"
 #include "ui/sessions/SessionSettingsSheet.h"
+#include "ui/settings/SettingsView.h"
 #include "ui/shell/ApplicationShell.h"
 #include "ui/shell/MainWindow.h"
 
@@ -64,6 +65,7 @@ private Q_SLOTS:
 
         // The settings window opened now has the same palette.
         shell.window().openSettings();
+        QVERIFY(qobject_cast<SettingsView *>(shell.window().settingsWindow()->content()));
         QCOMPARE(shell.window().settingsWindow()->palette().color(QPalette::Window),
             ThemeColors::color(ColorToken::Window, ThemeScheme::Light));
 

@@ -57,6 +57,9 @@ private Q_SLOTS:
         QTest::newRow("chevron.right") << QStringLiteral("chevron.right");
         for (const SessionPurpose &purpose : SessionPurpose::allCases())
             QTest::newRow(qPrintable("purpose " + purpose.rawValue())) << purpose.icon();
+        // The settings window's tabs.
+        for (const char *name : {"gear", "network", "person.badge.shield.checkmark", "slider.horizontal.3"})
+            QTest::newRow(name) << QString::fromLatin1(name);
         for (const char *name : {"play.fill", "person.crop.rectangle.stack", "cloud"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }

@@ -16,7 +16,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTest>
 
@@ -223,10 +225,43 @@ private Q_SLOTS:
         SettingsWindow *first = window->settingsWindow();
         window->openSettings();
         QCOMPARE(window->settingsWindow(), first);
+        QCOMPARE(first->minimumSize(), QSize(560, 460));
+        // Centred on the main window, wholly on its screen.
+        const QRect available = window->screen()->availableGeometry();
+        QVERIFY(available.contains(first->frameGeometry()));
+        QCOMPARE(first->frameGeometry().topLeft(),
+            SettingsWindow::placement(first->frameGeometry().size(), window->frameGeometry(), available).topLeft());
+
+        // Closing deletes it; the next opening builds a new one with new content.
+        QPointer<SettingsWindow> closed = first;
         first->close();
+        QTRY_VERIFY(!closed);
+        QVERIFY(!window->settingsWindow());
         window->openSettings();
-        QCOMPARE(window->settingsWindow(), first);
-        QVERIFY(first->isVisible());
+        QVERIFY(window->settingsWindow());
+        QVERIFY(window->settingsWindow()->isVisible());
+    }
+
+    void theSettingsWindowIsPlacedOnScreen_data()
+    {
+        QTest::addColumn<QRect>("over");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("centred on the main window") << QRect(200, 100, 1200, 800) << QSize(640, 560)
+                                                    << QRect(480, 220, 640, 560);
+        QTest::newRow("main window half off the bottom left")
+            << QRect(-600, 600, 1200, 800) << QSize(640, 560) << QRect(0, 440, 640, 560);
+        QTest::newRow("main window off the top right")
+            << QRect(1200, -500, 1200, 800) << QSize(640, 560) << QRect(960, 0, 640, 560);
+        QTest::newRow("larger than the screen: shrunk to it")
+            << QRect(0, 0, 1600, 1000) << QSize(2000, 1200) << QRect(0, 0, 1600, 1000);
+    }
+    void theSettingsWindowIsPlacedOnScreen()
+    {
+        QFETCH(QRect, over);
+        QFETCH(QSize, size);
+        QFETCH(QRect, expected);
+        QCOMPARE(SettingsWindow::placement(size, over, QRect(0, 0, 1600, 1000)), expected);
     }
 
     void tutorialOverlayNeedsAVisibleRegisteredTarget()

@@ -197,7 +197,7 @@ void GeneralSettingsTab::buildPrivacy()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     m_privacy->setParent(block);
-    layout->addWidget(m_privacy);
+    layout->addWidget(m_privacy, 0, Qt::AlignLeft);
     auto *note = new ThemedLabel(tr("利用統計は製品改善のみに使用されます。個人情報・メッセージ内容・APIキーなどは一切収集しませ"
                                     "ん。"),
         ColorToken::TertiaryText, SettingsStyle::kCaptionPixelSize, block);

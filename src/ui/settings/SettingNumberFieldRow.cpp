@@ -55,6 +55,7 @@ void SettingNumberFieldRow::refresh()
     const QString stored = model().value(key());
     if (m_field->text() != stored)
         m_field->setText(stored);
+    m_shown = stored;
 }
 
 void SettingNumberFieldRow::edited(const QString &text)
@@ -66,6 +67,14 @@ void SettingNumberFieldRow::edited(const QString &text)
         const QSignalBlocker blocker(m_field);
         m_field->setText(QString());
         m_field->setModified(true);
+        m_shown.clear();
+        return;
+    }
+    if (digits == m_shown) {
+        // Only characters that are dropped were typed: nothing changed, nothing to write.
+        const QSignalBlocker blocker(m_field);
+        m_field->setText(digits);
+        m_field->setCursorPosition(cursor);
         return;
     }
     m_writing = true;
@@ -76,4 +85,5 @@ void SettingNumberFieldRow::edited(const QString &text)
     const QString stored = model().value(key());
     m_field->setText(stored);
     m_field->setCursorPosition(stored == digits ? cursor : int(stored.size()));
+    m_shown = stored;
 }

@@ -30,5 +30,6 @@ private:
     QLineEdit *m_field = nullptr;
     QLabel *m_unit = nullptr;
     HelpButton *m_help = nullptr;
+    QString m_shown; // the digits the field last showed
     bool m_writing = false;
 };
