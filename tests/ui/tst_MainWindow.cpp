@@ -5,6 +5,7 @@
 #include "storage/SettingsRepository.h"
 #include "support/StorageFixture.h"
 #include "ui/common/GuardedDialog.h"
+#include "ui/common/ThemeManager.h"
 #include "ui/shell/FirstLaunchSequence.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/SettingsWindow.h"
@@ -240,6 +241,23 @@ private Q_SLOTS:
         window->openSettings();
         QVERIFY(window->settingsWindow());
         QVERIFY(window->settingsWindow()->isVisible());
+    }
+
+    // A theme switch (made in the settings window) recolours the right panel's segments.
+    void segmentsFollowAThemeSwitch()
+    {
+        Shell shell;
+        ThemeManager theme(*qApp, false);
+        auto window = shell.window();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        theme.applySettings({{"ui.theme", "light"}});
+        for (QAbstractButton *segment : window->segments()) {
+            const QColor expected = segment->isChecked() ? ThemeColors::color(ColorToken::Accent, ThemeScheme::Light)
+                                                         : QApplication::palette().color(QPalette::Button);
+            QTRY_COMPARE(segment->palette().color(QPalette::Button), expected);
+        }
+        theme.applySettings({{"ui.theme", "dark"}});
     }
 
     void theSettingsWindowIsPlacedOnScreen_data()

@@ -2,6 +2,9 @@
 
 #include "ui/common/Icons.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
 #include <QFrame>
 #include <QLabel>
 #include <QToolButton>
@@ -62,6 +65,18 @@ QToolButton *closeButton(QWidget *parent)
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
+}
+
+void paintSegments(const QButtonGroup &segments)
+{
+    for (QAbstractButton *segment : segments.buttons()) {
+        QPalette palette = QApplication::palette();
+        if (segment->isChecked()) {
+            palette.setColor(QPalette::Button, ThemeColors::current(ColorToken::Accent));
+            palette.setColor(QPalette::ButtonText, ThemeColors::current(ColorToken::OnAccent));
+        }
+        segment->setPalette(palette);
+    }
 }
 
 } // namespace ViewParts

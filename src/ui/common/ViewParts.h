@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QString>
 
+class QButtonGroup;
 class QColor;
 class QFrame;
 class QLabel;
@@ -18,6 +19,9 @@ namespace ViewParts {
 QLabel *label(const QString &text, int pixelSize, QFont::Weight weight, ColorToken token, QWidget *parent);
 QFrame *divider(QWidget *parent);
 QToolButton *closeButton(QWidget *parent);
+// A segmented picker's look: the checked button in the accent colour, the others plain. Call it
+// after every change of the checked button and of the application's palette.
+void paintSegments(const QButtonGroup &segments);
 // "rgba(r, g, b, a)" with the alpha as 0–255, as style sheets read it; the second form replaces
 // the colour's own opacity.
 QString styleColor(const QColor &colour);

@@ -234,15 +234,7 @@ void SessionSettingsSheet::changeEvent(QEvent *event)
 
 void SessionSettingsSheet::refreshTabs()
 {
-    // The selected segment in the accent colour, the others as plain buttons.
-    for (QAbstractButton *tab : m_tabs->buttons()) {
-        QPalette palette = QApplication::palette();
-        if (tab->isChecked()) {
-            palette.setColor(QPalette::Button, ThemeColors::current(ColorToken::Accent));
-            palette.setColor(QPalette::ButtonText, ThemeColors::current(ColorToken::OnAccent));
-        }
-        tab->setPalette(palette);
-    }
+    ViewParts::paintSegments(*m_tabs);
 }
 
 void SessionSettingsSheet::refreshRows()

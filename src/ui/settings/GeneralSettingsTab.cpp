@@ -5,7 +5,9 @@
 #include "app/UpdateManager.h"
 #include "model/SettingHelpTexts.h"
 #include "ui/common/HelpButton.h"
+#include "ui/common/Icons.h"
 #include "ui/common/ThemedLabel.h"
+#include "ui/common/ViewParts.h"
 #include "ui/settings/SettingNumberFieldRow.h"
 #include "ui/settings/SettingStepperRow.h"
 #include "ui/settings/SettingsSection.h"
@@ -15,6 +17,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -225,19 +228,28 @@ void GeneralSettingsTab::refresh()
             button->setChecked(m_theme->id(button) == checked);
         m_theme->setExclusive(true);
     }
+    ViewParts::paintSegments(*m_theme);
     select(m_language, m_model.value(QString::fromLatin1(InterfaceLanguage::kSettingKey)));
     select(m_responseLanguage, m_model.value(kResponseLanguageKey));
     const QSignalBlocker blocker(m_privacy);
     m_privacy->setChecked(m_analytics.isOptedOut());
 }
 
+void GeneralSettingsTab::changeEvent(QEvent *event)
+{
+    SettingsForm::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        ViewParts::paintSegments(*m_theme);
+}
+
 void GeneralSettingsTab::showRestartAlert()
 {
     if (m_restartAlert)
         return;
-    auto *alert = new QMessageBox(QMessageBox::Information, tr("言語の変更"), tr("言語の変更にはアプリの再起動が必要です"),
-        QMessageBox::NoButton, this);
+    auto *alert = new QMessageBox(
+        QMessageBox::NoIcon, tr("言語の変更"), tr("言語の変更にはアプリの再起動が必要です"), QMessageBox::NoButton, this);
     alert->setObjectName(QStringLiteral("restartAlert"));
+    alert->setIconPixmap(Icons::appIcon().pixmap(QSize(48, 48), alert->devicePixelRatioF()));
     alert->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton *restart = alert->addButton(tr("再起動"), QMessageBox::AcceptRole);
     restart->setObjectName(QStringLiteral("restart"));

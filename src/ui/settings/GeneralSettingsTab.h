@@ -45,6 +45,9 @@ public:
     // The language-change alert while it is open, else null.
     QMessageBox *restartAlert() const { return m_restartAlert; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void buildAppearance();
     void buildAISettings();

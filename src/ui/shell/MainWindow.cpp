@@ -170,7 +170,8 @@ void MainWindow::refreshSegments()
 void MainWindow::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange) {
+    // A top-level window hears of a new application palette as its own palette change.
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) {
         refreshPlaceholder();
         refreshSegments();
     }
