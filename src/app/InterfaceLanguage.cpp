@@ -45,8 +45,8 @@ QString resolveSystemLanguage(const QString &value, const QStringList &systemLan
     return QStringLiteral("en");
 }
 
-void applyLanguageSetting(
-    const SettingsRepository &settings, AppLanguagePreferences &preferences, const QStringList &systemLanguages)
+void applyLanguageSetting(const SettingsRepository &settings, AppLanguagePreferences &preferences,
+    const QStringList &systemLanguages)
 {
     QString value = kSystem;
     try {
@@ -65,7 +65,8 @@ void applyLanguageSetting(
     preferences.setLanguages({code});
 }
 
-Applied useLanguageList(const QStringList &languages, const QString &qtTranslationsFolder, QCoreApplication &app)
+Applied useLanguageList(
+    const QStringList &languages, const QString &qtTranslationsFolder, QCoreApplication &app)
 {
     Applied applied;
     if (languages.isEmpty() || languages.first().isEmpty())
@@ -77,7 +78,8 @@ Applied useLanguageList(const QStringList &languages, const QString &qtTranslati
         = load(qtTranslationsFolder + QStringLiteral("/qtbase_") + applied.code + QStringLiteral(".qm"), app);
     applied.appTranslations
         = load(QStringLiteral(":/i18n/colloquin_") + applied.code + QStringLiteral(".qm"), app);
-    const auto state = [](bool loaded) { return loaded ? QStringLiteral("loaded") : QStringLiteral("absent"); };
+    const auto state
+        = [](bool loaded) { return loaded ? QStringLiteral("loaded") : QStringLiteral("absent"); };
     qCInfo(lcLanguage).noquote() << QStringLiteral("Interface language %1 (Qt texts %2, own texts %3)")
                                         .arg(applied.code, state(applied.qtTranslations),
                                             state(applied.appTranslations));

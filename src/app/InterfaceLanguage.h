@@ -25,8 +25,8 @@ QString resolveSystemLanguage(const QString &value, const QStringList &systemLan
 // Once per start: reads "ui.language" (missing or unreadable: "system"); when it is not empty,
 // resolves it and writes the list holding only that code, unless the list already starts with
 // it.
-void applyLanguageSetting(
-    const SettingsRepository &settings, AppLanguagePreferences &preferences, const QStringList &systemLanguages);
+void applyLanguageSetting(const SettingsRepository &settings, AppLanguagePreferences &preferences,
+    const QStringList &systemLanguages);
 
 // What useLanguageList did.
 struct Applied
@@ -40,7 +40,8 @@ struct Applied
 // language in the system's territory, and the translators of Qt's own texts
 // (`qtTranslationsFolder`/qtbase_<code>.qm) and of ours (:/i18n/colloquin_<code>.qm) are
 // installed on `app` when their files load.
-Applied useLanguageList(const QStringList &languages, const QString &qtTranslationsFolder, QCoreApplication &app);
+Applied useLanguageList(
+    const QStringList &languages, const QString &qtTranslationsFolder, QCoreApplication &app);
 
 // The start-time hook: applyLanguageSetting, then useLanguageList on the list it left, with the
 // system's languages, the default list file and Qt's translations folder.

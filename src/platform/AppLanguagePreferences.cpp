@@ -43,5 +43,6 @@ void AppLanguagePreferences::setLanguages(const QStringList &languages)
     settings.setValue(QLatin1String(kKey), languages);
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        qCWarning(lcLanguages).noquote() << QStringLiteral("Failed to write the language list to %1").arg(m_file);
+        qCWarning(lcLanguages).noquote()
+            << QStringLiteral("Failed to write the language list to %1").arg(m_file);
 }

@@ -71,12 +71,14 @@ private Q_SLOTS:
         const QStringList system {"ja-JP"};
         QTest::newRow("ja, list already starts with ja: untouched")
             << int(LanguageRow::Stored) << "ja" << QStringList {"ja", "en"} << QStringList {"ja", "en"};
-        QTest::newRow("ja, list starts with en") << int(LanguageRow::Stored) << "ja" << QStringList {"en"}
-                                                 << QStringList {"ja"};
-        QTest::newRow("en, no list yet") << int(LanguageRow::Stored) << "en" << QStringList() << QStringList {"en"};
-        QTest::newRow("empty value: nothing") << int(LanguageRow::Stored) << "" << QStringList {"en"} << QStringList {"en"};
-        QTest::newRow("system resolves each start") << int(LanguageRow::Stored) << "system" << QStringList {"en"}
-                                                    << QStringList {"ja"};
+        QTest::newRow("ja, list starts with en")
+            << int(LanguageRow::Stored) << "ja" << QStringList {"en"} << QStringList {"ja"};
+        QTest::newRow("en, no list yet")
+            << int(LanguageRow::Stored) << "en" << QStringList() << QStringList {"en"};
+        QTest::newRow("empty value: nothing")
+            << int(LanguageRow::Stored) << "" << QStringList {"en"} << QStringList {"en"};
+        QTest::newRow("system resolves each start")
+            << int(LanguageRow::Stored) << "system" << QStringList {"en"} << QStringList {"ja"};
         QTest::newRow("missing row counts as system")
             << int(LanguageRow::Missing) << "" << QStringList() << QStringList {"ja"};
         QTest::newRow("unreadable counts as system")
@@ -112,7 +114,8 @@ private Q_SLOTS:
         StorageFixture storage; // its temporary XDG_CONFIG_HOME
         QCOMPARE(AppLanguagePreferences().languages(), QStringList());
         AppLanguagePreferences().setLanguages({QStringLiteral("ja")});
-        const QString file = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/ColloquinAI/Colloquin.conf");
+        const QString file
+            = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/ColloquinAI/Colloquin.conf");
         QCOMPARE(AppLanguagePreferences::defaultFile(), file);
         QVERIFY(QFile::exists(file));
         QCOMPARE(AppLanguagePreferences(file).languages(), QStringList {QStringLiteral("ja")});
@@ -125,13 +128,14 @@ private Q_SLOTS:
         if (!QFile::exists(qtTranslations() + QStringLiteral("/qtbase_ja.qm")))
             QSKIP("Qt's Japanese texts are not installed (qt6-translations-l10n)");
         LanguageReset reset;
-        const InterfaceLanguage::Applied applied
-            = InterfaceLanguage::useLanguageList({QStringLiteral("ja"), QStringLiteral("en")}, qtTranslations(), *QCoreApplication::instance());
+        const InterfaceLanguage::Applied applied = InterfaceLanguage::useLanguageList(
+            {QStringLiteral("ja"), QStringLiteral("en")}, qtTranslations(), *QCoreApplication::instance());
         QCOMPARE(applied.code, QStringLiteral("ja"));
         QCOMPARE(QLocale().language(), QLocale::Japanese);
         QVERIFY(applied.qtTranslations);
         QVERIFY(!applied.appTranslations); // none of ours is shipped
-        QCOMPARE(QCoreApplication::instance()->findChildren<QTranslator *>(Qt::FindDirectChildrenOnly).size(), 1);
+        QCOMPARE(
+            QCoreApplication::instance()->findChildren<QTranslator *>(Qt::FindDirectChildrenOnly).size(), 1);
         // Qt's own texts (standard buttons) are now Japanese.
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
     }
@@ -140,16 +144,18 @@ private Q_SLOTS:
     {
         LanguageReset reset;
         QTemporaryDir empty;
-        const InterfaceLanguage::Applied applied
-            = InterfaceLanguage::useLanguageList({QStringLiteral("en")}, empty.path(), *QCoreApplication::instance());
+        const InterfaceLanguage::Applied applied = InterfaceLanguage::useLanguageList(
+            {QStringLiteral("en")}, empty.path(), *QCoreApplication::instance());
         QCOMPARE(applied.code, QStringLiteral("en"));
         QCOMPARE(QLocale().language(), QLocale::English);
         QVERIFY(!applied.qtTranslations);
-        QVERIFY(QCoreApplication::instance()->findChildren<QTranslator *>(Qt::FindDirectChildrenOnly).isEmpty());
+        QVERIFY(
+            QCoreApplication::instance()->findChildren<QTranslator *>(Qt::FindDirectChildrenOnly).isEmpty());
 
         // An empty list changes nothing.
         QLocale::setDefault(QLocale(QLocale::German));
-        QVERIFY(InterfaceLanguage::useLanguageList({}, qtTranslations(), *QCoreApplication::instance()).code.isEmpty());
+        QVERIFY(InterfaceLanguage::useLanguageList({}, qtTranslations(), *QCoreApplication::instance())
+                    .code.isEmpty());
         QCOMPARE(QLocale().language(), QLocale::German);
     }
 

@@ -231,7 +231,8 @@ private Q_SLOTS:
         const QRect available = window->screen()->availableGeometry();
         QVERIFY(available.contains(first->frameGeometry()));
         QCOMPARE(first->frameGeometry().topLeft(),
-            SettingsWindow::placement(first->frameGeometry().size(), window->frameGeometry(), available).topLeft());
+            SettingsWindow::placement(first->frameGeometry().size(), window->frameGeometry(), available)
+                .topLeft());
 
         // Closing deletes it; the next opening builds a new one with new content.
         QPointer<SettingsWindow> closed = first;
@@ -253,8 +254,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         theme.applySettings({{"ui.theme", "light"}});
         for (QAbstractButton *segment : window->segments()) {
-            const QColor expected = segment->isChecked() ? ThemeColors::color(ColorToken::Accent, ThemeScheme::Light)
-                                                         : QApplication::palette().color(QPalette::Button);
+            const QColor expected = segment->isChecked()
+                ? ThemeColors::color(ColorToken::Accent, ThemeScheme::Light)
+                : QApplication::palette().color(QPalette::Button);
             QTRY_COMPARE(segment->palette().color(QPalette::Button), expected);
         }
         theme.applySettings({{"ui.theme", "dark"}});
@@ -265,8 +267,8 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("over");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QRect>("expected");
-        QTest::newRow("centred on the main window") << QRect(200, 100, 1200, 800) << QSize(640, 560)
-                                                    << QRect(480, 220, 640, 560);
+        QTest::newRow("centred on the main window")
+            << QRect(200, 100, 1200, 800) << QSize(640, 560) << QRect(480, 220, 640, 560);
         QTest::newRow("main window half off the bottom left")
             << QRect(-600, 600, 1200, 800) << QSize(640, 560) << QRect(0, 440, 640, 560);
         QTest::newRow("main window off the top right")

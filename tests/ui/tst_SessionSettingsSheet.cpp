@@ -1,11 +1,11 @@
 #include "model/SettingHelpTexts.h"
 #include "storage/DatabaseManager.h"
 #include "support/StorageFixture.h"
+#include "ui/common/HelpButton.h"
+#include "ui/common/SettingStepper.h"
 #include "ui/common/ThemeColors.h"
 #include "ui/sessions/SessionSettingRow.h"
-#include "ui/common/HelpButton.h"
 #include "ui/sessions/SessionSettingsSheet.h"
-#include "ui/common/SettingStepper.h"
 
 #include <QAbstractButton>
 #include <QApplication>

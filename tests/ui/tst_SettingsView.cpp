@@ -1,5 +1,4 @@
 #include "SessionTestDoubles.h"
-
 #include "app/AnalyticsManager.h"
 #include "app/AppViewModel.h"
 #include "app/SettingsNotifier.h"
@@ -20,10 +19,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -69,7 +68,10 @@ struct Fixture
 
     void showTab(SettingsView::Tab tab) { view->tabs()->setCurrentIndex(int(tab)); }
     template<typename Row> Row *row(const QString &key) const { return view->findChild<Row *>(key); }
-    GeneralSettingsTab *general() const { return qobject_cast<GeneralSettingsTab *>(view->tab(SettingsView::General)); }
+    GeneralSettingsTab *general() const
+    {
+        return qobject_cast<GeneralSettingsTab *>(view->tab(SettingsView::General));
+    }
     std::optional<QString> stored(const QString &key) { return storage.manager().settings().get(key); }
     void store(const QString &key, const QString &value) { storage.manager().settings().set(key, value); }
     QHash<QString, QString> table() { return storage.manager().settings().getAll(); }
@@ -82,8 +84,8 @@ const QStringList kToggleKeys {"reactions.enabled", "reactions.fromUser", "auton
 const QStringList kStepperKeys {"cli.maxConcurrent", "autonomous.maxSpeakersPerRound",
     "autonomous.maxRecursionDepth", "autonomous.maxPerUserMessage", "facilitator.maxRetries",
     "context.maxMessages", "context.summaryThreshold"};
-const QStringList kNumberKeys {"cli.timeoutMs", "message.maxCharacters", "autonomous.cooldownMs",
-    "context.maxTokenEstimate"};
+const QStringList kNumberKeys {
+    "cli.timeoutMs", "message.maxCharacters", "autonomous.cooldownMs", "context.maxTokenEstimate"};
 
 QString checkedTheme(GeneralSettingsTab *tab)
 {
@@ -156,10 +158,12 @@ private Q_SLOTS:
         // The values the Parts name, spot-checked.
         QVERIFY(!f.row<SettingToggleRow>("facilitator.gateAutonomous")->toggle()->isChecked());
         QCOMPARE(f.row<SettingStepperRow>("cli.maxConcurrent")->stepper()->valueText(), QStringLiteral("3"));
-        QCOMPARE(f.row<SettingStepperRow>("context.maxMessages")->stepper()->valueText(), QStringLiteral("30"));
+        QCOMPARE(
+            f.row<SettingStepperRow>("context.maxMessages")->stepper()->valueText(), QStringLiteral("30"));
         QCOMPARE(f.row<SettingNumberFieldRow>("cli.timeoutMs")->field()->text(), QStringLiteral("180000"));
         QCOMPARE(f.row<SettingNumberFieldRow>("cli.timeoutMs")->unitLabel()->text(), QStringLiteral("ms"));
-        QCOMPARE(f.row<SettingNumberFieldRow>("message.maxCharacters")->unitLabel()->text(), QStringLiteral("文字"));
+        QCOMPARE(f.row<SettingNumberFieldRow>("message.maxCharacters")->unitLabel()->text(),
+            QStringLiteral("文字"));
         // The two help texts the sessions' table provides.
         QCOMPARE(f.row<SettingNumberFieldRow>("message.maxCharacters")->helpButton()->text(),
             SettingHelpTexts::find(QStringLiteral("message.maxCharacters")).value());
@@ -178,14 +182,16 @@ private Q_SLOTS:
         QVERIFY(!f.row<SettingToggleRow>("reactions.enabled")->toggle()->isChecked());
         QCOMPARE(f.row<SettingStepperRow>("autonomous.maxPerUserMessage")->stepper()->valueText(),
             QStringLiteral("50"));
-        QCOMPARE(f.row<SettingStepperRow>("facilitator.maxRetries")->stepper()->valueText(), QStringLiteral("0"));
+        QCOMPARE(
+            f.row<SettingStepperRow>("facilitator.maxRetries")->stepper()->valueText(), QStringLiteral("0"));
 
         // Changed elsewhere while the window is hidden: shown when it shows again.
         f.view->hide();
         f.store(QStringLiteral("autonomous.cooldownMs"), QStringLiteral("3000"));
         f.store(QStringLiteral("ui.theme"), QStringLiteral("solarized")); // unknown: no segment
         f.view->show();
-        QCOMPARE(f.row<SettingNumberFieldRow>("autonomous.cooldownMs")->field()->text(), QStringLiteral("3000"));
+        QCOMPARE(
+            f.row<SettingNumberFieldRow>("autonomous.cooldownMs")->field()->text(), QStringLiteral("3000"));
         QCOMPARE(checkedTheme(f.general()), QString());
     }
 
@@ -293,13 +299,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<int>("writes");
         // A keystroke that leaves the digits as they were changes nothing and writes nothing.
-        QTest::newRow("a letter between digits") << "autonomous.cooldownMs" << "1a2" << "12" << 2;
-        QTest::newRow("unit typed along") << "cli.timeoutMs" << "90s" << "90" << 2;
-        QTest::newRow("each keystroke is a write") << "cli.timeoutMs" << "250" << "250" << 3;
-        QTest::newRow("zero") << "message.maxCharacters" << "0" << "0" << 1;
-        QTest::newRow("full-width digits") << "context.maxTokenEstimate" << "１６０００" << "16000" << 5;
-        QTest::newRow("a fraction is dropped") << "autonomous.cooldownMs" << "3½" << "3" << 1;
-        QTest::newRow("letters only write nothing") << "context.maxTokenEstimate" << "abc" << "8000" << 0;
+        QTest::newRow("a letter between digits") << "autonomous.cooldownMs"
+                                                 << "1a2"
+                                                 << "12" << 2;
+        QTest::newRow("unit typed along") << "cli.timeoutMs"
+                                          << "90s"
+                                          << "90" << 2;
+        QTest::newRow("each keystroke is a write") << "cli.timeoutMs"
+                                                   << "250"
+                                                   << "250" << 3;
+        QTest::newRow("zero") << "message.maxCharacters"
+                              << "0"
+                              << "0" << 1;
+        QTest::newRow("full-width digits") << "context.maxTokenEstimate"
+                                           << "１６０００"
+                                           << "16000" << 5;
+        QTest::newRow("a fraction is dropped") << "autonomous.cooldownMs"
+                                               << "3½"
+                                               << "3" << 1;
+        QTest::newRow("letters only write nothing") << "context.maxTokenEstimate"
+                                                    << "abc"
+                                                    << "8000" << 0;
     }
     void numberFieldsKeepOnlyDigits()
     {
@@ -340,8 +360,10 @@ private Q_SLOTS:
         tokens->end(false);
         QTest::keyClick(tokens, Qt::Key_1);
         QCOMPARE(tokens->text(), QStringLiteral("8000"));
-        QTest::mouseClick(f.row<SettingStepperRow>("context.maxMessages")->stepper()->upButton(), Qt::LeftButton);
-        QCOMPARE(f.row<SettingStepperRow>("context.maxMessages")->stepper()->valueText(), QStringLiteral("30"));
+        QTest::mouseClick(
+            f.row<SettingStepperRow>("context.maxMessages")->stepper()->upButton(), Qt::LeftButton);
+        QCOMPARE(
+            f.row<SettingStepperRow>("context.maxMessages")->stepper()->valueText(), QStringLiteral("30"));
         QCOMPARE(f.announced->count(), 0);
     }
 
@@ -349,7 +371,8 @@ private Q_SLOTS:
     {
         Fixture f;
         AppViewModel app(f.storage.manager());
-        QObject::connect(&f.notifier, &SettingsNotifier::settingsDidChange, &app, &AppViewModel::reloadSettings);
+        QObject::connect(
+            &f.notifier, &SettingsNotifier::settingsDidChange, &app, &AppViewModel::reloadSettings);
         f.open();
         QTest::mouseClick(f.general()->themeButtons()->button(2), Qt::LeftButton);
         QCOMPARE(app.settings().value(QStringLiteral("ui.theme")), QStringLiteral("system"));
@@ -429,8 +452,10 @@ private Q_SLOTS:
         Fixture f;
         f.open();
         f.showTab(SettingsView::Facilitator);
-        HelpButton *help = f.row<SettingStepperRow>("facilitator.maxRetries")->stepper()->label()->helpButton();
-        QVERIFY(help->text().endsWith(QStringLiteral("すべて失敗した場合は、全員での議論にフォールバックします。")));
+        HelpButton *help
+            = f.row<SettingStepperRow>("facilitator.maxRetries")->stepper()->label()->helpButton();
+        QVERIFY(help->text().endsWith(
+            QStringLiteral("すべて失敗した場合は、全員での議論にフォールバックします。")));
         QVERIFY(!help->text().contains(QStringLiteral("Apple")));
         f.showTab(SettingsView::Chat);
         help = f.row<SettingStepperRow>("autonomous.maxRecursionDepth")->stepper()->label()->helpButton();

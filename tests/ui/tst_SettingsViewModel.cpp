@@ -17,7 +17,8 @@ struct Fixture
     SettingsNotifier notifier;
     AppLanguagePreferences languages {AppLanguagePreferences::defaultFile()};
     QStringList systemLanguages {QStringLiteral("ja-JP"), QStringLiteral("en-US")};
-    SettingsViewModel model {storage.manager().settings(), notifier, languages, [this] { return systemLanguages; }};
+    SettingsViewModel model {
+        storage.manager().settings(), notifier, languages, [this] { return systemLanguages; }};
     QSignalSpy announced {&notifier, &SettingsNotifier::settingsDidChange};
     QSignalSpy copyChanged {&model, &SettingsViewModel::settingsChanged};
 
@@ -56,7 +57,8 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, stored);
         QFETCH(QString, expected);
         Fixture f;
-        f.storage.db().execute(QStringLiteral("DELETE FROM settings WHERE key = ?"), {SQLiteValue::text(key)});
+        f.storage.db().execute(
+            QStringLiteral("DELETE FROM settings WHERE key = ?"), {SQLiteValue::text(key)});
         if (stored)
             f.storage.manager().settings().set(key, *stored);
         f.model.loadSettings();

@@ -34,7 +34,8 @@ public:
     // itself at most 240 px wide.
     static Look sessionLook() { return {11, ColorToken::TertiaryText, 12, 10, 260}; }
 
-    explicit HelpButton(const QString &text, const Look &look = settingsWindowLook(), QWidget *parent = nullptr);
+    explicit HelpButton(
+        const QString &text, const Look &look = settingsWindowLook(), QWidget *parent = nullptr);
     // The sessions' button for a settings key: the key's entry of the help-text table.
     static HelpButton *forSettingKey(const QString &key, QWidget *parent = nullptr);
 

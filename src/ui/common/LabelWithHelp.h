@@ -16,8 +16,8 @@ class LabelWithHelp : public QWidget
     Q_OBJECT
 
 public:
-    LabelWithHelp(const QString &title, const QString &help, const HelpButton::Look &look,
-        QWidget *parent = nullptr);
+    LabelWithHelp(
+        const QString &title, const QString &help, const HelpButton::Look &look, QWidget *parent = nullptr);
 
     QString title() const;
     // The value text; nothing hides it.

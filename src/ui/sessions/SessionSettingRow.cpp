@@ -1,11 +1,11 @@
 #include "ui/sessions/SessionSettingRow.h"
 
-#include "ui/common/Icons.h"
-#include "ui/common/ThemeColors.h"
-#include "ui/common/NumericText.h"
 #include "ui/common/HelpButton.h"
-#include "ui/sessions/SessionSettingsViewModel.h"
+#include "ui/common/Icons.h"
+#include "ui/common/NumericText.h"
 #include "ui/common/SettingStepper.h"
+#include "ui/common/ThemeColors.h"
+#include "ui/sessions/SessionSettingsViewModel.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

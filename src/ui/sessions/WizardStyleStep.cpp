@@ -1,10 +1,10 @@
 #include "ui/sessions/WizardStyleStep.h"
 
 #include "model/SessionSettingsPresets.h"
-#include "ui/common/Icons.h"
-#include "ui/sessions/SessionCreationWizardViewModel.h"
 #include "ui/common/HelpButton.h"
+#include "ui/common/Icons.h"
 #include "ui/common/SettingStepper.h"
+#include "ui/sessions/SessionCreationWizardViewModel.h"
 #include "ui/sessions/WizardChoiceCard.h"
 #include "ui/sessions/WizardLook.h"
 

@@ -146,8 +146,8 @@ void GeneralSettingsTab::buildAISettings()
         m_model.updateSetting(kResponseLanguageKey, m_responseLanguage->itemData(index).toString());
         refresh();
     });
-    auto *help = new HelpButton(SettingHelpTexts::find(kResponseLanguageKey).value_or(QString()),
-        HelpButton::settingsWindowLook());
+    auto *help = new HelpButton(
+        SettingHelpTexts::find(kResponseLanguageKey).value_or(QString()), HelpButton::settingsWindowLook());
     section->addRow(labelledRow(tr("AI応答言語"), m_responseLanguage, help));
 }
 
@@ -155,11 +155,13 @@ void GeneralSettingsTab::buildCLISettings()
 {
     SettingsSection *section = addSection(tr("CLI 設定"));
     section->addRow(new SettingNumberFieldRow(m_model, QStringLiteral("cli.timeoutMs"), tr("タイムアウト"),
-        tr("AIエージェント（claude, geminiなど）のCLIコマンドが応答を返すまでの最大待ち時間です。複雑な質問では長くかかるた"
+        tr("AIエージェント（claude, "
+           "geminiなど）のCLIコマンドが応答を返すまでの最大待ち時間です。複雑な質問では長くかかるた"
            "め、大きめの値を推奨します。デフォルトは180秒（180000ミリ秒）です。"),
         QStringLiteral("ms")));
     section->addRow(new SettingStepperRow(m_model, QStringLiteral("cli.maxConcurrent"), tr("最大同時実行数"),
-        tr("異なるコネクタ（例: claudeとgemini）のAIを同時に何個まで並列実行するかの上限です。値を大きくすると応答が速く"
+        tr("異なるコネクタ（例: "
+           "claudeとgemini）のAIを同時に何個まで並列実行するかの上限です。値を大きくすると応答が速く"
            "なりますが、PCへの負荷が増えます。"),
         1, 10));
 }
@@ -201,8 +203,9 @@ void GeneralSettingsTab::buildPrivacy()
     layout->setSpacing(4);
     m_privacy->setParent(block);
     layout->addWidget(m_privacy, 0, Qt::AlignLeft);
-    auto *note = new ThemedLabel(tr("利用統計は製品改善のみに使用されます。個人情報・メッセージ内容・APIキーなどは一切収集しませ"
-                                    "ん。"),
+    auto *note = new ThemedLabel(
+        tr("利用統計は製品改善のみに使用されます。個人情報・メッセージ内容・APIキーなどは一切収集しませ"
+           "ん。"),
         ColorToken::TertiaryText, SettingsStyle::kCaptionPixelSize, block);
     note->setObjectName(QStringLiteral("privacyNote"));
     note->setWordWrap(true);
@@ -246,8 +249,8 @@ void GeneralSettingsTab::showRestartAlert()
 {
     if (m_restartAlert)
         return;
-    auto *alert = new QMessageBox(
-        QMessageBox::NoIcon, tr("言語の変更"), tr("言語の変更にはアプリの再起動が必要です"), QMessageBox::NoButton, this);
+    auto *alert = new QMessageBox(QMessageBox::NoIcon, tr("言語の変更"),
+        tr("言語の変更にはアプリの再起動が必要です"), QMessageBox::NoButton, this);
     alert->setObjectName(QStringLiteral("restartAlert"));
     alert->setIconPixmap(Icons::appIcon().pixmap(QSize(48, 48), alert->devicePixelRatioF()));
     alert->setAttribute(Qt::WA_DeleteOnClose);

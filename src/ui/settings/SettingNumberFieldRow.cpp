@@ -11,8 +11,8 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
-SettingNumberFieldRow::SettingNumberFieldRow(SettingsViewModel &model, const QString &key, const QString &label,
-    const QString &help, const QString &unit, QWidget *parent)
+SettingNumberFieldRow::SettingNumberFieldRow(SettingsViewModel &model, const QString &key,
+    const QString &label, const QString &help, const QString &unit, QWidget *parent)
     : SettingRow(model, key, parent)
 {
     auto *row = new QHBoxLayout(this);

@@ -34,19 +34,21 @@ SettingsView::SettingsView(Dependencies dependencies, QWidget *parent)
     m_tabs->setIconSize(QSize(16, 16));
     layout->addWidget(m_tabs);
 
-    std::function<void()> quit = dependencies.quit ? std::move(dependencies.quit) : [] { QCoreApplication::quit(); };
-    m_tabs->addTab(
-        new GeneralSettingsTab(*m_model, *dependencies.analytics, *dependencies.updates, std::move(quit), m_tabs),
+    std::function<void()> quit
+        = dependencies.quit ? std::move(dependencies.quit) : [] { QCoreApplication::quit(); };
+    m_tabs->addTab(new GeneralSettingsTab(
+                       *m_model, *dependencies.analytics, *dependencies.updates, std::move(quit), m_tabs),
         Icons::icon(QStringLiteral("gear")), tr("一般"));
-    QWidget *connectors = dependencies.connectorsTab ? dependencies.connectorsTab(m_tabs) : new QWidget(m_tabs);
+    QWidget *connectors
+        = dependencies.connectorsTab ? dependencies.connectorsTab(m_tabs) : new QWidget(m_tabs);
     connectors->setObjectName(QStringLiteral("connectorsTab"));
     m_tabs->addTab(connectors, Icons::icon(QStringLiteral("network")), tr("コネクタ"));
-    m_tabs->addTab(new ChatSettingsTab(*m_model, m_tabs), Icons::icon(QStringLiteral("bubble.left.and.bubble.right")),
-        tr("チャット"));
+    m_tabs->addTab(new ChatSettingsTab(*m_model, m_tabs),
+        Icons::icon(QStringLiteral("bubble.left.and.bubble.right")), tr("チャット"));
     m_tabs->addTab(new FacilitatorSettingsTab(*m_model, m_tabs),
         Icons::icon(QStringLiteral("person.badge.shield.checkmark")), tr("ファシリテーター"));
-    m_tabs->addTab(
-        new AdvancedSettingsTab(*m_model, m_tabs), Icons::icon(QStringLiteral("slider.horizontal.3")), tr("詳細"));
+    m_tabs->addTab(new AdvancedSettingsTab(*m_model, m_tabs),
+        Icons::icon(QStringLiteral("slider.horizontal.3")), tr("詳細"));
 }
 
 SettingsView *SettingsView::create(ColloquinApplication &app, QWidget *parent)

@@ -36,7 +36,8 @@ void SettingsViewModel::loadSettings()
     try {
         loaded = m_repository.getAll();
     } catch (const std::exception &error) {
-        qCCritical(lcSettingsVM).noquote() << QStringLiteral("Failed to load settings: %1").arg(message(error));
+        qCCritical(lcSettingsVM).noquote()
+            << QStringLiteral("Failed to load settings: %1").arg(message(error));
         return;
     }
     if (loaded == m_settings)
@@ -63,7 +64,8 @@ bool SettingsViewModel::updateSetting(const QString &key, const QString &value)
     try {
         m_repository.set(key, value);
     } catch (const std::exception &error) {
-        qCCritical(lcSettingsVM).noquote() << QStringLiteral("Failed to update setting: %1").arg(message(error));
+        qCCritical(lcSettingsVM).noquote()
+            << QStringLiteral("Failed to update setting: %1").arg(message(error));
         return false;
     }
     m_settings.insert(key, value);

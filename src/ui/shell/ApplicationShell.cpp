@@ -96,7 +96,8 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
         };
     }
     if (!hooks.settingsContent)
-        hooks.settingsContent = [&app](QWidget *parent) -> QWidget * { return SettingsView::create(app, parent); };
+        hooks.settingsContent
+            = [&app](QWidget *parent) -> QWidget * { return SettingsView::create(app, parent); };
     m_window = std::make_unique<MainWindow>(
         appViewModel, app.services().toasts(), app.services().tutorialTargets(), std::move(hooks));
     if (const auto &fallback = app.storage().fallback())

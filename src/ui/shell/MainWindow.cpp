@@ -24,8 +24,8 @@
 #include <QMessageBox>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -480,10 +480,9 @@ void MainWindow::placeSettingsWindow()
     const QRect available = screen->availableGeometry();
     const QRect outer = frameGeometry();
     const QRect inner = geometry();
-    const QMargins frame = isVisible()
-        ? QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-              outer.bottom() - inner.bottom())
-        : QMargins();
+    const QMargins frame = isVisible() ? QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                               outer.right() - inner.right(), outer.bottom() - inner.bottom())
+                                       : QMargins();
     const QRect target = SettingsWindow::placement(
         m_settingsWindow->size().grownBy(frame), isVisible() ? outer : available, available);
     m_settingsWindow->resize(target.size().shrunkBy(frame).expandedTo(m_settingsWindow->minimumSize()));
