@@ -107,7 +107,7 @@ void runDecay(const AgentRepository &agents, const MemoryRepository &memories)
         for (const Agent &agent : agents.fetchAll()) {
             qint64 agentDecayed = 0;
             qint64 agentDeleted = 0;
-            memories.db().transaction([&] { decayAgent(memories, agent.id, agentDecayed, agentDeleted); });
+            memories.transaction([&] { decayAgent(memories, agent.id, agentDecayed, agentDeleted); });
             decayed += agentDecayed;
             deleted += agentDeleted;
         }

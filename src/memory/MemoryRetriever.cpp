@@ -120,7 +120,7 @@ QList<AgentMemory> retrieve(const MemoryRepository &memories, const QString &age
     // transaction itself failing to open or commit costs only the freshness of these rows.
     try {
         if (!result.isEmpty())
-            memories.db().transaction([&] {
+            memories.transaction([&] {
                 for (const AgentMemory &memory : result) {
                     try {
                         memories.touch(memory.id);

@@ -91,7 +91,7 @@ void updateMemoryConfidences(
     if (updates.isEmpty())
         return;
     try {
-        storage.db().transaction([&] {
+        storage.memories().transaction([&] {
             for (const Update &update : updates) {
                 try {
                     storage.memories().updateConfidence(update.id, update.confidence);
