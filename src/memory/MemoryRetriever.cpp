@@ -124,11 +124,15 @@ QList<AgentMemory> retrieve(const MemoryRepository &memories, const QString &age
                 for (const AgentMemory &memory : result) {
                     try {
                         memories.touch(memory.id);
-                    } catch (const DatabaseError &) {
+                    } catch (const DatabaseError &error) {
+                        qCDebug(lcMemoryRetriever, "Access time of memory %s not refreshed: %s",
+                            qUtf8Printable(memory.id), qUtf8Printable(error.description()));
                     }
                 }
             });
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &error) {
+        qCDebug(lcMemoryRetriever, "Access times of the retrieved memories not refreshed: %s",
+            qUtf8Printable(error.description()));
     }
 
     if (!keywords.isEmpty())

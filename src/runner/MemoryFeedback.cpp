@@ -7,7 +7,7 @@
 #include "runner/AgentRunner.h"
 #include "storage/DatabaseManager.h"
 #include "storage/MemoryRepository.h"
-#include "storage/SQLiteDatabase.h"
+#include "runner/RunnerLog.h"
 
 namespace MemoryFeedback {
 
@@ -95,12 +95,15 @@ void updateMemoryConfidences(
             for (const Update &update : updates) {
                 try {
                     storage.memories().updateConfidence(update.id, update.confidence);
-                } catch (const std::exception &) {
+                } catch (const std::exception &error) {
                     // One memory that cannot be written leaves the others to be updated.
+                    qCWarning(lcAgentRunner, "Confidence of memory %s not updated: %s", qUtf8Printable(update.id),
+                        error.what());
                 }
             }
         });
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        qCWarning(lcAgentRunner, "Confidence updates after the reply were not stored: %s", error.what());
     }
 }
 
