@@ -13,6 +13,7 @@
 
 #include "ChatSamples.h"
 #include "IdleChatServices.h"
+#include "ThreadCpuTime.h"
 #include "app/ChatMessageListModel.h"
 #include "app/ChatViewModel.h"
 #include "common/Id.h"
@@ -34,7 +35,6 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
-#include <time.h>
 
 namespace {
 
@@ -43,13 +43,6 @@ constexpr int kLong = 8000;
 constexpr double kRoundTarget = 1.2;
 constexpr double kSliceTargetMs = 8.0;
 constexpr double kWidthTarget = 1.2;
-
-double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
 
 // The GUI thread's slices: the CPU time of every event it handles from the event loop.
 class SlicedApplication : public QApplication
@@ -63,13 +56,20 @@ public:
             return QApplication::notify(receiver, event);
         ++m_depth;
         const double start = threadCpuMs();
+        const QEvent::Type type = event->type();
+        const QByteArray receiverClass = receiver->metaObject()->className();
         const bool handled = QApplication::notify(receiver, event);
-        longestSliceMs = std::max(longestSliceMs, threadCpuMs() - start);
+        const double slice = threadCpuMs() - start;
+        if (slice > longestSliceMs) {
+            longestSliceMs = slice;
+            longestSliceWhat = receiverClass + ' ' + QByteArray::number(int(type));
+        }
         --m_depth;
         return handled;
     }
 
     double longestSliceMs = 0;
+    QByteArray longestSliceWhat; // receiver class and event type of the longest slice
 
 private:
     int m_depth = 0;
@@ -78,6 +78,25 @@ private:
 SlicedApplication *application()
 {
     return static_cast<SlicedApplication *>(QCoreApplication::instance());
+}
+
+// The longest slice of every measured iteration of all runs, and what it was.
+struct LongestSlice
+{
+    double ms = 0;
+    QByteArray what;
+    void take(const SlicedApplication &app)
+    {
+        if (app.longestSliceMs > ms) {
+            ms = app.longestSliceMs;
+            what = app.longestSliceWhat;
+        }
+    }
+};
+LongestSlice &longestSlice()
+{
+    static LongestSlice slice;
+    return slice;
 }
 
 QString timeAt(int second)
@@ -90,7 +109,7 @@ QString timeAt(int second)
 // What the orchestrator does for one user message with one routed agent: store and report the
 // user's message, frame the agent's turn with the thinking callbacks, store and report its reply
 // on a later turn of the event loop, as after an awaited reply. Called back on the GUI thread.
-class ScriptedEngine final : public ChatEngine
+class ScriptedEngine final : public IdleEngine
 {
 public:
     explicit ScriptedEngine(const DatabaseManager &storage)
@@ -124,23 +143,6 @@ public:
         callbacks.onMessage(reply);
         callbacks.onThinkingEnded(agentId);
     }
-    QCoro::Task<QList<Message>> executeAgents(QString, QList<Agent>, QString, std::optional<QString>,
-        QStringList, std::optional<QString>, ChatCallbacks) override
-    {
-        co_return QList<Message>();
-    }
-    QCoro::Task<QHash<QString, AutonomousIntent>> processReactions(
-        QString, Message, std::function<void()>) override
-    {
-        co_return QHash<QString, AutonomousIntent>();
-    }
-    QCoro::Task<> processIntents(QString, Message, QHash<QString, AutonomousIntent>, std::optional<Agent>,
-        std::function<void(const Message &)>, int) override
-    {
-        co_return;
-    }
-    void stopRuns(const std::optional<QString> &) override { }
-
 private:
     const DatabaseManager &m_storage;
     int m_replies = 0;
@@ -216,6 +218,22 @@ void open(Fixture &f, Screen &screen)
         throw std::runtime_error("the list did not open at its end");
 }
 
+void sendRound(Fixture &f, Screen &screen, bool *done);
+
+// One round and one width change before anything is timed: the first use of the fonts (the
+// CJK fallback among them) and of the row parts costs once per process, not per round.
+void warmUp(Fixture &f, Screen &screen)
+{
+    bool done = false;
+    sendRound(f, screen, &done);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    screen.list->resize(screen.list->width() + 1, screen.list->height());
+    settle();
+    screen.list->resize(screen.list->width() - 1, screen.list->height());
+    settle();
+}
+
 Fixture &fixture()
 {
     static Fixture *f = [] {
@@ -229,6 +247,8 @@ Fixture &fixture()
         });
         open(*made, made->shortScreen);
         open(*made, made->longScreen);
+        warmUp(*made, made->shortScreen);
+        warmUp(*made, made->longScreen);
         return made;
     }();
     return *f;
@@ -263,12 +283,12 @@ void sendRound(Fixture &f, Screen &screen, bool *done)
     });
 }
 
-void round(benchmark::State &state)
+void sendRoundBench(benchmark::State &state)
 {
     Fixture &f = fixture();
     Screen &screen = screenOf(state);
     double wallMs = 0;
-    double longestSlice = 0;
+    double longestSliceMs = 0;
     for (auto _ : state) {
         settle();
         QThreadPool::globalInstance()->waitForDone();
@@ -283,24 +303,26 @@ void round(benchmark::State &state)
         settle();
         state.SetIterationTime((threadCpuMs() - cpu) / 1e3);
         wallMs += wall.nsecsElapsed() / 1e6;
-        longestSlice = std::max(longestSlice, application()->longestSliceMs);
+        longestSliceMs = std::max(longestSliceMs, application()->longestSliceMs);
+        longestSlice().take(*application());
         if (!screen.list->isAtBottom() || screen.chat->isLoading())
             state.SkipWithError("the round did not end at the bottom of the list");
     }
     state.counters["wall_ms"] = benchmark::Counter(wallMs, benchmark::Counter::kAvgIterations);
-    state.counters["longest_slice_ms"] = longestSlice;
+    state.counters["longest_slice_ms"] = longestSliceMs;
     state.counters["rows"] = screen.chat->messageModel()->rowCount();
 }
 
-void widthChange(benchmark::State &state)
+void widthChangeBench(benchmark::State &state)
 {
     Screen &screen = screenOf(state);
-    // Read in the middle of the conversation, where a new width moves the most.
-    const QString middle = screen.chat->messages().at(screen.chat->messages().size() / 2).id;
+    // Read inside the history both sessions share (their first 500 messages are the same), so
+    // that the rows laid out and drawn are the same and only the session's size differs.
+    const QString middle = screen.chat->messages().at(kShort / 2).id;
     screen.list->scrollToMessage(middle);
     settle();
     double wallMs = 0;
-    double longestSlice = 0;
+    double longestSliceMs = 0;
     int step = 1;
     for (auto _ : state) {
         application()->longestSliceMs = 0;
@@ -311,13 +333,14 @@ void widthChange(benchmark::State &state)
         settle();
         state.SetIterationTime((threadCpuMs() - cpu) / 1e3);
         wallMs += wall.nsecsElapsed() / 1e6;
-        longestSlice = std::max(longestSlice, application()->longestSliceMs);
+        longestSliceMs = std::max(longestSliceMs, application()->longestSliceMs);
+        longestSlice().take(*application());
         step = -step;
     }
     screen.list->scrollToBottom();
     settle();
     state.counters["wall_ms"] = benchmark::Counter(wallMs, benchmark::Counter::kAvgIterations);
-    state.counters["longest_slice_ms"] = longestSlice;
+    state.counters["longest_slice_ms"] = longestSliceMs;
 }
 
 // Medians by run name: GUI CPU time (manual time) and the counters.
@@ -328,7 +351,6 @@ public:
     {
         double cpuMs = -1;
         double wallMs = -1;
-        double sliceMs = -1;
     };
 
     void ReportRuns(const std::vector<Run> &runs) override
@@ -338,17 +360,9 @@ public:
             if (run.error_occurred || run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")
                 continue;
             Figures &figures = m_figures[run.run_name.function_name + "/" + run.run_name.args];
-            figures.cpuMs = run.GetAdjustedRealTime() / 1e3;
+            figures.cpuMs = run.GetAdjustedRealTime(); // in the runs' unit, ms
             if (const auto wall = run.counters.find("wall_ms"); wall != run.counters.end())
                 figures.wallMs = wall->second.value;
-        }
-        // The longest slice of all repetitions, not their median.
-        for (const Run &run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration)
-                continue;
-            Figures &figures = m_figures[run.run_name.function_name + "/" + run.run_name.args];
-            if (const auto slice = run.counters.find("longest_slice_ms"); slice != run.counters.end())
-                figures.sliceMs = std::max(figures.sliceMs, slice->second.value);
         }
     }
 
@@ -377,26 +391,20 @@ bool printRatio(const char *label, const Collector::Figures &measured, const Col
     return met;
 }
 
-} // namespace
+// Both sizes in the same run, timed by the GUI thread's CPU time.
+void registerBoth(const char *name, void (*function)(benchmark::State &))
+{
+    benchmark::RegisterBenchmark(name, function)
+        ->Arg(kShort)
+        ->Arg(kLong)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(40)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+}
 
-BENCHMARK(round)
-    ->Name("chat_send/round")
-    ->Arg(kShort)
-    ->Arg(kLong)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(widthChange)
-    ->Name("chat_send/width_change_1px")
-    ->Arg(kShort)
-    ->Arg(kLong)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -408,6 +416,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    registerBoth("chat_send/round", sendRoundBench);
+    registerBoth("chat_send/width_change_1px", widthChangeBench);
     fixture();
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
@@ -422,12 +432,10 @@ int main(int argc, char **argv)
               collector.figures(name("chat_send/width_change_1px", kLong)),
               collector.figures(name("chat_send/width_change_1px", kShort)), kWidthTarget)
         && met;
-    double slice = 0;
-    for (const char *run : {"chat_send/round", "chat_send/width_change_1px"})
-        for (int size : {kShort, kLong})
-            slice = std::max(slice, collector.figures(name(run, size)).sliceMs);
-    const bool sliceMet = slice >= 0 && slice <= kSliceTargetMs;
+    const double slice = longestSlice().ms;
+    const bool sliceMet = slice > 0 && slice <= kSliceTargetMs;
     std::printf("%-44s %9.2f %39s %6.1f   %s\n", "longest GUI-thread slice (cpu ms)", slice, "", kSliceTargetMs,
         sliceMet ? "met" : "missed");
+    std::printf("%-44s %s\n", "  (receiver, event type)", longestSlice().what.constData());
     return met && sliceMet ? 0 : 1;
 }

@@ -373,7 +373,8 @@ int MessageListView::estimateHeight(const Row &row) const
 
 int MessageListView::heightOf(const Row &row)
 {
-    const auto found = m_heights.constFind(row.id);
+    // Most rows of a long session were never near the view: no lookup for them.
+    const auto found = row.measured ? m_heights.constFind(row.id) : m_heights.constEnd();
     if (found != m_heights.constEnd()) {
         const auto height = found->constFind(rowWidth());
         if (height != found->constEnd())
@@ -410,6 +411,7 @@ void MessageListView::rebuildRows()
     m_rowIndex.reserve(count);
     for (int i = 0; i < count; ++i) {
         Row row = makeRow(i);
+        row.measured = m_heights.contains(row.id);
         row.height = heightOf(row);
         m_rowIndex.insert(row.id, i);
         rows.append(std::move(row));
@@ -449,8 +451,18 @@ void MessageListView::relayoutForWidth()
     // Realised rows with cards are measured through their widgets again.
     for (auto it = m_widgets.cbegin(); it != m_widgets.cend(); ++it)
         m_unmeasured.insert(it.key());
-    for (Row &row : m_rows)
-        row.height = heightOf(row);
+    // Rows never laid out take an estimate straight away: no lookup, a few integer steps each.
+    const int width = m_laidOutWidth;
+    for (Row &row : m_rows) {
+        if (!row.measured) {
+            row.height = estimateHeight(row);
+            continue;
+        }
+        const auto found = m_heights.constFind(row.id);
+        const auto height = found == m_heights.constEnd() ? QHash<int, int>::const_iterator() : found->constFind(width);
+        row.height = found != m_heights.constEnd() && height != found->constEnd() ? *height : estimateHeight(row);
+    }
+    m_counts.rowEstimates += int(m_rows.size());
     updateTrailingHeight();
     shiftRowsFrom(0);
     if (anchor >= 0) {
@@ -673,6 +685,7 @@ void MessageListView::placeRows()
                 m_unmeasured.insert(row.id);
             }
             QHash<int, int> &measured = m_heights[row.id];
+            row.measured = true;
             // Measuring lays the row's text out: only new and changed rows are. Rows with cards
             // ask their widget, which knows the cards' sizes.
             if (m_unmeasured.remove(row.id) || !measured.contains(width)) {

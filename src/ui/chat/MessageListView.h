@@ -122,6 +122,7 @@ private:
         int wideChars = 0;
         int lineBreaks = 0;
         int extraHeight = 0; // reactions and attachments
+        bool measured = false; // laid out at some width: m_heights may know it
     };
     // The application font's averages, measured once per font.
     struct FontAverages
