@@ -16,7 +16,7 @@
 #include <memory>
 #include <stdexcept>
 
-class IdleEngine final : public ChatEngine
+class IdleEngine : public ChatEngine
 {
 public:
     QCoro::Task<> processUserMessage(QString, QString, QStringList, ChatCallbacks) override { co_return; }

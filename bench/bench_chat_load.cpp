@@ -8,6 +8,7 @@
 
 #include "IdleChatServices.h"
 #include "RatioReporter.h"
+#include "ThreadCpuTime.h"
 #include "app/ChatMessageListModel.h"
 #include "app/ChatViewModel.h"
 #include "common/Id.h"
@@ -21,19 +22,11 @@
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 namespace {
 
 constexpr int kSessionMessages = 5000;
 constexpr double kStallTargetMs = 16.0;
-
-double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
 
 QString timeAt(int second)
 {

@@ -17,8 +17,10 @@ AnalyticsManager::AnalyticsManager(
     try {
         if (const auto value = m_settings.get(QString::fromLatin1(kOptedOutKey)))
             m_optedOut = Text::parseBool(*value);
-    } catch (const Error &) {
+    } catch (const Error &error) {
         // An unreadable choice counts as not opted out.
+        qCWarning(lcAnalytics, "Failed to read the opt-out choice, taken as not opted out: %s",
+            qUtf8Printable(error.description()));
     }
     if (!m_optedOut)
         startAnalytics();
@@ -58,8 +60,9 @@ void AnalyticsManager::setOptedOut(bool optedOut)
     try {
         m_settings.set(
             QString::fromLatin1(kOptedOutKey), optedOut ? QStringLiteral("true") : QStringLiteral("false"));
-    } catch (const Error &) {
+    } catch (const Error &error) {
         // The choice holds for this run; the next launch reads whatever is stored.
+        qCWarning(lcAnalytics, "Failed to store the opt-out choice: %s", qUtf8Printable(error.description()));
     }
     if (optedOut) {
         m_client.stop();

@@ -113,6 +113,7 @@ ChatServices AppServices::chatServices() const
     services.attachments = m_attachments;
     services.analytics = m_analytics;
     services.sessionTasks = m_sessionTasks.get();
+    services.workspaceRoot = m_sandbox->baseDir();
     const SystemPromptBuilder prompts;
     services.responseLanguageInstruction
         = [prompts](const QString &language) { return prompts.responseLanguageInstruction(language); };

@@ -160,6 +160,27 @@ void AppViewModel::reloadSessions()
     }
 }
 
+bool AppViewModel::storedFlag(const QString &key) const
+{
+    try {
+        return m_storage.settings().get(key) == QStringLiteral("true");
+    } catch (const Error &error) {
+        qCWarning(lcAppViewModel, "Failed to read %s, taken as false: %s", qUtf8Printable(key),
+            qUtf8Printable(error.description()));
+        return false;
+    }
+}
+
+void AppViewModel::markTutorialCompleted()
+{
+    try {
+        m_storage.settings().set(QStringLiteral("tutorial.completed"), QStringLiteral("true"));
+    } catch (const Error &error) {
+        qCWarning(lcAppViewModel, "Failed to store tutorial.completed, it is offered again next time: %s",
+            qUtf8Printable(error.description()));
+    }
+}
+
 void AppViewModel::reloadSettings()
 {
     try {

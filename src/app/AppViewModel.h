@@ -75,6 +75,13 @@ public:
     const std::optional<QString> &pendingExplainFilePath() const { return m_pendingExplainFilePath; }
     void setPendingExplainFilePath(const std::optional<QString> &path);
 
+    // Whether the stored global setting `key` is exactly "true" now (not the copy); false when
+    // it cannot be read (logged).
+    bool storedFlag(const QString &key) const;
+    // Stores "tutorial.completed" = "true"; a failure is logged and the tutorial is offered
+    // again on the next start.
+    void markTutorialCompleted();
+
     // Each re-reads its list; a failure is logged and the previous value kept.
     void reloadAgents();
     void reloadSessions();

@@ -21,6 +21,9 @@ struct ChatServices
     AttachmentManager *attachments = nullptr;
     AnalyticsManager *analytics = nullptr; // may be null: nothing is recorded
     SessionTaskTracker *sessionTasks = nullptr;
+    // The folder holding one workspace per session id (the sandbox's base folder); the chat
+    // screen's file completion lists it. Empty: no workspace files are offered.
+    QString workspaceRoot;
     // The response-language instruction for a language setting value ("ja", "en", "system", …).
     std::function<QString(const QString &language)> responseLanguageInstruction;
     // The language code of the desktop's first preferred language ("ja", "en", …).

@@ -23,6 +23,7 @@ struct ChatViewModel::LoadResult
 {
     QList<Message> visible;
     QSet<QString> ids; // of `visible`, built on the worker too
+    MessageRepository::Mark mark; // where the read ended
     qsizetype total = 0;
     std::optional<QString> error;
 };
@@ -193,6 +194,7 @@ void ChatViewModel::loadMessages(const QString &sessionId)
         m_messageIds.clear();
         resetMessages({});
     }
+    m_coveredMark.reset();
     m_loadPending = true;
     m_arrivals.clear();
     // The read runs on a worker; the watcher (a child, gone with this object) delivers the result
@@ -213,7 +215,9 @@ ChatViewModel::LoadResult ChatViewModel::readMessages(
 {
     LoadResult result;
     try {
-        result.visible = storage->messages().fetchMessages(sessionId);
+        MessageRepository::MarkedMessages read = storage->messages().fetchMessagesMarked(sessionId);
+        result.visible = std::move(read.messages);
+        result.mark = read.mark;
     } catch (const Error &error) {
         result.error = error.description();
         return result;
@@ -250,6 +254,8 @@ void ChatViewModel::landLoad(const QString &sessionId, LoadResult result)
     for (const Message &message : std::as_const(m_displayQueue))
         ids.insert(message.id);
     m_messageIds = std::move(ids);
+    if (!result.error)
+        m_coveredMark = result.mark;
     const bool empty = list.isEmpty();
     resetMessages(std::move(list));
     Q_EMIT messagesLoaded();
@@ -271,7 +277,10 @@ QCoro::Task<> ChatViewModel::startIcebreaker(QString sessionId)
     std::optional<Session> session;
     try {
         session = storage->sessions().getSession(sessionId);
-    } catch (const Error &) {
+    } catch (const Error &error) {
+        // No greeting this time; the next load of the still empty session tries again.
+        qCDebug(lcChatVM, "Greeting skipped, the session could not be read: %s",
+            qUtf8Printable(error.description()));
     }
     if (!session)
         co_return;
@@ -283,7 +292,10 @@ QCoro::Task<> ChatViewModel::startIcebreaker(QString sessionId)
     try {
         if (const auto value = storage->settings().get(QStringLiteral("ai.responseLanguage")))
             language = *value;
-    } catch (const Error &) {
+    } catch (const Error &error) {
+        // The built-in default below stands in.
+        qCDebug(lcChatVM, "Reading the response language failed, using the default: %s",
+            qUtf8Printable(error.description()));
     }
     if (language.isEmpty())
         language = DefaultSettings::value(QStringLiteral("ai.responseLanguage"))
@@ -324,11 +336,10 @@ void ChatViewModel::runReadMarker(const QString &sessionId) const
     const DatabaseManager *storage = m_services.storage;
     QFuture<void> mark = QtConcurrent::run([storage, sessionId] {
         try {
-            storage->db().execute(
-                QStringLiteral("UPDATE sessions SET last_read_at = datetime('now') WHERE id = ?"),
-                {SQLiteValue::text(sessionId)});
-        } catch (const Error &) {
-            // A missing read marker only leaves the unread count high.
+            storage->sessions().markRead(sessionId);
+        } catch (const Error &error) {
+            // A missing read marker only leaves the unread count high until the next one.
+            qCDebug(lcChatVM, "Read marker not written: %s", qUtf8Printable(error.description()));
         }
     });
     Q_UNUSED(mark);

@@ -5,7 +5,9 @@
 #include "model/Agent.h"
 #include "model/Message.h"
 #include "model/PendingAttachment.h"
+#include "model/ProcessLog.h"
 #include "model/Session.h"
+#include "storage/MessageRepository.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -27,10 +29,14 @@ COLLOQUIN_DECLARE_LOG(lcChatVM)
 
 // The chat state of the session the chat screen shows: visible messages, thinking agents, the
 // busy flag, the display queue, search and pending attachments. One per chat screen, re-targeted
-// by `loadMessages` for every session it shows. GUI thread only; engine callbacks may come from
-// any thread and are posted back through the application object, then checked against this
-// object's existence and the load epoch or the shown session. Single-value setters notify only
-// on a change; lists notify on every assignment.
+// by `loadMessages` for every session it shows. GUI thread only: the engine calls the callbacks
+// handed to it on the GUI thread; each schedules its work for a later turn of the event loop,
+// where it is checked against this object's existence and the load epoch or the shown session.
+// Single-value setters notify only on a change; lists notify on every assignment.
+//
+// The list is known to hold every visible stored message up to a mark (where the last load or
+// safety-net read ended); the safety net at the end of a send reads only what was stored after
+// it, so a send costs the same in a long session as in a short one.
 class ChatViewModel : public QObject
 {
     Q_OBJECT
@@ -80,6 +86,14 @@ public:
     void flushDisplayQueue();
 
     // --- Session actions
+    // Stores the shown session's new title; false (and logged) when that fails.
+    bool renameSession(const QString &sessionId, const QString &title);
+    // The newest process log of the run that produced `messageId`; none when there is none or
+    // the read fails (logged).
+    std::optional<ProcessLog> processLogOf(const QString &messageId) const;
+    // The folders of the session's own "cli.additionalDirectories" override, in its order;
+    // none when it is unset or unreadable (logged).
+    QStringList additionalDirectoryPaths(const QString &sessionId) const;
     void stopAllAgents();
     void stopSessionAgents();
     void setAgentMuted(const QString &sessionId, const QString &agentId, bool muted);
@@ -172,6 +186,8 @@ private:
     DrainWait drainEnded() { return DrainWait {this}; }
 
     void runReadMarker(const QString &sessionId) const;
+    // Reads what was stored since the list was last known complete and adds what is missing.
+    QCoro::Task<> safetyNetReload(QString sessionId);
     void acceptSentMessage(const Message &message);
     void acceptCommentMessage(const QString &sessionId, const Message &message);
     void onAutonomousMessage(const QString &sessionId, const Message &message);
@@ -204,6 +220,9 @@ private:
     QList<PendingAttachment> m_pendingAttachments;
     QSet<QString> m_messageIds;
     quint64 m_loadEpoch = 0;
+    // Every visible message stored up to this mark is in the list, the queue or the id set;
+    // none: unknown (before a load lands, after "/clear" or a failed read).
+    std::optional<MessageRepository::Mark> m_coveredMark;
 
     // Messages that entered the list while a load's read was under way, in arrival order.
     bool m_loadPending = false;

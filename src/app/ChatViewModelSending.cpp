@@ -12,23 +12,15 @@
 #include "common/Id.h"
 #include "common/Text.h"
 #include "common/TimeFormat.h"
+#include "model/AdditionalDirectoryEntry.h"
 #include "runner/AgentTurnRunner.h"
 #include "storage/AttachmentManager.h"
 #include "storage/DatabaseManager.h"
 
 #include <QCoro/QCoroFuture>
-#include <QMutex>
 #include <QtConcurrent>
 
 namespace {
-
-// The attachments stored for one send. The engine reports the user's message from any thread,
-// possibly twice; the first report takes the list, so the rows are written exactly once.
-struct AttachmentBox
-{
-    QMutex lock;
-    QList<MessageAttachment> saved;
-};
 
 QString describe(const std::exception &error)
 {
@@ -40,6 +32,7 @@ QString describe(const std::exception &error)
 struct ReloadResult
 {
     QList<Message> visible;
+    MessageRepository::Mark mark;
     std::optional<QString> error;
 };
 
@@ -63,7 +56,8 @@ QCoro::Task<> ChatViewModel::sendMessage(QString text, Session session, QList<Pe
     qCDebug(lcChatVM, "sendMessage START: %lld messages in view", qlonglong(countBefore));
 
     QStringList storedPaths;
-    auto box = std::make_shared<AttachmentBox>();
+    // The report of the user's message takes the list, so its rows are written once.
+    auto savedAttachments = std::make_shared<QList<MessageAttachment>>();
     for (const PendingAttachment &attachment : attachments) {
         if (!attachment.filePath && !attachment.imageData)
             continue;
@@ -86,7 +80,7 @@ QCoro::Task<> ChatViewModel::sendMessage(QString text, Session session, QList<Pe
             record.mimeType = saved.mimeType;
             record.fileSize = saved.size;
             record.createdAt = TimeFormat::nowIso();
-            box->saved.append(record);
+            savedAttachments->append(record);
         } catch (const std::exception &error) {
             qCCritical(lcChatVM, "Failed to save attachment: %s", qUtf8Printable(describe(error)));
         }
@@ -94,30 +88,27 @@ QCoro::Task<> ChatViewModel::sendMessage(QString text, Session session, QList<Pe
     // Once the files are stored the message goes out even when the chat screen has closed.
     const quint64 epoch = self ? m_loadEpoch : 0;
 
+    // The engine calls these on the GUI thread; each schedules its work for a later turn, where
+    // the guards are evaluated.
     ChatCallbacks callbacks;
-    callbacks.onMessage = [self, epoch, box, storage](const Message &reported) {
+    callbacks.onMessage = [self, epoch, savedAttachments, storage](const Message &reported) {
         Message message = reported;
-        if (message.role == MessageRole::User) {
-            QList<MessageAttachment> saved;
-            {
-                QMutexLocker locker(&box->lock);
-                saved = std::exchange(box->saved, {});
-            }
-            if (!saved.isEmpty()) {
-                QList<MessageAttachment> linked;
-                for (MessageAttachment attachment : saved) {
-                    attachment.id = newId();
-                    attachment.messageId = message.id;
-                    attachment.createdAt = TimeFormat::nowIso();
-                    try {
-                        storage->attachments().insert(attachment);
-                    } catch (const Error &) {
-                        // The message still lists the stored file.
-                    }
-                    linked.append(attachment);
+        if (message.role == MessageRole::User && !savedAttachments->isEmpty()) {
+            QList<MessageAttachment> linked;
+            for (MessageAttachment attachment : std::exchange(*savedAttachments, {})) {
+                attachment.id = newId();
+                attachment.messageId = message.id;
+                attachment.createdAt = TimeFormat::nowIso();
+                try {
+                    storage->attachments().insert(attachment);
+                } catch (const Error &error) {
+                    // The message still lists the stored file for this view; a reload will not.
+                    qCWarning(lcChatVM, "Failed to link attachment %s: %s", qUtf8Printable(attachment.fileName),
+                        qUtf8Printable(error.description()));
                 }
-                message.attachments = linked;
+                linked.append(attachment);
             }
+            message.attachments = linked;
         }
         ChatPostBox::post([self, epoch, message] {
             if (self && self->m_loadEpoch == epoch)
@@ -154,6 +145,8 @@ QCoro::Task<> ChatViewModel::sendMessage(QString text, Session session, QList<Pe
         setDisplayQueue({});
         m_messageIds.clear();
         resetMessages({});
+        // The list no longer holds the history: the safety net reads all of it again.
+        m_coveredMark.reset();
         ++m_loadEpoch;
         Q_EMIT loadEpochChanged();
     }
@@ -167,55 +160,71 @@ QCoro::Task<> ChatViewModel::sendMessage(QString text, Session session, QList<Pe
 
     if (m_sessionId == sessionId) {
         setThinkingAgentIds({});
-        QFuture<ReloadResult> read = QtConcurrent::run([storage, sessionId] {
-            ReloadResult result;
-            try {
-                for (const Message &message : storage->messages().fetchMessages(sessionId)) {
-                    if (!MessageVisibility::isHidden(message))
-                        result.visible.append(message);
-                }
-            } catch (const Error &error) {
-                result.error = error.description();
-            }
-            return result;
-        });
-        const ReloadResult reloaded = co_await read;
+        co_await safetyNetReload(sessionId);
         if (!self)
             co_return;
-        if (m_sessionId == sessionId) {
-            if (reloaded.error) {
-                qCCritical(lcChatVM, "Safety net reload failed: %s", qUtf8Printable(*reloaded.error));
-            } else {
-                QList<Message> direct;
-                for (const Message &message : reloaded.visible) {
-                    if (m_messageIds.contains(message.id))
-                        continue;
-                    if (message.role == MessageRole::User || message.role == MessageRole::System) {
-                        m_messageIds.insert(message.id);
-                        direct.append(message);
-                    } else {
-                        appendMessages(std::exchange(direct, {}));
-                        enqueue(message);
-                    }
-                }
-                appendMessages(direct);
-                runReadMarker(sessionId);
-            }
-            while (self && m_drainTask) {
-                DrainWait wait = drainEnded();
-                co_await wait;
-            }
-            if (!self)
-                co_return;
-            if (m_sessionId == sessionId) {
-                ++m_scrollTrigger;
-                Q_EMIT scrollTriggerChanged();
-            }
-        }
     }
     qCDebug(lcChatVM, "sendMessage END: %lld messages in view", qlonglong(m_messages.size()));
     if (m_sessionId == sessionId)
         setIsLoading(false);
+}
+
+QCoro::Task<> ChatViewModel::safetyNetReload(QString sessionId)
+{
+    QPointer<ChatViewModel> self(this);
+    const DatabaseManager *storage = m_services.storage;
+    // Only what was stored after the list was last known complete can be missing; without such
+    // a mark (a load still reading, "/clear", a failed read) the whole session is read.
+    const std::optional<MessageRepository::Mark> since = m_loadPending ? std::nullopt : m_coveredMark;
+    const quint64 epoch = m_loadEpoch;
+    QFuture<ReloadResult> read = QtConcurrent::run([storage, sessionId, since] {
+        ReloadResult result;
+        try {
+            MessageRepository::MarkedMessages stored = since
+                ? storage->messages().fetchMessagesSince(sessionId, *since)
+                : storage->messages().fetchMessagesMarked(sessionId);
+            result.mark = stored.mark;
+            for (Message &message : stored.messages) {
+                if (!MessageVisibility::isHidden(message))
+                    result.visible.append(std::move(message));
+            }
+        } catch (const Error &error) {
+            result.error = error.description();
+        }
+        return result;
+    });
+    const ReloadResult reloaded = co_await read;
+    if (!self || m_sessionId != sessionId)
+        co_return;
+    if (reloaded.error) {
+        qCCritical(lcChatVM, "Safety net reload failed: %s", qUtf8Printable(*reloaded.error));
+    } else {
+        QList<Message> direct;
+        for (const Message &message : reloaded.visible) {
+            if (m_messageIds.contains(message.id))
+                continue;
+            if (message.role == MessageRole::User || message.role == MessageRole::System) {
+                m_messageIds.insert(message.id);
+                direct.append(message);
+            } else {
+                appendMessages(std::exchange(direct, {}));
+                enqueue(message);
+            }
+        }
+        appendMessages(direct);
+        // A load or "/clear" meanwhile made its own claim (or none) about the list.
+        if (m_loadEpoch == epoch && !m_loadPending)
+            m_coveredMark = reloaded.mark;
+        runReadMarker(sessionId);
+    }
+    while (self && m_drainTask) {
+        DrainWait wait = drainEnded();
+        co_await wait;
+    }
+    if (self && m_sessionId == sessionId) {
+        ++m_scrollTrigger;
+        Q_EMIT scrollTriggerChanged();
+    }
 }
 
 void ChatViewModel::acceptSentMessage(const Message &message)
@@ -262,7 +271,9 @@ void ChatViewModel::setAgentMuted(const QString &sessionId, const QString &agent
 {
     try {
         m_services.storage->sessions().setMuted(sessionId, agentId, muted);
-    } catch (const Error &) {
+    } catch (const Error &error) {
+        // The member keeps its stored flag; the screen's reload shows it.
+        qCWarning(lcChatVM, "Failed to store the mute flag: %s", qUtf8Printable(error.description()));
     }
     detach(m_services.runner->ensureNotesFile(sessionId), lcChatVM(),
         QStringLiteral("Preparing the notes file"));
@@ -272,7 +283,9 @@ void ChatViewModel::setFacilitator(const QString &sessionId, const std::optional
 {
     try {
         m_services.storage->sessions().setFacilitator(sessionId, agentId);
-    } catch (const Error &) {
+    } catch (const Error &error) {
+        // The session keeps its stored facilitator; the screen's reload shows it.
+        qCWarning(lcChatVM, "Failed to store the facilitator: %s", qUtf8Printable(error.description()));
     }
     detach(m_services.runner->ensureNotesFile(sessionId), lcChatVM(),
         QStringLiteral("Preparing the notes file"));
@@ -341,8 +354,9 @@ QCoro::Task<> ChatViewModel::addAgent(Agent agent)
     const Message notice = membershipMessage(sessionId, agent.name, true);
     try {
         storage->messages().insert(notice);
-    } catch (const Error &) {
-        // Shown all the same.
+    } catch (const Error &error) {
+        // Shown all the same; only a later load misses it.
+        qCWarning(lcChatVM, "Failed to store the membership notice: %s", qUtf8Printable(error.description()));
     }
     m_messageIds.insert(notice.id);
     appendMessage(notice);
@@ -353,7 +367,9 @@ QCoro::Task<> ChatViewModel::addAgent(Agent agent)
     std::optional<Session> session;
     try {
         session = storage->sessions().getSession(sessionId);
-    } catch (const Error &) {
+    } catch (const Error &error) {
+        qCWarning(lcChatVM, "No comments on the new member, the session could not be read: %s",
+            qUtf8Printable(error.description()));
     }
     if (!session)
         co_return;
@@ -372,7 +388,9 @@ QCoro::Task<> ChatViewModel::removeAgent(Agent agent, Session session)
     const Message notice = membershipMessage(sessionId, agent.name, false);
     try {
         storage->messages().insert(notice);
-    } catch (const Error &) {
+    } catch (const Error &error) {
+        // Shown all the same; only a later load misses it.
+        qCWarning(lcChatVM, "Failed to store the membership notice: %s", qUtf8Printable(error.description()));
     }
     m_messageIds.insert(notice.id);
     appendMessage(notice);
@@ -400,8 +418,7 @@ QCoro::Task<> ChatViewModel::removeAgent(Agent agent, Session session)
 void ChatViewModel::deleteMessage(const QString &messageId)
 {
     try {
-        m_services.storage->db().execute(
-            QStringLiteral("DELETE FROM messages WHERE id = ?"), {SQLiteValue::text(messageId)});
+        m_services.storage->messages().remove(messageId);
     } catch (const Error &error) {
         qCCritical(lcChatVM, "Failed to delete message: %s", qUtf8Printable(error.description()));
         return;
@@ -445,7 +462,9 @@ void ChatViewModel::reloadReactions()
         QList<Reaction> reactions;
         try {
             reactions = m_services.storage->reactions().fetchReactions(m_messages.at(row).id);
-        } catch (const Error &) {
+        } catch (const Error &error) {
+            // That message keeps the reactions it shows; the next change reads them again.
+            qCDebug(lcChatVM, "Reading reactions failed: %s", qUtf8Printable(error.description()));
             continue;
         }
         if (reactions == m_messages.at(row).reactions)
@@ -458,6 +477,49 @@ void ChatViewModel::reloadReactions()
     }
     if (updated > 0)
         qCDebug(lcChatVM, "reloadReactions: updated %d messages", updated);
+}
+
+bool ChatViewModel::renameSession(const QString &sessionId, const QString &title)
+{
+    try {
+        m_services.storage->sessions().updateTitle(sessionId, title);
+    } catch (const Error &error) {
+        qCCritical(lcChatVM, "Failed to rename session: %s", qUtf8Printable(error.description()));
+        return false;
+    }
+    return true;
+}
+
+std::optional<ProcessLog> ChatViewModel::processLogOf(const QString &messageId) const
+{
+    try {
+        return m_services.storage->processLogs().latestForMessage(messageId);
+    } catch (const Error &error) {
+        qCWarning(lcChatVM, "Failed to read the process log of a message: %s", qUtf8Printable(error.description()));
+        return std::nullopt;
+    }
+}
+
+QStringList ChatViewModel::additionalDirectoryPaths(const QString &sessionId) const
+{
+    std::optional<QString> value;
+    try {
+        value = m_services.storage->sessionSettings().get(sessionId, QStringLiteral("cli.additionalDirectories"));
+    } catch (const Error &error) {
+        // The completion then offers the workspace only.
+        qCWarning(lcChatVM, "Failed to read the session's additional folders: %s",
+            qUtf8Printable(error.description()));
+        return {};
+    }
+    if (!value)
+        return {};
+    auto entries = AdditionalDirectoryEntry::listFromJson(*value);
+    if (!entries)
+        entries = AdditionalDirectoryEntry::listFromLegacyJson(*value);
+    QStringList paths;
+    for (const AdditionalDirectoryEntry &entry : entries.value_or(QList<AdditionalDirectoryEntry> {}))
+        paths.append(entry.path);
+    return paths;
 }
 
 QString ChatViewModel::agentName(const std::optional<QString> &agentId, const std::optional<Session> &session)

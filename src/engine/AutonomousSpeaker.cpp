@@ -158,7 +158,9 @@ QCoro::Task<> AutonomousSpeaker::run(std::shared_ptr<AutonomousSpeaker> self, QS
 {
     try {
         co_await self->speak(sessionId, triggerMessage, intents, facilitator, onMessage, depth);
-    } catch (const EngineTaskEnded &) {
+    } catch (const EngineTaskEnded &ended) {
+        // Ended on purpose (shut down, or its session is gone): nothing is left to do.
+        qCDebug(lcAutonomousSpeaker, "Task ended early: %s", ended.isShutDown() ? "shut down" : "session gone");
     } catch (const std::exception &error) {
         qCCritical(lcAutonomousSpeaker).noquote() << "Autonomous speaking failed:" << describeError(error);
     } catch (...) {
@@ -183,7 +185,9 @@ QCoro::Task<> AutonomousSpeaker::speak(QString sessionId, Message triggerMessage
     std::optional<Session> session;
     try {
         session = m_storage.sessions().getSession(sessionId);
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &error) {
+        qCWarning(lcAutonomousSpeaker, "Nobody speaks, the session could not be read: %s",
+            qUtf8Printable(error.description()));
     }
     if (!session)
         co_return;

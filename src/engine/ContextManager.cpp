@@ -2,6 +2,7 @@
 
 #include "clients/FoundationModelConnector.h"
 #include "common/Text.h"
+#include "engine/EngineLogging.h"
 
 namespace {
 
@@ -55,8 +56,12 @@ QCoro::Task<std::optional<ConversationStyle>> ContextManager::detectPhase(
     std::optional<QString> answer;
     try {
         answer = co_await m_onDevice->respond(prompt, std::nullopt);
+    } catch (const std::exception &error) {
+        // A failed classification changes nothing: the style stays.
+        qCDebug(lcOrchestrator, "Phase classification failed: %s", error.what());
     } catch (...) {
-        // A failed classification changes nothing and is not logged.
+        // Not an exception of ours; the style stays all the same.
+        qCDebug(lcOrchestrator, "Phase classification failed");
     }
     if (!answer)
         co_return std::nullopt;

@@ -132,7 +132,9 @@ void DecisionExecutor::postSystemMessage(
     const Message notice = systemMessage(sessionId, content);
     try {
         m_storage.messages().insert(notice);
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &error) {
+        // Shown all the same; only a later load misses it.
+        qCWarning(lcOrchestrator, "Failed to store a system notice: %s", qUtf8Printable(error.description()));
     }
     callbacks.message(notice);
 }

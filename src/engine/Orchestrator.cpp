@@ -117,7 +117,9 @@ QCoro::Task<> Orchestrator::runPipeline(std::shared_ptr<Orchestrator> self, QStr
 {
     try {
         co_await self->pipeline(sessionId, content, attachments, callbacks);
-    } catch (const EngineTaskEnded &) {
+    } catch (const EngineTaskEnded &ended) {
+        // Ended on purpose (shut down, or its session is gone): nothing is left to do.
+        qCDebug(lcOrchestrator, "Task ended early: %s", ended.isShutDown() ? "shut down" : "session gone");
     } catch (const std::exception &error) {
         qCCritical(lcOrchestrator).noquote() << "Processing the user message failed:" << describeError(error);
     } catch (...) {
@@ -141,7 +143,9 @@ QCoro::Task<QList<Message>> Orchestrator::runAgents(std::shared_ptr<Orchestrator
         self->m_guard->checkRunning();
         co_return co_await self->m_executor->executeAgents(
             sessionId, agents, message, triggerMessageId, attachments, speakerName, callbacks);
-    } catch (const EngineTaskEnded &) {
+    } catch (const EngineTaskEnded &ended) {
+        // Ended on purpose (shut down, or its session is gone): nothing is left to do.
+        qCDebug(lcOrchestrator, "Task ended early: %s", ended.isShutDown() ? "shut down" : "session gone");
     } catch (const std::exception &error) {
         qCCritical(lcOrchestrator).noquote() << "Running the agents failed:" << describeError(error);
     } catch (...) {
@@ -157,7 +161,9 @@ QCoro::Task<> Orchestrator::pipeline(
     std::optional<Session> session;
     try {
         session = m_storage.sessions().getSession(sessionId);
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &error) {
+        qCCritical(lcOrchestrator, "Failed to read session %s: %s", qUtf8Printable(sessionId),
+            qUtf8Printable(error.description()));
     }
     if (!session) {
         qCCritical(lcOrchestrator).noquote() << QStringLiteral("Session not found: %1").arg(sessionId);
@@ -230,7 +236,10 @@ QCoro::Task<> Orchestrator::pipeline(
         note.createdAt = TimeFormat::toIso(m_clock->now());
         try {
             m_storage.messages().insert(note);
-        } catch (const DatabaseError &) {
+        } catch (const DatabaseError &error) {
+            // Shown all the same; only a later load misses it.
+            qCWarning(lcOrchestrator, "Failed to store the note to the assignees: %s",
+                qUtf8Printable(error.description()));
         }
         callbacks.message(note);
     }
@@ -266,7 +275,9 @@ QCoro::Task<> Orchestrator::tracked(std::shared_ptr<Orchestrator> self, QCoro::T
     ++self->m_backgroundTasks;
     try {
         co_await std::move(task);
-    } catch (const EngineTaskEnded &) {
+    } catch (const EngineTaskEnded &ended) {
+        // Ended on purpose (shut down, or its session is gone): nothing is left to do.
+        qCDebug(lcOrchestrator, "Task ended early: %s", ended.isShutDown() ? "shut down" : "session gone");
     } catch (const std::exception &error) {
         qCCritical(lcOrchestrator).noquote() << what << "failed:" << describeError(error);
     } catch (...) {
@@ -292,7 +303,10 @@ QCoro::Task<> Orchestrator::updateConversationPace(
     qint64 count = 0;
     try {
         count = self->m_storage.messages().countMessages(sessionId, conversation);
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &error) {
+        // No pacing check this time: the style stays as it is.
+        qCWarning(lcOrchestrator, "Failed to count messages for pacing: %s", qUtf8Printable(error.description()));
+        co_return;
     }
     if (count % kPaceCadence != 0)
         co_return;
@@ -302,7 +316,9 @@ QCoro::Task<> Orchestrator::updateConversationPace(
     std::optional<Session> session;
     try {
         session = self->m_storage.sessions().getSession(sessionId);
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &error) {
+        qCWarning(lcOrchestrator, "No pacing check, the session could not be read: %s",
+            qUtf8Printable(error.description()));
     }
     if (!session)
         co_return;
@@ -313,7 +329,10 @@ QCoro::Task<> Orchestrator::updateConversationPace(
     try {
         window = self->m_storage.messages().fetchRecentMessages(
             sessionId, int(std::min<qint64>(count, kPaceWindow)), conversation);
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &error) {
+        // An empty window classifies as nothing: the style stays.
+        qCWarning(lcOrchestrator, "Failed to read the recent messages for pacing: %s",
+            qUtf8Printable(error.description()));
     }
     const std::optional<ConversationStyle> phase
         = co_await self->m_contextManager->detectPhase(current, window);
@@ -323,7 +342,9 @@ QCoro::Task<> Orchestrator::updateConversationPace(
     self->m_guard->checkSession(sessionId);
     try {
         self->m_storage.sessions().updateStyle(sessionId, *phase);
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &error) {
+        // The notice below still tells the members; the stored style stays the old one.
+        qCWarning(lcOrchestrator, "Failed to store the conversation style: %s", qUtf8Printable(error.description()));
     }
     co_await self->m_runner->ensureNotesFile(sessionId);
     self->m_guard->checkSession(sessionId);

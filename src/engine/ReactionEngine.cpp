@@ -246,7 +246,9 @@ QCoro::Task<QHash<QString, AutonomousIntent>> ReactionEngine::run(std::shared_pt
 {
     try {
         co_return co_await self->react(sessionId, message, onReactionsChanged);
-    } catch (const EngineTaskEnded &) {
+    } catch (const EngineTaskEnded &ended) {
+        // Ended on purpose (shut down, or its session is gone): nothing is left to do.
+        qCDebug(lcReactionEngine, "Task ended early: %s", ended.isShutDown() ? "shut down" : "session gone");
     } catch (const std::exception &error) {
         qCCritical(lcReactionEngine).noquote() << "Reactions failed:" << describeError(error);
     } catch (...) {
@@ -267,7 +269,9 @@ QCoro::Task<QHash<QString, AutonomousIntent>> ReactionEngine::react(
     std::optional<Session> session;
     try {
         session = m_storage.sessions().getSession(sessionId);
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &error) {
+        qCCritical(lcReactionEngine, "Failed to read session %s: %s", qUtf8Printable(sessionId),
+            qUtf8Printable(error.description()));
     }
     if (!session) {
         qCCritical(lcReactionEngine).noquote() << QStringLiteral("Session not found: %1").arg(sessionId);
@@ -303,7 +307,9 @@ QCoro::Task<QHash<QString, AutonomousIntent>> ReactionEngine::react(
     try {
         recent = m_storage.messages().fetchRecentMessages(sessionId, kRecentMessages,
             {MessageRole::User, MessageRole::Agent, MessageRole::System, MessageRole::Autonomous});
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &error) {
+        // The members react to the message alone, without the conversation before it.
+        qCWarning(lcReactionEngine, "Failed to read the recent conversation: %s", qUtf8Printable(error.description()));
     }
     const QString conversation = recentConversation(recent, session->agents);
 

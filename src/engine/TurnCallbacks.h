@@ -7,8 +7,9 @@
 #include <functional>
 
 // What a caller of the engine hears about one user message and everything that follows it.
-// Called on the GUI thread, synchronously, from inside the engine; an empty function is not
-// called. Copied into every background task, so the caller guards what its functions touch.
+// Called on the GUI thread, synchronously, from inside the engine, never from another thread;
+// an empty function is not called. Copied into every background task, so calls may come after
+// the call that handed them out returned: the caller guards what its functions touch.
 struct TurnCallbacks
 {
     std::function<void(const Message &message)> onMessage;

@@ -82,14 +82,18 @@ void decayAgent(const MemoryRepository &memories, const QString &agentId, qint64
     for (const AgentMemory &memory : memories.fetchIdle(agentId, kIdleDays)) {
         const double importance = std::min(decayRates().value(memory.category, 1.0) * memory.importance, 1.0);
         const double confidence = std::max(memory.confidence * kConfidenceDecay, kMinConfidence);
+        // A single failed update leaves that value for the next pass.
         try {
             memories.updateImportance(memory.id, importance);
-        } catch (const DatabaseError &) {
-            // A single failed update leaves that value for the next pass.
+        } catch (const DatabaseError &error) {
+            qCWarning(lcMemoryDecay, "Importance of memory %s left for the next pass: %s", qUtf8Printable(memory.id),
+                qUtf8Printable(error.description()));
         }
         try {
             memories.updateConfidence(memory.id, confidence);
-        } catch (const DatabaseError &) {
+        } catch (const DatabaseError &error) {
+            qCWarning(lcMemoryDecay, "Confidence of memory %s left for the next pass: %s", qUtf8Printable(memory.id),
+                qUtf8Printable(error.description()));
         }
         qCInfo(lcMemoryDecay, "Decayed memory %s: importance %f -> %f, confidence %f -> %f",
             qUtf8Printable(memory.id), memory.importance, importance, memory.confidence, confidence);
@@ -107,7 +111,7 @@ void runDecay(const AgentRepository &agents, const MemoryRepository &memories)
         for (const Agent &agent : agents.fetchAll()) {
             qint64 agentDecayed = 0;
             qint64 agentDeleted = 0;
-            memories.db().transaction([&] { decayAgent(memories, agent.id, agentDecayed, agentDeleted); });
+            memories.transaction([&] { decayAgent(memories, agent.id, agentDecayed, agentDeleted); });
             decayed += agentDecayed;
             deleted += agentDeleted;
         }

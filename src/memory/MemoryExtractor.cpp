@@ -54,8 +54,10 @@ void swallow(const auto &statement)
 {
     try {
         statement();
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &error) {
         // Saving is best effort per statement; the remaining candidates still go through.
+        qCWarning(lcMemoryExtractor, "A memory statement failed and was skipped: %s",
+            qUtf8Printable(error.description()));
     }
 }
 

@@ -120,15 +120,19 @@ QList<AgentMemory> retrieve(const MemoryRepository &memories, const QString &age
     // transaction itself failing to open or commit costs only the freshness of these rows.
     try {
         if (!result.isEmpty())
-            memories.db().transaction([&] {
+            memories.transaction([&] {
                 for (const AgentMemory &memory : result) {
                     try {
                         memories.touch(memory.id);
-                    } catch (const DatabaseError &) {
+                    } catch (const DatabaseError &error) {
+                        qCDebug(lcMemoryRetriever, "Access time of memory %s not refreshed: %s",
+                            qUtf8Printable(memory.id), qUtf8Printable(error.description()));
                     }
                 }
             });
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &error) {
+        qCDebug(lcMemoryRetriever, "Access times of the retrieved memories not refreshed: %s",
+            qUtf8Printable(error.description()));
     }
 
     if (!keywords.isEmpty())

@@ -92,7 +92,9 @@ QCoro::Task<QList<Message>> APITurn::run(AgentRunner *runner, TurnContext turn)
     const qint64 startMonotonic = deps.clock->monotonicMs();
     try {
         storage.processLogs().insert(log);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        // The turn runs all the same; only the process monitor misses it.
+        qCWarning(lcAgentRunner, "Failed to store the process log of %s: %s", qUtf8Printable(agent.name), error.what());
     }
 
     auto finishFailed = [&](const std::exception &error) {
@@ -104,7 +106,9 @@ QCoro::Task<QList<Message>> APITurn::run(AgentRunner *runner, TurnContext turn)
         failed.executionMs = deps.clock->monotonicMs() - startMonotonic;
         try {
             storage.processLogs().finishRunning(failed);
-        } catch (const std::exception &) {
+        } catch (const std::exception &logError) {
+            // The log stays "running" until the next start marks it cancelled.
+            qCWarning(lcAgentRunner, "Failed to store the failed run's log: %s", logError.what());
         }
         runner->setStatus(agent.id, AgentStatus::idle);
         release();
@@ -153,7 +157,9 @@ QCoro::Task<QList<Message>> APITurn::run(AgentRunner *runner, TurnContext turn)
     }
     try {
         storage.sessions().touch(turn.sessionId);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        // Only the session list's order misses this turn.
+        qCDebug(lcAgentRunner, "Session activity time not updated: %s", error.what());
     }
 
     ProcessLog completed = log;
@@ -166,7 +172,9 @@ QCoro::Task<QList<Message>> APITurn::run(AgentRunner *runner, TurnContext turn)
     completed.executionMs = elapsedMs;
     try {
         storage.processLogs().finishRunning(completed);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        // The log stays "running" until the next start marks it cancelled; the reply is stored.
+        qCWarning(lcAgentRunner, "Failed to store the completed run's log: %s", error.what());
     }
     runner->setStatus(agent.id, AgentStatus::idle);
     release();

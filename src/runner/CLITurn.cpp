@@ -199,7 +199,9 @@ QCoro::Task<QList<Message>> CLITurn::run(AgentRunner *runner, TurnContext turn)
         try {
             timeoutMs = storage.sessionSettings().getInt(
                 QStringLiteral("cli.timeoutMs"), turn.sessionId, kDefaultTimeoutMs);
-        } catch (const std::exception &) {
+        } catch (const std::exception &error) {
+            qCWarning(lcAgentRunner, "Failed to read cli.timeoutMs, the default %lld ms stands in: %s",
+                qlonglong(kDefaultTimeoutMs), error.what());
         }
         if (timeoutMs <= 0)
             timeoutMs = kDefaultTimeoutMs;
@@ -221,7 +223,10 @@ QCoro::Task<QList<Message>> CLITurn::run(AgentRunner *runner, TurnContext turn)
         startMonotonic = deps.clock->monotonicMs();
         try {
             storage.processLogs().insert(log);
-        } catch (const std::exception &) {
+        } catch (const std::exception &error) {
+            // The run goes on; only the process monitor misses it.
+            qCWarning(lcAgentRunner, "Failed to store the process log of %s: %s", qUtf8Printable(agent.name),
+                error.what());
         }
 
         // 13. The run.
@@ -254,6 +259,8 @@ QCoro::Task<QList<Message>> CLITurn::run(AgentRunner *runner, TurnContext turn)
             } catch (const std::exception &error) {
                 description = errorText(error);
             } catch (...) {
+                // Not an exception of ours: the log records the failure without a text.
+                qCDebug(lcAgentRunner, "The run failed with an exception that carries no text");
             }
             ProcessLog failed = log;
             failed.status = ProcessStatus::failed;
@@ -262,7 +269,9 @@ QCoro::Task<QList<Message>> CLITurn::run(AgentRunner *runner, TurnContext turn)
             failed.stderrPreview = description;
             try {
                 storage.processLogs().finishRunning(failed);
-            } catch (const std::exception &) {
+            } catch (const std::exception &error) {
+                // The log stays "running" until the next start marks it cancelled.
+                qCWarning(lcAgentRunner, "Failed to store the failed run's log: %s", error.what());
             }
         }
         runner->setStatus(agent.id, AgentStatus::idle);
@@ -294,7 +303,9 @@ QCoro::Task<QList<Message>> CLITurn::run(AgentRunner *runner, TurnContext turn)
         closing.tokenEstimate = tokens;
         try {
             storage.processLogs().finishRunning(closing);
-        } catch (const std::exception &) {
+        } catch (const std::exception &error) {
+            // The log stays "running" until the next start marks it cancelled.
+            qCWarning(lcAgentRunner, "Failed to store the finished run's log: %s", error.what());
         }
     };
     auto clearToolSession = [&](const QString &logLine) {
@@ -302,7 +313,9 @@ QCoro::Task<QList<Message>> CLITurn::run(AgentRunner *runner, TurnContext turn)
             return;
         try {
             storage.sessions().clearCliSessionId(turn.sessionId, agent.id);
-        } catch (const std::exception &) {
+        } catch (const std::exception &error) {
+            // The next turn tries to resume the broken tool session again and clears it then.
+            qCWarning(lcAgentRunner, "Failed to forget the tool session: %s", error.what());
         }
         qCCritical(lcAgentRunner).noquote() << logLine.arg(agent.name);
     };
@@ -448,12 +461,16 @@ QCoro::Task<QList<Message>> CLITurn::run(AgentRunner *runner, TurnContext turn)
     // 17-18.
     try {
         storage.sessions().touch(turn.sessionId);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        // Only the session list's order misses this turn.
+        qCDebug(lcAgentRunner, "Session activity time not updated: %s", error.what());
     }
     if (!saved.isEmpty()) {
         try {
             storage.processLogs().setMessageIdOfCompleted(log.id, saved.last().id);
-        } catch (const std::exception &) {
+        } catch (const std::exception &error) {
+            // The reply is stored; its process details just cannot be opened from it.
+            qCWarning(lcAgentRunner, "Failed to link the process log to its reply: %s", error.what());
         }
     }
     endTurn();

@@ -7,7 +7,7 @@
 #include "runner/AgentRunner.h"
 #include "storage/DatabaseManager.h"
 #include "storage/MemoryRepository.h"
-#include "storage/SQLiteDatabase.h"
+#include "runner/RunnerLog.h"
 
 namespace MemoryFeedback {
 
@@ -91,16 +91,19 @@ void updateMemoryConfidences(
     if (updates.isEmpty())
         return;
     try {
-        storage.db().transaction([&] {
+        storage.memories().transaction([&] {
             for (const Update &update : updates) {
                 try {
                     storage.memories().updateConfidence(update.id, update.confidence);
-                } catch (const std::exception &) {
+                } catch (const std::exception &error) {
                     // One memory that cannot be written leaves the others to be updated.
+                    qCWarning(lcAgentRunner, "Confidence of memory %s not updated: %s", qUtf8Printable(update.id),
+                        error.what());
                 }
             }
         });
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        qCWarning(lcAgentRunner, "Confidence updates after the reply were not stored: %s", error.what());
     }
 }
 

@@ -80,7 +80,9 @@ QCoro::Task<QList<Message>> OnDeviceTurn::run(AgentRunner *runner, TurnContext t
     }
     try {
         deps.storage->sessions().touch(turn.sessionId);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        // Only the session list's order misses this turn.
+        qCDebug(lcAgentRunner, "Session activity time not updated: %s", error.what());
     }
     runner->setStatus(turn.agent.id, AgentStatus::idle);
     co_return QList<Message> {message};

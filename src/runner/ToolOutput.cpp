@@ -6,6 +6,7 @@
 #include "connectors/ClaudeAdapter.h"
 #include "connectors/CodexAdapter.h"
 #include "model/DefaultSettings.h"
+#include "runner/RunnerLog.h"
 #include "storage/SettingsRepository.h"
 
 #include <QJsonObject>
@@ -91,7 +92,9 @@ QString responseLanguageSetting(const SettingsRepository &settings)
     try {
         if (const auto value = settings.get(key))
             return *value;
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        qCWarning(lcAgentRunner, "Failed to read %s, the built-in default stands in: %s", qUtf8Printable(key),
+            error.what());
     }
     return DefaultSettings::value(key).value_or(QStringLiteral("system"));
 }

@@ -11,13 +11,16 @@ COLLOQUIN_LOG(lcDatabaseManager, "DatabaseManager")
 
 namespace {
 
-// Runs left "running" by a quit or crash can never finish now. Errors are dropped.
+// Runs left "running" by a quit or crash can never finish now.
 void cancelInterruptedRuns(SQLiteDatabase &db)
 {
     try {
         db.execute(QStringLiteral("UPDATE process_logs SET status = 'cancelled', end_time = datetime('now')\n"
                                   "WHERE status = 'running'"));
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &error) {
+        // They stay "running" in the process monitor and are not retried.
+        qCWarning(lcDatabaseManager, "Failed to mark interrupted runs cancelled: %s",
+            qUtf8Printable(error.description()));
     }
 }
 
@@ -52,7 +55,10 @@ std::unique_ptr<DatabaseManager> DatabaseManager::openOnDisk(const QString &path
         db->execute(QStringLiteral(
             "UPDATE connectors SET api_base_url = REPLACE(api_base_url, '://localhost:', '://127.0.0.1:')\n"
             "WHERE api_base_url LIKE '%://localhost:%'"));
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &error) {
+        // Those connectors keep "localhost", which may resolve to an address the server ignores.
+        qCWarning(lcDatabaseManager, "Failed to point local connectors at 127.0.0.1: %s",
+            qUtf8Printable(error.description()));
     }
     std::unique_ptr<DatabaseManager> manager(new DatabaseManager(db));
     DatabaseSchema::seedDefaultSettings(*db);
@@ -69,14 +75,18 @@ std::unique_ptr<DatabaseManager> DatabaseManager::openInMemory()
     }
     try {
         DatabaseSchema::createTables(*db);
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &error) {
+        // The fallback goes on with what could be created; its readers report what is missing.
+        qCCritical(lcDatabaseManager, "Failed to create the in-memory tables: %s", qUtf8Printable(error.description()));
     }
     DatabaseSchema::migrate(*db);
     cancelInterruptedRuns(*db);
     std::unique_ptr<DatabaseManager> manager(new DatabaseManager(db));
     try {
         DatabaseSchema::seedDefaultSettings(*db);
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &error) {
+        // Readers fall back to the built-in defaults themselves.
+        qCWarning(lcDatabaseManager, "Failed to seed the in-memory settings: %s", qUtf8Printable(error.description()));
     }
     return manager;
 }

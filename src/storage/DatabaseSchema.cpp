@@ -1,7 +1,11 @@
 #include "storage/DatabaseSchema.h"
 
+#include "common/Logging.h"
 #include "model/DefaultSettings.h"
 #include "storage/SQLiteDatabase.h"
+
+COLLOQUIN_DECLARE_LOG(lcDatabaseSchema)
+COLLOQUIN_LOG(lcDatabaseSchema, "DatabaseSchema")
 
 namespace DatabaseSchema {
 
@@ -192,15 +196,18 @@ void migrate(SQLiteDatabase &db)
             if (v && *v >= 1)
                 return;
         }
-    } catch (const DatabaseError &) {
-        // Treated like a missing version.
+    } catch (const DatabaseError &error) {
+        // Treated like a missing version: it is written below.
+        qCDebug(lcDatabaseSchema, "Schema version unreadable, writing it: %s", qUtf8Printable(error.description()));
     }
     try {
         db.execute(
             QStringLiteral(
                 "INSERT OR REPLACE INTO schema_version (version, applied) VALUES (?, datetime('now'))"),
             {SQLiteValue::integer(1)});
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &error) {
+        // The tables are there; the next start tries to record the version again.
+        qCWarning(lcDatabaseSchema, "Failed to record the schema version: %s", qUtf8Printable(error.description()));
     }
 }
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 // The `agent_memories` table: one statement per operation. Not one opens a transaction of its
-// own; callers that need several statements to hold together wrap them in db().transaction().
+// own; callers that need several statements to hold together wrap them in transaction().
 class MemoryRepository : public Repository
 {
 public:

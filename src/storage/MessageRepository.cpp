@@ -73,6 +73,56 @@ void MessageRepository::insert(const Message &message) const
             SQLiteValue::text(message.createdAt)});
 }
 
+void MessageRepository::remove(const QString &id) const
+{
+    db().execute(QStringLiteral("DELETE FROM messages WHERE id = ?"), {SQLiteValue::text(id)});
+}
+
+MessageRepository::Mark MessageRepository::mark(const QString &sessionId) const
+{
+    const auto row = db().queryFirst(
+        QStringLiteral("SELECT (SELECT MAX(created_at) FROM messages WHERE session_id = ?) AS created_at, "
+                       "(SELECT MAX(rowid) FROM messages) AS last_rowid"),
+        {SQLiteValue::text(sessionId)});
+    Mark mark;
+    if (row) {
+        mark.createdAt = row->value(QStringLiteral("created_at")).asText().value_or(QString());
+        mark.rowid = row->value(QStringLiteral("last_rowid")).asInteger().value_or(0);
+    }
+    return mark;
+}
+
+MessageRepository::MarkedMessages MessageRepository::fetchMessagesMarked(const QString &sessionId) const
+{
+    MarkedMessages result;
+    db().transaction([&] {
+        result.mark = mark(sessionId);
+        result.messages = fetchMessages(sessionId);
+    });
+    return result;
+}
+
+MessageRepository::MarkedMessages MessageRepository::fetchMessagesSince(
+    const QString &sessionId, const Mark &since) const
+{
+    // Two disjoint index ranges: rows inserted since (rowid), and older rows stamped later than
+    // the newest one then (session and created_at), which only a clock set back can produce.
+    const QString sql = QStringLiteral("SELECT * FROM (SELECT ") + kColumns
+        + QStringLiteral(", rowid AS seq FROM messages WHERE rowid > ?2 AND session_id = ?1 "
+                         "UNION ALL SELECT ")
+        + kColumns
+        + QStringLiteral(", rowid AS seq FROM messages WHERE session_id = ?1 AND created_at > ?3 "
+                         "AND rowid <= ?2) ORDER BY created_at ASC, seq ASC");
+    MarkedMessages result;
+    db().transaction([&] {
+        result.mark = mark(sessionId);
+        const SQLiteTable table = db().queryTable(sql,
+            {SQLiteValue::text(sessionId), SQLiteValue::integer(since.rowid), SQLiteValue::text(since.createdAt)});
+        result.messages = loadWithChildren(table);
+    });
+    return result;
+}
+
 QList<Message> MessageRepository::search(const QString &sessionId, const QString &query) const
 {
     const MessageSearchQuery search(query);

@@ -22,6 +22,9 @@ public:
     // Metadata is written as compact JSON ("{}" when nothing is set); reactions and attachments
     // are not written. The insert trigger indexes the content for search.
     void insert(const Message &message) const;
+    // Deletes the row; its reactions and attachment rows cascade, the delete trigger drops its
+    // search entry and process logs that named it keep a null link. An unknown id changes nothing.
+    void remove(const QString &id) const;
     // The session's messages that contain every blank-separated term of `query` (see
     // MessageSearchQuery); empty without touching the database for a blank query.
     QList<Message> search(const QString &sessionId, const QString &query) const;
@@ -47,6 +50,30 @@ public:
         Message message; // without reactions and attachments
         Cursor cursor;
     };
+    // Where a session's stored messages end at one moment: its newest created_at and the
+    // highest rowid of the whole table. Every message stored later has a higher rowid or a
+    // later created_at. Two index lookups whatever the table's size.
+    struct Mark
+    {
+        QString createdAt; // empty: the session had no messages
+        qint64 rowid = 0;
+        bool operator==(const Mark &) const = default;
+    };
+    Mark mark(const QString &sessionId) const;
+    // Messages read together with the mark where they end, in one transaction.
+    struct MarkedMessages
+    {
+        QList<Message> messages;
+        Mark mark;
+    };
+    // fetchMessages with the mark taken in the same transaction.
+    MarkedMessages fetchMessagesMarked(const QString &sessionId) const;
+    // The session's messages stored since `since` was taken, in fetchMessages' order with their
+    // reactions and attachments, and the mark where they end. Reads only those rows: its cost
+    // follows what was stored since, not the session's size. (A message stored later with an
+    // older created_at comes back too, at its place in that order.)
+    MarkedMessages fetchMessagesSince(const QString &sessionId, const Mark &since) const;
+
     // One page of a session's conversation history, newest first: messages whose role is not
     // facilitator_internal or reaction, placed strictly before `before` (from the newest when
     // absent) and strictly after `after` (no lower bound when absent), only the agent's own

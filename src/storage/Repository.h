@@ -2,6 +2,7 @@
 
 #include "storage/SQLiteDatabase.h"
 
+#include <functional>
 #include <memory>
 
 // Base of every repository: a small value holding the shared connection. Repositories run one
@@ -14,6 +15,9 @@ public:
     {
     }
     SQLiteDatabase &db() const { return *m_db; }
+    // Runs `body` (this and other repositories' operations on the same connection) as one
+    // transaction: committed when it returns, rolled back when it throws.
+    void transaction(const std::function<void()> &body) const { m_db->transaction(body); }
 
 private:
     std::shared_ptr<SQLiteDatabase> m_db;

@@ -1,7 +1,12 @@
 #include "storage/SQLiteDatabase.h"
 
+#include "common/Logging.h"
+
 #include <cstring>
 #include <sqlite3.h>
+
+COLLOQUIN_DECLARE_LOG(lcSQLiteDatabase)
+COLLOQUIN_LOG(lcSQLiteDatabase, "SQLiteDatabase")
 
 // An owned prepared statement; finalized on every path. `handle` is null when the SQL text
 // held no statement.
@@ -184,8 +189,9 @@ void SQLiteDatabase::transaction(const std::function<void()> &body)
             } else {
                 execute(QStringLiteral("ROLLBACK"));
             }
-        } catch (const DatabaseError &) {
-            // The transaction's own error is the one worth reporting.
+        } catch (const DatabaseError &rollbackError) {
+            // The transaction's own error is the one worth reporting; it is rethrown below.
+            qCDebug(lcSQLiteDatabase, "Rollback failed: %s", qUtf8Printable(rollbackError.description()));
         }
         throw;
     }

@@ -145,6 +145,30 @@ void SessionRepository::updateStyle(const QString &id, ConversationStyle style) 
         {text(style.rawValue()), text(id)});
 }
 
+void SessionRepository::create(const Session &session, const QStringList &memberIds,
+    const std::optional<QString> &facilitatorId, const QHash<QString, QString> &settingsOverrides) const
+{
+    db().transaction([&] {
+        db().execute(QStringLiteral("INSERT INTO sessions (id, title, description, user_name, purpose, "
+                                    "conversation_style) VALUES (?, ?, ?, ?, ?, ?)"),
+            {text(session.id), text(session.title), text(session.description), text(session.userName),
+                text(session.purpose.rawValue()), text(session.conversationStyle.rawValue())});
+        for (const QString &agentId : memberIds)
+            db().execute(
+                QStringLiteral("INSERT INTO session_agents (session_id, agent_id, is_facilitator) VALUES (?, ?, ?)"),
+                {text(session.id), text(agentId), SQLiteValue::boolean(facilitatorId == agentId)});
+        for (auto it = settingsOverrides.cbegin(); it != settingsOverrides.cend(); ++it)
+            db().execute(QStringLiteral("INSERT INTO session_settings (session_id, key, value) VALUES (?, ?, ?) "
+                                        "ON CONFLICT(session_id, key) DO UPDATE SET value = excluded.value"),
+                {text(session.id), text(it.key()), text(it.value())});
+    });
+}
+
+void SessionRepository::markRead(const QString &id) const
+{
+    db().execute(QStringLiteral("UPDATE sessions SET last_read_at = datetime('now') WHERE id = ?"), {text(id)});
+}
+
 void SessionRepository::touch(const QString &id) const
 {
     db().execute(QStringLiteral("UPDATE sessions SET updated_at = datetime('now') WHERE id = ?"), {text(id)});
@@ -188,6 +212,12 @@ void SessionRepository::clearFacilitatorCliSessionId(const QString &sessionId) c
 {
     db().execute(QStringLiteral("UPDATE sessions SET facilitator_cli_session_id = NULL WHERE id = ?"),
         {text(sessionId)});
+}
+
+void SessionRepository::clearCliSessionIds(const QString &sessionId) const
+{
+    db().execute(
+        QStringLiteral("UPDATE session_agents SET cli_session_id = NULL WHERE session_id = ?"), {text(sessionId)});
 }
 
 void SessionRepository::setFacilitator(const QString &sessionId, const std::optional<QString> &agentId) const

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "model/Session.h"
+
+#include <QHash>
+#include <QStringList>
 #include "storage/Repository.h"
 #include "storage/SessionWorkspaceRemover.h"
 
 #include <memory>
 #include <optional>
 
-// Reads sessions with their members and unread counts and applies the running application's
-// small changes to them. Creating a session and marking it read are done by their owners with
-// their own statements. Every operation throws DatabaseError; reading a row never fails.
+// Creates sessions, reads them with their members and unread counts and applies the running
+// application's small changes to them. Every operation throws DatabaseError; reading a row
+// never fails.
 class SessionRepository : public Repository
 {
 public:
@@ -33,6 +36,13 @@ public:
     // stored time forms are compared as instants.
     int unreadCount(const QString &sessionId, const std::optional<QString> &lastReadAt) const;
 
+    // Stores a new session (its id, title, description, user name, purpose and style), its
+    // members in the given order with `facilitatorId` flagged, and its settings overrides, in
+    // one transaction: all of it or nothing.
+    void create(const Session &session, const QStringList &memberIds, const std::optional<QString> &facilitatorId,
+        const QHash<QString, QString> &settingsOverrides) const;
+    // Sets the session's last_read_at to SQLite's current time.
+    void markRead(const QString &id) const;
     void updateTitle(const QString &id, const QString &title) const;
     void updateDescription(const QString &id, const QString &description) const;
     void updateStyle(const QString &id, ConversationStyle style) const;
@@ -44,6 +54,8 @@ public:
     void setCliSessionId(const QString &sessionId, const QString &agentId, const QString &cliSessionId) const;
     void clearCliSessionId(const QString &sessionId, const QString &agentId) const;
     void clearFacilitatorCliSessionId(const QString &sessionId) const;
+    // Forgets every member's tool session in the session: their next turns start new ones.
+    void clearCliSessionIds(const QString &sessionId) const;
     // Makes `agentId` the session's only facilitator, or leaves it without one when absent or
     // not a member. The agents' global flag is untouched.
     void setFacilitator(const QString &sessionId, const std::optional<QString> &agentId) const;

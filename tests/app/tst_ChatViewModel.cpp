@@ -1,5 +1,6 @@
 #include "ChatFixture.h"
 #include "app/ChatMessageListModel.h"
+#include "app/MessageVisibility.h"
 #include "support/RunTask.h"
 
 #include <QFile>
@@ -396,6 +397,86 @@ private Q_SLOTS:
         QCOMPARE(f.vm->messages().size(), 2);
     }
 
+    // The safety net reads only what was stored since the list was last complete; whatever
+    // happened during the send, the list ends as the whole-session read would leave it.
+    void safetyNetEndsLikeTheWholeSessionRead_data()
+    {
+        QTest::addColumn<QString>("sendCase");
+        QTest::newRow("replies reported") << "reported";
+        QTest::newRow("reply missed by the callbacks") << "missed";
+        QTest::newRow("reply stored with an older time") << "backdated";
+        QTest::newRow("epoch moved by a reload") << "reload";
+        QTest::newRow("/clear") << "clear";
+        QTest::newRow("another session opened meanwhile") << "switch";
+        QTest::newRow("two sends in a row") << "twice";
+    }
+
+    void safetyNetEndsLikeTheWholeSessionRead()
+    {
+        QFETCH(QString, sendCase);
+        ChatFixture f;
+        const Agent a = f.agent(QStringLiteral("A"));
+        const Session s1 = f.addSession(QStringLiteral("S1"), {a});
+        f.addSession(QStringLiteral("S2"), {a});
+        for (int i = 0; i < 30; ++i)
+            f.storage.addMessage(QStringLiteral("old%1").arg(i), QStringLiteral("S1"),
+                i % 2 ? MessageRole::Agent : MessageRole::User, QStringLiteral("x"),
+                QStringLiteral("2026-01-01T10:00:%1Z").arg(i, 2, 10, QLatin1Char('0')), a.id);
+        f.storage.addMessage(QStringLiteral("hiddenOld"), QStringLiteral("S1"), MessageRole::Reaction,
+            QStringLiteral("👍"), QStringLiteral("2026-01-01T10:00:40Z"), a.id);
+        f.storage.addMessage(
+            QStringLiteral("b"), QStringLiteral("S2"), MessageRole::User, QStringLiteral("y"));
+        f.vm->loadMessages(QStringLiteral("S1"));
+        QVERIFY(waitLoaded(*f.vm));
+
+        const Message r1 = f.agentMessage(QStringLiteral("r1"), QStringLiteral("S1"), a.id, QStringLiteral("one"));
+        Message r2 = f.agentMessage(QStringLiteral("r2"), QStringLiteral("S1"), a.id, QStringLiteral("two"));
+        const Message hidden = f.agentMessage(QStringLiteral("route"), QStringLiteral("S1"), a.id,
+            QStringLiteral("{\"action\": \"x\", \"assignees\": []}"));
+        QList<Step> script {Step::reportUser(), Step::report(r1), Step::storeOnly(hidden)};
+        if (sendCase == QLatin1String("backdated"))
+            r2.createdAt = QStringLiteral("2025-12-31T00:00:00Z");
+        const bool interrupt = sendCase == QLatin1String("reload") || sendCase == QLatin1String("switch");
+        if (interrupt)
+            script.append(Step::hold());
+        script.append(sendCase == QLatin1String("reported") ? Step::report(r2) : Step::storeOnly(r2));
+        if (interrupt)
+            script.append(Step::report(r2, false));
+        f.engine.scriptUserMessage(script);
+
+        const QString text = sendCase == QLatin1String("clear") ? QStringLiteral("/clear") : QStringLiteral("hi");
+        QCoro::Task<> send = f.vm->sendMessage(text, s1, {});
+        if (interrupt) {
+            QTRY_COMPARE(f.engine.reportsMade(), 2);
+            f.vm->loadMessages(sendCase == QLatin1String("reload") ? QStringLiteral("S1") : QStringLiteral("S2"));
+            QVERIFY(waitLoaded(*f.vm));
+            f.engine.release();
+        }
+        runTask(std::move(send));
+        if (sendCase == QLatin1String("twice")) {
+            f.engine.scriptUserMessage({Step::reportUser(),
+                Step::storeOnly(f.agentMessage(QStringLiteral("r3"), QStringLiteral("S1"), a.id, QStringLiteral("3")))});
+            runTask(f.vm->sendMessage(QStringLiteral("again"), s1, {}));
+        }
+        f.engine.waitForIdle();
+        QTest::qWait(20);
+
+        const QString shown = sendCase == QLatin1String("switch") ? QStringLiteral("S2") : QStringLiteral("S1");
+        QStringList whole;
+        for (const Message &message : f.storage.manager().messages().fetchMessages(shown))
+            if (!MessageVisibility::isHidden(message))
+                whole.append(message.id);
+        const QStringList ids = f.ids(f.vm->messages());
+        QCOMPARE(QSet<QString>(ids.begin(), ids.end()), QSet<QString>(whole.begin(), whole.end()));
+        QCOMPARE(ids.size(), whole.size()); // each once
+        QVERIFY(f.vm->displayQueue().isEmpty());
+        QCOMPARE(f.vm->scrollTrigger(), sendCase == QLatin1String("switch") ? 0 : sendCase == QLatin1String("twice") ? 2 : 1);
+        if (sendCase != QLatin1String("switch")) {
+            // Stored after the send began, the replies follow the older history.
+            QVERIFY(ids.indexOf(QStringLiteral("r2")) > ids.indexOf(QStringLiteral("old29")));
+        }
+    }
+
     void repliesQueuedTogetherEnterTogetherAndStopFlushesThem()
     {
         ChatFixture f;
@@ -403,8 +484,8 @@ private Q_SLOTS:
         const Session s1 = f.addSession(QStringLiteral("S1"), {a});
         f.vm->loadMessages(QStringLiteral("S1"));
         QVERIFY(waitLoaded(*f.vm));
-        // The GUI thread is kept busy while the worker reports, so that every report is posted
-        // before the drain can run.
+        // The engine reports the three replies in one go, so every report is scheduled before
+        // the drain can run.
         QList<Step> script {Step::reportUser(), Step::hold()};
         for (int i = 0; i < 3; ++i)
             script.append(Step::report(f.agentMessage(
@@ -414,8 +495,7 @@ private Q_SLOTS:
         QCoro::Task<> send = f.vm->sendMessage(QStringLiteral("go"), s1, {});
         QTRY_COMPARE(f.vm->messages().size(), 1);
         f.engine.release();
-        while (f.engine.reportsMade() < 4)
-            QThread::msleep(1);
+        QTRY_COMPARE(f.engine.reportsMade(), 4);
         runTask(std::move(send));
         QCOMPARE(f.vm->messages().size(), 4);
         // The user's message directly, the three replies in one move, in order.
@@ -437,8 +517,7 @@ private Q_SLOTS:
         send = f.vm->sendMessage(QStringLiteral("again"), s1, {});
         QTRY_COMPARE(f.vm->thinkingAgentIds().size(), 1);
         f.engine.release();
-        while (f.engine.reportsMade() < 7)
-            QThread::msleep(1);
+        QTRY_COMPARE(f.engine.reportsMade(), 7);
         runTask(std::move(send));
         QCOMPARE(f.ids(f.vm->messages()).mid(5), (QStringList {QStringLiteral("r3"), QStringLiteral("r4")}));
         QVERIFY(f.vm->displayQueue().isEmpty());

@@ -301,6 +301,68 @@ private Q_SLOTS:
 
         QCOMPARE(idsOf(f.manager().messages().search(kSession, query)), expected);
     }
+
+    // Whatever was stored after the mark comes back in fetchMessages' order, with its children,
+    // and nothing from before it: the rows the whole-session read would add.
+    void messagesSinceAMarkAreExactlyTheNewRows()
+    {
+        StorageFixture f;
+        f.addSession(kSession);
+        f.addSession(kOther);
+        for (int i = 0; i < 5; ++i)
+            f.addMessage(QStringLiteral("old%1").arg(i), kSession, MessageRole::User, QStringLiteral("x"),
+                QStringLiteral("2026-01-01T10:00:0%1Z").arg(i));
+        auto &messages = f.manager().messages();
+        const MessageRepository::Mark mark = messages.mark(kSession);
+        QCOMPARE(mark.createdAt, QStringLiteral("2026-01-01T10:00:04Z"));
+        QVERIFY(messages.fetchMessagesSince(kSession, mark).messages.isEmpty());
+
+        // The same second as the newest old row, a later one, one stamped before the mark (a
+        // clock set back) and one of another session.
+        f.addMessage(QStringLiteral("tie"), kSession, MessageRole::Agent, QStringLiteral("x"),
+            QStringLiteral("2026-01-01T10:00:04Z"));
+        f.addMessage(QStringLiteral("later"), kSession, MessageRole::Agent, QStringLiteral("x"),
+            QStringLiteral("2026-01-01T10:00:09Z"));
+        f.addMessage(QStringLiteral("backdated"), kSession, MessageRole::Agent, QStringLiteral("x"),
+            QStringLiteral("2026-01-01T09:00:00Z"));
+        f.addMessage(QStringLiteral("elsewhere"), kOther, MessageRole::User, QStringLiteral("x"),
+            QStringLiteral("2026-01-01T10:00:05Z"));
+        f.addAttachment(QStringLiteral("att"), QStringLiteral("later"), QStringLiteral("2026-01-01T10:00:09Z"));
+        f.manager().reactions().toggleUserReaction(QStringLiteral("tie"), QStringLiteral("👍"));
+
+        const MessageRepository::MarkedMessages since = messages.fetchMessagesSince(kSession, mark);
+        QCOMPARE(idsOf(since.messages),
+            (QStringList {QStringLiteral("backdated"), QStringLiteral("tie"), QStringLiteral("later")}));
+        const QList<Message> whole = messages.fetchMessages(kSession);
+        for (const Message &message : since.messages)
+            QCOMPARE(message, whole.at(idsOf(whole).indexOf(message.id)));
+        QCOMPARE(since.messages.at(1).reactions.size(), 1);
+        QCOMPARE(since.messages.at(2).attachments.size(), 1);
+        // The read's own mark: nothing is new after it.
+        QCOMPARE(since.mark, messages.mark(kSession));
+        QVERIFY(messages.fetchMessagesSince(kSession, since.mark).messages.isEmpty());
+
+        // An empty session's mark covers nothing of it.
+        const MessageRepository::Mark empty = messages.mark(QStringLiteral("none"));
+        QVERIFY(empty.createdAt.isEmpty());
+        QCOMPARE(messages.fetchMessagesMarked(kSession).messages.size(), whole.size());
+    }
+
+    void removeDeletesTheRowAndItsChildren()
+    {
+        StorageFixture f;
+        f.addSession(kSession);
+        f.addMessage(QStringLiteral("m1"), kSession, MessageRole::User, QStringLiteral("findme"));
+        f.addAttachment(QStringLiteral("att"), QStringLiteral("m1"), QStringLiteral("2026-01-01T10:00:00Z"));
+        f.manager().messages().remove(QStringLiteral("m1"));
+        f.manager().messages().remove(QStringLiteral("unknown"));
+        QVERIFY(f.manager().messages().fetchMessages(kSession).isEmpty());
+        QVERIFY(f.manager().messages().search(kSession, QStringLiteral("findme")).isEmpty());
+        QCOMPARE(f.db().queryFirst(QStringLiteral("SELECT COUNT(*) AS n FROM message_attachments"))
+                     ->value(QStringLiteral("n"))
+                     .asInteger(),
+            0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMessageRepository)

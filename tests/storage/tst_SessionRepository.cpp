@@ -419,6 +419,52 @@ private Q_SLOTS:
         QVERIFY(f.manager().messages().search(QStringLiteral("S"), QStringLiteral("findable")).isEmpty());
         QCOMPARE(f.manager().messages().search(QStringLiteral("Keep"), QStringLiteral("findable")).size(), 1);
     }
+
+    // A session, its members and its settings are stored together or not at all.
+    void createStoresEverythingOrNothing()
+    {
+        StorageFixture f;
+        f.addAgent(QStringLiteral("A"), QStringLiteral("Ann"), QStringLiteral("2026-01-01T00:00:01Z"));
+        f.addAgent(QStringLiteral("B"), QStringLiteral("Bo"), QStringLiteral("2026-01-01T00:00:02Z"));
+        const auto &sessions = f.manager().sessions();
+        Session session;
+        session.id = QStringLiteral("S");
+        session.title = QStringLiteral("設計");
+        session.userName = QStringLiteral("me");
+        session.purpose = SessionPurpose::CodeReview;
+        session.conversationStyle = ConversationStyle::Deep;
+        sessions.create(session, {QStringLiteral("A"), QStringLiteral("B")}, QStringLiteral("B"),
+            {{QStringLiteral("pacing.enabled"), QStringLiteral("false")}});
+        const Session stored = *sessions.getSession(QStringLiteral("S"));
+        QCOMPARE(stored.title, session.title);
+        QCOMPARE(stored.purpose, SessionPurpose::CodeReview);
+        QCOMPARE(stored.conversationStyle, ConversationStyle::Deep);
+        QCOMPARE(stored.agents.size(), 2);
+        QVERIFY(!stored.agents.at(0).isFacilitator);
+        QVERIFY(stored.agents.at(1).isFacilitator);
+        QCOMPARE(f.manager().sessionSettings().get(QStringLiteral("S"), QStringLiteral("pacing.enabled")),
+            QStringLiteral("false"));
+
+        // An unknown member fails the whole creation.
+        session.id = QStringLiteral("T");
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+            sessions.create(session, {QStringLiteral("A"), QStringLiteral("ghost")}, std::nullopt,
+                {{QStringLiteral("pacing.enabled"), QStringLiteral("false")}}));
+        QVERIFY(!sessions.exists(QStringLiteral("T")));
+        QCOMPARE(count(f.db(), QStringLiteral("SELECT COUNT(*) AS n FROM session_settings WHERE session_id = ?"),
+                     QStringLiteral("T")),
+            0);
+
+        sessions.setCliSessionId(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("tool-1"));
+        sessions.setCliSessionId(QStringLiteral("S"), QStringLiteral("B"), QStringLiteral("tool-2"));
+        sessions.clearCliSessionIds(QStringLiteral("S"));
+        QVERIFY(!sessions.cliSessionId(QStringLiteral("S"), QStringLiteral("A")));
+        QVERIFY(!sessions.cliSessionId(QStringLiteral("S"), QStringLiteral("B")));
+
+        QVERIFY(!stored.lastReadAt);
+        sessions.markRead(QStringLiteral("S"));
+        QVERIFY(sessions.getSession(QStringLiteral("S"))->lastReadAt.has_value());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSessionRepository)

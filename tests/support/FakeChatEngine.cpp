@@ -1,76 +1,109 @@
 #include "support/FakeChatEngine.h"
 
+#include "common/Detach.h"
 #include "common/Id.h"
 #include "common/TimeFormat.h"
 #include "storage/DatabaseManager.h"
 
-#include <QCoro/QCoroFuture>
-#include <QThread>
-#include <QtConcurrent>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLoggingCategory>
+#include <QMetaObject>
+#include <QScopeGuard>
+
+#include <QCoro/QCoroTimer>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcFakeEngine, "colloquin.FakeChatEngine")
+
+// Runs the event loop until `done` holds or a few seconds have passed.
+template<typename Done>
+void spinUntil(Done done)
+{
+    const QDeadlineTimer deadline(5000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+} // namespace
 
 FakeChatEngine::FakeChatEngine(const DatabaseManager &storage)
     : m_storage(storage)
 {
-    m_pool.setMaxThreadCount(8);
 }
 
 FakeChatEngine::~FakeChatEngine()
 {
-    m_holds.release(1000);
-    m_pool.waitForDone();
+    // Held replays run to their end, so no suspended frame outlives the engine.
+    m_credits += 1000;
+    for (std::coroutine_handle<> handle : std::exchange(m_held, {}))
+        handle.resume();
+    spinUntil([this] { return m_running == 0; });
+}
+
+bool FakeChatEngine::Hold::await_ready() const noexcept
+{
+    if (engine->m_credits == 0)
+        return false;
+    --engine->m_credits;
+    return true;
 }
 
 void FakeChatEngine::scriptUserMessage(QList<Step> steps)
 {
-    QMutexLocker locker(&m_lock);
     m_scripts.append(steps);
 }
 
 void FakeChatEngine::release()
 {
-    m_holds.release();
+    if (m_held.empty()) {
+        ++m_credits;
+        return;
+    }
+    const std::coroutine_handle<> handle = m_held.front();
+    m_held.erase(m_held.begin());
+    // On a later turn, as the real engine resumes after an awaited reply.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
 }
 
 void FakeChatEngine::waitForIdle()
 {
-    m_pool.waitForDone();
+    spinUntil([this] { return m_running == 0; });
 }
 
 QList<FakeChatEngine::UserMessageCall> FakeChatEngine::userMessageCalls() const
 {
-    QMutexLocker locker(&m_lock);
     return m_userMessageCalls;
 }
 
 QList<FakeChatEngine::ExecuteAgentsCall> FakeChatEngine::executeAgentsCalls() const
 {
-    QMutexLocker locker(&m_lock);
     return m_executeAgentsCalls;
 }
 
 QList<QString> FakeChatEngine::reactionCalls() const
 {
-    QMutexLocker locker(&m_lock);
     return m_reactionCalls;
 }
 
 QList<QString> FakeChatEngine::intentCalls() const
 {
-    QMutexLocker locker(&m_lock);
     return m_intentCalls;
 }
 
 QList<std::optional<QString>> FakeChatEngine::stopCalls() const
 {
-    QMutexLocker locker(&m_lock);
     return m_stopCalls;
 }
 
-void FakeChatEngine::replay(const QList<Step> &steps, const Message &user, const ChatCallbacks &callbacks)
+QCoro::Task<> FakeChatEngine::replay(QList<Step> steps, Message user, ChatCallbacks callbacks)
 {
+    ++m_running;
+    const auto done = qScopeGuard([this] { --m_running; });
     for (const Step &step : steps) {
         if (step.delay.count() > 0)
-            QThread::msleep(step.delay.count());
+            co_await QCoro::sleepFor(step.delay);
         switch (step.kind) {
         case Step::Kind::ReportUser:
             callbacks.onMessage(user);
@@ -82,6 +115,9 @@ void FakeChatEngine::replay(const QList<Step> &steps, const Message &user, const
             callbacks.onMessage(step.message);
             ++m_reports;
             break;
+        case Step::Kind::StoreOnly:
+            m_storage.messages().insert(step.message);
+            break;
         case Step::Kind::ThinkingStarted:
             callbacks.onThinkingStarted(step.agentId);
             break;
@@ -91,13 +127,24 @@ void FakeChatEngine::replay(const QList<Step> &steps, const Message &user, const
         case Step::Kind::ReactionsChanged:
             callbacks.onReactionsChanged();
             break;
-        case Step::Kind::Hold:
-            m_holds.acquire();
+        case Step::Kind::Hold: {
+            Hold hold {this};
+            co_await hold;
             break;
+        }
         case Step::Kind::Return:
             break;
         }
     }
+}
+
+QCoro::Task<> FakeChatEngine::background(QList<Step> steps, Message user, ChatCallbacks callbacks)
+{
+    // Like the engine's follow-up work: starts on a later turn, after the call has returned.
+    ++m_running;
+    const auto done = qScopeGuard([this] { --m_running; });
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await replay(std::move(steps), std::move(user), std::move(callbacks));
 }
 
 QCoro::Task<> FakeChatEngine::processUserMessage(
@@ -111,12 +158,8 @@ QCoro::Task<> FakeChatEngine::processUserMessage(
     user.createdAt = TimeFormat::nowIso();
     m_storage.messages().insert(user);
 
-    QList<Step> script;
-    {
-        QMutexLocker locker(&m_lock);
-        m_userMessageCalls.append({sessionId, content, attachmentPaths, user.id});
-        script = m_scripts.isEmpty() ? QList<Step> {Step::reportUser()} : m_scripts.takeFirst();
-    }
+    m_userMessageCalls.append({sessionId, content, attachmentPaths, user.id});
+    const QList<Step> script = m_scripts.isEmpty() ? QList<Step> {Step::reportUser()} : m_scripts.takeFirst();
     qsizetype split = script.size();
     for (qsizetype i = 0; i < script.size(); ++i) {
         if (script.at(i).kind == Step::Kind::Return) {
@@ -124,63 +167,49 @@ QCoro::Task<> FakeChatEngine::processUserMessage(
             break;
         }
     }
-    const QList<Step> foreground = script.mid(0, split);
     const QList<Step> background = script.mid(split);
-    QFuture<void> turn = QtConcurrent::run(
-        &m_pool, [this, foreground, user, callbacks] { replay(foreground, user, callbacks); });
-    co_await turn;
-    if (!background.isEmpty()) {
-        QFuture<void> later = QtConcurrent::run(
-            &m_pool, [this, background, user, callbacks] { replay(background, user, callbacks); });
-        Q_UNUSED(later);
-    }
+    co_await replay(script.mid(0, split), user, callbacks);
+    if (!background.isEmpty())
+        detach(this->background(background, user, callbacks), lcFakeEngine(), QStringLiteral("background replay"));
 }
 
 QCoro::Task<QList<Message>> FakeChatEngine::executeAgents(QString sessionId, QList<Agent> agents,
     QString prompt, std::optional<QString> triggerMessageId, QStringList, std::optional<QString>,
     ChatCallbacks callbacks)
 {
-    {
-        QMutexLocker locker(&m_lock);
-        m_executeAgentsCalls.append({sessionId, agents, prompt, triggerMessageId});
+    m_executeAgentsCalls.append({sessionId, agents, prompt, triggerMessageId});
+    ++m_running;
+    const auto done = qScopeGuard([this] { --m_running; });
+    if (holdComments) {
+        Hold hold {this};
+        co_await hold;
+    } else {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     }
-    const DatabaseManager *storage = &m_storage;
-    const bool hold = holdComments;
-    QSemaphore *holds = &m_holds;
-    QFuture<QList<Message>> run
-        = QtConcurrent::run(&m_pool, [storage, sessionId, agents, callbacks, hold, holds] {
-              if (hold)
-                  holds->acquire();
-              QList<Message> produced;
-              for (const Agent &agent : agents) {
-                  if (agent.isMuted || agent.isOnVacation)
-                      continue;
-                  callbacks.onThinkingStarted(agent.id);
-                  Message reply;
-                  reply.id = newId();
-                  reply.sessionId = sessionId;
-                  reply.role = MessageRole::Agent;
-                  reply.agentId = agent.id;
-                  reply.content = agent.name + QStringLiteral(": comment");
-                  reply.createdAt = TimeFormat::nowIso();
-                  storage->messages().insert(reply);
-                  callbacks.onMessage(reply);
-                  callbacks.onThinkingEnded(agent.id);
-                  produced.append(reply);
-              }
-              return produced;
-          });
-    const QList<Message> produced = co_await run;
+    QList<Message> produced;
+    for (const Agent &agent : agents) {
+        if (agent.isMuted || agent.isOnVacation)
+            continue;
+        callbacks.onThinkingStarted(agent.id);
+        Message reply;
+        reply.id = newId();
+        reply.sessionId = sessionId;
+        reply.role = MessageRole::Agent;
+        reply.agentId = agent.id;
+        reply.content = agent.name + QStringLiteral(": comment");
+        reply.createdAt = TimeFormat::nowIso();
+        m_storage.messages().insert(reply);
+        callbacks.onMessage(reply);
+        callbacks.onThinkingEnded(agent.id);
+        produced.append(reply);
+    }
     co_return produced;
 }
 
 QCoro::Task<QHash<QString, AutonomousIntent>> FakeChatEngine::processReactions(
     QString, Message message, std::function<void()> onReactionsChanged)
 {
-    {
-        QMutexLocker locker(&m_lock);
-        m_reactionCalls.append(message.id);
-    }
+    m_reactionCalls.append(message.id);
     if (onReactionsChanged)
         onReactionsChanged();
     co_return reactionIntents;
@@ -189,23 +218,17 @@ QCoro::Task<QHash<QString, AutonomousIntent>> FakeChatEngine::processReactions(
 QCoro::Task<> FakeChatEngine::processIntents(QString, Message trigger, QHash<QString, AutonomousIntent>,
     std::optional<Agent>, std::function<void(const Message &message)> onMessage, int)
 {
-    {
-        QMutexLocker locker(&m_lock);
-        m_intentCalls.append(trigger.id);
+    m_intentCalls.append(trigger.id);
+    ++m_running;
+    const auto done = qScopeGuard([this] { --m_running; });
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    for (const Message &message : autonomousMessages) {
+        m_storage.messages().insert(message);
+        onMessage(message);
     }
-    const QList<Message> messages = autonomousMessages;
-    const DatabaseManager *storage = &m_storage;
-    QFuture<void> speak = QtConcurrent::run(&m_pool, [storage, messages, onMessage] {
-        for (const Message &message : messages) {
-            storage->messages().insert(message);
-            onMessage(message);
-        }
-    });
-    co_await speak;
 }
 
 void FakeChatEngine::stopRuns(const std::optional<QString> &prefix)
 {
-    QMutexLocker locker(&m_lock);
     m_stopCalls.append(prefix);
 }

@@ -3,22 +3,20 @@
 #include "app/ChatEngine.h"
 
 #include <QList>
-#include <QMutex>
-#include <QSemaphore>
 #include <QString>
-#include <QThreadPool>
 
-#include <atomic>
 #include <chrono>
+#include <coroutine>
 #include <optional>
+#include <vector>
 
 class DatabaseManager;
 
 // A scripted conversation engine. Each processUserMessage stores the user's message as the real
-// engine does and replays the next script on a worker thread: reports with delays, duplicates,
-// holds that the test releases, and a point after which the call returns while the rest of the
-// script goes on in the background, calling the callbacks late, after a session switch or after
-// the view model is gone. Records every call.
+// engine does and replays the next script on the GUI thread, as the real engine calls back:
+// reports with delays, duplicates, holds that the test releases, and a point after which the
+// call returns while the rest of the script goes on in the background, calling the callbacks
+// late, after a session switch or after the view model is gone. Records every call.
 class FakeChatEngine final : public ChatEngine
 {
 public:
@@ -27,6 +25,7 @@ public:
         enum class Kind {
             ReportUser, // the stored user message of this call
             Report, // `message`, stored first when `store` is set
+            StoreOnly, // `message` stored and never reported (a report the callbacks missed)
             ThinkingStarted,
             ThinkingEnded,
             ReactionsChanged,
@@ -47,6 +46,7 @@ public:
         {
             return {Kind::Report, message, {}, store, delay};
         }
+        static Step storeOnly(const Message &message) { return {Kind::StoreOnly, message, {}, true, {}}; }
         static Step thinking(const QString &agentId, bool started)
         {
             return {started ? Kind::ThinkingStarted : Kind::ThinkingEnded, {}, agentId, true, {}};
@@ -76,9 +76,9 @@ public:
 
     // The script of the next processUserMessage (an empty script reports the user message).
     void scriptUserMessage(QList<Step> steps);
-    // Lets one held step go on.
+    // Lets one held step go on (the next one to come when none waits now).
     void release();
-    // Waits until every replay has ended.
+    // Runs the event loop until every replay has ended (at most a few seconds).
     void waitForIdle();
 
     // executeAgents: every agent neither muted nor away thinks, replies "<name>: comment" (stored)
@@ -90,8 +90,8 @@ public:
     // processIntents reports these (stored) messages.
     QList<Message> autonomousMessages;
 
-    // Messages reported so far by processUserMessage scripts (any thread may read it).
-    int reportsMade() const { return m_reports.load(); }
+    // Messages reported so far by processUserMessage scripts.
+    int reportsMade() const { return m_reports; }
 
     QList<UserMessageCall> userMessageCalls() const;
     QList<ExecuteAgentsCall> executeAgentsCalls() const;
@@ -112,17 +112,27 @@ public:
     void stopRuns(const std::optional<QString> &prefix) override;
 
 private:
-    void replay(const QList<Step> &steps, const Message &user, const ChatCallbacks &callbacks);
+    // Suspends a replay until release().
+    struct Hold
+    {
+        FakeChatEngine *engine;
+        bool await_ready() const noexcept;
+        void await_suspend(std::coroutine_handle<> handle) { engine->m_held.push_back(handle); }
+        void await_resume() const noexcept { }
+    };
+
+    QCoro::Task<> replay(QList<Step> steps, Message user, ChatCallbacks callbacks);
+    QCoro::Task<> background(QList<Step> steps, Message user, ChatCallbacks callbacks);
 
     const DatabaseManager &m_storage;
-    mutable QMutex m_lock;
     QList<QList<Step>> m_scripts;
     QList<UserMessageCall> m_userMessageCalls;
     QList<ExecuteAgentsCall> m_executeAgentsCalls;
     QList<QString> m_reactionCalls;
     QList<QString> m_intentCalls;
     QList<std::optional<QString>> m_stopCalls;
-    QSemaphore m_holds;
-    std::atomic<int> m_reports {0};
-    QThreadPool m_pool;
+    std::vector<std::coroutine_handle<>> m_held;
+    int m_credits = 0; // releases that came before their hold
+    int m_reports = 0;
+    int m_running = 0; // replays and agent runs under way
 };

@@ -273,6 +273,95 @@ private Q_SLOTS:
         f.engine.waitForIdle();
     }
 
+    // A send in a long session lays out the rows it adds and the row whose reactions change,
+    // nothing else: no pass over the whole list for a message, a thinking or a loading row.
+    void addedAndChangedMessagesLayOutOnlyTheirOwnRows()
+    {
+        ChatFixture f;
+        const auto [critic, session] = oneAgentSession(f, 2000);
+        ChatScreen screen(f, session);
+        ChatView &view = screen.view;
+        MessageListView *list = view.messageList();
+        QTRY_COMPARE(view.chat().messages().size(), 2000);
+        QTRY_VERIFY(list->isAtBottom() && !list->shownRows().isEmpty());
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        list->resetLayoutCounts();
+
+        using Step = FakeChatEngine::Step;
+        f.engine.scriptUserMessage({Step::reportUser(), Step::thinking(critic.id, true),
+            Step::report(f.agentMessage(QStringLiteral("R1"), session.id, critic.id, QStringLiteral("返信です"))),
+            Step::thinking(critic.id, false)});
+        view.composer()->setPlainText(QStringLiteral("質問です"));
+        view.send();
+        QTRY_COMPARE(view.chat().messages().size(), 2002);
+        QTRY_VERIFY(!view.chat().isLoading());
+        f.engine.waitForIdle();
+        QCoreApplication::processEvents();
+        QCOMPARE(list->layoutCounts().fullPasses, 0);
+        QCOMPARE(list->layoutCounts().rowLayouts, 2);
+        QCOMPARE(list->layoutCounts().rowEstimates, 2);
+        QCOMPARE(list->shownRows().last().id, QStringLiteral("R1"));
+        QVERIFY(list->isAtBottom());
+
+        list->resetLayoutCounts();
+        view.chat().toggleReaction(QStringLiteral("R1"), QStringLiteral("👍"));
+        QCOMPARE(list->layoutCounts().fullPasses, 0);
+        QCOMPARE(list->layoutCounts().rowLayouts, 1);
+        // Rows sit one below the other after the change.
+        const QList<MessageListView::ShownRow> rows = list->shownRows();
+        for (int i = 1; i < rows.size(); ++i)
+            QCOMPARE(rows[i].geometry.top(), rows[i - 1].geometry.bottom() + 1 + MessageListView::kSpacing);
+    }
+
+    void aWidthChangeKeepsTheReadingPosition_data()
+    {
+        QTest::addColumn<int>("widthChange");
+        QTest::newRow("one pixel narrower") << -1;
+        QTest::newRow("much wider") << 300;
+        QTest::newRow("much narrower") << -300;
+    }
+
+    void aWidthChangeKeepsTheReadingPosition()
+    {
+        QFETCH(int, widthChange);
+        ChatFixture f;
+        const auto [critic, session] = oneAgentSession(f, 2000);
+        ChatScreen screen(f, session);
+        ChatView &view = screen.view;
+        MessageListView *list = view.messageList();
+        QTRY_COMPARE(view.chat().messages().size(), 2000);
+        QTRY_VERIFY(list->isAtBottom() && !list->shownRows().isEmpty());
+        list->scrollToMessage(QStringLiteral("M01000"));
+        // The row at the top of the view, and where it starts.
+        const auto topRow = [list]() -> MessageListView::ShownRow {
+            for (const MessageListView::ShownRow &row : list->shownRows())
+                if (row.geometry.bottom() >= 0)
+                    return row;
+            return {};
+        };
+        const MessageListView::ShownRow before = topRow();
+        QVERIFY(!before.id.isEmpty());
+        list->resetLayoutCounts();
+
+        view.resize(view.width() + widthChange, view.height());
+        QCoreApplication::processEvents();
+        const MessageListView::ShownRow after = topRow();
+        QCOMPARE(after.id, before.id);
+        // The same share of the row stays above the view's edge.
+        const double shareBefore = double(-before.geometry.top()) / before.geometry.height();
+        const double shareAfter = double(-after.geometry.top()) / after.geometry.height();
+        QVERIFY2(qAbs(shareAfter - shareBefore) < 0.05, qPrintable(QStringLiteral("%1 -> %2").arg(shareBefore).arg(shareAfter)));
+        QVERIFY(!list->isAtBottom());
+        // The rows near the view are laid out; the others are estimated.
+        QCOMPARE(list->layoutCounts().fullPasses, 1);
+        QVERIFY2(list->layoutCounts().rowLayouts <= 3 * list->shownRows().size(),
+            qPrintable(QString::number(list->layoutCounts().rowLayouts)));
+        const QList<MessageListView::ShownRow> rows = list->shownRows();
+        for (int i = 1; i < rows.size(); ++i)
+            QCOMPARE(rows[i].geometry.top(), rows[i - 1].geometry.bottom() + 1 + MessageListView::kSpacing);
+    }
+
     void aShownRowThatGrowsIsMeasuredAgain()
     {
         ChatFixture f;

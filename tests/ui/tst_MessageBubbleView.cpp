@@ -357,7 +357,9 @@ private Q_SLOTS:
             storage.manager().processLogs().insert(log);
         }
         ChatEnvironment environment;
-        environment.storage = &storage.manager();
+        environment.processLogOf = [&storage](const QString &messageId) {
+            return storage.manager().processLogs().latestForMessage(messageId);
+        };
 
         MessageBubbleView view(message(MessageRole::Agent, QStringLiteral("x"), QStringLiteral("A1")),
             QStringLiteral("Critic"), std::nullopt, std::nullopt, true, environment);

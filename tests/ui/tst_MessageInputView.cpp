@@ -89,7 +89,6 @@ struct Composer
         workspace = root.path() + QStringLiteral("/S1");
         QDir().mkpath(workspace);
         ComposerEnvironment environment;
-        environment.storage = &f.storage.manager();
         environment.workspaceRoot = root.path();
         environment.homePath = home.path();
         environment.sleeper = &sleeper;

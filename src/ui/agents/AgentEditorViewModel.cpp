@@ -78,8 +78,10 @@ QCoro::Task<> AgentEditorViewModel::fetchModelsTask(Connector connector, quint64
             QCoro::Task<QList<ConnectorModel>> fetch = m_fetchModels(connector);
             models = co_await std::move(fetch);
             fetched = true;
-        } catch (const std::exception &) {
+        } catch (const std::exception &error) {
             // The built-in list stands in, as for a connector without a listing.
+            qCInfo(lcAgentEditorVM, "Model list of %s not fetched, the built-in list stands in: %s",
+                qUtf8Printable(connector.command), error.what());
         }
     }
     if (!fetched)

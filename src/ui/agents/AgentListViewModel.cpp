@@ -203,8 +203,10 @@ QCoro::Task<> AgentListViewModel::detectConnectorsAsync()
     for (const Connector &connector : detected) {
         try {
             m_storage.connectors().upsert(connector);
-        } catch (const Error &) {
-            // One failed store does not keep the others from being stored.
+        } catch (const Error &error) {
+            // One failed store does not keep the others from being stored; the list still shows it.
+            qCWarning(lcAgentListVM, "Failed to store detected connector %s: %s", qUtf8Printable(connector.command),
+                qUtf8Printable(error.description()));
         }
     }
     setConnectors(detected);

@@ -199,7 +199,7 @@ QWidget *AgentPanelView::create(ColloquinApplication &app, QWidget *parent)
 {
     AnalyticsManager &analytics = app.services().analytics();
     auto *model = new AgentListViewModel(
-        app.storage(), ProcessManager::shared(), app.services().runner(),
+        app.storage(), app.services().processes(), app.services().runner(),
         [&analytics] { analytics.track(AnalyticsManager::Event::AgentDeleted); },
         CLIDetector::Context::system());
     AppViewModel &appViewModel = app.appViewModel();
@@ -211,12 +211,14 @@ QWidget *AgentPanelView::create(ColloquinApplication &app, QWidget *parent)
     auto sender = std::make_shared<APIMessageSender>(app.services().apiDependencies());
     DatabaseManager &storage = app.storage();
     const APIMessageConnector::Dependencies api = app.services().apiDependencies();
-    panel->setEditorDependencies([sender, &storage, api, &appViewModel] {
+    ProcessManager &processes = app.services().processes();
+    SandboxManager &sandbox = app.services().sandbox();
+    panel->setEditorDependencies([sender, &storage, &processes, &sandbox, api, &appViewModel] {
         AgentConnectionTest::Services services;
         services.connectors = &storage.connectors();
-        services.launcher = &ProcessManager::shared();
+        services.launcher = &processes;
         services.sender = sender.get();
-        services.sandbox = &SandboxManager::shared();
+        services.sandbox = &sandbox;
         AgentEditorSheet::Dependencies dependencies;
         dependencies.test = std::shared_ptr<AgentConnectionTest>(
             new AgentConnectionTest(services), [sender](AgentConnectionTest *test) { delete test; });

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "model/ProcessLog.h"
+
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class ChatImageCache;
-class DatabaseManager;
 class ChatOpener;
 class DelayScheduler;
 
@@ -15,5 +19,6 @@ struct ChatEnvironment
     DelayScheduler *scheduler = nullptr; // the production timer when null
     ChatImageCache *images = nullptr; // the shared cache when null
     QString workspacePath; // the session's workspace; decides which file links are live
-    const DatabaseManager *storage = nullptr; // process details of a message; none when null
+    // The newest process log of a message's run, for its process details; none when empty.
+    std::function<std::optional<ProcessLog>(const QString &messageId)> processLogOf;
 };

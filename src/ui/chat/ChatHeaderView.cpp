@@ -4,7 +4,6 @@
 #include "app/ChatViewModel.h"
 #include "common/Detach.h"
 #include "common/Logging.h"
-#include "storage/DatabaseManager.h"
 #include "ui/chat/AgentAddConfirmSheet.h"
 #include "ui/chat/ChatTitleView.h"
 #include "ui/chat/MemberStripView.h"
@@ -47,10 +46,9 @@ QCoro::Task<> removeThenReload(
 
 } // namespace
 
-ChatHeaderView::ChatHeaderView(const DatabaseManager *storage, ChatViewModel &chatVM,
-    AppViewModel &appViewModel, const Session &session, QWidget *parent)
+ChatHeaderView::ChatHeaderView(
+    ChatViewModel &chatVM, AppViewModel &appViewModel, const Session &session, QWidget *parent)
     : QWidget(parent)
-    , m_storage(storage)
     , m_chatVM(chatVM)
     , m_appViewModel(appViewModel)
     , m_session(session)
@@ -122,13 +120,8 @@ void ChatHeaderView::setSettingsAvailable(bool available)
 
 void ChatHeaderView::storeTitle(const QString &title)
 {
-    try {
-        if (m_storage)
-            m_storage->sessions().updateTitle(m_session.id, title);
-    } catch (const std::exception &error) {
-        // Not shown: the reload below puts the stored title back in the header.
-        qCWarning(lcChatHeader, "Failed to store the session title: %s", error.what());
-    }
+    // A failure is logged by the view model; the reload puts the stored title back.
+    m_chatVM.renameSession(m_session.id, title);
     m_appViewModel.reloadSessions();
 }
 

@@ -10,7 +10,6 @@ class AgentAddConfirmSheet;
 class AppViewModel;
 class ChatTitleView;
 class ChatViewModel;
-class DatabaseManager;
 class MemberStripView;
 class PurposeBadgeView;
 class QMessageBox;
@@ -25,8 +24,8 @@ class ChatHeaderView : public QWidget
     Q_OBJECT
 
 public:
-    // `storage`, both view models and the session list they reload must outlive the header.
-    ChatHeaderView(const DatabaseManager *storage, ChatViewModel &chatVM, AppViewModel &appViewModel,
+    // Both view models and the session list they reload must outlive the header.
+    ChatHeaderView(ChatViewModel &chatVM, AppViewModel &appViewModel,
         const Session &session, QWidget *parent = nullptr);
 
     // Another record of the shown session or another session: title (unless an edit is under
@@ -59,7 +58,6 @@ private:
     void storeTitle(const QString &title);
     void confirmRemoval(const Agent &member);
 
-    const DatabaseManager *m_storage;
     ChatViewModel &m_chatVM;
     AppViewModel &m_appViewModel;
     Session m_session;

@@ -4,9 +4,7 @@
 #include "app/ChatViewModel.h"
 #include "common/Detach.h"
 #include "common/Logging.h"
-#include "connectors/SandboxManager.h"
 #include "storage/AttachmentManager.h"
-#include "storage/DatabaseManager.h"
 #include "ui/chat/ChatErrorBanner.h"
 #include "ui/chat/ChatHeaderView.h"
 #include "ui/chat/ChatOpener.h"
@@ -34,41 +32,23 @@
 
 COLLOQUIN_LOG(lcChatView, "ChatView")
 
-namespace {
-
-// "debug.processMonitor" is on exactly when it reads "true"; a failed read means off.
-bool readDebugMode(const DatabaseManager *storage)
-{
-    if (!storage)
-        return false;
-    try {
-        return storage->settings().get(QStringLiteral("debug.processMonitor")) == QStringLiteral("true");
-    } catch (const std::exception &error) {
-        qCWarning(lcChatView, "Failed to read the debug setting: %s", error.what());
-        return false;
-    }
-}
-
-} // namespace
-
 ChatView::ChatView(ChatServices services, AppViewModel &app, const Session &session, QWidget *parent)
     : QWidget(parent)
     , m_app(app)
     , m_session(session)
 {
     setObjectName(QStringLiteral("chatScreen"));
-    ChatEnvironment environment;
-    environment.storage = services.storage;
-    m_storage = services.storage;
     if (services.attachments)
         m_attachmentsPath = services.attachments->baseDir();
+    const QString workspaceRoot = services.workspaceRoot;
     m_chat = std::make_unique<ChatViewModel>(std::move(services));
+    ChatEnvironment environment = baseEnvironment();
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_header = new ChatHeaderView(m_storage, *m_chat, m_app, m_session, this);
+    m_header = new ChatHeaderView(*m_chat, m_app, m_session, this);
     column->addWidget(m_header);
     m_searchBar = new ChatSearchBar(*m_chat, this);
     m_searchBar->hide();
@@ -83,8 +63,7 @@ ChatView::ChatView(ChatServices services, AppViewModel &app, const Session &sess
     column->addWidget(ViewParts::divider(this));
 
     ComposerEnvironment composerEnvironment;
-    composerEnvironment.storage = environment.storage;
-    composerEnvironment.workspaceRoot = SandboxManager::shared().baseDir();
+    composerEnvironment.workspaceRoot = workspaceRoot;
     composerEnvironment.homePath = QDir::homePath();
     m_input = new MessageInputView(*m_chat, composerEnvironment, this);
     m_composer = m_input->editor();
@@ -172,7 +151,8 @@ void ChatView::showSession(const Session &session)
     updateEnvironment();
     m_resumeBanner->resetForSession(session);
     m_chat->loadMessages(session.id);
-    m_debugMode = readDebugMode(&m_app.storage());
+    // Read from storage each time: "true" exactly, a failed read means off.
+    m_debugMode = m_app.storedFlag(QStringLiteral("debug.processMonitor"));
     m_list->setDebugMode(m_debugMode);
     detach(m_chat->retryCancelledAgents(session), lcChatView(), QStringLiteral("retry cancelled agents"));
 }
@@ -208,8 +188,7 @@ void ChatView::setDelayScheduler(DelayScheduler &scheduler)
 
 void ChatView::updateEnvironment()
 {
-    ChatEnvironment environment;
-    environment.storage = m_storage;
+    ChatEnvironment environment = baseEnvironment();
     environment.scheduler = m_scheduler;
     if (m_urlOpener && m_fileOpener && !m_workspaceRoot.isEmpty()) {
         environment.workspacePath = QDir(m_workspaceRoot).filePath(m_session.id);
@@ -220,6 +199,14 @@ void ChatView::updateEnvironment()
         environment.opener = opener.get();
     }
     m_list->setEnvironment(environment);
+}
+
+ChatEnvironment ChatView::baseEnvironment() const
+{
+    ChatEnvironment environment;
+    ChatViewModel *chat = m_chat.get();
+    environment.processLogOf = [chat](const QString &messageId) { return chat->processLogOf(messageId); };
+    return environment;
 }
 
 void ChatView::send()

@@ -2,6 +2,7 @@
 
 #include "app/ChatServices.h"
 #include "model/Session.h"
+#include "ui/chat/ChatEnvironment.h"
 
 #include <QHash>
 #include <QWidget>
@@ -89,6 +90,8 @@ private:
     void explainWorkspaceFile();
     // The rows' environment for the shown session: its workspace and opener.
     void updateEnvironment();
+    // What every row gets whatever the openers: the process details through the view model.
+    ChatEnvironment baseEnvironment() const;
 
     std::unique_ptr<ChatViewModel> m_chat;
     AppViewModel &m_app;
@@ -107,7 +110,6 @@ private:
     ChatErrorBanner *m_errorBanner = nullptr;
     ChatResumeBanner *m_resumeBanner = nullptr;
     bool m_showSearchBar = false;
-    const DatabaseManager *m_storage = nullptr;
     QString m_attachmentsPath;
     UrlOpener *m_urlOpener = nullptr;
     FileOpener *m_fileOpener = nullptr;

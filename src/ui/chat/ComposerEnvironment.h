@@ -2,14 +2,11 @@
 
 #include <QString>
 
-class DatabaseManager;
 class Sleeper;
 
 // What the composer needs from outside for the file completion.
 struct ComposerEnvironment
 {
-    // The session's own "cli.additionalDirectories"; no extra folders when null.
-    const DatabaseManager *storage = nullptr;
     // The folder holding one workspace per session id.
     QString workspaceRoot;
     // Written "~" at the start of an additional folder's path in the rows.

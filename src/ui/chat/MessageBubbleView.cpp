@@ -1,7 +1,6 @@
 #include "ui/chat/MessageBubbleView.h"
 
 #include "common/Error.h"
-#include "storage/DatabaseManager.h"
 #include "ui/agents/AgentProfilePopover.h"
 #include "ui/chat/AttachmentCardView.h"
 #include "ui/chat/ChatOpener.h"
@@ -433,14 +432,9 @@ QMenu *MessageBubbleView::createContextMenu(QWidget *parent)
 
 void MessageBubbleView::showProcessDetails()
 {
-    if (!m_environment.storage)
+    if (!m_environment.processLogOf)
         return;
-    std::optional<ProcessLog> log;
-    try {
-        log = m_environment.storage->processLogs().latestForMessage(m_row->message().id);
-    } catch (const Error &) {
-        return; // a failed lookup opens nothing, without a message
-    }
+    const std::optional<ProcessLog> log = m_environment.processLogOf(m_row->message().id);
     if (!log)
         return;
     auto *sheet = new ProcessDetailSheet(*log, m_row->agentName(), this);

@@ -8,7 +8,6 @@
 #include "common/Sleeper.h"
 #include "connectors/WorkspaceManager.h"
 #include "model/AdditionalDirectoryEntry.h"
-#include "storage/DatabaseManager.h"
 #include "ui/chat/AttachmentChipStrip.h"
 #include "ui/chat/ChatStyle.h"
 #include "ui/chat/CompletionListView.h"
@@ -35,7 +34,6 @@ COLLOQUIN_LOG(lcMessageInput, "MessageInputView")
 namespace {
 
 constexpr std::chrono::milliseconds kFileSearchPause {150};
-const QString kAdditionalDirectoriesKey = QStringLiteral("cli.additionalDirectories");
 
 // The production pause; one for the process, so a pause outlives the composer that started it.
 Sleeper &timerSleeper()
@@ -428,23 +426,7 @@ void MessageInputView::registerTutorialTarget(TutorialTargetRegistry &registry)
 
 QStringList MessageInputView::additionalDirectoryPaths() const
 {
-    if (!m_environment.storage || m_sessionId.isEmpty())
-        return {};
-    std::optional<QString> value;
-    try {
-        value = m_environment.storage->sessionSettings().get(m_sessionId, kAdditionalDirectoriesKey);
-    } catch (const std::exception &) {
-        return {}; // an unreadable setting adds no folders
-    }
-    if (!value)
-        return {};
-    auto entries = AdditionalDirectoryEntry::listFromJson(*value);
-    if (!entries)
-        entries = AdditionalDirectoryEntry::listFromLegacyJson(*value);
-    QStringList paths;
-    for (const AdditionalDirectoryEntry &entry : entries.value_or(QList<AdditionalDirectoryEntry> {}))
-        paths.append(entry.path);
-    return paths;
+    return m_sessionId.isEmpty() ? QStringList() : m_chat.additionalDirectoryPaths(m_sessionId);
 }
 
 QCoro::Task<> MessageInputView::runFileSearch(CompletionState::FileSearch search, QString sessionId)

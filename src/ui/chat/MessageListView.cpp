@@ -63,21 +63,24 @@ MessageListView::MessageListView(ChatViewModel &chat, ChatEnvironment environmen
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         forgetLayouts();
         dropAllWidgets();
+        rebuildRows();
         afterRowsChanged(true);
     });
-    connect(model, &QAbstractItemModel::rowsInserted, this, [this] { afterRowsChanged(m_stickToBottom); });
-    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { afterRowsChanged(false); });
-    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { afterRowsChanged(false); });
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        insertRows(first, last);
+        afterRowsChanged(m_stickToBottom);
+    });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first, int last) {
+        removeRows(first, last);
+        afterRowsChanged(false);
+    });
+    connect(model, &QAbstractItemModel::layoutChanged, this, [this] {
+        rebuildRows();
+        afterRowsChanged(false);
+    });
     connect(model, &QAbstractItemModel::dataChanged, this,
-        [this, model](const QModelIndex &from, const QModelIndex &to) {
-            // Only the changed messages are measured again.
-            for (int row = from.row(); row <= to.row() && row < model->rowCount(); ++row) {
-                const QString id = model->message(row).id;
-                m_heights.remove(id);
-                m_layouts.remove(id);
-                m_estimates.remove(id);
-                dropWidget(id);
-            }
+        [this](const QModelIndex &from, const QModelIndex &to) {
+            changeRows(from.row(), to.row());
             afterRowsChanged(false);
         });
     connect(&m_chat, &ChatViewModel::thinkingAgentIdsChanged, this, &MessageListView::rebuildThinking);
@@ -110,6 +113,7 @@ MessageListView::MessageListView(ChatViewModel &chat, ChatEnvironment environmen
         if (!m_scrollTarget.isEmpty())
             scrollToMessage(std::exchange(m_scrollTarget, QString()));
     });
+    rebuildRows();
     afterRowsChanged(true);
     updateLoadingRow();
 }
@@ -135,7 +139,8 @@ void MessageListView::setEnvironment(ChatEnvironment environment)
     m_environment = std::move(environment);
     forgetLayouts();
     dropAllWidgets();
-    relayout();
+    rebuildRows();
+    placeRows();
 }
 
 void MessageListView::followScrollRequests(AppViewModel &app)
@@ -175,7 +180,7 @@ void MessageListView::setDebugMode(bool debugMode)
         return;
     m_debugMode = debugMode;
     dropAllWidgets();
-    relayout();
+    placeRows();
 }
 
 QList<MessageBubbleView *> MessageListView::realisedRows() const
@@ -233,7 +238,10 @@ void MessageListView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     const bool bottom = m_stickToBottom;
-    relayout();
+    if (rowWidth() != m_laidOutWidth)
+        relayoutForWidth();
+    else
+        placeRows();
     if (bottom)
         scrollToBottom();
 }
@@ -311,6 +319,13 @@ void MessageListView::changeEvent(QEvent *event)
         dropAllWidgets();
         rebuildThinking();
     }
+    if (event->type() == QEvent::FontChange) {
+        m_fontAverages.reset();
+        forgetLayouts();
+        dropAllWidgets();
+        rebuildRows();
+        placeRows();
+    }
 }
 
 int MessageListView::rowWidth() const
@@ -318,47 +333,55 @@ int MessageListView::rowWidth() const
     return std::max(1, viewport()->width() - 2 * kPadding);
 }
 
-int MessageListView::estimateHeight(int row) const
+MessageListView::Row MessageListView::makeRow(int index) const
 {
-    // A cheap guess for rows never built: text width over the row width, wide characters
-    // counted double. Measured heights replace it once the row comes near the view.
-    const Message &message = m_chat.messageModel()->message(row);
-    const QFontMetrics metrics(font());
-    const int available = std::max(80, rowWidth() - 120);
-    const int charWidth = std::max(1, metrics.averageCharWidth());
-    int lines = 0;
-    int width = 0;
+    const Message &message = m_chat.messageModel()->message(index);
+    Row row;
+    row.id = message.id;
     for (const QChar ch : message.content) {
-        if (ch == u'\n') {
-            lines += 1 + width / available;
-            width = 0;
-            continue;
-        }
-        width += ch.unicode() < 0x80 ? charWidth : 2 * charWidth;
+        if (ch == u'\n')
+            ++row.lineBreaks;
+        else if (ch.unicode() < 0x80)
+            ++row.narrowChars;
+        else
+            ++row.wideChars;
     }
-    lines += 1 + width / available;
-    int height = 44 + lines * metrics.lineSpacing();
-    if (!message.reactions.isEmpty())
-        height += 28;
-    height += 120 * int(message.attachments.size());
-    return height;
+    row.extraHeight = (message.reactions.isEmpty() ? 0 : 28) + 120 * int(message.attachments.size());
+    return row;
 }
 
-int MessageListView::heightOf(int row) const
+const MessageListView::FontAverages &MessageListView::fontAverages() const
 {
-    const QString &id = m_chat.messageModel()->message(row).id;
-    const auto found = m_heights.constFind(id);
+    if (!m_fontAverages) {
+        const QFontMetrics metrics(font());
+        m_fontAverages = FontAverages {std::max(1, metrics.averageCharWidth()), metrics.lineSpacing()};
+    }
+    return *m_fontAverages;
+}
+
+int MessageListView::estimateHeight(const Row &row) const
+{
+    // A cheap guess for rows never laid out at this width, from counts made once: the text's
+    // width in average characters (wide ones count double) over the row's text width. Measured
+    // heights replace it once the row comes near the view.
+    const FontAverages &font = fontAverages();
+    const int available = std::max(80, rowWidth() - 120);
+    const qint64 textWidth = qint64(row.narrowChars + 2 * row.wideChars) * font.charWidth;
+    const int lines = row.lineBreaks + 1 + int(textWidth / available);
+    return 44 + lines * font.lineSpacing + row.extraHeight;
+}
+
+int MessageListView::heightOf(const Row &row)
+{
+    // Most rows of a long session were never near the view: no lookup for them.
+    const auto found = row.measured ? m_heights.constFind(row.id) : m_heights.constEnd();
     if (found != m_heights.constEnd()) {
         const auto height = found->constFind(rowWidth());
         if (height != found->constEnd())
             return *height;
     }
-    const auto estimate = m_estimates.constFind(id);
-    if (estimate != m_estimates.constEnd() && estimate->first == rowWidth())
-        return estimate->second;
-    const int height = estimateHeight(row);
-    m_estimates.insert(id, {rowWidth(), height});
-    return height;
+    ++m_counts.rowEstimates;
+    return estimateHeight(row);
 }
 
 int MessageListView::measure(QWidget *widget) const
@@ -371,40 +394,32 @@ int MessageListView::measure(QWidget *widget) const
 
 void MessageListView::afterRowsChanged(bool scrollDown)
 {
-    relayout();
+    placeRows();
     if (scrollDown)
         scrollToBottom();
 }
 
-void MessageListView::relayout()
+void MessageListView::rebuildRows()
 {
+    ++m_counts.fullPasses;
     ChatMessageListModel *model = m_chat.messageModel();
     const int count = model->rowCount();
+    m_laidOutWidth = rowWidth();
     QList<Row> rows;
     rows.reserve(count);
-    int y = kPadding;
+    m_rowIndex.clear();
+    m_rowIndex.reserve(count);
     for (int i = 0; i < count; ++i) {
-        Row row;
-        row.id = model->message(i).id;
-        row.top = y;
-        row.height = heightOf(i);
-        y += row.height + kSpacing;
+        Row row = makeRow(i);
+        row.measured = m_heights.contains(row.id);
+        row.height = heightOf(row);
+        m_rowIndex.insert(row.id, i);
         rows.append(std::move(row));
     }
     m_rows = std::move(rows);
-    m_rowIndex.clear();
-    m_rowIndex.reserve(m_rows.size());
-    for (int i = 0; i < m_rows.size(); ++i)
-        m_rowIndex.insert(m_rows[i].id, i);
-    const QList<QWidget *> trailing = trailingRows();
-    for (QWidget *widget : trailing)
-        y += measure(widget) + kSpacing;
-    m_contentHeight = y - (m_rows.isEmpty() && trailing.isEmpty() ? 0 : kSpacing) + kPadding;
-
     // Widgets of messages that left the list go.
     for (auto it = m_widgets.begin(); it != m_widgets.end();) {
-        const bool present = m_rowIndex.contains(it.key());
-        if (present) {
+        if (m_rowIndex.contains(it.key())) {
             ++it;
         } else {
             m_unmeasured.remove(it.key());
@@ -412,7 +427,169 @@ void MessageListView::relayout()
             it = m_widgets.erase(it);
         }
     }
+    updateTrailingHeight();
+    shiftRowsFrom(0);
+}
+
+void MessageListView::relayoutForWidth()
+{
+    ++m_counts.fullPasses;
+    // The row at the top of the view and how far into it the view starts.
+    int anchor = -1;
+    double into = 0;
+    if (!m_stickToBottom && !m_rows.isEmpty()) {
+        const int scroll = verticalScrollBar()->value();
+        anchor = int(std::lower_bound(m_rows.cbegin(), m_rows.cend(), scroll,
+                         [](const Row &row, int top) { return row.top + row.height + kSpacing <= top; })
+            - m_rows.cbegin());
+        if (anchor >= m_rows.size())
+            anchor = -1;
+        else
+            into = double(scroll - m_rows[anchor].top) / std::max(1, m_rows[anchor].height);
+    }
+    m_laidOutWidth = rowWidth();
+    // Realised rows with cards are measured through their widgets again.
+    for (auto it = m_widgets.cbegin(); it != m_widgets.cend(); ++it)
+        m_unmeasured.insert(it.key());
+    // Rows never laid out take an estimate straight away: no lookup, a few integer steps each.
+    const int width = m_laidOutWidth;
+    for (Row &row : m_rows) {
+        if (!row.measured) {
+            row.height = estimateHeight(row);
+            continue;
+        }
+        const auto found = m_heights.constFind(row.id);
+        const auto height = found == m_heights.constEnd() ? QHash<int, int>::const_iterator() : found->constFind(width);
+        row.height = found != m_heights.constEnd() && height != found->constEnd() ? *height : estimateHeight(row);
+    }
+    m_counts.rowEstimates += int(m_rows.size());
+    updateTrailingHeight();
+    shiftRowsFrom(0);
+    if (anchor >= 0) {
+        // Place the view on the anchor first, so that the rows laid out are the ones around it;
+        // measuring them keeps it in place (rows above that change shift the view with them).
+        QScrollBar *bar = verticalScrollBar();
+        m_placing = true;
+        bar->setRange(0, std::max(0, m_contentHeight - viewport()->height()));
+        bar->setValue(m_rows[anchor].top + int(into * m_rows[anchor].height));
+        m_placing = false;
+    }
     placeRows();
+    if (anchor >= 0 && anchor < m_rows.size()) {
+        // Measured, the anchor row may have a new height: keep the same share of it above.
+        QScrollBar *bar = verticalScrollBar();
+        m_placing = true;
+        bar->setValue(m_rows[anchor].top + int(into * m_rows[anchor].height));
+        m_placing = false;
+        placeRows();
+    }
+}
+
+void MessageListView::insertRows(int first, int last)
+{
+    ChatMessageListModel *model = m_chat.messageModel();
+    const int added = last - first + 1;
+    if (first < 0 || added <= 0 || first > m_rows.size() || m_rows.size() + added != model->rowCount()) {
+        rebuildRows();
+        return;
+    }
+    QList<Row> fresh;
+    fresh.reserve(added);
+    for (int i = first; i <= last; ++i) {
+        Row row = makeRow(i);
+        row.height = heightOf(row);
+        fresh.append(std::move(row));
+    }
+    m_rows.insert(first, added, Row());
+    for (int i = 0; i < added; ++i)
+        m_rows[first + i] = std::move(fresh[i]);
+    // Appending (the usual case) indexes only the new rows.
+    for (int i = first; i < m_rows.size(); ++i)
+        m_rowIndex.insert(m_rows[i].id, i);
+    shiftRowsFrom(first);
+}
+
+void MessageListView::removeRows(int first, int last)
+{
+    const int removed = last - first + 1;
+    if (first < 0 || removed <= 0 || last >= m_rows.size()
+        || m_rows.size() - removed != m_chat.messageModel()->rowCount()) {
+        rebuildRows();
+        return;
+    }
+    for (int i = first; i <= last; ++i) {
+        const QString id = m_rows[i].id;
+        m_rowIndex.remove(id);
+        m_heights.remove(id);
+        m_layouts.remove(id);
+        dropWidget(id);
+        if (id == m_hoverId)
+            m_hoverId.clear();
+    }
+    m_rows.remove(first, removed);
+    for (int i = first; i < m_rows.size(); ++i)
+        m_rowIndex.insert(m_rows[i].id, i);
+    shiftRowsFrom(first);
+}
+
+void MessageListView::changeRows(int first, int last)
+{
+    ChatMessageListModel *model = m_chat.messageModel();
+    if (first < 0 || last >= m_rows.size() || m_rows.size() != model->rowCount()) {
+        rebuildRows();
+        return;
+    }
+    // Only the changed messages are laid out again; a row above the view that grows or shrinks
+    // moves the view with it, so what the user reads stays put.
+    const int scroll = verticalScrollBar()->value();
+    int shiftAbove = 0;
+    for (int i = first; i <= last; ++i) {
+        Row &row = m_rows[i];
+        m_heights.remove(row.id);
+        m_layouts.remove(row.id);
+        dropWidget(row.id);
+        const int oldHeight = row.height;
+        const bool above = row.top + oldHeight <= scroll;
+        Row fresh = makeRow(i);
+        fresh.top = row.top;
+        fresh.height = heightOf(fresh);
+        if (above)
+            shiftAbove += fresh.height - oldHeight;
+        row = std::move(fresh);
+    }
+    shiftRowsFrom(first);
+    if (!m_stickToBottom && shiftAbove != 0) {
+        QScrollBar *bar = verticalScrollBar();
+        m_placing = true;
+        bar->setRange(0, std::max(0, m_contentHeight - viewport()->height()));
+        bar->setValue(scroll + shiftAbove);
+        m_placing = false;
+    }
+}
+
+void MessageListView::shiftRowsFrom(int first)
+{
+    int y = first > 0 && first <= m_rows.size() ? m_rows[first - 1].top + m_rows[first - 1].height + kSpacing
+                                               : kPadding;
+    for (int i = std::max(0, first); i < m_rows.size(); ++i) {
+        m_rows[i].top = y;
+        y += m_rows[i].height + kSpacing;
+    }
+    updateContentHeight();
+}
+
+void MessageListView::updateContentHeight()
+{
+    const int rowsEnd = m_rows.isEmpty() ? kPadding : m_rows.last().top + m_rows.last().height + kSpacing;
+    const int end = rowsEnd + m_trailingHeight;
+    m_contentHeight = end - (m_rows.isEmpty() && m_trailingHeight == 0 ? 0 : kSpacing) + kPadding;
+}
+
+void MessageListView::updateTrailingHeight()
+{
+    m_trailingHeight = 0;
+    for (QWidget *widget : trailingRows())
+        m_trailingHeight += measure(widget) + kSpacing;
 }
 
 const std::shared_ptr<MessageRowLayout> &MessageListView::rowLayout(int row)
@@ -432,7 +609,6 @@ void MessageListView::forgetLayouts()
 {
     m_layouts.clear();
     m_heights.clear();
-    m_estimates.clear();
 }
 
 void MessageListView::trimLayouts(int first, int last)
@@ -494,6 +670,7 @@ void MessageListView::placeRows()
         last = first - 1;
         int delta = 0;
         int deltaAbove = 0;
+        int firstChanged = int(m_rows.size());
         for (int i = first; i < m_rows.size(); ++i) {
             Row &row = m_rows[i];
             if (i > first)
@@ -508,11 +685,13 @@ void MessageListView::placeRows()
                 m_unmeasured.insert(row.id);
             }
             QHash<int, int> &measured = m_heights[row.id];
+            row.measured = true;
             // Measuring lays the row's text out: only new and changed rows are. Rows with cards
             // ask their widget, which knows the cards' sizes.
             if (m_unmeasured.remove(row.id) || !measured.contains(width)) {
                 const bool hasCards = widget && widget->row().cardCount() > 0;
                 measured.insert(width, hasCards ? measure(widget) : rowLayout(i)->layout(width));
+                ++m_counts.rowLayouts;
             }
             const int height = measured.value(width);
             if (height != row.height) {
@@ -520,20 +699,13 @@ void MessageListView::placeRows()
                     deltaAbove += height - row.height;
                 delta += height - row.height;
                 row.height = height;
+                firstChanged = std::min(firstChanged, i);
             }
         }
         if (delta == 0)
             break;
         // Heights changed: shift the rows below and keep what the user looks at in place.
-        int y = kPadding;
-        for (Row &row : m_rows) {
-            row.top = y;
-            y += row.height + kSpacing;
-        }
-        const QList<QWidget *> trailing = trailingRows();
-        for (QWidget *widget : trailing)
-            y += measure(widget) + kSpacing;
-        m_contentHeight = y - (m_rows.isEmpty() && trailing.isEmpty() ? 0 : kSpacing) + kPadding;
+        shiftRowsFrom(firstChanged + 1);
         if (!m_stickToBottom && deltaAbove != 0) {
             bar->setRange(0, std::max(0, m_contentHeight - viewHeight));
             bar->setValue(scroll + deltaAbove);
@@ -563,11 +735,21 @@ void MessageListView::placeRows()
         it.value()->show();
     }
     int y = m_rows.isEmpty() ? kPadding : m_rows.last().top + m_rows.last().height + kSpacing;
+    int trailingHeight = 0;
     for (QWidget *trailing : trailingRows()) {
         const int height = measure(trailing);
         trailing->setGeometry(kPadding, y - scroll, width, height);
         trailing->show();
         y += height + kSpacing;
+        trailingHeight += height + kSpacing;
+    }
+    if (trailingHeight != m_trailingHeight) {
+        // A thinking row changed its size (its text wrapped anew): the end of the list moves.
+        m_trailingHeight = trailingHeight;
+        updateContentHeight();
+        bar->setRange(0, std::max(0, m_contentHeight - viewHeight));
+        if (m_stickToBottom)
+            bar->setValue(bar->maximum());
     }
     trimLayouts(first, last);
     viewport()->update();
@@ -684,7 +866,7 @@ void MessageListView::rebuildThinking()
         add(*typing);
     m_loadingShown = wantsLoadingRow();
     m_loading->setVisible(m_loadingShown);
-    relayout();
+    afterTrailingChanged();
     if (bottom)
         scrollToBottom();
 }
@@ -702,9 +884,17 @@ void MessageListView::updateLoadingRow()
     const bool bottom = m_stickToBottom;
     m_loadingShown = !m_loadingShown;
     m_loading->setVisible(m_loadingShown);
-    relayout();
+    afterTrailingChanged();
     if (bottom)
         scrollToBottom();
+}
+
+void MessageListView::afterTrailingChanged()
+{
+    // Only the end of the list moves; no message row is laid out again.
+    updateTrailingHeight();
+    updateContentHeight();
+    placeRows();
 }
 
 QList<QWidget *> MessageListView::trailingRows() const

@@ -26,9 +26,14 @@ class ThinkingBubbleView;
 // visible part exist: each as one drawn widget over its MessageRowLayout (text parsed once, laid
 // out once per width); the others are placeholders of a known or estimated height, so a session
 // of thousands of messages opens and scrolls without building them. Row heights are cached per
-// message id and width; a changed message (reactions) is laid out anew. While
-// agents think, their thinking rows follow the last message. New rows keep the list at the bottom
-// when it was there.
+// message id and width; a changed message (reactions) is laid out anew.
+//
+// A change costs what it touches: an added, changed or removed message lays out only its own
+// row and shifts the rows below it; thinking and loading rows only move the end of the list. A
+// new width lays out the rows near the view and estimates the others from their character
+// counts (O(1) each), correcting them as they come near; the row being read stays where it was.
+// While agents think, their thinking rows follow the last message. New rows keep the list at
+// the bottom when it was there.
 class MessageListView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -86,6 +91,18 @@ public:
     bool isHighlighted(const QString &messageId) const;
     int contentHeight() const { return m_contentHeight; }
 
+    // What the list has done since it was built (or the counts were reset): rows laid out to be
+    // measured, rows whose height was estimated, and passes over every row (a new list of
+    // messages, a new width, a theme or environment change).
+    struct LayoutCounts
+    {
+        int rowLayouts = 0;
+        int rowEstimates = 0;
+        int fullPasses = 0;
+    };
+    const LayoutCounts &layoutCounts() const { return m_counts; }
+    void resetLayoutCounts() { m_counts = {}; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -100,13 +117,38 @@ private:
         QString id;
         int top = 0;
         int height = 0;
+        // What the height estimate reads, counted once when the row is made.
+        int narrowChars = 0;
+        int wideChars = 0;
+        int lineBreaks = 0;
+        int extraHeight = 0; // reactions and attachments
+        bool measured = false; // laid out at some width: m_heights may know it
+    };
+    // The application font's averages, measured once per font.
+    struct FontAverages
+    {
+        int charWidth = 0;
+        int lineSpacing = 0;
     };
 
     int rowWidth() const;
-    int estimateHeight(int row) const;
-    int heightOf(int row) const;
+    Row makeRow(int index) const;
+    const FontAverages &fontAverages() const;
+    int estimateHeight(const Row &row) const;
+    int heightOf(const Row &row);
     int measure(QWidget *widget) const;
-    void relayout();
+    // Every row anew (a new list, a new environment): O(1) each for rows not measured at this
+    // width.
+    void rebuildRows();
+    // A new width: heights known or estimated for it, the row being read kept in place.
+    void relayoutForWidth();
+    void insertRows(int first, int last);
+    void removeRows(int first, int last);
+    void changeRows(int first, int last);
+    // Tops of the rows from `first` on, then the content height.
+    void shiftRowsFrom(int first);
+    void updateContentHeight();
+    void updateTrailingHeight();
     void placeRows();
     bool wantsWidget(const QString &id, int row);
     void setHoveredRow(const QString &id);
@@ -125,6 +167,7 @@ private:
     void forgetLayouts();
     void trimLayouts(int first, int last);
     void afterRowsChanged(bool scrollDown);
+    void afterTrailingChanged();
 
     ChatViewModel &m_chat;
     ChatEnvironment m_environment;
@@ -145,8 +188,10 @@ private:
     QSet<QString> m_unmeasured;
     // Measured heights by message id, then by row width.
     QHash<QString, QHash<int, int>> m_heights;
-    // Estimates of rows never built, by message id: (row width, height).
-    mutable QHash<QString, std::pair<int, int>> m_estimates;
+    mutable std::optional<FontAverages> m_fontAverages;
+    int m_trailingHeight = 0; // thinking and loading rows with their spacing
+    int m_laidOutWidth = -1; // the row width the heights are for
+    LayoutCounts m_counts;
     int m_contentHeight = 0;
     int m_first = 0; // the rows laid out near the view
     int m_last = -1;

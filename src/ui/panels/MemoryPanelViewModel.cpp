@@ -1,7 +1,11 @@
 #include "ui/panels/MemoryPanelViewModel.h"
 
 #include "common/Error.h"
+#include "common/Logging.h"
 #include "storage/DatabaseManager.h"
+
+COLLOQUIN_DECLARE_LOG(lcMemoryPanelVM)
+COLLOQUIN_LOG(lcMemoryPanelVM, "MemoryPanelVM")
 
 MemoryPanelViewModel::MemoryPanelViewModel(DatabaseManager &storage, QObject *parent)
     : QObject(parent)
@@ -41,8 +45,10 @@ void MemoryPanelViewModel::loadMemories()
             QList<AgentMemory> memories = m_storage.memories().fetchTop(agent.id, kMaxMemoriesPerAgent);
             if (!memories.isEmpty())
                 result.append({agent, std::move(memories)});
-        } catch (const Error &) {
+        } catch (const Error &error) {
             // Left out; the other members still show.
+            qCWarning(lcMemoryPanelVM, "Failed to load the memories of %s: %s", qUtf8Printable(agent.name),
+                qUtf8Printable(error.description()));
         }
     }
     if (result != m_memoriesByAgent) {
@@ -56,7 +62,9 @@ void MemoryPanelViewModel::deleteMemory(const AgentMemory &memory)
 {
     try {
         m_storage.memories().remove(memory.id);
-    } catch (const Error &) {
+    } catch (const Error &error) {
+        // The reload below shows the memory again.
+        qCWarning(lcMemoryPanelVM, "Failed to delete memory: %s", qUtf8Printable(error.description()));
     }
     loadMemories();
 }
@@ -65,7 +73,9 @@ void MemoryPanelViewModel::deleteAllMemories(const QString &agentId)
 {
     try {
         m_storage.memories().deleteAll(agentId);
-    } catch (const Error &) {
+    } catch (const Error &error) {
+        // The reload below shows what is still stored.
+        qCWarning(lcMemoryPanelVM, "Failed to delete memories: %s", qUtf8Printable(error.description()));
     }
     loadMemories();
 }
@@ -76,7 +86,10 @@ void MemoryPanelViewModel::deleteAllListedMemories()
     for (const AgentMemories &pair : listed) {
         try {
             m_storage.memories().deleteAll(pair.agent.id);
-        } catch (const Error &) {
+        } catch (const Error &error) {
+            // The others are still deleted; the reload below shows what is still stored.
+            qCWarning(lcMemoryPanelVM, "Failed to delete the memories of %s: %s", qUtf8Printable(pair.agent.name),
+                qUtf8Printable(error.description()));
         }
     }
     loadMemories();

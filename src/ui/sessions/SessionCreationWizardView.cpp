@@ -71,7 +71,7 @@ SessionCreationWizardView::SessionCreationWizardView(const DatabaseManager &stor
     auto *bodyStack = new QVBoxLayout(bodies);
     bodyStack->setContentsMargins(0, 0, 0, 0);
     m_purpose = new WizardPurposeStep(*m_model, bodies);
-    m_agents = new WizardAgentStep(*m_model, m_agentList, m_storage, bodies);
+    m_agents = new WizardAgentStep(*m_model, m_agentList, bodies);
     m_style = new WizardStyleStep(*m_model, bodies);
     m_name = new WizardNameStep(*m_model, m_agentList, bodies);
     for (QWidget *body : {static_cast<QWidget *>(m_purpose), static_cast<QWidget *>(m_agents),

@@ -4,10 +4,15 @@
 #include "common/Text.h"
 #include "model/DefaultSettings.h"
 #include "model/SessionSettingsPresets.h"
+#include "common/Logging.h"
+#include "connectors/SandboxManager.h"
 #include "storage/DatabaseManager.h"
 #include "ui/common/NumericText.h"
 
 #include <algorithm>
+
+COLLOQUIN_DECLARE_LOG(lcSessionWizardVM)
+COLLOQUIN_LOG(lcSessionWizardVM, "SessionWizardVM")
 
 namespace {
 
@@ -31,6 +36,7 @@ template<typename T> bool assign(T &field, const T &value)
 SessionCreationWizardViewModel::SessionCreationWizardViewModel(
     const DatabaseManager &storage, QObject *parent)
     : QObject(parent)
+    , m_storage(storage)
     , m_inherited(DefaultSettings::all())
 {
     try {
@@ -38,9 +44,23 @@ SessionCreationWizardViewModel::SessionCreationWizardViewModel(
         const QHash<QString, QString> global = storage.settings().getAll();
         for (auto it = global.cbegin(); it != global.cend(); ++it)
             m_inherited.insert(it.key(), it.value());
-    } catch (const Error &) {
+    } catch (const Error &error) {
         // A wizard that cannot read the settings starts with the built-in values.
+        qCWarning(lcSessionWizardVM, "Failed to load settings: %s", qUtf8Printable(error.description()));
     }
+}
+
+bool SessionCreationWizardViewModel::needsSignIn(const Agent &agent) const
+{
+    ConnectorType type = ConnectorType::cli;
+    try {
+        if (const auto connector = m_storage.connectors().fetch(agent.connector))
+            type = connector->connectorType;
+    } catch (const Error &error) {
+        qCWarning(lcSessionWizardVM, "Failed to read connector %s, taken as a command-line tool: %s",
+            qUtf8Printable(agent.connector), qUtf8Printable(error.description()));
+    }
+    return !SandboxManager::isAuthenticated(agent.connector, type);
 }
 
 void SessionCreationWizardViewModel::setCurrentStep(Step step)

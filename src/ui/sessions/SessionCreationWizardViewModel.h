@@ -100,11 +100,17 @@ Q_SIGNALS:
     // Any other field changed.
     void changed();
 
+public:
+    // Whether the agent's connector is a command-line tool that is not signed in yet. An
+    // unknown connector, or one that cannot be read, counts as a command-line tool.
+    bool needsSignIn(const Agent &agent) const;
+
 private:
     void setOverride(const QString &key, const QString &value);
     void removeOverride(const QString &key);
     void applyFacilitatorRule();
 
+    const DatabaseManager &m_storage;
     QHash<QString, QString> m_inherited;
     Step m_currentStep = Step::Purpose;
     QString m_title;

@@ -17,15 +17,6 @@
 COLLOQUIN_DECLARE_LOG(lcSessionListVM)
 COLLOQUIN_LOG(lcSessionListVM, "SessionListVM")
 
-namespace {
-
-SQLiteValue text(const QString &value)
-{
-    return SQLiteValue::text(value);
-}
-
-} // namespace
-
 SessionListViewModel::SessionListViewModel(AppViewModel &app, AnalyticsManager &analytics,
     ProcessManager &processes, AgentTurnRunner &runner, QObject *parent)
     : QObject(parent)
@@ -55,25 +46,16 @@ SessionListViewModel::Creation SessionListViewModel::createSession(const QString
     ConversationStyle conversationStyle, const std::optional<QString> &facilitatorId,
     const QHash<QString, QString> &settingsOverrides)
 {
-    const QString id = newId();
-    SQLiteDatabase &db = m_app.storage().db();
+    Session session;
+    session.id = newId();
+    session.title = title;
+    session.description = description;
+    session.userName = userName;
+    session.purpose = purpose;
+    session.conversationStyle = conversationStyle;
+    const QString &id = session.id;
     try {
-        db.transaction([&] {
-            db.execute(QStringLiteral("INSERT INTO sessions (id, title, description, user_name, purpose, "
-                                      "conversation_style) VALUES (?, ?, ?, ?, ?, ?)"),
-                {text(id), text(title), text(description), text(userName), text(purpose.rawValue()),
-                    text(conversationStyle.rawValue())});
-            for (const QString &agentId : agentIds)
-                db.execute(
-                    QStringLiteral(
-                        "INSERT INTO session_agents (session_id, agent_id, is_facilitator) VALUES (?, ?, ?)"),
-                    {text(id), text(agentId), SQLiteValue::boolean(facilitatorId == agentId)});
-            for (auto it = settingsOverrides.cbegin(); it != settingsOverrides.cend(); ++it)
-                db.execute(
-                    QStringLiteral("INSERT INTO session_settings (session_id, key, value) VALUES (?, ?, ?) "
-                                   "ON CONFLICT(session_id, key) DO UPDATE SET value = excluded.value"),
-                    {text(id), text(it.key()), text(it.value())});
-        });
+        m_app.storage().sessions().create(session, agentIds, facilitatorId, settingsOverrides);
     } catch (const Error &error) {
         qCCritical(lcSessionListVM, "Failed to create session: %s", qUtf8Printable(error.description()));
         return {QString(), error.description()};

@@ -50,11 +50,12 @@ void SessionSettingsViewModel::saveAdditionalDirectories(
     // The tools' stored sessions were started with the old folders; a resumed one would not
     // see the change.
     try {
-        m_storage.db().execute(
-            QStringLiteral("UPDATE session_agents SET cli_session_id = NULL WHERE session_id = ?"),
-            {SQLiteValue::text(m_sessionId)});
-    } catch (const Error &) {
-        // The next turn resumes the old tool session at worst.
+        m_storage.sessions().clearCliSessionIds(m_sessionId);
+    } catch (const Error &error) {
+        // The next turn resumes a tool session started with the old folders at worst.
+        qCWarning(lcSessionSettingsVM, "Failed to clear CLI session IDs for session %s: %s",
+            qUtf8Printable(m_sessionId), qUtf8Printable(error.description()));
+        return;
     }
     qCInfo(lcSessionSettingsVM, "Cleared CLI session IDs after directory change for session %s",
         qUtf8Printable(m_sessionId));

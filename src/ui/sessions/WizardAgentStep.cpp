@@ -1,8 +1,5 @@
 #include "ui/sessions/WizardAgentStep.h"
 
-#include "common/Error.h"
-#include "connectors/SandboxManager.h"
-#include "storage/DatabaseManager.h"
 #include "ui/agents/ConnectorColor.h"
 #include "ui/common/Icons.h"
 #include "ui/sessions/AgentSelectionCard.h"
@@ -16,12 +13,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-WizardAgentStep::WizardAgentStep(SessionCreationWizardViewModel &model, QList<Agent> agents,
-    const DatabaseManager &storage, QWidget *parent)
+WizardAgentStep::WizardAgentStep(SessionCreationWizardViewModel &model, QList<Agent> agents, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_agents(std::move(agents))
-    , m_storage(storage)
 {
     setObjectName(QStringLiteral("agentStep"));
     auto *stack = new QVBoxLayout(this);
@@ -83,18 +78,6 @@ AgentSelectionCard *WizardAgentStep::card(const QString &agentId) const
     return nullptr;
 }
 
-bool WizardAgentStep::needsAuth(const Agent &agent) const
-{
-    // An unknown connector, or one that cannot be read, counts as a command-line tool.
-    ConnectorType type = ConnectorType::cli;
-    try {
-        if (const auto connector = m_storage.connectors().fetch(agent.connector))
-            type = connector->connectorType;
-    } catch (const Error &) {
-    }
-    return !SandboxManager::isAuthenticated(agent.connector, type);
-}
-
 void WizardAgentStep::enter()
 {
     for (AgentSelectionCard *card : std::as_const(m_cards))
@@ -102,7 +85,7 @@ void WizardAgentStep::enter()
     m_cards.clear();
     for (int index = 0; index < m_agents.size(); ++index) {
         const Agent &agent = m_agents.at(index);
-        auto *card = new AgentSelectionCard(agent, needsAuth(agent), connectorColor(agent), this);
+        auto *card = new AgentSelectionCard(agent, m_model.needsSignIn(agent), connectorColor(agent), this);
         const QString id = agent.id;
         connect(card, &AgentSelectionCard::toggleSelectionRequested, this,
             [this, id] { m_model.toggleAgent(id); });

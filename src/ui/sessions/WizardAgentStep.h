@@ -7,7 +7,6 @@
 #include <QWidget>
 
 class AgentSelectionCard;
-class DatabaseManager;
 class QGridLayout;
 class QLabel;
 class QToolButton;
@@ -21,8 +20,7 @@ class WizardAgentStep : public QWidget
     Q_OBJECT
 
 public:
-    WizardAgentStep(SessionCreationWizardViewModel &model, QList<Agent> agents,
-        const DatabaseManager &storage, QWidget *parent = nullptr);
+    WizardAgentStep(SessionCreationWizardViewModel &model, QList<Agent> agents, QWidget *parent = nullptr);
 
     // Reads the connectors and sign-in states again and rebuilds the cards.
     void enter();
@@ -39,12 +37,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    bool needsAuth(const Agent &agent) const;
     void restyle();
 
     SessionCreationWizardViewModel &m_model;
     QList<Agent> m_agents;
-    const DatabaseManager &m_storage;
     QList<AgentSelectionCard *> m_cards;
     QGridLayout *m_grid = nullptr;
     QLabel *m_count = nullptr;

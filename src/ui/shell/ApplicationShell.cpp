@@ -63,7 +63,7 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
         hooks.chatScreen = [this, &app, &appViewModel](QWidget *parent, const Session &session) -> QWidget * {
             auto *chat = new ChatView(app.services().chatServices(), appViewModel, session, parent);
             chat->messageInput()->registerTutorialTarget(app.services().tutorialTargets());
-            chat->setOpeners(*m_urlOpener, *m_fileOpener, SandboxManager::shared().baseDir());
+            chat->setOpeners(*m_urlOpener, *m_fileOpener, app.services().sandbox().baseDir());
             chat->setSessionSettingsOpener([&app, chat](const QString &sessionId) {
                 SessionSettingsSheet::present(sessionId, app.storage(), chat->window());
             });
@@ -80,7 +80,7 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
         hooks.sessionList = [&app, &appViewModel](QWidget *parent) -> QWidget * {
             AppServices &services = app.services();
             auto *model = new SessionListViewModel(
-                appViewModel, services.analytics(), ProcessManager::shared(), services.runner());
+                appViewModel, services.analytics(), services.processes(), services.runner());
             auto *view = new SessionListView(appViewModel, *model, services.tutorialTargets(), parent);
             model->setParent(view);
             QObject::connect(

@@ -2,8 +2,6 @@
 
 #include "app/AppViewModel.h"
 #include "common/Logging.h"
-#include "storage/DatabaseManager.h"
-#include "storage/SettingsRepository.h"
 #include "ui/common/GuardedDialog.h"
 
 #include <QPointer>
@@ -79,13 +77,7 @@ void FirstLaunchSequence::onOnboardingComplete()
 
 void FirstLaunchSequence::showTutorialIfNeeded()
 {
-    std::optional<QString> completed;
-    try {
-        completed = m_app.storage().settings().get(QStringLiteral("tutorial.completed"));
-    } catch (const std::exception &error) {
-        qCDebug(lcFirstLaunch) << "Reading tutorial.completed failed:" << error.what();
-    }
-    if (completed == QStringLiteral("true"))
+    if (m_app.storedFlag(QStringLiteral("tutorial.completed")))
         return;
     m_app.setShowTutorial(true);
 }

@@ -3,8 +3,6 @@
 #include "app/AppViewModel.h"
 #include "app/TutorialTargetRegistry.h"
 #include "common/Logging.h"
-#include "storage/DatabaseManager.h"
-#include "storage/SettingsRepository.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeColors.h"
 #include "ui/common/ToastOverlay.h"
@@ -79,7 +77,6 @@ MainWindow::MainWindow(AppViewModel &appViewModel, ToastManager &toasts,
     TutorialTargetRegistry &tutorialTargets, ShellHooks hooks, QWidget *parent)
     : QMainWindow(parent)
     , m_app(appViewModel)
-    , m_settings(appViewModel.storage().settings())
     , m_targets(tutorialTargets)
     , m_hooks(std::move(hooks))
 {
@@ -436,23 +433,12 @@ void MainWindow::finishTutorial()
     m_app.setShowTutorial(false);
     if (m_app.tutorialStep() != 0)
         m_app.setTutorialStep(0);
-    try {
-        m_settings.set(QStringLiteral("tutorial.completed"), QStringLiteral("true"));
-    } catch (const std::exception &error) {
-        // Offered again on the next start.
-        qCDebug(lcMainWindow) << "Storing tutorial.completed failed:" << error.what();
-    }
+    m_app.markTutorialCompleted();
 }
 
 void MainWindow::showTutorialIfNeeded()
 {
-    const auto isTrue = [this](const char *key) {
-        try {
-            return m_settings.get(QString::fromLatin1(key)) == QStringLiteral("true");
-        } catch (const std::exception &) {
-            return false;
-        }
-    };
+    const auto isTrue = [this](const char *key) { return m_app.storedFlag(QString::fromLatin1(key)); };
     if (isTrue("onboarding.completed") && !isTrue("tutorial.completed"))
         m_app.setShowTutorial(true);
 }

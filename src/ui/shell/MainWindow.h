@@ -15,7 +15,6 @@ class QButtonGroup;
 class QLabel;
 class QSplitter;
 class QStackedWidget;
-class SettingsRepository;
 class ToastManager;
 class ToastOverlay;
 class TutorialTargetRegistry;
@@ -96,7 +95,6 @@ private:
     QHash<TutorialTarget, QRect> visibleTargets() const;
 
     AppViewModel &m_app;
-    const SettingsRepository &m_settings;
     TutorialTargetRegistry &m_targets;
     ShellHooks m_hooks;
 
