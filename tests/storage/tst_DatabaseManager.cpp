@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 class TestDatabaseManager : public QObject
@@ -202,6 +203,64 @@ private Q_SLOTS:
         QVERIFY(manager->fallback());
         // The unreadable file is left alone for the user to recover.
         QCOMPARE(QFileInfo(AppPaths::databaseFile()).size(), 4096);
+    }
+
+    // One overwritten page of a table: the check at open finds it before anything is written,
+    // the application runs on the in-memory database with the warning, and the file stays byte
+    // for byte as it was.
+    void damagedTablePageIsNeverUsed_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("messages") << QStringLiteral("messages");
+        QTest::newRow("process logs") << QStringLiteral("process_logs");
+    }
+    void damagedTablePageIsNeverUsed()
+    {
+        QFETCH(QString, table);
+        TempAppEnvironment env;
+        const QString path = AppPaths::databaseFile();
+        QDir().mkpath(env.appDataFolder());
+        qint64 rootPage = 0;
+        qint64 pageSize = 0;
+        {
+            auto manager = DatabaseManager::openOnDisk(path);
+            SQLiteDatabase &db = manager->db();
+            db.execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES ('S', 'Plans')"));
+            db.execute(QStringLiteral("INSERT INTO agents (id, name, connector) VALUES ('A', 'Ann', 'claude')"));
+            for (int i = 0; i < 300; ++i) {
+                const QString id = QStringLiteral("R%1").arg(i);
+                db.execute(QStringLiteral("INSERT INTO messages (id, session_id, role, agent_id, content) "
+                                          "VALUES (?, 'S', 'agent', 'A', ?)"),
+                    {SQLiteValue::text(id), SQLiteValue::text(QString(300, QLatin1Char('m')))});
+                db.execute(QStringLiteral("INSERT INTO process_logs (id, session_id, agent_id, command, status, "
+                                          "stdout_preview) VALUES (?, 'S', 'A', 'claude', 'running', ?)"),
+                    {SQLiteValue::text(id), SQLiteValue::text(QString(300, QLatin1Char('p')))});
+            }
+            rootPage = *db.queryFirst(QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = ?"),
+                              {SQLiteValue::text(table)})
+                            ->value(QStringLiteral("rootpage"))
+                            .asInteger();
+            pageSize = *db.queryFirst(QStringLiteral("PRAGMA page_size"))->value(QStringLiteral("page_size")).asInteger();
+        }
+        QVERIFY(rootPage > 1);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek((rootPage - 1) * pageSize));
+        file.write(QByteArray(pageSize, '\xA5'));
+        file.close();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral(
+            "^Failed to open on-disk database, falling back to in-memory: Failed to open database: .*malformed")));
+        auto manager = DatabaseManager::openWithFallback(path);
+        QVERIFY(manager->fallback());
+        QVERIFY(manager->isInMemory());
+        QVERIFY2(manager->fallback()->error.contains(QStringLiteral("malformed")), qPrintable(manager->fallback()->error));
+        // Not even the repair of runs left "running" reached the file.
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == before);
     }
 };
 

@@ -221,6 +221,57 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().value(QStringLiteral("i")), SQLiteValue::integer(2));
     }
+
+    // Damage that a statement meets after the open: reported once, every later write refused
+    // without running, reads of what is intact still served, and the file left as it was.
+    void damageFoundLaterStopsWriting()
+    {
+        TempAppEnvironment env;
+        const QString path = env.root() + QStringLiteral("/damaged.db");
+        qint64 rootPage = 0;
+        qint64 pageSize = 0;
+        {
+            SQLiteDatabase db(path);
+            db.execute(QStringLiteral("CREATE TABLE big (x TEXT)"));
+            db.execute(QStringLiteral("CREATE TABLE small (x TEXT)"));
+            db.execute(QStringLiteral("INSERT INTO small VALUES ('intact')"));
+            for (int i = 0; i < 200; ++i)
+                db.execute(QStringLiteral("INSERT INTO big VALUES (?)"), {SQLiteValue::text(QString(500, QLatin1Char('b')))});
+            rootPage = *db.queryFirst(QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'big'"))
+                            ->value(QStringLiteral("rootpage"))
+                            .asInteger();
+            pageSize = *db.queryFirst(QStringLiteral("PRAGMA page_size"))->value(QStringLiteral("page_size")).asInteger();
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek((rootPage - 1) * pageSize));
+        file.write(QByteArray(pageSize, '\xA5'));
+        file.close();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        QStringList reported;
+        {
+            SQLiteDatabase db(path);
+            db.setDamageHandler([&](const QString &message) { reported.append(message); });
+            QVERIFY(!db.isDamaged());
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, db.query(QStringLiteral("SELECT * FROM big")));
+            QVERIFY(db.isDamaged());
+            QCOMPARE(reported, QStringList {QStringLiteral("database disk image is malformed")});
+            try {
+                db.execute(QStringLiteral("INSERT INTO small VALUES ('lost')"));
+                QFAIL("a write to a damaged file must be refused");
+            } catch (const DatabaseError &error) {
+                QCOMPARE(error.message(), QString::fromLatin1(SQLiteDatabase::kDamagedText));
+            }
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, db.query(QStringLiteral("SELECT * FROM big")));
+            QCOMPARE(reported.size(), 1);
+            QCOMPARE(db.query(QStringLiteral("SELECT x FROM small")).size(), 1);
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == before);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSQLiteDatabase)
