@@ -21,7 +21,10 @@
 #include "ui/shell/MainWindow.h"
 
 #include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -160,6 +163,44 @@ private Q_SLOTS:
         QCOMPARE(sheet->editorViewModel().testResult()->error,
             QStringLiteral("コネクタ 'no-such-tool' が見つかりません"));
         sheet->reject();
+    }
+
+    // Runs last: it damages the application's database. Damage that a read meets while the
+    // application runs shows the warning bar, and nothing more is written to the file.
+    void damageFoundWhileRunningShowsTheWarning()
+    {
+        ApplicationShell shell(m_app);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell.window()));
+        QVERIFY(!shell.window().storageWarning()->isVisible());
+
+        // A table whose pages are on disk and no longer cached, then one of them overwritten.
+        SQLiteDatabase &db = m_app.storage().db();
+        db.execute(QStringLiteral("CREATE TABLE scratch (x TEXT)"));
+        for (int i = 0; i < 100; ++i)
+            db.execute(QStringLiteral("INSERT INTO scratch VALUES (?)"), {SQLiteValue::text(QString(500, 'z'))});
+        const qint64 root = *db.queryFirst(QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'scratch'"))
+                                 ->value(QStringLiteral("rootpage"))
+                                 .asInteger();
+        const qint64 pageSize
+            = *db.queryFirst(QStringLiteral("PRAGMA page_size"))->value(QStringLiteral("page_size")).asInteger();
+        db.queryFirst(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        db.queryFirst(QStringLiteral("PRAGMA shrink_memory"));
+        QFile file(m_app.storage().filePath());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek((root - 1) * pageSize));
+        file.write(QByteArray(pageSize, '\xA5'));
+        file.close();
+
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("is damaged")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db.query(QStringLiteral("SELECT * FROM scratch")));
+        QTRY_VERIFY(shell.window().storageWarning()->isVisible());
+        const QString text = shell.window().storageWarning()->findChild<QLabel *>()->text();
+        QVERIFY(text.contains(QStringLiteral("書き込みを停止しました")));
+        QVERIFY(text.contains(m_app.storage().filePath()));
+        QVERIFY(text.contains(QStringLiteral("malformed")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+            m_app.storage().settings().set(QStringLiteral("ui.theme"), QStringLiteral("dark")));
     }
 
 private:

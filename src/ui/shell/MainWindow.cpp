@@ -550,6 +550,15 @@ void MainWindow::queueTutorialUpdate()
         Qt::QueuedConnection);
 }
 
+void MainWindow::showStorageDamage(const QString &path, const QString &error)
+{
+    m_warningText->setText(
+        tr("データベースファイルが破損しているため、このファイルへの書き込みを停止しました。"
+           "これ以降の変更は保存されません。\nファイル: %1\nエラー: %2")
+            .arg(path, error));
+    m_warning->show();
+}
+
 void MainWindow::showStorageWarning(const QString &path, const QString &error)
 {
     m_warningText->setText(

@@ -43,6 +43,8 @@ public:
 
     // A warning bar that stays until dismissed: the data is kept only in memory.
     void showStorageWarning(const QString &path, const QString &error);
+    // The same bar for a database file found damaged while in use: nothing more is saved to it.
+    void showStorageDamage(const QString &path, const QString &error);
 
     // "Colloquin.AI", or the selected session's title.
     QString expectedTitle() const;
