@@ -2,6 +2,7 @@
 #include "platform/AppPaths.h"
 #include "storage/DatabaseManager.h"
 #include "storage/DatabaseSchema.h"
+#include "support/PageDamage.h"
 #include "support/TempAppEnvironment.h"
 
 #include <QDir>
@@ -220,8 +221,7 @@ private Q_SLOTS:
         TempAppEnvironment env;
         const QString path = AppPaths::databaseFile();
         QDir().mkpath(env.appDataFolder());
-        qint64 rootPage = 0;
-        qint64 pageSize = 0;
+        PageDamage::Page page;
         {
             auto manager = DatabaseManager::openOnDisk(path);
             SQLiteDatabase &db = manager->db();
@@ -236,21 +236,10 @@ private Q_SLOTS:
                                           "stdout_preview) VALUES (?, 'S', 'A', 'claude', 'running', ?)"),
                     {SQLiteValue::text(id), SQLiteValue::text(QString(300, QLatin1Char('p')))});
             }
-            rootPage = *db.queryFirst(QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = ?"),
-                              {SQLiteValue::text(table)})
-                            ->value(QStringLiteral("rootpage"))
-                            .asInteger();
-            pageSize = *db.queryFirst(QStringLiteral("PRAGMA page_size"))->value(QStringLiteral("page_size")).asInteger();
+            page = PageDamage::rootPage(db, table);
         }
-        QVERIFY(rootPage > 1);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.seek((rootPage - 1) * pageSize));
-        file.write(QByteArray(pageSize, '\xA5'));
-        file.close();
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray before = file.readAll();
-        file.close();
+        QVERIFY(page.number > 1);
+        const QByteArray before = PageDamage::overwrite(path, page);
 
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral(
             "^Failed to open on-disk database, falling back to in-memory: Failed to open database: .*malformed")));
@@ -259,8 +248,7 @@ private Q_SLOTS:
         QVERIFY(manager->isInMemory());
         QVERIFY2(manager->fallback()->error.contains(QStringLiteral("malformed")), qPrintable(manager->fallback()->error));
         // Not even the repair of runs left "running" reached the file.
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll() == before);
+        QVERIFY(PageDamage::contents(path) == before);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "storage/SQLiteDatabase.h"
+#include "support/PageDamage.h"
 #include "support/TempAppEnvironment.h"
 
 #include <QTest>
@@ -228,8 +229,7 @@ private Q_SLOTS:
     {
         TempAppEnvironment env;
         const QString path = env.root() + QStringLiteral("/damaged.db");
-        qint64 rootPage = 0;
-        qint64 pageSize = 0;
+        PageDamage::Page page;
         {
             SQLiteDatabase db(path);
             db.execute(QStringLiteral("CREATE TABLE big (x TEXT)"));
@@ -237,19 +237,10 @@ private Q_SLOTS:
             db.execute(QStringLiteral("INSERT INTO small VALUES ('intact')"));
             for (int i = 0; i < 200; ++i)
                 db.execute(QStringLiteral("INSERT INTO big VALUES (?)"), {SQLiteValue::text(QString(500, QLatin1Char('b')))});
-            rootPage = *db.queryFirst(QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'big'"))
-                            ->value(QStringLiteral("rootpage"))
-                            .asInteger();
-            pageSize = *db.queryFirst(QStringLiteral("PRAGMA page_size"))->value(QStringLiteral("page_size")).asInteger();
+            page = PageDamage::rootPage(db, QStringLiteral("big"));
         }
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.seek((rootPage - 1) * pageSize));
-        file.write(QByteArray(pageSize, '\xA5'));
-        file.close();
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray before = file.readAll();
-        file.close();
+        QVERIFY(page.number > 1);
+        const QByteArray before = PageDamage::overwrite(path, page);
 
         QStringList reported;
         {
@@ -269,8 +260,7 @@ private Q_SLOTS:
             QCOMPARE(reported.size(), 1);
             QCOMPARE(db.query(QStringLiteral("SELECT x FROM small")).size(), 1);
         }
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll() == before);
+        QVERIFY(PageDamage::contents(path) == before);
     }
 };
 

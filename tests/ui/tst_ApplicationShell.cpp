@@ -6,6 +6,7 @@
 #include "storage/DatabaseManager.h"
 #include "storage/SQLiteDatabase.h"
 #include "storage/SettingsRepository.h"
+#include "support/PageDamage.h"
 #include "support/TempAppEnvironment.h"
 #include "ui/agents/AgentEditorSheet.h"
 #include "ui/chat/ChatHeaderView.h"
@@ -21,7 +22,6 @@
 #include "ui/shell/MainWindow.h"
 
 #include <QAbstractButton>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -179,18 +179,10 @@ private Q_SLOTS:
         db.execute(QStringLiteral("CREATE TABLE scratch (x TEXT)"));
         for (int i = 0; i < 100; ++i)
             db.execute(QStringLiteral("INSERT INTO scratch VALUES (?)"), {SQLiteValue::text(QString(500, 'z'))});
-        const qint64 root = *db.queryFirst(QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'scratch'"))
-                                 ->value(QStringLiteral("rootpage"))
-                                 .asInteger();
-        const qint64 pageSize
-            = *db.queryFirst(QStringLiteral("PRAGMA page_size"))->value(QStringLiteral("page_size")).asInteger();
+        const PageDamage::Page page = PageDamage::rootPage(db, QStringLiteral("scratch"));
         db.queryFirst(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         db.queryFirst(QStringLiteral("PRAGMA shrink_memory"));
-        QFile file(m_app.storage().filePath());
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.seek((root - 1) * pageSize));
-        file.write(QByteArray(pageSize, '\xA5'));
-        file.close();
+        PageDamage::overwrite(m_app.storage().filePath(), page);
 
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("is damaged")));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, db.query(QStringLiteral("SELECT * FROM scratch")));

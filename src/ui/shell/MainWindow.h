@@ -85,6 +85,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Shows the storage warning bar with `text`.
+    void showWarning(const QString &text);
     void buildMenus();
     QWidget *buildSidebar(QWidget *parent);
     QWidget *buildContent(QWidget *parent);
