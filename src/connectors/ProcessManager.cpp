@@ -109,7 +109,6 @@ std::optional<QString> ProcessManager::makeRunFolder()
                        .arg(base, error);
             return std::nullopt;
         }
-        m_watchdog = new RunWatchdog(m_runFolderRoot, this);
     }
     const auto folder = makeUniqueFolder(m_runFolderRoot + QStringLiteral("/run-XXXXXX"), &error);
     if (!folder)
@@ -177,6 +176,9 @@ QCoro::Task<ProcessResult> ProcessManager::spawn(QString id, QString command, QS
     // system prompt, memories included, in its error reports), which must not land in a
     // folder every account can read.
     RunFolder runFolder {makeRunFolder()};
+    // Made once the run folders' root is known (or known to be missing): it removes that root.
+    if (!m_watchdog)
+        m_watchdog = new RunWatchdog(m_runFolderRoot, this);
     Environment overrides;
     if (runFolder.path) {
         for (const char *name : {"TMPDIR", "TMP", "TEMP"})
