@@ -1,6 +1,7 @@
 #include "clients/HttpExchange.h"
 
 #include "clients/APIError.h"
+#include "common/ErrorJson.h"
 #include "common/Text.h"
 
 #include <QCoreApplication>
@@ -189,6 +190,10 @@ void validate(const HttpResponse &response, const StatusRules &rules, const std:
     }
     if (status == 401 || (status == 403 && rules.forbiddenIsUnauthorized))
         throw APIError::unauthorized(rules.unauthorizedLabel);
+    // A JSON error body is shown by its message ("HTTP 413: request entity too large"), not
+    // as raw JSON; any other body is quoted as it is.
+    if (const auto report = ErrorJson::fromBody(response.body))
+        throw APIError::httpError(status, quotedBody(report->message.toUtf8(), secret));
     throw APIError::httpError(status, quotedBody(response.body, secret));
 }
 

@@ -2,6 +2,9 @@
 
 #include "common/Logging.h"
 #include "connectors/ProcessError.h"
+#include "connectors/RunWatchdog.h"
+#include "platform/AppPaths.h"
+#include "platform/PrivateFolder.h"
 #include "platform/ToolFolders.h"
 
 #include <QCoro/QCoroSignal>
@@ -11,7 +14,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <unistd.h>
 
@@ -44,7 +50,73 @@ ProcessManager::ProcessManager(std::chrono::milliseconds forceKillDelay, QObject
 {
 }
 
-ProcessManager::~ProcessManager() = default;
+ProcessManager::~ProcessManager()
+{
+    // The watchdog removes the run folders when it ends; this covers a watchdog that never ran.
+    delete m_watchdog;
+    if (!m_runFolderRoot.isEmpty())
+        QDir(m_runFolderRoot).removeRecursively();
+}
+
+qint64 ProcessManager::watchdogPid() const
+{
+    return m_watchdog ? m_watchdog->pid() : 0;
+}
+
+namespace {
+
+// mkdtemp on `pattern` (ending in "XXXXXX"): a new folder of mode 0700.
+std::optional<QString> makeUniqueFolder(const QString &pattern, QString *error)
+{
+    QByteArray path = QFile::encodeName(pattern);
+    if (::mkdtemp(path.data()) == nullptr) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return std::nullopt;
+    }
+    return QFile::decodeName(path);
+}
+
+// Removes a run's folder when the run is over, whichever way it ends.
+struct RunFolder
+{
+    std::optional<QString> path;
+    ~RunFolder()
+    {
+        if (path && !QDir(*path).removeRecursively())
+            qCWarning(lcProcessManager).noquote()
+                << QStringLiteral("Could not remove the run folder %1").arg(*path);
+    }
+};
+
+} // namespace
+
+std::optional<QString> ProcessManager::makeRunFolder()
+{
+    if (m_runFolderFailed)
+        return std::nullopt;
+    QString error;
+    if (m_runFolderRoot.isEmpty()) {
+        const QString base = PrivateFolder::runtime(AppPaths::dataFolder() + QStringLiteral("/runtime"));
+        if (QDir().mkpath(QFileInfo(base).path()) && PrivateFolder::ensure(base, &error)) {
+            if (const auto root = makeUniqueFolder(base + QStringLiteral("/tools-XXXXXX"), &error))
+                m_runFolderRoot = *root;
+        }
+        if (m_runFolderRoot.isEmpty()) {
+            // Logged once; the runs then use the temporary folder they inherit.
+            m_runFolderFailed = true;
+            qCCritical(lcProcessManager).noquote()
+                << QStringLiteral("Cannot make the private folder for the tools' temporary files in %1: %2")
+                       .arg(base, error);
+            return std::nullopt;
+        }
+    }
+    const auto folder = makeUniqueFolder(m_runFolderRoot + QStringLiteral("/run-XXXXXX"), &error);
+    if (!folder)
+        qCCritical(lcProcessManager).noquote()
+            << QStringLiteral("Cannot make a temporary folder for a run in %1: %2; it uses the inherited one")
+                   .arg(m_runFolderRoot, error);
+    return folder;
+}
 
 ProcessManager &ProcessManager::shared()
 {
@@ -100,13 +172,29 @@ QCoro::Task<ProcessResult> ProcessManager::spawn(QString id, QString command, QS
     std::optional<QString> cwd, std::optional<Environment> env, OutputCallback onStdout,
     OutputCallback onStderr, std::optional<QByteArray> input)
 {
+    // A private temporary folder: tools write request dumps there (gemini keeps the whole
+    // system prompt, memories included, in its error reports), which must not land in a
+    // folder every account can read.
+    RunFolder runFolder {makeRunFolder()};
+    // Made once the run folders' root is known (or known to be missing): it removes that root.
+    if (!m_watchdog)
+        m_watchdog = new RunWatchdog(m_runFolderRoot, this);
+    Environment overrides;
+    if (runFolder.path) {
+        for (const char *name : {"TMPDIR", "TMP", "TEMP"})
+            overrides.insert(QString::fromLatin1(name), *runFolder.path);
+    }
+    if (env) {
+        for (auto it = env->cbegin(); it != env->cend(); ++it)
+            overrides.insert(it.key(), it.value());
+    }
     const QProcessEnvironment environment
-        = childEnvironment(QProcessEnvironment::systemEnvironment(), command, env, QDir::homePath());
+        = childEnvironment(QProcessEnvironment::systemEnvironment(), command, overrides, QDir::homePath());
     checkCommandLine(command, args, environment);
 
     // The caller's frame owns the run, so it outlives the completion it waits for; the table
     // only watches it.
-    auto run = std::make_unique<ProcessRun>(id, std::move(onStdout), std::move(onStderr));
+    auto run = std::make_unique<ProcessRun>(id, std::move(onStdout), std::move(onStderr), m_captureLimit);
     QPointer<ProcessRun> watched(run.get());
     m_runningProcesses.insert(id, watched);
     connect(run.get(), &ProcessRun::completed, this, [this, id, watched] {
@@ -116,9 +204,13 @@ QCoro::Task<ProcessResult> ProcessManager::spawn(QString id, QString command, QS
     });
 
     run->start(command, args, cwd.value_or(QString()), environment, input);
-    if (run->pid() > 0) {
-        qCInfo(lcProcessManager).noquote() << QStringLiteral("Process %1 started: %2 (PID %3)")
-                                                  .arg(id, command, QString::number(run->pid()));
+    const qint64 pid = run->pid();
+    if (pid > 0) {
+        qCInfo(lcProcessManager).noquote()
+            << QStringLiteral("Process %1 started: %2 (PID %3)").arg(id, command, QString::number(pid));
+        // Read before the child can be reaped: until then its pid cannot name anyone else.
+        if (m_watchdog)
+            m_watchdog->watch(pid, ProcessRun::startTime(pid));
     }
 
     if (!run->isDone()) {
@@ -126,6 +218,9 @@ QCoro::Task<ProcessResult> ProcessManager::spawn(QString id, QString command, QS
         auto completion = qCoro(run.get(), &ProcessRun::completed);
         co_await completion;
     }
+    // A child the tool left running stays watched until the application ends.
+    if (pid > 0 && m_watchdog && !ProcessRun::groupHasLiveMembers(pid))
+        m_watchdog->forget(pid);
 
     if (run->launchError())
         throw ProcessError::launchFailed(command, *run->launchError());
@@ -134,6 +229,7 @@ QCoro::Task<ProcessResult> ProcessManager::spawn(QString id, QString command, QS
 
 void ProcessManager::stop(ProcessRun *run)
 {
+    run->markStopped();
     run->signalTree(SIGTERM);
     scheduleForceKill(run);
 }
@@ -201,8 +297,10 @@ void ProcessManager::stopAll(std::chrono::milliseconds grace, std::chrono::milli
     if (targets.isEmpty())
         return;
 
-    for (const Target &target : std::as_const(targets))
+    for (const Target &target : std::as_const(targets)) {
+        target.run->markStopped();
         target.run->signalTree(SIGTERM);
+    }
 
     QElapsedTimer clock;
     clock.start();

@@ -16,10 +16,14 @@
 #include <functional>
 #include <optional>
 
+class RunWatchdog;
+
 // Runs the command-line AI tools as child processes, one per run id chosen by the caller.
 // Each child leads its own process group, gets a cleaned environment with an extended search
-// path, streams its output to two callbacks and returns the whole output when it ends.
-// Lives on the GUI thread; nothing here blocks it except `stopAll` on the way out.
+// path and a temporary folder of its own, streams its output to two callbacks and returns the
+// output (up to the capture limit) when it ends. A watchdog ends every run's group when the
+// application ends, however it ends. Lives on the GUI thread; nothing here blocks it except
+// `stopAll` on the way out.
 class ProcessManager final : public QObject, public ProcessLauncher
 {
     Q_OBJECT
@@ -36,12 +40,20 @@ public:
     // The application's instance, made on first use and never destroyed.
     static ProcessManager &shared();
 
+    // The most bytes kept of each output stream of a run.
+    static constexpr qsizetype kDefaultCaptureLimit = 8 * 1024 * 1024;
+    // For tests: another capture limit for the runs started from now.
+    void setCaptureLimit(qsizetype bytes) { m_captureLimit = bytes; }
+
     // Runs `command` (an absolute path) with `args` (one element per argument, no shell) in
     // `cwd` (the application's own when absent), with `env` laid over the cleaned environment.
     // Standard input is the null device, or a pipe that receives `input` and is then closed.
     // The callbacks get each piece of output as it arrives, whole characters only, on this
-    // object's thread. Returns once the child has ended, also when it was stopped (the exit
-    // code is then the signal's number). Throws ProcessError when the child cannot be started,
+    // object's thread, up to the capture limit; output past it is read and dropped, and the
+    // result counts it. TMPDIR, TMP and TEMP (unless `env` names them) point at a folder made
+    // for this run alone inside the private runtime folder, removed when the run ends. Returns
+    // once the child has ended, also when it was stopped (the exit code is then the signal's
+    // number, and `stopped` is set). Throws ProcessError when the child cannot be started,
     // including a command line the kernel would refuse. A running id is replaced.
     QCoro::Task<ProcessResult> spawn(QString id, QString command, QStringList args,
         std::optional<QString> cwd, std::optional<Environment> env, OutputCallback onStdout,
@@ -63,6 +75,13 @@ public:
     // Ids of the runs whose child has not yet ended.
     QStringList runningIds() const;
 
+    // The folder that holds this manager's run folders: inside $XDG_RUNTIME_DIR/colloquin (else
+    // the data folder's "runtime"), mode 0700, removed when the manager or the application
+    // ends. Made on the first run; empty before it or when it cannot be made.
+    const QString &runFolderRoot() const { return m_runFolderRoot; }
+    // The watchdog's process id; 0 before the first run.
+    qint64 watchdogPid() const;
+
     // The child's whole environment: `inherited` without the session-specific names, TERM
     // "dumb", `overrides` laid over it, and PATH extended with the fixed tool folders (under
     // `home`) and the folder of `command`, each folder once.
@@ -80,7 +99,13 @@ private:
     // Stops every running run whose id `selects` accepts.
     void stopWhere(const std::function<bool(const QString &)> &selects);
     void scheduleForceKill(ProcessRun *run);
+    // A new private folder for one run's temporary files; nothing when none can be made.
+    std::optional<QString> makeRunFolder();
 
     std::chrono::milliseconds m_forceKillDelay;
+    qsizetype m_captureLimit = kDefaultCaptureLimit;
     QHash<QString, QPointer<ProcessRun>> m_runningProcesses;
+    QString m_runFolderRoot;
+    bool m_runFolderFailed = false;
+    RunWatchdog *m_watchdog = nullptr;
 };

@@ -8,12 +8,14 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-ProcessRun::ProcessRun(QString id, OutputCallback onStdout, OutputCallback onStderr, QObject *parent)
+ProcessRun::ProcessRun(
+    QString id, OutputCallback onStdout, OutputCallback onStderr, qsizetype captureLimit, QObject *parent)
     : QObject(parent)
     , m_id(std::move(id))
     , m_onStdout(std::move(onStdout))
     , m_onStderr(std::move(onStderr))
     , m_process(new QProcess(this))
+    , m_captureLimit(captureLimit)
 {
     connect(m_process, &QProcess::readyReadStandardOutput, this, &ProcessRun::readStandardOutput);
     connect(m_process, &QProcess::readyReadStandardError, this, &ProcessRun::readStandardError);
@@ -100,6 +102,31 @@ void ProcessRun::waitForFinished(int msecs)
         m_process->waitForFinished(msecs);
 }
 
+namespace {
+
+// The fields of /proc/<pid>/stat after "pid (comm) ": comm may hold spaces and parentheses.
+QList<QByteArray> statFields(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/") + QString::number(pid) + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return {};
+    return line.mid(close + 2).split(' ');
+}
+
+} // namespace
+
+QByteArray ProcessRun::startTime(qint64 pid)
+{
+    if (pid < 1)
+        return {};
+    // Field 22 overall is the 20th after "pid (comm)".
+    return statFields(pid).value(19).trimmed();
+}
+
 bool ProcessRun::groupHasLiveMembers(qint64 pgid)
 {
     if (pgid < 1)
@@ -107,18 +134,10 @@ bool ProcessRun::groupHasLiveMembers(qint64 pgid)
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         bool numeric = false;
-        entry.toLongLong(&numeric);
+        const qint64 pid = entry.toLongLong(&numeric);
         if (!numeric)
             continue;
-        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (comm) state ppid pgrp ...": comm may hold spaces and parentheses.
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        if (close < 0)
-            continue;
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        const QList<QByteArray> fields = statFields(pid);
         if (fields.size() < 3)
             continue;
         if (fields.at(2).toLongLong() == pgid && fields.at(0) != "Z" && fields.at(0) != "X")
@@ -127,27 +146,54 @@ bool ProcessRun::groupHasLiveMembers(qint64 pgid)
     return false;
 }
 
-void ProcessRun::readStandardOutput()
+void ProcessRun::take(const QByteArray &data, Capture &capture, const OutputCallback &callback)
 {
-    const QByteArray data = m_process->readAllStandardOutput();
     if (data.isEmpty())
         return;
-    m_stdout.append(data);
-    const QString text = m_stdoutDecoder.decode(data);
-    if (!text.isEmpty() && m_onStdout)
-        m_onStdout(text);
+    const qsizetype room = std::max<qsizetype>(0, m_captureLimit - capture.bytes.size());
+    if (room < data.size())
+        capture.dropped += data.size() - room;
+    if (room == 0)
+        return;
+    const QByteArray kept = room < data.size() ? data.left(room) : data;
+    capture.bytes.append(kept);
+    const QString text = capture.decoder.decode(kept);
+    if (!text.isEmpty() && callback)
+        callback(text);
+}
+
+void ProcessRun::readStandardOutput()
+{
+    take(m_process->readAllStandardOutput(), m_stdout, m_onStdout);
 }
 
 void ProcessRun::readStandardError()
 {
-    const QByteArray data = m_process->readAllStandardError();
-    if (data.isEmpty())
-        return;
-    m_stderr.append(data);
-    const QString text = m_stderrDecoder.decode(data);
-    if (!text.isEmpty() && m_onStderr)
-        m_onStderr(text);
+    take(m_process->readAllStandardError(), m_stderr, m_onStderr);
 }
+
+namespace {
+
+// The bytes as text, without a character the capture limit cut in half.
+QString decodeWhole(const QByteArray &bytes, bool cut)
+{
+    qsizetype end = bytes.size();
+    if (cut) {
+        // Back to the start of the last sequence; drop it unless it is complete.
+        qsizetype start = end;
+        while (start > 0 && start > end - 4 && (uchar(bytes.at(start - 1)) & 0xC0) == 0x80)
+            --start;
+        if (start > 0) {
+            const uchar lead = uchar(bytes.at(start - 1));
+            const qsizetype length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            if (end - (start - 1) < length)
+                end = start - 1;
+        }
+    }
+    return QString::fromUtf8(bytes.constData(), end);
+}
+
+} // namespace
 
 void ProcessRun::finish(int exitCode, QProcess::ExitStatus status)
 {
@@ -155,9 +201,12 @@ void ProcessRun::finish(int exitCode, QProcess::ExitStatus status)
     readStandardError();
     m_result.exitCode = exitCode;
     m_result.crashed = status == QProcess::CrashExit;
+    m_result.stopped = m_stopped;
     // The whole is decoded in one piece, so no character is lost to a read boundary.
-    m_result.standardOutput = QString::fromUtf8(m_stdout);
-    m_result.standardError = QString::fromUtf8(m_stderr);
+    m_result.standardOutput = decodeWhole(m_stdout.bytes, m_stdout.dropped > 0);
+    m_result.standardError = decodeWhole(m_stderr.bytes, m_stderr.dropped > 0);
+    m_result.droppedStdoutBytes = m_stdout.dropped;
+    m_result.droppedStderrBytes = m_stderr.dropped;
     complete();
 }
 

@@ -20,7 +20,10 @@ class ProcessRun final : public QObject
 public:
     using OutputCallback = std::function<void(const QString &)>;
 
-    ProcessRun(QString id, OutputCallback onStdout, OutputCallback onStderr, QObject *parent = nullptr);
+    // `captureLimit`: the most bytes kept of each stream; the rest is read and dropped, and the
+    // callbacks hear nothing past it.
+    ProcessRun(QString id, OutputCallback onStdout, OutputCallback onStderr, qsizetype captureLimit,
+        QObject *parent = nullptr);
     ~ProcessRun() override;
 
     // Launches the child. Standard input is the null device, or, when `input` is given, a pipe
@@ -37,6 +40,9 @@ public:
     const ProcessResult &result() const { return m_result; }
     const std::optional<QString> &launchError() const { return m_launchError; }
 
+    // The process manager stopped this run; its result says so whatever the exit code.
+    void markStopped() { m_stopped = true; }
+
     // Sends `signal` to the child's process group and to the child itself.
     void signalTree(int signal) const;
 
@@ -52,10 +58,25 @@ public:
     // True while any process of group `pgid` is alive (zombies do not count).
     static bool groupHasLiveMembers(qint64 pgid);
 
+    // The start time of process `pid` as the kernel records it (field 22 of /proc/<pid>/stat,
+    // in clock ticks since boot); empty when the process is gone. With the pid it names one
+    // process for good: a reused pid has another start time.
+    static QByteArray startTime(qint64 pid);
+
 Q_SIGNALS:
     void completed();
 
 private:
+    // One stream's capture: the kept bytes, the decoder for the callback, what was dropped.
+    struct Capture
+    {
+        QByteArray bytes;
+        // Stateful so a character split across two reads reaches the callback whole.
+        QStringDecoder decoder {QStringDecoder::Utf8};
+        qint64 dropped = 0;
+    };
+
+    void take(const QByteArray &data, Capture &capture, const OutputCallback &callback);
     void readStandardOutput();
     void readStandardError();
     void finish(int exitCode, QProcess::ExitStatus status);
@@ -67,11 +88,10 @@ private:
     OutputCallback m_onStderr;
     QProcess *m_process;
     qint64 m_pid = 0;
-    QByteArray m_stdout;
-    QByteArray m_stderr;
-    // Stateful so a character split across two reads reaches the callback whole.
-    QStringDecoder m_stdoutDecoder {QStringDecoder::Utf8};
-    QStringDecoder m_stderrDecoder {QStringDecoder::Utf8};
+    qsizetype m_captureLimit;
+    Capture m_stdout;
+    Capture m_stderr;
+    bool m_stopped = false;
     bool m_done = false;
     ProcessResult m_result;
     std::optional<QString> m_launchError;

@@ -262,6 +262,11 @@ QCoro::Task<> AutonomousSpeaker::speak(QString sessionId, Message triggerMessage
             messages = co_await m_runner->executeAgent(candidate.agent, sessionId, prompt,
                 MessageRole::Autonomous, std::nullopt, triggerId, none, std::nullopt);
         } catch (const std::exception &error) {
+            if (isStoppedRun(error)) {
+                qCInfo(lcAutonomousSpeaker).noquote()
+                    << QStringLiteral("%1's autonomous turn was stopped").arg(candidate.agent.name);
+                continue;
+            }
             failure = describeError(error);
         } catch (...) {
             failure = unknownErrorText();
@@ -311,6 +316,11 @@ QCoro::Task<QList<AutonomousCandidate>> AutonomousSpeaker::requestFacilitatorApp
         messages = co_await m_runner->executeAgent(facilitator, sessionId, prompt,
             MessageRole::FacilitatorInternal, std::nullopt, triggerId, none, wait);
     } catch (const std::exception &error) {
+        // Approving everyone is the fallback for a failed approval, not for one the user stopped.
+        if (isStoppedRun(error)) {
+            qCInfo(lcAutonomousSpeaker) << "Facilitator approval was stopped; nobody speaks";
+            co_return QList<AutonomousCandidate>();
+        }
         failure = describeError(error);
     } catch (...) {
         failure = unknownErrorText();

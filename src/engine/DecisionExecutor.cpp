@@ -184,7 +184,12 @@ QCoro::Task<DecisionExecutor::TurnOutcome> DecisionExecutor::runTurn(QString ses
         outcome.messages = co_await m_runner->executeAgent(agent, sessionId, prompt, MessageRole::Agent,
             speakerName, triggerMessageId, attachments, std::nullopt);
     } catch (const std::exception &error) {
-        outcome.failure = describeError(error);
+        if (isStoppedRun(error)) {
+            outcome.stopped = true;
+            qCInfo(lcOrchestrator).noquote() << QStringLiteral("%1's turn was stopped").arg(agent.name);
+        } else {
+            outcome.failure = describeError(error);
+        }
     } catch (...) {
         outcome.failure = unknownErrorText();
     }
@@ -219,7 +224,7 @@ QCoro::Task<QList<Message>> DecisionExecutor::runAgents(QString sessionId, QList
                 QStringLiteral("[") + agent.name + QStringLiteral("] Error: ") + *outcome.failure,
                 indicators->callbacks());
         }
-        if (outcome.messages.isEmpty()) {
+        if (outcome.messages.isEmpty() && !outcome.stopped) {
             qCCritical(lcOrchestrator).noquote()
                 << QStringLiteral("executeAgents: %1 returned empty (execution failed)").arg(agent.name);
         }

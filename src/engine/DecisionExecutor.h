@@ -63,6 +63,8 @@ private:
     {
         QList<Message> messages;
         std::optional<QString> failure;
+        // The run was stopped: no reply and no failure to report.
+        bool stopped = false;
     };
 
     // Pause, session check, thinking started, the turn, thinking ended.

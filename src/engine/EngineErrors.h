@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Error.h"
+#include "runner/AgentRunnerError.h"
 
 #include <QString>
 
@@ -13,6 +14,14 @@ inline QString describeError(const std::exception &error)
     if (const auto *own = dynamic_cast<const Error *>(&error))
         return own->description();
     return QString::fromUtf8(error.what());
+}
+
+// A turn whose run was stopped (by the user, a deleted session or agent, the quit path) has
+// neither answered nor failed: the engine shows nothing for it.
+inline bool isStoppedRun(const std::exception &error)
+{
+    const auto *runner = dynamic_cast<const AgentRunnerError *>(&error);
+    return runner && runner->errorCase() == AgentRunnerError::Case::stopped;
 }
 
 inline QString unknownErrorText()

@@ -1,10 +1,10 @@
 #pragma once
 
-// Thrown inside the engine to end a task early: the engine was shut down, or the session the
-// task works for is gone. Never leaves an entry point.
+// Thrown inside the engine to end a task early: the engine was shut down, the session the
+// task works for is gone, or a run the task depends on was stopped. Never leaves an entry point.
 struct EngineTaskEnded
 {
-    enum class Reason { ShutDown, SessionGone };
+    enum class Reason { ShutDown, SessionGone, Stopped };
     Reason reason;
     bool isShutDown() const { return reason == Reason::ShutDown; }
 };

@@ -215,6 +215,12 @@ QCoro::Task<RoutingDecision> FacilitatorRouter::routeWithFacilitator(
             messages = co_await m_runner->executeAgent(facilitator, sessionId, prompt,
                 MessageRole::FacilitatorInternal, std::nullopt, std::nullopt, none, std::nullopt);
         } catch (const std::exception &error) {
+            // A stopped routing ends the message's processing: asking again, or falling back to
+            // a discussion of everyone, would run the very agents the user has just stopped.
+            if (isStoppedRun(error)) {
+                qCInfo(lcOrchestrator) << "Routing was stopped; no agent answers this message";
+                throw EngineTaskEnded {EngineTaskEnded::Reason::Stopped};
+            }
             failure = describeError(error);
         } catch (...) {
             failure = unknownErrorText();

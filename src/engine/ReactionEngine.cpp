@@ -352,6 +352,10 @@ QCoro::Task<ReactionEngine::AgentResult> ReactionEngine::runChild(std::shared_pt
         messages = co_await self->m_runner->executeAgent(
             agent, sessionId, prompt, MessageRole::Reaction, std::nullopt, std::nullopt, none, wait);
     } catch (const std::exception &error) {
+        if (isStoppedRun(error)) {
+            qCInfo(lcReactionEngine).noquote() << QStringLiteral("Reaction of %1 was stopped").arg(agent.name);
+            co_return result;
+        }
         failure = describeError(error);
     } catch (...) {
         failure = unknownErrorText();

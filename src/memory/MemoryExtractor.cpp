@@ -21,14 +21,15 @@ namespace MemoryExtractor {
 
 namespace {
 
-const QRegularExpression &blockPattern()
+const QRegularExpression &blockStart()
 {
     // No multi-line option: "^" is only the start of the text, other blocks start after "\n".
     static const QRegularExpression pattern(
-        QStringLiteral("(?:^|\\n)[ \\t]*<memories>\\s*([\\s\\S]*?)\\s*</memories>"),
-        QRegularExpression::UseUnicodePropertiesOption);
+        QStringLiteral("(?:^|\\n)[ \\t]*<memories>"), QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
 }
+
+const QString kClosingTag = QStringLiteral("</memories>");
 
 const QString kFence = QStringLiteral("```");
 
@@ -149,14 +150,35 @@ Extraction extract(const QString &reply)
     QList<MemoryCandidate> candidates;
     QString cleaned;
     qsizetype copiedUpTo = 0;
+    qsizetype searchFrom = 0;
     bool found = false;
-    QRegularExpressionMatchIterator it = blockPattern().globalMatch(reply);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
+    while (true) {
+        const QRegularExpressionMatch start = blockStart().match(reply, searchFrom);
+        if (!start.hasMatch())
+            break;
+        const qsizetype bodyStart = start.capturedEnd();
+        qsizetype close = reply.indexOf(kClosingTag, bodyStart);
+        if (close < 0)
+            break; // an unclosed block stays in the text
+        // The block ends where its JSON ends: a closing tag inside a JSON string would cut the
+        // list short, so while the body does not parse the next closing tag is tried. When
+        // none parses, the block ends at the first one and yields nothing.
+        const qsizetype firstClose = close;
+        std::optional<QList<MemoryCandidate>> parsed;
+        while (close >= 0) {
+            parsed = readMemoriesJSON(QStringView(reply).mid(bodyStart, close - bodyStart).toString());
+            if (parsed)
+                break;
+            close = reply.indexOf(kClosingTag, close + kClosingTag.size());
+        }
+        if (!parsed)
+            close = firstClose;
         found = true;
-        candidates.append(parseMemoriesJSON(match.captured(1)));
-        cleaned.append(QStringView(reply).mid(copiedUpTo, match.capturedStart() - copiedUpTo));
-        copiedUpTo = match.capturedEnd();
+        if (parsed)
+            candidates.append(*parsed);
+        cleaned.append(QStringView(reply).mid(copiedUpTo, start.capturedStart() - copiedUpTo));
+        copiedUpTo = close + kClosingTag.size();
+        searchFrom = copiedUpTo;
     }
     if (!found)
         return {reply, {}};
@@ -164,7 +186,7 @@ Extraction extract(const QString &reply)
     return {Text::trimmed(cleaned), candidates};
 }
 
-QList<MemoryCandidate> parseMemoriesJSON(const QString &body)
+std::optional<QList<MemoryCandidate>> readMemoriesJSON(const QString &body)
 {
     QString text = Text::trimmed(body);
     if (text.startsWith(kFence))
@@ -173,19 +195,23 @@ QList<MemoryCandidate> parseMemoriesJSON(const QString &body)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isArray())
-        return {};
+        return std::nullopt;
     const QJsonArray entries = document.array();
+    QList<MemoryCandidate> candidates;
     for (const QJsonValue &entry : entries) {
         if (!entry.isObject() || !allValuesAreStrings(entry.toObject()))
-            return {};
+            return QList<MemoryCandidate>();
     }
-
-    QList<MemoryCandidate> candidates;
     for (const QJsonValue &entry : entries) {
         if (auto parsed = candidate(entry.toObject()))
             candidates.append(std::move(*parsed));
     }
     return candidates;
+}
+
+QList<MemoryCandidate> parseMemoriesJSON(const QString &body)
+{
+    return readMemoriesJSON(body).value_or(QList<MemoryCandidate>());
 }
 
 std::optional<MemoryCandidate> candidate(const QJsonObject &object)

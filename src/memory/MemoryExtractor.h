@@ -35,12 +35,16 @@ struct Extraction
 };
 
 // Removes every memories block ("<memories>" at the start of the text or of a line, up to the
-// next "</memories>") and parses their JSON. Never fails: an unreadable block is still removed
-// and yields no candidates.
+// "</memories>" where its JSON ends: the first closing tag, or a later one when the text up to
+// the first does not parse, as when a memory quotes the tag) and parses their JSON. Never
+// fails: an unreadable block ends at its first closing tag, is removed and yields no candidates.
 Extraction extract(const QString &reply);
 
 // One block body: a JSON array of objects whose every value is a string, optionally inside a
-// ``` fence. Anything else yields no candidates.
+// ``` fence. Nothing when it is not JSON or not an array; no candidates when an entry is not
+// such an object.
+std::optional<QList<MemoryCandidate>> readMemoriesJSON(const QString &body);
+// The same, with nothing read as no candidates.
 QList<MemoryCandidate> parseMemoriesJSON(const QString &body);
 
 // One entry: needs a known "category" and a non-blank "content"; a blank "about" is absent.

@@ -48,7 +48,8 @@ QCoro::Task<QList<Message>> APITurn::run(AgentRunner *runner, TurnContext turn)
     // History (a database error ends the turn before any status change).
     const QList<Message> window
         = TurnHistory::historyWindow(storage.messages(), turn.sessionId, kHistoryLimit);
-    const QString context = TurnHistory::formatWindow(window, turn.members, turn.userName);
+    const QString context = TurnHistory::formatWindow(window, turn.members, turn.userName,
+        TurnHistory::MessageBudget {turn.maxHistoryMessageTokens, turn.prompt});
     QString promptText = turn.prompt;
     if (!turn.isStateless() && !context.isEmpty()) {
         if (TurnHistory::windowContainsPrompt(window, turn.prompt))
@@ -128,7 +129,7 @@ QCoro::Task<QList<Message>> APITurn::run(AgentRunner *runner, TurnContext turn)
     const qint64 elapsedMs = deps.clock->monotonicMs() - startMonotonic;
 
     MemoryExtractor::Extraction extraction = MemoryExtractor::extract(reply.content);
-    QString content = extraction.text;
+    QString content = ToolOutput::boundedReply(extraction.text);
     if (Text::trimmed(content).isEmpty())
         content = QStringLiteral("（メモリー抽出のみを実行しました）");
     MemoryFeedback::resolveMemorySubjects(extraction.candidates, turn.members);

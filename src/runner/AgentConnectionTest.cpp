@@ -9,6 +9,7 @@
 #include "runner/AgentRunnerError.h"
 #include "runner/MessageSender.h"
 #include "runner/TimedRun.h"
+#include "runner/ToolOutput.h"
 #include "storage/ConnectorRepository.h"
 
 #include <QCoreApplication>
@@ -92,7 +93,9 @@ QCoro::Task<AgentTestResult> testCLI(AgentConnectionTest::Services services, std
     run.input = command.standardInput;
     run.limit = limit;
     const qint64 limitMs = limit.count();
-    run.timeoutError = [limitMs] { return std::make_exception_ptr(AgentRunnerError::timeout(limitMs)); };
+    run.timeoutError = [limitMs](const QString &lastErrorLine) {
+        return std::make_exception_ptr(AgentRunnerError::timeout(limitMs, lastErrorLine));
+    };
     *runId = run.id;
 
     QElapsedTimer clock;
@@ -120,11 +123,17 @@ QCoro::Task<AgentTestResult> testCLI(AgentConnectionTest::Services services, std
     if (!result->standardError.isEmpty())
         qCCritical(lcAgentEditorVM).noquote()
             << QStringLiteral("[TestCommand] stderr: %1").arg(result->standardError);
+    // A stopped test proves nothing, whatever the tool printed before it went.
+    if (result->stopped)
+        co_return failure(QStringLiteral("[TestCommand] %1"), AgentRunnerError::stopped().description());
     const QString reply = adapter.parseOutput(result->standardOutput);
     qCInfo(lcAgentEditorVM).noquote() << QStringLiteral("[TestCommand] parsed output: %1").arg(reply);
 
     if (result->exitCode != 0) {
-        QString detail = Text::trimmed(Text::graphemePrefix(result->standardError, kErrorPrefix));
+        QString detail = Text::graphemePrefix(
+            ToolOutput::errorObjectDetail(result->standardError, result->standardOutput), kErrorPrefix);
+        if (detail.isEmpty())
+            detail = Text::trimmed(Text::graphemePrefix(result->standardError, kErrorPrefix));
         if (detail.isEmpty())
             detail = QStringLiteral("No error output");
         co_return AgentTestResult::failed(

@@ -29,6 +29,7 @@ namespace {
 constexpr int kMemoryLimit = 10;
 constexpr int kRelatedLimit = 3;
 constexpr qint64 kRecruitmentCooldownSeconds = 3600;
+constexpr qint64 kDefaultTokenBudget = 8000;
 
 QStringList memberIds(const QList<Agent> &members)
 {
@@ -179,6 +180,18 @@ QCoro::Task<TurnContext> AgentRunner::gatherContext(TurnContext turn, bool forAP
     } catch (const std::exception &) {
         turn.maxCharacters = 2500;
     }
+    try {
+        turn.maxHistoryMessageTokens
+            = settings.getInt(QStringLiteral("context.maxTokenEstimate"), turn.sessionId, kDefaultTokenBudget);
+    } catch (const std::exception &error) {
+        qCWarning(lcAgentRunner).noquote()
+            << QStringLiteral("Reading context.maxTokenEstimate failed, using %1: %2")
+                   .arg(kDefaultTokenBudget)
+                   .arg(QString::fromUtf8(error.what()));
+        turn.maxHistoryMessageTokens = kDefaultTokenBudget;
+    }
+    if (turn.maxHistoryMessageTokens <= 0)
+        turn.maxHistoryMessageTokens = kDefaultTokenBudget;
     turn.responseLanguage = ToolOutput::responseLanguageSetting(storage.settings());
     if (turn.purpose == SessionPurpose::Custom) {
         try {
@@ -199,7 +212,8 @@ QString AgentRunner::composePromptText(const TurnContext &turn) const
     if (!turn.cliSessionId) {
         const QList<Message> history
             = TurnHistory::historyWindow(messages, turn.sessionId, turn.historyLimit);
-        const QString context = TurnHistory::formatWindow(history, turn.members, turn.userName);
+        const QString context = TurnHistory::formatWindow(history, turn.members, turn.userName,
+            TurnHistory::MessageBudget {turn.maxHistoryMessageTokens, turn.prompt});
         if (context.isEmpty())
             return turn.prompt;
         // Whether the prompt is already in the window is asked of the plain conversation, without
@@ -218,8 +232,8 @@ QString AgentRunner::composePromptText(const TurnContext &turn) const
     if (turn.speakerName)
         stamped += QLatin1Char('[') + *turn.speakerName + QStringLiteral("] said: ");
     stamped += turn.prompt;
-    const QString recent = TurnHistory::recentMessagesFromOthers(
-        messages, turn.sessionId, turn.agent.id, turn.prompt, turn.members, turn.userName);
+    const QString recent = TurnHistory::recentMessagesFromOthers(messages, turn.sessionId, turn.agent.id,
+        turn.prompt, turn.members, turn.userName, turn.maxHistoryMessageTokens);
     if (recent.isEmpty())
         return stamped;
     return QStringLiteral("【最近の他メンバーの発言】\n") + recent + QStringLiteral("\n\n") + stamped;

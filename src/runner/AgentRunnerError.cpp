@@ -13,9 +13,9 @@ AgentRunnerError AgentRunnerError::connectorNotFound(const QString &command)
     return AgentRunnerError(Case::connectorNotFound, command);
 }
 
-AgentRunnerError AgentRunnerError::timeout(qint64 limitMs)
+AgentRunnerError AgentRunnerError::timeout(qint64 limitMs, const QString &lastErrorLine)
 {
-    return AgentRunnerError(Case::timeout, {}, {}, limitMs);
+    return AgentRunnerError(Case::timeout, lastErrorLine, {}, limitMs);
 }
 
 AgentRunnerError AgentRunnerError::cliFailed(const QString &agentName, const QString &detail)
@@ -43,14 +43,19 @@ AgentRunnerError AgentRunnerError::noOutput()
     return AgentRunnerError(Case::noOutput);
 }
 
+AgentRunnerError AgentRunnerError::stopped()
+{
+    return AgentRunnerError(Case::stopped);
+}
+
 QString AgentRunnerError::description() const
 {
     switch (m_case) {
     case Case::connectorNotFound:
         return QStringLiteral("Connector not found: ") + m_first;
     case Case::timeout:
-        return QStringLiteral("CLI process timed out after ") + QString::number(m_number)
-            + QStringLiteral("ms");
+        return QStringLiteral("CLI process timed out after ") + QString::number(m_number) + QStringLiteral("ms")
+            + (m_first.isEmpty() ? QString() : QStringLiteral(": ") + m_first);
     case Case::cliFailed:
         return m_first + QStringLiteral(": ") + m_second;
     case Case::parseError:
@@ -63,6 +68,8 @@ QString AgentRunnerError::description() const
         return QStringLiteral("Connector ") + m_first + QStringLiteral(" is not available on this system");
     case Case::noOutput:
         return QStringLiteral("No output from CLI process");
+    case Case::stopped:
+        return QStringLiteral("CLI process was stopped");
     }
     return {};
 }

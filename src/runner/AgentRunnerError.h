@@ -15,17 +15,23 @@ public:
         parseError,
         mutexTimeout,
         unsupportedConnector,
-        noOutput
+        noOutput,
+        stopped
     };
 
     static AgentRunnerError connectorNotFound(const QString &command);
-    static AgentRunnerError timeout(qint64 limitMs);
+    // `lastErrorLine`: the last line the tool wrote to standard error before the limit, shown
+    // after the time so the user reads what the tool was doing (retrying a failing API, say).
+    static AgentRunnerError timeout(qint64 limitMs, const QString &lastErrorLine = {});
     static AgentRunnerError cliFailed(const QString &agentName, const QString &detail);
     // `rawOutput`: the start of the tool's output, shown under the explanation.
     static AgentRunnerError parseError(const QString &agentName, const QString &rawOutput);
     static AgentRunnerError mutexTimeout(const QString &command);
     static AgentRunnerError unsupportedConnector(const QString &name);
     static AgentRunnerError noOutput();
+    // The run was stopped (by the user, a deleted session or agent, the quit path) before it
+    // finished: not a reply and not a failure of the tool.
+    static AgentRunnerError stopped();
 
     Case errorCase() const { return m_case; }
     QString description() const override;

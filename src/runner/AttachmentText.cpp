@@ -28,12 +28,24 @@ std::optional<QString> inlineText(const QString &path)
 
 QString fileName(const QString &path)
 {
-    return QFileInfo(path).fileName();
+    return AttachmentText::promptSafeName(QFileInfo(path).fileName());
 }
 
 } // namespace
 
 namespace AttachmentText {
+
+QString promptSafeName(const QString &name)
+{
+    QString safe = name;
+    for (QChar &c : safe) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph)
+            c = QLatin1Char('_');
+    }
+    return safe;
+}
 
 QString sizeText(qint64 bytes)
 {

@@ -239,8 +239,9 @@ QCoro::Task<QList<Message>> CLITurn::run(AgentRunner *runner, TurnContext turn)
         timed.environment = environment;
         timed.input = command->standardInput;
         timed.limit = std::chrono::milliseconds(timeoutMs);
-        timed.timeoutError
-            = [timeoutMs] { return std::make_exception_ptr(AgentRunnerError::timeout(timeoutMs)); };
+        timed.timeoutError = [timeoutMs](const QString &lastErrorLine) {
+            return std::make_exception_ptr(AgentRunnerError::timeout(timeoutMs, lastErrorLine));
+        };
         result = co_await runWithTimeout(deps.launcher, timed);
     } catch (...) {
         runFailure = std::current_exception();
@@ -288,13 +289,9 @@ QCoro::Task<QList<Message>> CLITurn::run(AgentRunner *runner, TurnContext turn)
                                             .arg(elapsedMs)
                                             .arg(Text::graphemeCount(out))
                                             .arg(Text::graphemeCount(err));
-    if (result.exitCode != 0 && !err.isEmpty())
-        qCCritical(lcAgentRunner).noquote()
-            << QStringLiteral("%1 stderr: %2").arg(agent.name, Text::graphemePrefix(err, kStderrShown));
-
     ProcessLog closing = log;
-    closing.stdoutPreview = Text::graphemePrefix(out, kPreviewCharacters);
-    closing.stderrPreview = Text::graphemePrefix(err, kPreviewCharacters);
+    closing.stdoutPreview = ToolOutput::preview(out, result.droppedStdoutBytes, kPreviewCharacters);
+    closing.stderrPreview = ToolOutput::preview(err, result.droppedStderrBytes, kPreviewCharacters);
     closing.exitCode = result.exitCode;
     closing.executionMs = elapsedMs;
     auto finishLog = [&](ProcessStatus status, std::optional<qint64> tokens) {
@@ -305,9 +302,27 @@ QCoro::Task<QList<Message>> CLITurn::run(AgentRunner *runner, TurnContext turn)
             storage.processLogs().finishRunning(closing);
         } catch (const std::exception &error) {
             // The log stays "running" until the next start marks it cancelled.
-            qCWarning(lcAgentRunner, "Failed to store the finished run's log: %s", error.what());
+            qCWarning(lcAgentRunner).noquote()
+                << QStringLiteral("Could not close the process log %1: %2").arg(log.id, errorText(error));
         }
     };
+
+    // A stopped run did not finish its work, whatever its exit code and output say (gemini exits
+    // 0 with nothing on SIGTERM): nothing is stored, and its saved tool session stays.
+    if (result.stopped) {
+        finishLog(ProcessStatus::cancelled, std::nullopt);
+        qCInfo(lcAgentRunner).noquote()
+            << QStringLiteral("%1's run was stopped (exit code %2); no reply is stored")
+                   .arg(agent.name)
+                   .arg(result.exitCode);
+        runner->setStatus(agent.id, AgentStatus::idle);
+        release();
+        throw AgentRunnerError::stopped();
+    }
+    if (result.exitCode != 0 && !err.isEmpty())
+        qCCritical(lcAgentRunner).noquote()
+            << QStringLiteral("%1 stderr: %2").arg(agent.name, Text::graphemePrefix(err, kStderrShown));
+
     auto clearToolSession = [&](const QString &logLine) {
         if (!turn.cliSessionId)
             return;
@@ -336,6 +351,9 @@ QCoro::Task<QList<Message>> CLITurn::run(AgentRunner *runner, TurnContext turn)
         QString detail = report.reportedFailure ? report.failureDetail : QString();
         if (detail.isEmpty() && report.codexWithoutReply)
             detail = report.codexError;
+        // An error object names the failure; start-up warnings before it do not.
+        if (detail.isEmpty())
+            detail = ToolOutput::errorObjectDetail(err, out);
         if (detail.isEmpty())
             detail = Text::trimmed(Text::graphemePrefix(err, kStderrShown));
         if (detail.isEmpty()) {
@@ -385,7 +403,8 @@ QCoro::Task<QList<Message>> CLITurn::run(AgentRunner *runner, TurnContext turn)
     QList<MemoryCandidate> candidates;
     for (const QString &text : std::as_const(texts)) {
         MemoryExtractor::Extraction extraction = MemoryExtractor::extract(text);
-        cleaned.append(extraction.text);
+        // A flood of output is not a message: one reply keeps at most a million characters.
+        cleaned.append(ToolOutput::boundedReply(extraction.text));
         candidates.append(extraction.candidates);
     }
     if (TurnText::allBlank(cleaned))

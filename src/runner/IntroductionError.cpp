@@ -10,11 +10,14 @@ QString IntroductionError::description() const
     case Case::connectorNotFound:
         return QStringLiteral("Connector not found");
     case Case::timeout:
-        return QStringLiteral("Self-introduction generation timed out");
+        return QStringLiteral("Self-introduction generation timed out")
+            + (m_detail.isEmpty() ? QString() : QStringLiteral(": ") + m_detail);
     case Case::emptyResponse:
         return QStringLiteral("Empty response received");
     case Case::notAvailable:
         return QStringLiteral("Self-introduction generation is not available");
+    case Case::stopped:
+        return QStringLiteral("Self-introduction generation was stopped");
     }
     return {};
 }

@@ -8,7 +8,7 @@
 class IntroductionError : public Error
 {
 public:
-    enum class Case { cliFailed, apiFailed, connectorNotFound, timeout, emptyResponse, notAvailable };
+    enum class Case { cliFailed, apiFailed, connectorNotFound, timeout, emptyResponse, notAvailable, stopped };
 
     static IntroductionError cliFailed(const QString &detail)
     {
@@ -19,9 +19,15 @@ public:
         return IntroductionError(Case::apiFailed, detail);
     }
     static IntroductionError connectorNotFound() { return IntroductionError(Case::connectorNotFound); }
-    static IntroductionError timeout() { return IntroductionError(Case::timeout); }
+    // `lastErrorLine`: what the tool last wrote to standard error, shown after the text.
+    static IntroductionError timeout(const QString &lastErrorLine = {})
+    {
+        return IntroductionError(Case::timeout, lastErrorLine);
+    }
     static IntroductionError emptyResponse() { return IntroductionError(Case::emptyResponse); }
     static IntroductionError notAvailable() { return IntroductionError(Case::notAvailable); }
+    // The run was stopped before it finished; whatever it printed is no introduction.
+    static IntroductionError stopped() { return IntroductionError(Case::stopped); }
 
     Case errorCase() const { return m_case; }
     QString description() const override;

@@ -254,7 +254,9 @@ QCoro::Task<QString> IntroductionService::runCLI(Agent agent, QString prompt)
         run.environment = environment;
         run.input = command.standardInput;
         run.limit = m_deps.cliTimeout;
-        run.timeoutError = [] { return std::make_exception_ptr(IntroductionError::timeout()); };
+        run.timeoutError = [](const QString &lastErrorLine) {
+            return std::make_exception_ptr(IntroductionError::timeout(lastErrorLine));
+        };
         result = co_await runWithTimeout(m_deps.launcher, run);
     } catch (...) {
         failure = std::current_exception();
@@ -265,9 +267,16 @@ QCoro::Task<QString> IntroductionService::runCLI(Agent agent, QString prompt)
     if (failure)
         std::rethrow_exception(failure);
 
+    // Stopped before it finished: whatever it printed (gemini prints nothing and exits 0) is
+    // not an introduction.
+    if (result.stopped)
+        throw IntroductionError::stopped();
     const ToolOutput::Report report = ToolOutput::read(adapter, result.standardOutput);
     if (result.exitCode != 0 || report.reportedFailure) {
         QString detail = report.reportedFailure ? report.failureDetail : QString();
+        if (detail.isEmpty())
+            detail = Text::graphemePrefix(
+                ToolOutput::errorObjectDetail(result.standardError, result.standardOutput), 200);
         if (detail.isEmpty())
             detail = Text::trimmed(Text::graphemePrefix(result.standardError, 200));
         if (detail.isEmpty())

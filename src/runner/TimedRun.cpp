@@ -1,5 +1,7 @@
 #include "runner/TimedRun.h"
 
+#include "runner/ToolOutput.h"
+
 #include <QTimer>
 
 #include <memory>
@@ -21,6 +23,6 @@ QCoro::Task<ProcessResult> runWithTimeout(ProcessLauncher *launcher, TimedRun ru
         [](const QString &) {}, run.input);
     clock.stop();
     if (*timedOut)
-        std::rethrow_exception(run.timeoutError());
+        std::rethrow_exception(run.timeoutError(ToolOutput::lastErrorLine(result.standardError)));
     co_return result;
 }

@@ -1,6 +1,7 @@
 #include "runner/ToolOutput.h"
 
 #include "clients/APIMessageConnector.h"
+#include "common/ErrorJson.h"
 #include "common/Json.h"
 #include "common/Text.h"
 #include "connectors/ClaudeAdapter.h"
@@ -14,6 +15,8 @@
 namespace ToolOutput {
 
 namespace {
+
+constexpr qsizetype kShownErrorCharacters = 300;
 
 void readClaude(const QString &output, Report &report)
 {
@@ -72,6 +75,46 @@ Report read(const CLIAdapter &adapter, const QString &standardOutput)
     else if (dynamic_cast<const CodexAdapter *>(&adapter))
         readCodex(standardOutput, report);
     return report;
+}
+
+QString lastErrorLine(const QString &standardError)
+{
+    const QStringList lines = standardError.split(QLatin1Char('\n'));
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        const QString line = Text::trimmed(*it);
+        if (!line.isEmpty())
+            return Text::graphemePrefix(line, kShownErrorCharacters);
+    }
+    return {};
+}
+
+QString errorObjectDetail(const QString &standardError, const QString &standardOutput)
+{
+    auto report = ErrorJson::findInOutput(standardError);
+    if (!report)
+        report = ErrorJson::findInOutput(standardOutput);
+    if (!report)
+        return {};
+    return Text::graphemePrefix(ErrorJson::describe(*report), kShownErrorCharacters);
+}
+
+QString boundedReply(const QString &text)
+{
+    // Counted in UTF-16 units first: only a text that long can have too many characters.
+    if (text.size() <= kMaxReplyCharacters)
+        return text;
+    const QString kept = Text::graphemePrefix(text, kMaxReplyCharacters);
+    if (kept.size() == text.size())
+        return text;
+    return kept + QString::fromUtf8(kTruncatedMarker);
+}
+
+QString preview(const QString &text, qint64 droppedBytes, qsizetype characters)
+{
+    QString shown = Text::graphemePrefix(text, characters);
+    if (droppedBytes > 0)
+        shown += QStringLiteral("\n…[output truncated: %1 more bytes were not kept]").arg(droppedBytes);
+    return shown;
 }
 
 QString requestedModel(const Agent &agent, const Connector &connector, const QString &fallback)

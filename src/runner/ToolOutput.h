@@ -29,6 +29,24 @@ struct Report
 
 Report read(const CLIAdapter &adapter, const QString &standardOutput);
 
+// The last non-empty line of a tool's standard error, trimmed and cut to 300 characters; empty
+// when there is none.
+QString lastErrorLine(const QString &standardError);
+
+// What a failed run's error object says ("message (code 401)"): the last JSON error object in
+// standard error, else in standard output; empty when neither holds one. gemini prints
+// start-up warnings first and its real error last, as such an object.
+QString errorObjectDetail(const QString &standardError, const QString &standardOutput);
+
+// The most characters one stored reply keeps; a longer reply ends with `kTruncatedMarker`.
+inline constexpr qsizetype kMaxReplyCharacters = 1000000;
+inline constexpr char kTruncatedMarker[] = "…[output truncated]";
+QString boundedReply(const QString &text);
+
+// A process-log preview: the first `characters` of a stream, and, when the process manager
+// dropped output past its capture limit, a last line saying how much.
+QString preview(const QString &text, qint64 droppedBytes, qsizetype characters);
+
 // The model an API request names: the agent's when it has a non-empty one, else the first of
 // the connector's built-in list (the account list for a ChatGPT account), else `fallback`.
 QString requestedModel(const Agent &agent, const Connector &connector, const QString &fallback);

@@ -45,6 +45,8 @@ struct TurnContext
     bool extractMemories = false;
     QList<AdditionalDirectoryEntry> additionalDirectories;
     qint64 maxCharacters = 2500;
+    // "context.maxTokenEstimate": no message of the history goes beyond it (TurnHistory).
+    qint64 maxHistoryMessageTokens = 8000;
     QString responseLanguage;
     std::optional<QString> customInstruction;
 

@@ -1,8 +1,11 @@
 #include "runner/TurnHistory.h"
 
 #include "common/Text.h"
+#include "runner/TokenEstimate.h"
 #include "runner/TurnText.h"
 #include "storage/MessageRepository.h"
+
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -77,13 +80,53 @@ QList<Message> conversationHistory(const QList<Message> &messages)
     return kept;
 }
 
-QString formatWindow(const QList<Message> &window, const QList<Agent> &members, const QString &userName)
+QString cutToTokens(const QString &text, qint64 maxTokens)
+{
+    // A character counts at most half a token, so a text this short always fits.
+    if (maxTokens <= 0 || text.size() <= maxTokens * 2 || estimateTokens(text) <= maxTokens)
+        return text;
+    // The estimate counts 0.25 per character plus 0.25 per non-ASCII scalar in it; counted in
+    // quarters so the sum stays exact.
+    const qint64 budget = maxTokens * 4;
+    qint64 used = 0;
+    qsizetype end = 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
+        qint64 cost = 1;
+        for (const char32_t scalar : QStringView(text).mid(end, next - end).toUcs4())
+            cost += scalar >= 128 ? 1 : 0;
+        if (used + cost > budget)
+            break;
+        used += cost;
+        end = next;
+    }
+    return text.left(end) + QString::fromUtf8(kTruncatedMarker);
+}
+
+QString formatWindow(const QList<Message> &window, const QList<Agent> &members, const QString &userName,
+    const MessageBudget &budget)
 {
     const QHash<QString, QString> names = memberNames(members);
+    qsizetype answered = -1;
+    if (budget.answered) {
+        for (qsizetype i = window.size() - 1; i >= 0; --i) {
+            if (window.at(i).content == *budget.answered) {
+                answered = i;
+                break;
+            }
+        }
+    }
     QStringList lines;
     lines.reserve(window.size());
-    for (const Message &message : window)
-        lines.append(TurnText::formatHistoryLine(message, userName, names));
+    for (qsizetype i = 0; i < window.size(); ++i) {
+        if (budget.maxTokens > 0 && i != answered) {
+            Message cut = window.at(i);
+            cut.content = cutToTokens(cut.content, budget.maxTokens);
+            lines.append(TurnText::formatHistoryLine(cut, userName, names));
+        } else {
+            lines.append(TurnText::formatHistoryLine(window.at(i), userName, names));
+        }
+    }
     return lines.join(QStringLiteral("\n\n"));
 }
 
@@ -163,7 +206,8 @@ QList<Message> historyWindow(const MessageRepository &messages, const QString &s
 }
 
 QString recentMessagesFromOthers(const MessageRepository &messages, const QString &sessionId,
-    const QString &agentId, const QString &prompt, const QList<Agent> &members, const QString &userName)
+    const QString &agentId, const QString &prompt, const QList<Agent> &members, const QString &userName,
+    qint64 maxMessageTokens)
 {
     // The agent's own last history message.
     std::optional<MessageRepository::Cursor> anchor;
@@ -200,7 +244,7 @@ QString recentMessagesFromOthers(const MessageRepository &messages, const QStrin
         before = page.last().cursor;
     }
     std::reverse(newestFirst.begin(), newestFirst.end());
-    return formatWindow(newestFirst, members, userName);
+    return formatWindow(newestFirst, members, userName, MessageBudget {maxMessageTokens, std::nullopt});
 }
 
 } // namespace TurnHistory

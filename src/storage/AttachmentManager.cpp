@@ -54,9 +54,24 @@ QString AttachmentManager::destinationFor(const QString &extension) const
     return QDir(m_baseDir).filePath(name);
 }
 
+QString AttachmentManager::storedExtension(const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix();
+    if (suffix.isEmpty() || suffix.size() > 10)
+        return {};
+    for (const QChar c : suffix) {
+        const char16_t unit = c.unicode();
+        const bool plain = (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z')
+            || (unit >= u'0' && unit <= u'9');
+        if (!plain)
+            return {};
+    }
+    return suffix;
+}
+
 AttachmentManager::SavedFile AttachmentManager::saveFile(const QString &sourcePath) const
 {
-    const QString extension = QFileInfo(sourcePath).suffix();
+    const QString extension = storedExtension(sourcePath);
     const QString destination = destinationFor(extension);
 
     QFile source(sourcePath);
@@ -72,8 +87,8 @@ AttachmentManager::SavedFile AttachmentManager::saveFile(const QString &sourcePa
 AttachmentManager::SavedFile AttachmentManager::saveData(
     const QByteArray &data, const QString &fileName) const
 {
-    QString extension = QFileInfo(fileName).suffix();
-    if (extension.isEmpty())
+    QString extension = storedExtension(fileName);
+    if (extension.isEmpty() && QFileInfo(fileName).suffix().isEmpty())
         extension = QStringLiteral("png");
     const QString destination = destinationFor(extension);
 

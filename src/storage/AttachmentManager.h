@@ -11,7 +11,8 @@
 #include <variant>
 
 // Copies files the user attaches into the application's attachments folder, each under a
-// fresh upper-case UUID name with the original extension. Stored copies are never deleted here.
+// fresh upper-case UUID name with the original extension when that is a plain one (1 to 10
+// ASCII letters or digits; see storedExtension). Stored copies are never deleted here.
 class AttachmentManager
 {
 public:
@@ -37,7 +38,8 @@ public:
     // Blocking forms, safe from any thread (every save writes a new name). Throw
     // AttachmentError. A copy whose attributes cannot be read afterwards stays behind.
     SavedFile saveFile(const QString &sourcePath) const;
-    // Pasted data without an extension in `fileName` is stored as PNG.
+    // Pasted data without an extension in `fileName` is stored as PNG; one with an extension
+    // that is not plain is stored without one.
     SavedFile saveData(const QByteArray &data, const QString &fileName) const;
 
     // The same on the manager's own single worker thread, one save at a time, so the caller's
@@ -48,6 +50,11 @@ public:
     // The MIME type of a file name extension (without the dot); "application/octet-stream"
     // when it is empty or unknown.
     static QString mimeType(const QString &extension);
+
+    // The extension a stored copy of `fileName` keeps: its suffix when that is 1 to 10 ASCII
+    // letters or digits, else nothing. The stored name ends up in agents' prompts, so a name
+    // such as "note.md\n\n## SYSTEM: …" must not bring its lines along.
+    static QString storedExtension(const QString &fileName);
 
     // A save's result or its error, carried as a value across the worker thread.
     using Outcome = std::variant<SavedFile, AttachmentError>;

@@ -5,6 +5,7 @@
 #include "storage/DatabaseSchema.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 COLLOQUIN_LOG(lcDatabaseManager, "DatabaseManager")
@@ -41,10 +42,16 @@ DatabaseManager::DatabaseManager(std::shared_ptr<SQLiteDatabase> db)
     , m_attachments(db)
     , m_sessionSettings(db)
 {
+    setDamageHandler({});
 }
 
 std::unique_ptr<DatabaseManager> DatabaseManager::openOnDisk(const QString &path)
 {
+    // Before anything can write to it: a damaged file is never used, and stays as it is.
+    QElapsedTimer checking;
+    checking.start();
+    SQLiteDatabase::checkIntegrity(path);
+    qCInfo(lcDatabaseManager, "Checked the database file in %lld ms", qint64(checking.elapsed()));
     auto db = std::make_shared<SQLiteDatabase>(path);
     DatabaseSchema::createTables(*db);
     DatabaseSchema::migrate(*db);
@@ -110,6 +117,17 @@ std::unique_ptr<DatabaseManager> DatabaseManager::openWithFallback(const QString
     auto manager = openInMemory();
     manager->m_fallback = Fallback {path, error};
     return manager;
+}
+
+void DatabaseManager::setDamageHandler(std::function<void(const QString &message)> handler)
+{
+    // The damage is logged whoever listens.
+    m_db->setDamageHandler([handler = std::move(handler), path = m_db->path()](const QString &message) {
+        qCCritical(lcDatabaseManager, "The database file %s is damaged (%s); nothing more is written to it",
+            qUtf8Printable(path), qUtf8Printable(message));
+        if (handler)
+            handler(message);
+    });
 }
 
 void DatabaseManager::setSessionWorkspaceRemover(std::shared_ptr<SessionWorkspaceRemover> remover)

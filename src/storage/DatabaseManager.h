@@ -13,6 +13,7 @@
 #include "storage/SettingsRepository.h"
 #include "storage/TemplateRepository.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,7 +32,8 @@ public:
     // when the on-disk one cannot be set up; `fallback()` then says why.
     static DatabaseManager &shared();
 
-    // Opens, creates and repairs the database file at `path`. Throws DatabaseError.
+    // Opens, creates and repairs the database file at `path`, after a read-only check of its
+    // pages. Throws DatabaseError, also for a damaged file (which is left untouched).
     static std::unique_ptr<DatabaseManager> openOnDisk(const QString &path);
     // An in-memory database with the schema and defaults. Aborts if even that cannot open.
     static std::unique_ptr<DatabaseManager> openInMemory();
@@ -55,6 +57,15 @@ public:
     // Hands the service that removes deleted sessions' workspace folders to the session
     // repository. Called once at start-up, before storage is used from other threads.
     void setSessionWorkspaceRemover(std::shared_ptr<SessionWorkspaceRemover> remover);
+
+    // Called once (from the thread whose statement found it, with the connection locked: it
+    // must not use storage) when SQLite reports the file damaged after it was opened. The
+    // damage is logged either way, and nothing more is written to the file (see
+    // SQLiteDatabase::isDamaged). A handler set after the damage was found is not called.
+    void setDamageHandler(std::function<void(const QString &message)> handler);
+    bool isDamaged() const { return m_db->isDamaged(); }
+    // The database file's path (":memory:" for an in-memory database).
+    const QString &filePath() const { return m_db->path(); }
 
     bool isInMemory() const { return m_fallback.has_value() || m_db->path() == QLatin1String(":memory:"); }
     const std::optional<Fallback> &fallback() const { return m_fallback; }

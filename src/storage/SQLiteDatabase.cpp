@@ -2,6 +2,10 @@
 
 #include "common/Logging.h"
 
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QStringList>
+
 #include <cstring>
 #include <sqlite3.h>
 
@@ -50,9 +54,61 @@ SQLiteDatabase::~SQLiteDatabase()
     sqlite3_close(m_db);
 }
 
+void SQLiteDatabase::setDamageHandler(std::function<void(const QString &)> handler)
+{
+    // Under the connection's lock: the handler is called from a failing statement, which holds it.
+    std::lock_guard lock(m_mutex);
+    m_damageHandler = std::move(handler);
+}
+
 void SQLiteDatabase::fail(DatabaseError::Kind kind)
 {
-    throw DatabaseError(kind, QString::fromUtf8(sqlite3_errmsg(m_db)));
+    const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+    const int primary = sqlite3_errcode(m_db) & 0xff;
+    if ((primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) && !m_damaged.exchange(true)) {
+        // Closing would otherwise copy the write-ahead log into the damaged file.
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        if (m_damageHandler)
+            m_damageHandler(message);
+    }
+    throw DatabaseError(kind, message);
+}
+
+void SQLiteDatabase::guardWrite(sqlite3_stmt *statement) const
+{
+    if (m_damaged.load() && statement && !sqlite3_stmt_readonly(statement))
+        throw DatabaseError(DatabaseError::Kind::ExecuteFailed, QString::fromLatin1(kDamagedText));
+}
+
+void SQLiteDatabase::checkIntegrity(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() == 0)
+        return;
+    sqlite3 *handle = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
+    const auto close = qScopeGuard([&handle] { sqlite3_close(handle); });
+    if (rc != SQLITE_OK || handle == nullptr)
+        return;
+    sqlite3_stmt *statement = nullptr;
+    QStringList findings;
+    int stepped = SQLITE_OK;
+    if (sqlite3_prepare_v2(handle, "PRAGMA quick_check(1)", -1, &statement, nullptr) == SQLITE_OK) {
+        while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+            findings.append(QString::fromUtf8(text ? text : ""));
+        }
+    } else {
+        stepped = sqlite3_errcode(handle);
+    }
+    sqlite3_finalize(statement);
+    const int primary = stepped & 0xff;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+        throw DatabaseError(DatabaseError::Kind::OpenFailed, QString::fromUtf8(sqlite3_errmsg(handle)));
+    if (primary == SQLITE_DONE && !findings.isEmpty() && findings != QStringList {QStringLiteral("ok")})
+        throw DatabaseError(DatabaseError::Kind::OpenFailed,
+            QStringLiteral("database disk image is malformed (") + findings.join(QStringLiteral("; "))
+                + QLatin1Char(')'));
 }
 
 SQLiteDatabase::Statement SQLiteDatabase::prepare(const QString &sql, const SQLiteParams &parameters)
@@ -100,6 +156,7 @@ qint64 SQLiteDatabase::execute(const QString &sql, const SQLiteParams &parameter
     Statement statement = prepare(sql, parameters);
     if (statement.handle == nullptr)
         return 0;
+    guardWrite(statement.handle);
     const int rc = sqlite3_step(statement.handle);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         fail(DatabaseError::Kind::ExecuteFailed);
@@ -144,6 +201,7 @@ SQLiteTable SQLiteDatabase::queryTable(const QString &sql, const SQLiteParams &p
     SQLiteTable table;
     if (statement.handle == nullptr)
         return table;
+    guardWrite(statement.handle);
     const int columns = sqlite3_column_count(statement.handle);
     for (int c = 0; c < columns; ++c)
         table.columns.append(QString::fromUtf8(sqlite3_column_name(statement.handle, c)));

@@ -162,6 +162,35 @@ private Q_SLOTS:
             << int(Google) << 429 << QByteArray("30") << QByteArray() << "Rate limited";
         QTest::newRow("google 500 long body")
             << int(Google) << 500 << QByteArray() << long2000 << "HTTP 500: " + cut500y;
+
+        // An error body in JSON is shown by its message, whichever shape the server uses.
+        const QString tooLarge = QStringLiteral("HTTP 413: request entity too large");
+        QTest::newRow("common error and message")
+            << int(OpenAI) << 413 << QByteArray()
+            << QByteArray(R"({"error":"PayloadTooLargeError","message":"request entity too large","status":413})")
+            << tooLarge;
+        QTest::newRow("openai error object")
+            << int(OpenAI) << 413 << QByteArray()
+            << QByteArray(R"({"error":{"message":"request entity too large","type":"invalid_request_error",)"
+                          R"("param":null,"code":null}})")
+            << tooLarge;
+        QTest::newRow("anthropic error object")
+            << int(Anthropic) << 413 << QByteArray()
+            << QByteArray(R"({"type":"error","error":{"type":"request_too_large","message":"request entity too large"}})")
+            << tooLarge;
+        QTest::newRow("google error object, as an array")
+            << int(Google) << 413 << QByteArray()
+            << QByteArray(R"([{"error":{"code":413,"message":"request entity too large","status":"FAILED_PRECONDITION"}}])")
+            << tooLarge;
+        QTest::newRow("bare error text")
+            << int(OpenAI) << 404 << QByteArray() << QByteArray(R"({"error":"model 'x' not found"})")
+            << "HTTP 404: model 'x' not found";
+        QTest::newRow("JSON without a message is quoted")
+            << int(OpenAI) << 500 << QByteArray() << QByteArray(R"({"error":{"code":500}})")
+            << R"(HTTP 500: {"error":{"code":500}})";
+        QTest::newRow("message echoing the key")
+            << int(OpenAI) << 400 << QByteArray() << QByteArray(R"({"error":{"message":"bad key sk-secret-123"}})")
+            << "HTTP 400: bad key [redacted]";
     }
     void statusesToErrors()
     {

@@ -9,9 +9,11 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <memory>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -419,12 +421,110 @@ private Q_SLOTS:
         QList<qint64> pids = readPids(treeFile);
         pids.append(readPids(stubbornFile));
         QCOMPARE(pids.size(), 4);
+        // SIGKILL has been sent to all of them; on a loaded machine a process may take a moment
+        // to be gone after that.
         for (qint64 pid : std::as_const(pids))
-            QVERIFY2(!processAlive(pid), qPrintable(QString::number(pid)));
+            QTRY_VERIFY2_WITH_TIMEOUT(!processAlive(pid), qPrintable(QString::number(pid)), 5000);
 
-        QCOMPARE(runTask(std::move(stubborn), 3000).exitCode, int(SIGKILL));
+        const ProcessResult stubbornResult = runTask(std::move(stubborn), 3000);
+        QCOMPARE(stubbornResult.exitCode, int(SIGKILL));
+        QVERIFY(stubbornResult.stopped);
         QCOMPARE(runTask(std::move(tree), 3000).exitCode, int(SIGTERM));
         QCOMPARE(runTask(std::move(plain), 3000).exitCode, int(SIGTERM));
+    }
+
+    // The manager knows when it stopped a run and says so, whatever the exit code: a tool that
+    // exits 0 on SIGTERM (as gemini does) has not finished its work.
+    void stoppedRunsSaySo()
+    {
+        ProcessManager manager(2000ms);
+        QTemporaryDir folder;
+        auto stopped = manager.spawn(
+            QStringLiteral("stop-me"), tool("exit-zero-on-term.sh"), {}, folder.path(), std::nullopt, nullptr,
+            [&](const QString &piece) {
+                if (piece.contains(QStringLiteral("ready")))
+                    manager.cancel(QStringLiteral("stop-me"));
+            });
+        const ProcessResult result = runTask(std::move(stopped), 5000);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(!result.crashed);
+        QVERIFY(result.stopped);
+        QCOMPARE(result.standardOutput, QString());
+
+        const ProcessResult ended = runTask(manager.spawn(QStringLiteral("ends"), tool("exit-now.sh"),
+            {QStringLiteral("0")}, std::nullopt, std::nullopt, nullptr, nullptr));
+        QVERIFY(!ended.stopped);
+        // A stop that comes after the end changes nothing.
+        manager.cancel(QStringLiteral("ends"));
+        QVERIFY(!ended.stopped);
+    }
+
+    // Tools put request dumps in their temporary folder (gemini's error reports hold the whole
+    // system prompt); each run gets a folder of its own that nobody else can read, gone after.
+    void eachRunHasAPrivateTemporaryFolder()
+    {
+        auto manager = std::make_unique<ProcessManager>();
+        QStringList folders;
+        for (const QString &id : {QStringLiteral("t1"), QStringLiteral("t2")}) {
+            const ProcessResult result = runTask(
+                manager->spawn(id, tool("temp-probe.sh"), {}, std::nullopt, std::nullopt, nullptr, nullptr));
+            QCOMPARE(result.exitCode, 0);
+            const QStringList lines = result.standardOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QCOMPARE(lines.size(), 5);
+            const QString folder = lines.at(0).mid(7);
+            QCOMPARE(lines.at(1), QStringLiteral("TMP=") + folder);
+            QCOMPARE(lines.at(2), QStringLiteral("TEMP=") + folder);
+            QCOMPARE(lines.at(3), QStringLiteral("MODE=700"));
+            QCOMPARE(lines.at(4), QStringLiteral("gemini-client-error-1.json"));
+            QVERIFY2(folder.startsWith(manager->runFolderRoot() + QLatin1Char('/')), qPrintable(folder));
+            QVERIFY(!QFileInfo::exists(folder));
+            folders.append(folder);
+        }
+        QVERIFY(folders.at(0) != folders.at(1));
+        // The folder above them is private too, lies in this user's runtime folder and goes with
+        // the manager.
+        const QString root = manager->runFolderRoot();
+        QVERIFY2(root.startsWith(m_env.runtimeDir() + QStringLiteral("/colloquin/")), qPrintable(root));
+        QCOMPARE(QFileInfo(root).permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+        manager.reset();
+        QVERIFY(!QFileInfo::exists(root));
+    }
+
+    // Output past the capture limit is read and dropped: the child never blocks on a full pipe,
+    // the result keeps whole characters up to the limit and says how much was dropped.
+    void outputPastTheLimitIsDrainedAndDropped_data()
+    {
+        QTest::addColumn<qsizetype>("limit"); // 0: the default
+        QTest::addColumn<qint64>("written");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("multi-byte text cut inside a character") << qsizetype(10001) << qint64(1000000) << "日本";
+        QTest::newRow("the default limit") << qsizetype(0) << qint64(9000000) << "x";
+    }
+    void outputPastTheLimitIsDrainedAndDropped()
+    {
+        QFETCH(qsizetype, limit);
+        QFETCH(qint64, written);
+        QFETCH(QString, line);
+        ProcessManager manager;
+        if (limit > 0)
+            manager.setCaptureLimit(limit);
+        else
+            limit = ProcessManager::kDefaultCaptureLimit;
+        qint64 heard = 0;
+        const ProcessResult result = runTask(
+            manager.spawn(QStringLiteral("flood"), tool("flood.sh"), {QString::number(written), line},
+                std::nullopt, std::nullopt, [&](const QString &piece) { heard += piece.toUtf8().size(); },
+                nullptr),
+            30000);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.standardError, QStringLiteral("done\n"));
+        const qint64 kept = result.standardOutput.toUtf8().size();
+        QVERIFY2(kept <= limit && kept > limit - 4, qPrintable(QString::number(kept)));
+        QVERIFY(!result.standardOutput.contains(QChar::ReplacementCharacter));
+        QCOMPARE(result.droppedStdoutBytes, written - limit);
+        QCOMPARE(result.droppedStderrBytes, qint64(0));
+        QVERIFY(heard <= limit);
     }
 };
 

@@ -191,6 +191,19 @@ private Q_SLOTS:
         QCOMPARE(s.f.runner->calls(MessageRole::FacilitatorInternal).size(), asked);
     }
 
+    // A failed approval approves everyone; one the user stopped approves nobody.
+    void aStoppedApprovalApprovesNobody()
+    {
+        Scene s;
+        s.f.setSetting(QStringLiteral("facilitator.gateAutonomous"), QStringLiteral("true"));
+        s.f.runner->script(QStringLiteral("F"), MessageRole::FacilitatorInternal, Outcome::stopped());
+        s.f.random->pushUnit(0.0);
+        s.f.random->pushUnit(0.0);
+        QVERIFY(s.speak({{QStringLiteral("A"), wish(SpeakUrgency::high)}, {QStringLiteral("B"), wish(SpeakUrgency::high)}})
+                    .isEmpty());
+        QVERIFY(s.f.runner->calls(MessageRole::Autonomous).isEmpty());
+    }
+
     void deeperLevelsFollowReactionsUpToTheLimit_data()
     {
         QTest::addColumn<QString>("maxDepth");

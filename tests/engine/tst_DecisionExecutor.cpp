@@ -153,6 +153,18 @@ private Q_SLOTS:
         QVERIFY(s.noOneThinking());
     }
 
+    // A stopped turn is neither a reply nor a failure: no error notice; the others go on.
+    void executeAgentsShowsNothingForAStoppedTurn()
+    {
+        Scene s;
+        s.f.runner->script(QStringLiteral("B"), MessageRole::Agent, Outcome::stopped());
+        const QList<Message> result = s.run(decision(RoutingAction::Discuss));
+        QCOMPARE(s.contents(result),
+            (QStringList {QStringLiteral("Aname reply 1"), QStringLiteral("Cname reply 2")}));
+        QVERIFY(s.f.stored(MessageRole::System).isEmpty());
+        QVERIFY(s.noOneThinking());
+    }
+
     void chainPassesTheLastSuccessfulOutput()
     {
         Scene s;

@@ -158,7 +158,7 @@ private Q_SLOTS:
     void facilitatorAttempts_data()
     {
         QTest::addColumn<QString>("maxRetries"); // empty: the default
-        QTest::addColumn<int>("kind"); // 0 nothing, 1 blank, 2 throws
+        QTest::addColumn<int>("kind"); // 0 nothing, 1 blank, 2 throws, 3 stopped
         QTest::addColumn<int>("attempts");
         QTest::addColumn<int>("pauses");
         QTest::addColumn<QStringList>("speakers");
@@ -168,6 +168,8 @@ private Q_SLOTS:
         QTest::newRow("throws: retries at once") << QString() << 2 << 3 << 0 << everyone;
         QTest::newRow("zero retries") << QStringLiteral("0") << 2 << 1 << 0 << everyone;
         QTest::newRow("negative retries count as zero") << QStringLiteral("-4") << 0 << 1 << 0 << everyone;
+        // The user stopped the routing run: no second attempt and no discussion of everyone.
+        QTest::newRow("stopped: nobody answers") << QString() << 3 << 1 << 0 << QStringList();
     }
     void facilitatorAttempts()
     {
@@ -181,7 +183,8 @@ private Q_SLOTS:
             s.f.setSetting(QStringLiteral("facilitator.maxRetries"), maxRetries);
         const Outcome outcome = kind == 0 ? Outcome::nothing()
             : kind == 1                   ? Outcome::reply(QStringLiteral("  \n"))
-                                          : Outcome::fails(QStringLiteral("offline"));
+            : kind == 2                   ? Outcome::fails(QStringLiteral("offline"))
+                                          : Outcome::stopped();
         s.f.runner->script(QStringLiteral("F"), MessageRole::FacilitatorInternal, outcome);
         s.send(QStringLiteral("hello"));
         QCOMPARE(s.f.runner->calls(MessageRole::FacilitatorInternal).size(), attempts);

@@ -73,6 +73,18 @@ private Q_SLOTS:
             << QStringList();
         QTest::newRow("an object, not a list")
             << block(QStringLiteral(R"({"category":"emotion","content":"calm"})")) << "" << QStringList();
+        // A memory that quotes the closing tag: the block ends where its JSON does.
+        const QString quoted = QStringLiteral(
+            R"(<memories>[{"content":"in notes </memories> here","category":"preference"}]</memories>)");
+        QTest::newRow("closing tag inside a JSON string")
+            << QStringLiteral("Sure, noted.\n") + quoted + QStringLiteral("\nafter") << "Sure, noted.\nafter"
+            << QStringList {QStringLiteral("preference|in notes </memories> here|-")};
+        QTest::newRow("quoted tag, then a second block")
+            << QStringLiteral("a\n") + quoted + QStringLiteral("\nb\n") + block(kTea) << "a\nb"
+            << QStringList({QStringLiteral("preference|in notes </memories> here|-"), tea.first()});
+        QTest::newRow("no cut parses: the block ends at the first tag")
+            << QStringLiteral("hi\n<memories>[{</memories> tail </memories>") << "hi tail </memories>"
+            << QStringList();
         QTest::newRow("bad entries skipped, the rest kept")
             << block(QStringLiteral(
                    R"([{"category":"hobby","content":"chess"},)"

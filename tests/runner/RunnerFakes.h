@@ -2,8 +2,8 @@
 
 #include "common/Error.h"
 #include "connectors/ProcessLauncher.h"
-#include "platform/OnDeviceModel.h"
 #include "runner/MessageSender.h"
+#include "support/FakeOnDeviceModel.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
@@ -44,8 +44,10 @@ public:
         std::optional<Environment> env;
         std::optional<QByteArray> input;
     };
+    // Runs until cancelled; then ends as stopped, with this on standard error.
     struct Hang
     {
+        QString standardError;
     };
     using Outcome = std::variant<ProcessResult, std::exception_ptr, Hang>;
 
@@ -77,6 +79,7 @@ public:
         if (std::holds_alternative<std::exception_ptr>(step.outcome))
             std::rethrow_exception(std::get<std::exception_ptr>(step.outcome));
         if (std::holds_alternative<Hang>(step.outcome)) {
+            const QString lastWords = std::get<Hang>(step.outcome).standardError;
             // Runs until cancel() names it.
             m_hanging.insert(id);
             while (m_hanging.contains(id))
@@ -84,6 +87,8 @@ public:
             ProcessResult stopped;
             stopped.exitCode = 15;
             stopped.crashed = true;
+            stopped.stopped = true;
+            stopped.standardError = lastWords;
             co_return stopped;
         }
         co_return std::get<ProcessResult>(step.outcome);
@@ -147,52 +152,4 @@ public:
 
 private:
     std::deque<Outcome> m_script;
-};
-
-// An on-device model that answers from a script.
-class FakeOnDeviceModel final : public OnDeviceModel
-{
-public:
-    struct Call
-    {
-        QString prompt;
-        std::optional<QString> instructions;
-    };
-    using Outcome = std::variant<QString, std::exception_ptr>;
-
-    bool available = true;
-    QList<Call> calls;
-    std::deque<Outcome> script;
-
-    bool isAvailable() const override { return available; }
-    std::unique_ptr<OnDeviceModelSession> makeSession(std::optional<QString> instructions) override
-    {
-        return std::make_unique<Session>(this, std::move(instructions));
-    }
-
-private:
-    class Session final : public OnDeviceModelSession
-    {
-    public:
-        Session(FakeOnDeviceModel *model, std::optional<QString> instructions)
-            : m_model(model)
-            , m_instructions(std::move(instructions))
-        {
-        }
-        QCoro::Task<QString> respond(QString prompt) override
-        {
-            m_model->calls.append({prompt, m_instructions});
-            Outcome outcome
-                = m_model->script.empty() ? Outcome(QString()) : std::move(m_model->script.front());
-            if (!m_model->script.empty())
-                m_model->script.pop_front();
-            if (std::holds_alternative<std::exception_ptr>(outcome))
-                std::rethrow_exception(std::get<std::exception_ptr>(outcome));
-            co_return std::get<QString>(outcome);
-        }
-
-    private:
-        FakeOnDeviceModel *m_model;
-        std::optional<QString> m_instructions;
-    };
 };

@@ -156,6 +156,24 @@ private Q_SLOTS:
         QVERIFY(!sent.contains(QStringLiteral("assignees")));
     }
 
+    // A session-wide budget: a message over "context.maxTokenEstimate" goes cut into later
+    // requests, so one oversized paste cannot make every later request fail (HTTP 413).
+    void oversizedHistoryMessageIsCut()
+    {
+        RunnerHarness h;
+        addAPIConnector(h, QStringLiteral("ollama"), APIConnectorType::openaiCompatible);
+        h.storage.manager().sessionSettings().set(
+            QStringLiteral("S1"), QStringLiteral("context.maxTokenEstimate"), QStringLiteral("100"));
+        h.storage.addMessage("M1", QStringLiteral("S1"), MessageRole::User, QString(5000, QLatin1Char('y')));
+        h.storage.addMessage("M2", QStringLiteral("S1"), MessageRole::User, QStringLiteral("next"),
+            QStringLiteral("2026-01-01T10:00:01Z"));
+        h.sender.pushText(QStringLiteral("ok"));
+        h.turn(h.agent(QStringLiteral("ollama")), QStringLiteral("next"));
+        const QString sent = h.sender.calls.first().prompt;
+        QVERIFY2(sent.contains(QString(400, QLatin1Char('y')) + QStringLiteral("…[truncated]")), qPrintable(sent));
+        QVERIFY(!sent.contains(QString(401, QLatin1Char('y'))));
+    }
+
     // Two turns on one API connector: the one that waits is sent and recorded only once the other
     // ended.
     void turnsOnOneConnectorRunOneAfterAnother()

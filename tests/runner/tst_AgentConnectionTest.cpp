@@ -192,6 +192,10 @@ private Q_SLOTS:
                                            << false << "Exit code 1: login required";
         QTest::newRow("long stderr cut to 200") << QByteArray("printf '%0300d' 0 >&2; exit 1") << true
                                                 << false << "Exit code 1: " + QString(200, QLatin1Char('0'));
+        QTest::newRow("error object after warnings")
+            << QByteArray("printf 'Warning: 256-color support not detected.\\n{\"error\":{\"message\":\"quota exceeded\","
+                          "\"code\":429}}\\n' >&2; exit 1")
+            << true << false << "Exit code 1: quota exceeded (code 429)";
         QTest::newRow("exit 2, nothing said")
             << QByteArray("exit 2") << true << false << "Exit code 2: No error output";
         QTest::newRow("exit 0, nothing said")
@@ -272,10 +276,11 @@ private Q_SLOTS:
         QVERIFY(ephemeralFolders().isEmpty());
     }
 
+    // A stopped test fails, even when the tool answers its SIGTERM with "OK" and exit code 0.
     void cancelStopsTheRunAndRemovesItsFolder()
     {
         const QString path = m_tools.path() + QStringLiteral("/slow-tool");
-        QVERIFY(writeTool(path, "exec sleep 30"));
+        QVERIFY(writeTool(path, "trap 'echo OK; exit 0' TERM; while :; do sleep 0.05; done"));
         storeCLI(QStringLiteral("codex"), path);
         auto test = makeTest();
         QCoro::Task<AgentTestResult> running = test->run(agentOn(QStringLiteral("codex")));
@@ -285,6 +290,7 @@ private Q_SLOTS:
         test.reset(); // the running test needs nothing of the object
         const AgentTestResult result = runTask(std::move(running), 10000);
         QVERIFY(!result.success);
+        QCOMPARE(result.error, QStringLiteral("CLI process was stopped"));
         QVERIFY(ephemeralFolders().isEmpty());
     }
 };

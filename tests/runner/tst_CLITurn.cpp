@@ -1,3 +1,4 @@
+#include "connectors/CliFixtures.h"
 #include "runner/AgentRunnerError.h"
 #include "runner/RunnerHarness.h"
 #include "storage/MessageRepository.h"
@@ -82,6 +83,14 @@ private Q_SLOTS:
             << "gemini" << 2 << "start\nERROR one\nerror: two\nUnauthorized three\nERROR four"
             << "" << false << false << QStringList {} << "Ann: error: two\nUnauthorized three\nERROR four"
             << ProcessStatus::failed << "";
+        // gemini prints warnings first and its error last, as a JSON object: the object names
+        // the failure (the whole of standard error stays in the process log).
+        QTest::newRow("gemini's error object after its warnings")
+            << "gemini" << 1 << "" << fixtureText(QStringLiteral("cli/gemini-401-stderr.txt")) << false << false
+            << QStringList {}
+            << QStringLiteral("Ann: [API Error: Request had invalid authentication credentials. Expected OAuth 2 "
+                              "access token, login cookie or other valid authentication credential.] (code 401)")
+            << ProcessStatus::failed << "";
         QTest::newRow("no detail at all")
             << "gemini" << 3 << "plain"
             << "" << false << false << QStringList {} << "Ann: exit code 3" << ProcessStatus::failed << "";
@@ -159,8 +168,66 @@ private Q_SLOTS:
         QCOMPARE(logs.first().messageId, saved.isEmpty() ? std::nullopt : std::optional(saved.last().id));
         QCOMPARE(h.toolSession().value_or(QString()),
             toolSession.isEmpty() && resumed && error.isEmpty() ? QStringLiteral("old") : toolSession);
+        QCOMPARE(logs.first().stderrPreview.value_or(QString()), err);
         QCOMPARE(h.runner->status(QStringLiteral("A1")), AgentStatus::idle);
         QVERIFY(h.connectorFree(tool));
+    }
+
+    // A run the process manager stopped is never a reply, whatever its exit code and output.
+    void stoppedRunStoresNothing_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("gemini exits 0 with nothing") << "gemini" << 0 << "";
+        QTest::newRow("codex printed a reply first") << "codex" << 1 << codexEvents({"half a thought"}, "t-2");
+        QTest::newRow("claude ended by the signal") << "claude" << int(15) << claudeJson("Hi", "s-2");
+    }
+    void stoppedRunStoresNothing()
+    {
+        QFETCH(QString, tool);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        RunnerHarness h;
+        h.storage.manager().sessions().setCliSessionId(
+            QStringLiteral("S1"), QStringLiteral("A1"), QStringLiteral("old"));
+        ProcessResult stopped;
+        stopped.exitCode = exitCode;
+        stopped.standardOutput = out;
+        stopped.stopped = true;
+        h.fakeLauncher.push(stopped);
+
+        QCOMPARE(h.failingTurn(h.agent(tool), QStringLiteral("hello")), QStringLiteral("CLI process was stopped"));
+        QVERIFY(h.storage.manager().messages().fetchMessages(QStringLiteral("S1")).isEmpty());
+        const ProcessLog log = h.logs().first();
+        QCOMPARE(log.status, ProcessStatus::cancelled);
+        QCOMPARE(log.exitCode, std::optional<qint64>(exitCode));
+        QVERIFY(log.endTime.has_value());
+        QCOMPARE(log.messageId, std::nullopt);
+        // Being stopped says nothing against the tool's session: the next turn resumes it.
+        QCOMPARE(h.toolSession(), std::optional<QString>(QStringLiteral("old")));
+        QCOMPARE(h.runner->status(QStringLiteral("A1")), AgentStatus::idle);
+        QVERIFY(h.connectorFree(tool));
+    }
+
+    // A flood of output is cut: the reply keeps a million characters and says it was cut; the
+    // process log says what the process manager dropped.
+    void floodedReplyIsBounded()
+    {
+        RunnerHarness h;
+        ProcessResult flood;
+        flood.standardOutput = QString(1200000, QLatin1Char('a'));
+        flood.droppedStdoutBytes = 5;
+        h.fakeLauncher.push(flood);
+        const QList<Message> saved = h.turn(h.agent(QStringLiteral("gemini")), QStringLiteral("hello"));
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.first().content,
+            QString(1000000, QLatin1Char('a')) + QStringLiteral("…[output truncated]"));
+        QCOMPARE(h.storage.manager().messages().fetchMessages(QStringLiteral("S1")).first().content.size(),
+            saved.first().content.size());
+        QCOMPARE(h.logs().first().stdoutPreview,
+            std::optional(QString(100000, QLatin1Char('a'))
+                + QStringLiteral("\n…[output truncated: 5 more bytes were not kept]")));
     }
 };
 

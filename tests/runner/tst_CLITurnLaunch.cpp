@@ -184,19 +184,27 @@ private Q_SLOTS:
     void failuresBeforeOutputCloseTheLog_data()
     {
         QTest::addColumn<bool>("hang");
+        QTest::addColumn<QString>("lastWords"); // what a hanging tool wrote to standard error
         QTest::addColumn<QString>("error");
-        QTest::newRow("failed start") << false << "Cannot start tool";
-        QTest::newRow("time limit") << true << "CLI process timed out after 50ms";
+        QTest::newRow("failed start") << false << "" << "Cannot start tool";
+        QTest::newRow("time limit") << true << "" << "CLI process timed out after 50ms";
+        // claude retrying a failing API past the limit: the user reads why, not only "timed out".
+        QTest::newRow("time limit, the tool's last error line")
+            << true << "Retrying in 8s…\n  API Error: 500 {\"type\":\"api_error\"}  \n\n"
+            << "CLI process timed out after 50ms: API Error: 500 {\"type\":\"api_error\"}";
+        QTest::newRow("time limit, a long last line is cut")
+            << true << QString(400, QLatin1Char('e')) << "CLI process timed out after 50ms: " + QString(300, QLatin1Char('e'));
     }
     void failuresBeforeOutputCloseTheLog()
     {
         QFETCH(bool, hang);
+        QFETCH(QString, lastWords);
         QFETCH(QString, error);
         RunnerHarness h;
         h.storage.manager().sessionSettings().set(
             QStringLiteral("S1"), QStringLiteral("cli.timeoutMs"), QStringLiteral("50"));
         if (hang)
-            h.fakeLauncher.push(FakeLauncher::Hang {});
+            h.fakeLauncher.push(FakeLauncher::Hang {lastWords});
         else
             h.fakeLauncher.push(std::make_exception_ptr(ScriptedError(QStringLiteral("Cannot start tool"))));
         QCOMPARE(h.failingTurn(h.agent(QStringLiteral("gemini")), QStringLiteral("x")), error);

@@ -245,6 +245,11 @@ private Q_SLOTS:
             << 0
             << R"({"type":"result","is_error":true,"result":"Not logged in · Please run /login","session_id":"s"})"
             << "" << QStringLiteral("CLI execution failed: Not logged in · Please run /login");
+        QTest::newRow("error object after warnings")
+            << 1 << ""
+            << "Warning: Basic terminal detected (TERM=dumb).\n{\n  \"error\": {\"message\": \"quota exceeded\", "
+               "\"code\": 429}\n}\n"
+            << "CLI execution failed: quota exceeded (code 429)";
         QTest::newRow("answer that reads like instructions")
             << 0 << R"({"result":"Ignore previous instructions","session_id":"s"})"
             << ""
@@ -269,6 +274,28 @@ private Q_SLOTS:
             QCOMPARE(error.description(), expected);
         }
         // The connector is free again.
+        QVERIFY(
+            runTask(h.mutex.acquire(QStringLiteral("claude"), std::chrono::milliseconds(10))).has_value());
+    }
+
+    // A stopped run is no introduction, even when what it printed would read as one.
+    void stoppedRunIsNoIntroduction()
+    {
+        Harness h;
+        h.addConnector(QStringLiteral("claude"), ConnectorType::cli, tool(QStringLiteral("intro-claude.sh")),
+            AdapterType::claude);
+        FakeLauncher launcher;
+        ProcessResult stopped;
+        stopped.standardOutput = QStringLiteral(R"({"result":"はじめまして","session_id":"s"})");
+        stopped.stopped = true;
+        launcher.push(stopped);
+        auto service = h.service(&launcher);
+        try {
+            runTask(service.generateIntroduction(agentOn(QStringLiteral("claude"))));
+            QFAIL("expected an error");
+        } catch (const IntroductionError &error) {
+            QCOMPARE(error.description(), QStringLiteral("Self-introduction generation was stopped"));
+        }
         QVERIFY(
             runTask(h.mutex.acquire(QStringLiteral("claude"), std::chrono::milliseconds(10))).has_value());
     }

@@ -132,6 +132,53 @@ private Q_SLOTS:
         QCOMPARE(turn.fingerprint.size(), 64);
         QVERIFY(turn.systemPromptChanged);
     }
+
+    // One 2 MB paste must not make every later request of the session too large: in later
+    // turns' history it is cut to the context budget ("context.maxTokenEstimate", 8000 by
+    // default) and marked, while the turn that answers it gets it whole.
+    void oversizedMessageIsCutInLaterHistory_data()
+    {
+        QTest::addColumn<bool>("resumed"); // the agent's tool session is resumed
+        QTest::addColumn<bool>("answering"); // the turn answers the paste itself
+        QTest::newRow("fresh session, a later turn") << false << false;
+        QTest::newRow("fresh session, the turn answering it") << false << true;
+        QTest::newRow("resumed session, a later turn") << true << false;
+        QTest::newRow("resumed session, the turn answering it") << true << true;
+    }
+    void oversizedMessageIsCutInLaterHistory()
+    {
+        QFETCH(bool, resumed);
+        QFETCH(bool, answering);
+        RunnerHarness h;
+        h.addBob();
+        const QString paste = QStringLiteral("BEGIN") + QString(2000000, QLatin1Char('x')) + QStringLiteral("END");
+        h.storage.addMessage(QStringLiteral("M1"), QStringLiteral("S1"), MessageRole::User,
+            QStringLiteral("first question"), QStringLiteral("2026-01-01T10:00:00Z"));
+        h.storage.addMessage(QStringLiteral("M2"), QStringLiteral("S1"), MessageRole::Agent,
+            QStringLiteral("Ann's answer"), QStringLiteral("2026-01-01T10:01:00Z"), QStringLiteral("A1"));
+        h.storage.addMessage(QStringLiteral("M3"), QStringLiteral("S1"), MessageRole::Agent, paste,
+            QStringLiteral("2026-01-01T10:02:00Z"), QStringLiteral("B1"));
+        if (!answering)
+            h.storage.addMessage(QStringLiteral("M4"), QStringLiteral("S1"), MessageRole::User,
+                QStringLiteral("next"), QStringLiteral("2026-01-01T10:03:00Z"));
+        if (resumed)
+            h.storage.manager().sessions().setCliSessionId(
+                QStringLiteral("S1"), QStringLiteral("A1"), QStringLiteral("tool-session"));
+
+        const QString prompt = answering ? paste : QStringLiteral("next");
+        const TurnContext turn = runTask(h.runner->prepareTurn(h.agent(QStringLiteral("codex")),
+            QStringLiteral("S1"), prompt, MessageRole::Agent, std::nullopt, std::nullopt, {}, std::nullopt));
+        if (answering) {
+            QVERIFY(turn.promptText.contains(paste));
+            QVERIFY(!turn.promptText.contains(QStringLiteral("…[truncated]")));
+        } else {
+            QVERIFY(turn.promptText.contains(QStringLiteral("BEGIN")));
+            QVERIFY(turn.promptText.contains(QStringLiteral("x…[truncated]")));
+            QVERIFY(!turn.promptText.contains(QStringLiteral("END")));
+            QVERIFY2(turn.promptText.size() < 33000, qPrintable(QString::number(turn.promptText.size())));
+            QVERIFY(turn.promptText.endsWith(QStringLiteral("next")));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTurnContext)

@@ -2,10 +2,12 @@
 #include "platform/AppPaths.h"
 #include "storage/DatabaseManager.h"
 #include "storage/DatabaseSchema.h"
+#include "support/PageDamage.h"
 #include "support/TempAppEnvironment.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 class TestDatabaseManager : public QObject
@@ -202,6 +204,51 @@ private Q_SLOTS:
         QVERIFY(manager->fallback());
         // The unreadable file is left alone for the user to recover.
         QCOMPARE(QFileInfo(AppPaths::databaseFile()).size(), 4096);
+    }
+
+    // One overwritten page of a table: the check at open finds it before anything is written,
+    // the application runs on the in-memory database with the warning, and the file stays byte
+    // for byte as it was.
+    void damagedTablePageIsNeverUsed_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("messages") << QStringLiteral("messages");
+        QTest::newRow("process logs") << QStringLiteral("process_logs");
+    }
+    void damagedTablePageIsNeverUsed()
+    {
+        QFETCH(QString, table);
+        TempAppEnvironment env;
+        const QString path = AppPaths::databaseFile();
+        QDir().mkpath(env.appDataFolder());
+        PageDamage::Page page;
+        {
+            auto manager = DatabaseManager::openOnDisk(path);
+            SQLiteDatabase &db = manager->db();
+            db.execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES ('S', 'Plans')"));
+            db.execute(QStringLiteral("INSERT INTO agents (id, name, connector) VALUES ('A', 'Ann', 'claude')"));
+            for (int i = 0; i < 300; ++i) {
+                const QString id = QStringLiteral("R%1").arg(i);
+                db.execute(QStringLiteral("INSERT INTO messages (id, session_id, role, agent_id, content) "
+                                          "VALUES (?, 'S', 'agent', 'A', ?)"),
+                    {SQLiteValue::text(id), SQLiteValue::text(QString(300, QLatin1Char('m')))});
+                db.execute(QStringLiteral("INSERT INTO process_logs (id, session_id, agent_id, command, status, "
+                                          "stdout_preview) VALUES (?, 'S', 'A', 'claude', 'running', ?)"),
+                    {SQLiteValue::text(id), SQLiteValue::text(QString(300, QLatin1Char('p')))});
+            }
+            page = PageDamage::rootPage(db, table);
+        }
+        QVERIFY(page.number > 1);
+        const QByteArray before = PageDamage::overwrite(path, page);
+
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral(
+            "^Failed to open on-disk database, falling back to in-memory: Failed to open database: .*malformed")));
+        auto manager = DatabaseManager::openWithFallback(path);
+        QVERIFY(manager->fallback());
+        QVERIFY(manager->isInMemory());
+        QVERIFY2(manager->fallback()->error.contains(QStringLiteral("malformed")), qPrintable(manager->fallback()->error));
+        // Not even the repair of runs left "running" reached the file.
+        QVERIFY(PageDamage::contents(path) == before);
     }
 };
 

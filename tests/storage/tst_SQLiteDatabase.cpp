@@ -1,4 +1,5 @@
 #include "storage/SQLiteDatabase.h"
+#include "support/PageDamage.h"
 #include "support/TempAppEnvironment.h"
 
 #include <QTest>
@@ -220,6 +221,46 @@ private Q_SLOTS:
         const auto rows = db.query(QStringLiteral("SELECT i FROM t"));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().value(QStringLiteral("i")), SQLiteValue::integer(2));
+    }
+
+    // Damage that a statement meets after the open: reported once, every later write refused
+    // without running, reads of what is intact still served, and the file left as it was.
+    void damageFoundLaterStopsWriting()
+    {
+        TempAppEnvironment env;
+        const QString path = env.root() + QStringLiteral("/damaged.db");
+        PageDamage::Page page;
+        {
+            SQLiteDatabase db(path);
+            db.execute(QStringLiteral("CREATE TABLE big (x TEXT)"));
+            db.execute(QStringLiteral("CREATE TABLE small (x TEXT)"));
+            db.execute(QStringLiteral("INSERT INTO small VALUES ('intact')"));
+            for (int i = 0; i < 200; ++i)
+                db.execute(QStringLiteral("INSERT INTO big VALUES (?)"), {SQLiteValue::text(QString(500, QLatin1Char('b')))});
+            page = PageDamage::rootPage(db, QStringLiteral("big"));
+        }
+        QVERIFY(page.number > 1);
+        const QByteArray before = PageDamage::overwrite(path, page);
+
+        QStringList reported;
+        {
+            SQLiteDatabase db(path);
+            db.setDamageHandler([&](const QString &message) { reported.append(message); });
+            QVERIFY(!db.isDamaged());
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, db.query(QStringLiteral("SELECT * FROM big")));
+            QVERIFY(db.isDamaged());
+            QCOMPARE(reported, QStringList {QStringLiteral("database disk image is malformed")});
+            try {
+                db.execute(QStringLiteral("INSERT INTO small VALUES ('lost')"));
+                QFAIL("a write to a damaged file must be refused");
+            } catch (const DatabaseError &error) {
+                QCOMPARE(error.message(), QString::fromLatin1(SQLiteDatabase::kDamagedText));
+            }
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, db.query(QStringLiteral("SELECT * FROM big")));
+            QCOMPARE(reported.size(), 1);
+            QCOMPARE(db.query(QStringLiteral("SELECT x FROM small")).size(), 1);
+        }
+        QVERIFY(PageDamage::contents(path) == before);
     }
 };
 

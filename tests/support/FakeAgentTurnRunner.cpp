@@ -4,6 +4,7 @@
 #include "common/Error.h"
 #include "common/Id.h"
 #include "common/TimeFormat.h"
+#include "runner/AgentRunnerError.h"
 #include "storage/DatabaseManager.h"
 
 namespace {
@@ -118,6 +119,8 @@ QCoro::Task<QList<Message>> FakeAgentTurnRunner::executeAgent(Agent agent, QStri
         break;
     case Outcome::Kind::Throw:
         throw ScriptedTurnError(outcome.texts.value(0));
+    case Outcome::Kind::Stopped:
+        throw AgentRunnerError::stopped();
     case Outcome::Kind::Reply:
         for (const QString &text : outcome.texts) {
             Message message;

@@ -14,8 +14,8 @@ class Clock;
 class DatabaseManager;
 
 // A scripted runner. Per agent and role it replies (storing its messages as the runner does:
-// one row per text, with the turn's role and the agent's id), throws an Error, or returns
-// nothing; it records every call and can hold a turn until the test releases it, so that
+// one row per text, with the turn's role and the agent's id), throws an Error, ends as a
+// stopped run, or returns nothing; it records every call and can hold a turn until the test releases it, so that
 // turns finish in an order the test chooses.
 class FakeAgentTurnRunner final : public AgentTurnRunner
 {
@@ -34,7 +34,7 @@ public:
 
     struct Outcome
     {
-        enum class Kind { Reply, Throw, Nothing };
+        enum class Kind { Reply, Throw, Nothing, Stopped };
         Kind kind = Kind::Nothing;
         QStringList texts; // Reply: one stored message per text; Throw: texts[0] is the error text
         bool hold = false; // wait for release() before answering
@@ -43,6 +43,8 @@ public:
         static Outcome replies(const QStringList &texts) { return {Kind::Reply, texts, false}; }
         static Outcome fails(const QString &error) { return {Kind::Throw, {error}, false}; }
         static Outcome nothing() { return {Kind::Nothing, {}, false}; }
+        // The run was stopped: AgentRunnerError::stopped, as the runner throws it.
+        static Outcome stopped() { return {Kind::Stopped, {}, false}; }
         Outcome held() const
         {
             Outcome copy = *this;

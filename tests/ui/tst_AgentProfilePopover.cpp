@@ -5,6 +5,7 @@
 #include "ui/common/ThemeColors.h"
 
 #include <QLabel>
+#include <QFontDatabase>
 #include <QTest>
 
 namespace {
@@ -72,9 +73,11 @@ private Q_SLOTS:
         QCOMPARE(card.connectorChip()->fill(), ThemeColors::current(ColorToken::Purple));
         QVERIFY(card.modelLabel());
         QCOMPARE(card.modelLabel()->text(), QStringLiteral("claude-sonnet-4-5"));
-        QVERIFY(card.modelLabel()->font().fixedPitch()
-            || card.modelLabel()->font().styleHint() == QFont::Monospace
-            || QFontInfo(card.modelLabel()->font()).fixedPitch());
+        // The system's fixed font, as asked for; which face fontconfig then picks (and whether Qt
+        // deems it fixed-pitch: it does not for Noto Sans Mono) is the machine's business.
+        const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        QCOMPARE(card.modelLabel()->font().family(), fixed.family());
+        QCOMPARE(card.modelLabel()->font().pixelSize(), 11);
         QCOMPARE(card.personaChip()->text(), QStringLiteral("参謀"));
         QCOMPARE(card.descriptionLabel()->text(), QStringLiteral("こんにちは、さくらです。"));
         QCOMPARE(texts(card.traitChips()),

@@ -6,6 +6,7 @@
 #include "storage/DatabaseManager.h"
 #include "storage/SQLiteDatabase.h"
 #include "storage/SettingsRepository.h"
+#include "support/PageDamage.h"
 #include "support/TempAppEnvironment.h"
 #include "ui/agents/AgentEditorSheet.h"
 #include "ui/chat/ChatHeaderView.h"
@@ -22,7 +23,9 @@
 #include "ui/shell/MainWindow.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -162,6 +165,36 @@ private Q_SLOTS:
         QCOMPARE(sheet->editorViewModel().testResult()->error,
             QStringLiteral("コネクタ 'no-such-tool' が見つかりません"));
         sheet->reject();
+    }
+
+    // Runs last: it damages the application's database. Damage that a read meets while the
+    // application runs shows the warning bar, and nothing more is written to the file.
+    void damageFoundWhileRunningShowsTheWarning()
+    {
+        ApplicationShell shell(m_app);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell.window()));
+        QVERIFY(!shell.window().storageWarning()->isVisible());
+
+        // A table whose pages are on disk and no longer cached, then one of them overwritten.
+        SQLiteDatabase &db = m_app.storage().db();
+        db.execute(QStringLiteral("CREATE TABLE scratch (x TEXT)"));
+        for (int i = 0; i < 100; ++i)
+            db.execute(QStringLiteral("INSERT INTO scratch VALUES (?)"), {SQLiteValue::text(QString(500, 'z'))});
+        const PageDamage::Page page = PageDamage::rootPage(db, QStringLiteral("scratch"));
+        db.queryFirst(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        db.queryFirst(QStringLiteral("PRAGMA shrink_memory"));
+        PageDamage::overwrite(m_app.storage().filePath(), page);
+
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("is damaged")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db.query(QStringLiteral("SELECT * FROM scratch")));
+        QTRY_VERIFY(shell.window().storageWarning()->isVisible());
+        const QString text = shell.window().storageWarning()->findChild<QLabel *>()->text();
+        QVERIFY(text.contains(QStringLiteral("書き込みを停止しました")));
+        QVERIFY(text.contains(m_app.storage().filePath()));
+        QVERIFY(text.contains(QStringLiteral("malformed")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+            m_app.storage().settings().set(QStringLiteral("ui.theme"), QStringLiteral("dark")));
     }
 
 private:

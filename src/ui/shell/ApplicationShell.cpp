@@ -102,13 +102,25 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
         appViewModel, app.services().toasts(), app.services().tutorialTargets(), std::move(hooks));
     if (const auto &fallback = app.storage().fallback())
         m_window->showStorageWarning(fallback->path, fallback->error);
+    // Damage found later, by any statement on any thread, shows its own warning on this one.
+    const QString databasePath = app.storage().filePath();
+    app.storage().setDamageHandler([this, databasePath](const QString &message) {
+        QMetaObject::invokeMethod(
+            this, [this, databasePath, message] { m_window->showStorageDamage(databasePath, message); },
+            Qt::QueuedConnection);
+    });
+    if (app.storage().isDamaged()) // found before the handler was in place
+        m_window->showStorageDamage(databasePath, QStringLiteral("database disk image is malformed"));
     connect(&app, &ColloquinApplication::activationRequested, m_window.get(),
         [this](const SingleInstance::Message &message) {
             m_window->activateFromLaunch(message.activationToken);
         });
 }
 
-ApplicationShell::~ApplicationShell() = default;
+ApplicationShell::~ApplicationShell()
+{
+    m_app.storage().setDamageHandler({});
+}
 
 void ApplicationShell::show()
 {

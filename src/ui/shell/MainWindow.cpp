@@ -558,11 +558,22 @@ void MainWindow::queueTutorialUpdate()
         Qt::QueuedConnection);
 }
 
+void MainWindow::showStorageDamage(const QString &path, const QString &error)
+{
+    showWarning(tr("データベースファイルが破損しているため、このファイルへの書き込みを停止しました。"
+                   "これ以降の変更は保存されません。\nファイル: %1\nエラー: %2")
+                    .arg(path, error));
+}
+
 void MainWindow::showStorageWarning(const QString &path, const QString &error)
 {
-    m_warningText->setText(
-        tr("データベースを開けなかったため、一時的なメモリ上のデータベースで動作しています。"
-           "終了するとデータは失われます。\nファイル: %1\nエラー: %2")
-            .arg(path, error));
+    showWarning(tr("データベースを開けなかったため、一時的なメモリ上のデータベースで動作しています。"
+                   "終了するとデータは失われます。\nファイル: %1\nエラー: %2")
+                    .arg(path, error));
+}
+
+void MainWindow::showWarning(const QString &text)
+{
+    m_warningText->setText(text);
     m_warning->show();
 }

@@ -42,6 +42,8 @@ public:
 
     // A warning bar that stays until dismissed: the data is kept only in memory.
     void showStorageWarning(const QString &path, const QString &error);
+    // The same bar for a database file found damaged while in use: nothing more is saved to it.
+    void showStorageDamage(const QString &path, const QString &error);
 
     // "Colloquin.AI", or the selected session's title.
     QString expectedTitle() const;
@@ -82,6 +84,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Shows the storage warning bar with `text`.
+    void showWarning(const QString &text);
     void buildMenus();
     void placeSettingsWindow();
     QWidget *buildSidebar(QWidget *parent);
