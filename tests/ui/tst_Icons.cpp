@@ -59,6 +59,10 @@ private Q_SLOTS:
             QTest::newRow(qPrintable("purpose " + purpose.rawValue())) << purpose.icon();
         for (const char *name : {"play.fill", "person.crop.rectangle.stack", "cloud"})
             QTest::newRow(name) << QString::fromLatin1(name);
+        // The agent creation wizard's.
+        for (const char *name : {"dice.fill", "lightbulb.fill", "exclamationmark.triangle", "server.rack",
+                 "arrowtriangle.left.fill"})
+            QTest::newRow(name) << QString::fromLatin1(name);
     }
     void everySymbolTheScreensNameIsDrawn()
     {
