@@ -319,9 +319,11 @@ void AgentWizardConnectorStep::rebuild()
 void AgentWizardConnectorStep::refresh()
 {
     m_title->setText(tr("「%1」のAIコネクタを選択").arg(m_wizard.name()));
-    const bool empty = m_wizard.detectionResults().isEmpty();
-    m_progress->setVisible(empty);
-    m_list->setVisible(!empty);
+    // Also while the wizard's own detection runs and has found nothing yet: the tools' lookups
+    // can take seconds, and an empty step would look stuck.
+    const bool waiting = m_wizard.detectionResults().isEmpty() || (m_wizard.isDetecting() && m_cards.isEmpty());
+    m_progress->setVisible(waiting);
+    m_list->setVisible(!m_wizard.detectionResults().isEmpty() && !m_cards.isEmpty());
     bool anyNeedsSignIn = false;
     for (AgentWizardConnectorCard *card : m_cards) {
         card->refresh(m_wizard);

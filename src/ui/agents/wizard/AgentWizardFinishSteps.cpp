@@ -14,6 +14,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+constexpr int kBubbleWidth = 440;
+constexpr int kBubblePadding = 12;
+constexpr int kTail = 12;
+
+} // namespace
+
 AgentWizardGeneratingStep::AgentWizardGeneratingStep(AgentCreationWizardViewModel &wizard, QWidget *parent)
     : QWidget(parent)
     , m_wizard(wizard)
@@ -131,12 +139,11 @@ AgentWizardCompletionStep::AgentWizardCompletionStep(AgentCreationWizardViewMode
 
     m_bubble = new QWidget(this);
     m_bubble->setObjectName(QStringLiteral("introductionBubble"));
-    m_bubble->setMaximumWidth(440);
     auto *bubble = new QHBoxLayout(m_bubble);
     bubble->setContentsMargins(0, 0, 0, 0);
     bubble->setSpacing(0);
     m_tail = new QLabel(m_bubble);
-    m_tail->setFixedSize(12, 12);
+    m_tail->setFixedSize(kTail, kTail);
     auto *tailColumn = new QVBoxLayout;
     tailColumn->setContentsMargins(0, 10, 0, 0);
     tailColumn->addWidget(m_tail);
@@ -148,7 +155,7 @@ AgentWizardCompletionStep::AgentWizardCompletionStep(AgentCreationWizardViewMode
     m_intro->setWordWrap(true);
     m_intro->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_intro->setFont(WizardLook::font(m_intro->font(), 13));
-    m_intro->setContentsMargins(12, 12, 12, 12);
+    m_intro->setContentsMargins(kBubblePadding, kBubblePadding, kBubblePadding, kBubblePadding);
     bubble->addWidget(m_intro, 1);
     stack->addWidget(m_bubble, 0, Qt::AlignHCenter);
 
@@ -183,6 +190,12 @@ void AgentWizardCompletionStep::refresh()
     const std::optional<QString> &intro = m_wizard.generatedIntro();
     m_bubble->setVisible(intro.has_value());
     m_intro->setText(intro.value_or(QString()));
+    // As wide as the longest line needs, at most 440 px; the label wraps within that.
+    const QFontMetrics metrics(m_intro->font());
+    int widest = 0;
+    for (const QString &line : intro.value_or(QString()).split(QLatin1Char('\n')))
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    m_bubble->setFixedWidth(qMin(kBubbleWidth, widest + kTail + 2 * kBubblePadding + 2));
     const QColor fill = WizardLook::color(ColorToken::SecondaryText, 0.08);
     WizardLook::setSymbol(m_tail, QStringLiteral("arrowtriangle.left.fill"), 12, fill);
     m_intro->setStyleSheet(

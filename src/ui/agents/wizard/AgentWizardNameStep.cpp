@@ -32,7 +32,7 @@ AgentWizardNameStep::AgentWizardNameStep(AgentCreationWizardViewModel &wizard, Q
     m_field->setObjectName(QStringLiteral("nameField"));
     m_field->setPlaceholderText(tr("エージェント名を入力"));
     m_field->setFont(WizardLook::font(m_field->font(), AgentWizardLook::kTitle3));
-    m_field->setMaximumWidth(320);
+    m_field->setFixedWidth(320);
     m_field->setText(m_wizard.name());
     group->addWidget(m_field, 0, Qt::AlignHCenter);
     m_random = new QPushButton(tr("ランダム"), this);
