@@ -35,6 +35,7 @@ public:
         calls.append(tool.command);
         auto released = gateFor(tool.command)->awaitRelease();
         co_await released;
+        ++answered;
         co_return tools.value(tool.command);
     }
     QCoro::Task<std::optional<qint64>> probeLocalServer(CLIDetector::LocalAPIServer server) override
@@ -42,6 +43,7 @@ public:
         calls.append(server.id);
         auto released = gateFor(server.id)->awaitRelease();
         co_await released;
+        ++answered;
         co_return servers.value(server.id);
     }
     QList<CLIDetector::LocalAPIServer> localServers() const override
@@ -61,6 +63,8 @@ public:
     QHash<QString, std::optional<Connector>> tools;
     QHash<QString, std::optional<qint64>> servers;
     QStringList calls;
+    // Probes that have answered; the wizard has taken each answer by the time this counts it.
+    int answered = 0;
 
 private:
     ReleaseGate *gateFor(const QString &id)
@@ -103,6 +107,7 @@ public:
         m_outcomes.append(Outcome());
         auto released = gate->awaitRelease();
         co_await released;
+        ++ended;
         const Outcome outcome = m_outcomes.at(index);
         if (outcome.failure)
             throw FakeIntroductionError(*outcome.failure);
@@ -121,6 +126,8 @@ public:
     }
 
     QList<Agent> agents;
+    // Calls that have answered; the wizard has taken each answer by the time this counts it.
+    int ended = 0;
 
 private:
     struct Outcome

@@ -511,8 +511,8 @@ private Q_SLOTS:
         wizard->startConnectorDetection();
         wizard.reset();
         f.probe->answer(QStringLiteral("claude"));
-        QTest::qWait(20);
-        QCOMPARE(f.probe->calls.size(), 3);
+        QTRY_COMPARE(f.probe->answered, 1);
+        QCOMPARE(f.probe->calls.size(), 3); // and no further phase
     }
 
     void signInStatesComeFromTheCredentialFiles()
@@ -645,7 +645,7 @@ private Q_SLOTS:
         wizard->goBack();
         wizard->setConnector(QStringLiteral("codex"));
         f.generator->resolve(0, QStringLiteral("古い紹介"));
-        QTest::qWait(20);
+        QTRY_COMPARE(f.generator->ended, 1);
         QCOMPARE(wizard->currentStep(), Step::connector);
         QVERIFY(!wizard->generatedIntro());
 
@@ -654,7 +654,7 @@ private Q_SLOTS:
         QCOMPARE(f.generator->agents.at(1).connector, QStringLiteral("codex"));
         wizard->goBack();
         f.generator->fail(1, QStringLiteral("stale failure"));
-        QTest::qWait(20);
+        QTRY_COMPARE(f.generator->ended, 2);
         QVERIFY(!wizard->generationError());
     }
 
@@ -669,7 +669,7 @@ private Q_SLOTS:
         wizard->retryGeneration();
         wizard->retryGeneration();
         f.generator->resolve(1, QStringLiteral("second"));
-        QTest::qWait(20);
+        QTRY_COMPARE(f.generator->ended, 2);
         QVERIFY(wizard->isGenerating());
         QCOMPARE(wizard->currentStep(), Step::generating);
         f.generator->resolve(2, QStringLiteral("third"));
@@ -685,7 +685,7 @@ private Q_SLOTS:
         wizard->goNext();
         wizard.reset();
         f.generator->resolve(0, QStringLiteral("遅すぎた"));
-        QTest::qWait(20);
+        QTRY_COMPARE(f.generator->ended, 1);
         QCOMPARE(f.storage.manager().agents().fetchAll().size(), 0);
     }
 };
