@@ -11,6 +11,8 @@
 #include "ui/agents/AgentPanelView.h"
 #include "ui/agents/AvatarView.h"
 #include "ui/agents/ConnectorCardView.h"
+#include "ui/agents/wizard/AgentCreationWizardSheet.h"
+#include "ui/AgentWizardFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -246,7 +248,7 @@ private Q_SLOTS:
         QVERIFY(!m_storage->db().queryFirst(QStringLiteral("SELECT id FROM agents WHERE id = 'A1'")));
     }
 
-    void editAndAddOpenTheEditorOnceItCanOpen()
+    void editOpensTheEditorAndAddTheWizard()
     {
         m_storage->addAgent(
             QStringLiteral("A1"), QStringLiteral("さくら"), QStringLiteral("2026-01-01T00:00:00Z"));
@@ -282,16 +284,25 @@ private Q_SLOTS:
         panel->editor()->reject();
         QTRY_VERIFY(!panel->editor());
 
-        // The add button belongs to the agents tab and opens the new-agent layout.
+        // The add button waits for the creation wizard's services, belongs to the agents tab
+        // and opens the wizard (the editor's new-agent layout is no longer reached from it).
+        QVERIFY(panel->addButton()->isHidden());
+        AgentWizardFixture wizardServices;
+        panel->setWizardDependencies([&wizardServices] {
+            AgentCreationWizardSheet::Dependencies dependencies;
+            dependencies.services = wizardServices.services();
+            return dependencies;
+        });
         panel->selectTab(AgentPanelView::Tab::connectors);
         QVERIFY(panel->addButton()->isHidden());
         panel->selectTab(AgentPanelView::Tab::agents);
         QVERIFY(!panel->addButton()->isHidden());
         QTest::mouseClick(panel->addButton(), Qt::LeftButton);
-        QVERIFY(panel->editor());
-        QCOMPARE(panel->editor()->titleLabel()->text(), QStringLiteral("New Agent"));
-        QVERIFY(!panel->editor()->editorViewModel().isEditing());
-        panel->editor()->reject();
+        QVERIFY(!panel->editor());
+        QPointer<AgentCreationWizardSheet> wizard = panel->wizard();
+        QVERIFY(wizard && wizard->isVisible());
+        wizard->reject();
+        QTRY_VERIFY(!wizard);
     }
 
     void connectorsTabListsCardsOrOffersDetection()

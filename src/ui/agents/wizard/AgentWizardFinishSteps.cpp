@@ -57,7 +57,6 @@ AgentWizardGeneratingStep::AgentWizardGeneratingStep(AgentCreationWizardViewMode
     m_error->setObjectName(QStringLiteral("generationError"));
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
-    m_error->setMaximumWidth(400);
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     failed->addWidget(m_error, 0, Qt::AlignHCenter);
     m_retry = new QPushButton(tr("再試行"), m_failed);
@@ -86,6 +85,7 @@ void AgentWizardGeneratingStep::refresh()
     m_running->setVisible(running);
     m_failed->setVisible(failed);
     m_error->setText(m_wizard.generationError().value_or(QString()));
+    AgentWizardLook::fitWrapped(m_error, 400);
 }
 
 void AgentWizardGeneratingStep::changeEvent(QEvent *event)
@@ -190,12 +190,9 @@ void AgentWizardCompletionStep::refresh()
     const std::optional<QString> &intro = m_wizard.generatedIntro();
     m_bubble->setVisible(intro.has_value());
     m_intro->setText(intro.value_or(QString()));
-    // As wide as the longest line needs, at most 440 px; the label wraps within that.
-    const QFontMetrics metrics(m_intro->font());
-    int widest = 0;
-    for (const QString &line : intro.value_or(QString()).split(QLatin1Char('\n')))
-        widest = qMax(widest, metrics.horizontalAdvance(line));
-    m_bubble->setFixedWidth(qMin(kBubbleWidth, widest + kTail + 2 * kBubblePadding + 2));
+    // The text as wide as it needs, the bubble with its tail at most 440 px.
+    AgentWizardLook::fitWrapped(m_intro, kBubbleWidth - kTail);
+    m_bubble->setFixedSize(m_intro->width() + kTail, m_intro->height());
     const QColor fill = WizardLook::color(ColorToken::SecondaryText, 0.08);
     WizardLook::setSymbol(m_tail, QStringLiteral("arrowtriangle.left.fill"), 12, fill);
     m_intro->setStyleSheet(

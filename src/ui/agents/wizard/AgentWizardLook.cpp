@@ -3,6 +3,7 @@
 #include "ui/common/ViewParts.h"
 #include "ui/sessions/WizardLook.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
@@ -20,6 +21,17 @@ QLabel *title(QWidget *parent)
 QLabel *caption(const QString &text, QWidget *parent)
 {
     return ViewParts::label(text, kCaption, QFont::Normal, ColorToken::SecondaryText, parent);
+}
+
+void fitWrapped(QLabel *label, int maxWidth)
+{
+    const QFontMetrics metrics(label->font());
+    int widest = 0;
+    for (const QString &line : label->text().split(QLatin1Char('\n')))
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    const QMargins margins = label->contentsMargins();
+    const int width = qMin(maxWidth, widest + margins.left() + margins.right() + 2 * label->margin() + 2);
+    label->setFixedSize(width, label->heightForWidth(width));
 }
 
 void setProminent(QPushButton *button, bool prominent)

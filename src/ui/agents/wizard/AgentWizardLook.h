@@ -26,6 +26,10 @@ constexpr int kCaption2 = 10;
 QLabel *title(QWidget *parent);
 // A caption in the secondary colour.
 QLabel *caption(const QString &text, QWidget *parent);
+// Sizes a word-wrapped label to its text: as wide as its longest line needs, at most
+// `maxWidth`, and as high as the wrapped text at that width (a centred label in a column
+// would otherwise keep the height of its one-line hint).
+void fitWrapped(QLabel *label, int maxWidth);
 // Fills or clears a button with the accent colour (the prominent style).
 void setProminent(QPushButton *button, bool prominent);
 
