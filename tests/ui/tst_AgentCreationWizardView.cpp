@@ -560,7 +560,7 @@ private Q_SLOTS:
         host.wizard->setIsCustomPersona(true);
         host.wizard->setGeneratedIntro(QStringLiteral("長い紹介文。") + QString(60, QChar(0x3042)));
         QVERIFY(step->bubble()->isVisible());
-        QVERIFY(step->bubble()->width() <= 440);
+        QVERIFY(step->bubble()->width() <= 440 && step->bubble()->width() > 400); // a long text wraps at 440
         // Wrapped within the bubble, every line shown.
         QLabel *intro = step->introductionText();
         QTRY_VERIFY(intro->height() >= intro->heightForWidth(intro->width()));

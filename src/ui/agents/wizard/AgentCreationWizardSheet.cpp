@@ -29,7 +29,6 @@ AgentCreationWizardSheet::AgentCreationWizardSheet(
         },
         [this] { reject(); }, this);
     frame->addWidget(m_view);
-    setFocusProxy(m_view);
 }
 
 void AgentCreationWizardSheet::showEvent(QShowEvent *event)

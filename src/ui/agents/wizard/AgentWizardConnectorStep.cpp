@@ -112,6 +112,8 @@ AgentWizardConnectorCard::AgentWizardConnectorCard(ConnectorDetectionResult row,
     m_signIn->setAutoDefault(false);
     m_signIn->setFocusPolicy(Qt::TabFocus);
     m_signIn->setFont(WizardLook::font(m_signIn->font(), AgentWizardLook::kCaption));
+    // The small control size: as wide as its word, not the style's minimum.
+    m_signIn->setFixedWidth(m_signIn->fontMetrics().horizontalAdvance(m_signIn->text()) + 24);
     line->addWidget(m_signIn, 0, Qt::AlignVCenter);
     m_check = new QLabel(this);
     m_check->setObjectName(QStringLiteral("selectedCheck"));
@@ -321,7 +323,8 @@ void AgentWizardConnectorStep::refresh()
     m_title->setText(tr("「%1」のAIコネクタを選択").arg(m_wizard.name()));
     // Also while the wizard's own detection runs and has found nothing yet: the tools' lookups
     // can take seconds, and an empty step would look stuck.
-    const bool waiting = m_wizard.detectionResults().isEmpty() || (m_wizard.isDetecting() && m_cards.isEmpty());
+    const bool waiting
+        = m_wizard.detectionResults().isEmpty() || (m_wizard.isDetecting() && m_cards.isEmpty());
     m_progress->setVisible(waiting);
     m_list->setVisible(!m_wizard.detectionResults().isEmpty() && !m_cards.isEmpty());
     bool anyNeedsSignIn = false;

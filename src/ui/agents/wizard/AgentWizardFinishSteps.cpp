@@ -149,14 +149,20 @@ AgentWizardCompletionStep::AgentWizardCompletionStep(AgentCreationWizardViewMode
     tailColumn->addWidget(m_tail);
     tailColumn->addStretch(1);
     bubble->addLayout(tailColumn);
-    m_intro = new QLabel(m_bubble);
+    // The rounded body is drawn by its own style; the text inside keeps plain margins.
+    m_bubbleBody = new QWidget(m_bubble);
+    m_bubbleBody->setObjectName(QStringLiteral("introductionBody"));
+    m_bubbleBody->setAttribute(Qt::WA_StyledBackground);
+    auto *body = new QVBoxLayout(m_bubbleBody);
+    body->setContentsMargins(kBubblePadding, kBubblePadding, kBubblePadding, kBubblePadding);
+    m_intro = new QLabel(m_bubbleBody);
     m_intro->setObjectName(QStringLiteral("introductionText"));
     m_intro->setTextFormat(Qt::PlainText);
     m_intro->setWordWrap(true);
     m_intro->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_intro->setFont(WizardLook::font(m_intro->font(), 13));
-    m_intro->setContentsMargins(kBubblePadding, kBubblePadding, kBubblePadding, kBubblePadding);
-    bubble->addWidget(m_intro, 1);
+    body->addWidget(m_intro);
+    bubble->addWidget(m_bubbleBody);
     stack->addWidget(m_bubble, 0, Qt::AlignHCenter);
 
     auto *badges = new QHBoxLayout;
@@ -190,15 +196,16 @@ void AgentWizardCompletionStep::refresh()
     const std::optional<QString> &intro = m_wizard.generatedIntro();
     m_bubble->setVisible(intro.has_value());
     m_intro->setText(intro.value_or(QString()));
-    // The text as wide as it needs, the bubble with its tail at most 440 px.
-    AgentWizardLook::fitWrapped(m_intro, kBubbleWidth - kTail);
-    m_bubble->setFixedSize(m_intro->width() + kTail, m_intro->height());
     const QColor fill = WizardLook::color(ColorToken::SecondaryText, 0.08);
     WizardLook::setSymbol(m_tail, QStringLiteral("arrowtriangle.left.fill"), 12, fill);
-    m_intro->setStyleSheet(
-        QStringLiteral("QLabel#introductionText { background: %1; border-radius: 12px;"
-                       " color: %2; }")
-            .arg(WizardLook::css(fill), WizardLook::css(ThemeColors::current(ColorToken::Text))));
+    m_bubbleBody->setStyleSheet(
+        QStringLiteral("QWidget#introductionBody { background: %1; border-radius: 12px; }")
+            .arg(WizardLook::css(fill)));
+    WizardLook::setLabelColor(m_intro, ThemeColors::current(ColorToken::Text));
+    // The text as wide as it needs, the bubble with its tail at most 440 px.
+    AgentWizardLook::fitWrapped(m_intro, kBubbleWidth - kTail - 2 * kBubblePadding);
+    m_bubbleBody->setFixedSize(m_intro->width() + 2 * kBubblePadding, m_intro->height() + 2 * kBubblePadding);
+    m_bubble->setFixedSize(m_bubbleBody->width() + kTail, m_bubbleBody->height());
     m_badge->setText(m_wizard.connector());
     m_badge->setStyleSheet(
         QStringLiteral("QLabel#connectorBadge { background: %1; color: %2; border-radius: 9px;"

@@ -73,6 +73,7 @@ private:
     QLabel *m_name = nullptr;
     QWidget *m_bubble = nullptr;
     QLabel *m_tail = nullptr;
+    QWidget *m_bubbleBody = nullptr;
     QLabel *m_intro = nullptr;
     QLabel *m_badge = nullptr;
     QLabel *m_preset = nullptr;

@@ -281,10 +281,25 @@ void AgentWizardPersonaStep::refreshSelection()
     for (AgentWizardPresetCard *card : m_cards)
         card->setSelected(presetId == card->preset().id);
     restyleChips();
+    revealSelectedChip();
+}
+
+void AgentWizardPersonaStep::revealSelectedChip()
+{
+    // Only once the strip has its width; scrolled before, it would stay scrolled too far.
+    if (!m_strip->isVisible())
+        return;
     for (QPushButton *chip : m_chips) {
         if (chip->property("value").toString() == m_state.selectedPresetCategory())
-            m_strip->ensureWidgetVisible(chip, 0, 0);
+            m_strip->ensureWidgetVisible(chip, 16, 0);
     }
+}
+
+void AgentWizardPersonaStep::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // After the layout has given the strip its width.
+    QTimer::singleShot(0, this, &AgentWizardPersonaStep::revealSelectedChip);
 }
 
 void AgentWizardPersonaStep::rebuildGrid()
@@ -314,7 +329,7 @@ bool AgentWizardPersonaStep::eventFilter(QObject *watched, QEvent *event)
     // A chip reached with Tab comes into view.
     if (event->type() == QEvent::FocusIn) {
         if (auto *chip = qobject_cast<QPushButton *>(watched); chip && m_chips.contains(chip))
-            m_strip->ensureWidgetVisible(chip, 0, 0);
+            m_strip->ensureWidgetVisible(chip, 16, 0);
     }
     return QWidget::eventFilter(watched, event);
 }

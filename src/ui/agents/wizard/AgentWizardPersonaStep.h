@@ -63,11 +63,13 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QPushButton *addChip(const QString &text, const QString &value);
     void rebuildGrid();
     void refreshSelection();
+    void revealSelectedChip();
     void refreshTexts();
     void restyle();
     void restyleChips();
