@@ -4,10 +4,10 @@
 #include "connectors/ConnectorProbe.h"
 #include "connectors/SandboxManager.h"
 #include "platform/AppPaths.h"
-#include "platform/TerminalLauncher.h"
 #include "runner/IntroductionGenerator.h"
 #include "storage/ConnectorRepository.h"
 #include "storage/DatabaseManager.h"
+#include "support/RecordingTerminal.h"
 #include "support/ReleaseGate.h"
 #include "support/ScriptedRandomSource.h"
 #include "support/StorageFixture.h"
@@ -140,18 +140,6 @@ private:
     QList<Outcome> m_outcomes;
 };
 
-class RecordingTerminal final : public TerminalLauncher
-{
-public:
-    bool open(const QString &scriptPath) override
-    {
-        opened.append(scriptPath);
-        return answer;
-    }
-    QStringList opened;
-    bool answer = true;
-};
-
 // A wizard's services over a real database, the real sandbox manager with a recorded terminal,
 // fakes for detection and introductions, seeded chance and a fixed clock.
 struct AgentWizardFixture
@@ -164,6 +152,7 @@ struct AgentWizardFixture
         , random(std::make_shared<ScriptedRandomSource>(7))
         , clock(std::make_shared<ManualClock>())
     {
+        terminal->answer = true;
     }
 
     AgentCreationWizardViewModel::Services services(const QLocale &locale = QLocale(QLocale::English))

@@ -3,6 +3,7 @@
 #include "runner/AgentTurnRunner.h"
 #include "storage/AgentRepository.h"
 #include "storage/SQLiteDatabase.h"
+#include "support/QuietTurnRunner.h"
 #include "ui/AgentWizardFixture.h"
 #include "ui/agents/AgentListViewModel.h"
 #include "ui/agents/AgentPanelView.h"
@@ -38,18 +39,6 @@ using Step = AgentCreationWizardViewModel::Step;
 using CardState = AgentWizardConnectorCard::State;
 
 namespace {
-
-class QuietRunner : public AgentTurnRunner
-{
-public:
-    QCoro::Task<QList<Message>> executeAgent(Agent, QString, QString, MessageRole, std::optional<QString>,
-        std::optional<QString>, QStringList, std::optional<std::chrono::milliseconds>) override
-    {
-        co_return {};
-    }
-    QCoro::Task<> ensureNotesFile(QString) override { co_return; }
-    AgentStatus status(const QString &) const override { return AgentStatus::idle; }
-};
 
 // The wizard view embedded in a plain window, as a host other than the sheet would show it.
 struct Host
@@ -599,7 +588,7 @@ private Q_SLOTS:
     {
         AgentWizardFixture f;
         ProcessManager processes(std::chrono::milliseconds(500));
-        QuietRunner runner;
+        QuietTurnRunner runner;
         QTemporaryDir tools; // the sidebar's own detection finds nothing
         CLIDetector::Context context;
         context.searchPath = {tools.path()};

@@ -4,6 +4,7 @@
 #include "runner/AgentTurnRunner.h"
 #include "storage/ConnectorRepository.h"
 #include "storage/SQLiteDatabase.h"
+#include "support/QuietTurnRunner.h"
 #include "support/StorageFixture.h"
 #include "ui/agents/AgentCardView.h"
 #include "ui/agents/AgentEditorSheet.h"
@@ -27,18 +28,6 @@
 
 namespace {
 
-class QuietRunner : public AgentTurnRunner
-{
-public:
-    QCoro::Task<QList<Message>> executeAgent(Agent, QString, QString, MessageRole, std::optional<QString>,
-        std::optional<QString>, QStringList, std::optional<std::chrono::milliseconds>) override
-    {
-        co_return {};
-    }
-    QCoro::Task<> ensureNotesFile(QString) override { co_return; }
-    AgentStatus status(const QString &) const override { return AgentStatus::idle; }
-};
-
 QStringList actionTexts(QMenu *menu)
 {
     QStringList out;
@@ -55,7 +44,7 @@ class TestAgentPanelView : public QObject
 
     std::unique_ptr<StorageFixture> m_storage;
     std::unique_ptr<ProcessManager> m_processes;
-    QuietRunner m_runner;
+    QuietTurnRunner m_runner;
     QTemporaryDir m_tools; // no tools: detection finds nothing
     std::unique_ptr<AgentListViewModel> m_model;
     TutorialTargetRegistry m_targets;

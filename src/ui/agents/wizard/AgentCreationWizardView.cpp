@@ -9,13 +9,13 @@
 #include "ui/agents/wizard/AgentWizardNameStep.h"
 #include "ui/agents/wizard/AgentWizardPersonaStep.h"
 #include "ui/common/Icons.h"
+#include "ui/common/SubtreeKeyFilter.h"
 #include "ui/common/ViewParts.h"
 #include "ui/sessions/WizardStepIndicator.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -143,15 +143,15 @@ AgentCreationWizardView::AgentCreationWizardView(AgentCreationWizardViewModel &w
             &AgentCreationWizardViewModel::isGeneratingChanged})
         connect(&m_wizard, signal, this, &AgentCreationWizardView::refreshFooter);
 
+    // Keys work whichever child has the focus; a composition keeps its own.
+    new SubtreeKeyFilter(
+        this, [this](QObject *receiver, QKeyEvent *event) { return handleKey(receiver, event); });
+
     showStep();
     restyle();
 }
 
-AgentCreationWizardView::~AgentCreationWizardView()
-{
-    if (m_filtering)
-        qApp->removeEventFilter(this);
-}
+AgentCreationWizardView::~AgentCreationWizardView() = default;
 
 QWidget *AgentCreationWizardView::currentBody() const
 {
@@ -319,54 +319,15 @@ void AgentCreationWizardView::showSaveError()
 void AgentCreationWizardView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        // From now on step and connector changes run the view's rules; the values the wizard
-        // was opened with run nothing.
-        m_state->startReacting();
-    }
-    // Keys reach the focused child first; a filter on the application sees them before any
-    // child can take them.
-    if (!m_filtering) {
-        qApp->installEventFilter(this);
-        m_filtering = true;
-    }
-}
-
-void AgentCreationWizardView::hideEvent(QHideEvent *event)
-{
-    if (m_filtering) {
-        qApp->removeEventFilter(this);
-        m_filtering = false;
-    }
-    QWidget::hideEvent(event);
-}
-
-bool AgentCreationWizardView::eventFilter(QObject *watched, QEvent *event)
-{
-    // Every event of the application passes here while the wizard is shown: types first.
-    const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::InputMethod && type != QEvent::FocusOut)
-        return QWidget::eventFilter(watched, event);
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget || (widget != this && !isAncestorOf(widget)))
-        return QWidget::eventFilter(watched, event);
-    if (type == QEvent::InputMethod) {
-        m_composing = !static_cast<QInputMethodEvent *>(event)->preeditString().isEmpty();
-        return false;
-    }
-    if (type == QEvent::FocusOut) {
-        // A composition ends with its field.
-        m_composing = false;
-        return false;
-    }
-    return handleKey(watched, static_cast<QKeyEvent *>(event));
+    // From now on step and connector changes run the view's rules; the values the wizard was
+    // opened with run nothing.
+    m_state->startReacting();
 }
 
 bool AgentCreationWizardView::handleKey(QObject *receiver, QKeyEvent *event)
 {
-    // An open list (the model picker's) and a composition take their own keys.
-    if (m_composing || QApplication::activePopupWidget())
+    // An open list (the model picker's) takes its own keys.
+    if (QApplication::activePopupWidget())
         return false;
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {

@@ -78,9 +78,7 @@ public:
     static QStringList stepLabels();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -114,8 +112,4 @@ private:
     QPointer<QMessageBox> m_alert;
     // "完了" was pressed and the create action has not returned yet.
     bool m_creating = false;
-    bool m_shown = false;
-    // The focused field holds an uncommitted input-method composition.
-    bool m_composing = false;
-    bool m_filtering = false;
 };

@@ -8,6 +8,7 @@
 #include "model/ConnectorDetectionResult.h"
 #include "model/TraitPreset.h"
 #include "model/TraitSelection.h"
+#include "ui/common/ObservableField.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -73,68 +74,41 @@ public:
     explicit AgentCreationWizardViewModel(Services services, QObject *parent = nullptr);
     ~AgentCreationWizardViewModel() override;
 
-#define COLLOQUIN_WIZARD_FIELD(Type, name, Setter)                                                           \
-public:                                                                                                      \
-    const Type &name() const                                                                                 \
-    {                                                                                                        \
-        return m_##name;                                                                                     \
-    }                                                                                                        \
-    void Setter(const Type &value)                                                                           \
-    {                                                                                                        \
-        if (m_##name == value)                                                                               \
-            return;                                                                                          \
-        m_##name = value;                                                                                    \
-        Q_EMIT name##Changed();                                                                              \
-    }                                                                                                        \
-                                                                                                             \
-private:                                                                                                     \
-    Type m_##name
-
-    COLLOQUIN_WIZARD_FIELD(Step, currentStep, setCurrentStep) = Step::name;
-    COLLOQUIN_WIZARD_FIELD(QString, name, setName);
-    COLLOQUIN_WIZARD_FIELD(AgentAvatar, avatar, setAvatar);
-    COLLOQUIN_WIZARD_FIELD(std::optional<QString>, presetId, setPresetId);
-    COLLOQUIN_WIZARD_FIELD(QString, persona, setPersona);
-    COLLOQUIN_WIZARD_FIELD(QString, personaName, setPersonaName);
-    COLLOQUIN_WIZARD_FIELD(bool, isCustomPersona, setIsCustomPersona) = false;
-    COLLOQUIN_WIZARD_FIELD(TraitSelection, traits, setTraits);
-    COLLOQUIN_WIZARD_FIELD(QString, connector, setConnector) = QStringLiteral("claude");
-    COLLOQUIN_WIZARD_FIELD(QString, model, setModel);
-    COLLOQUIN_WIZARD_FIELD(bool, webSearchEnabled, setWebSearchEnabled) = false;
-    COLLOQUIN_WIZARD_FIELD(bool, bashToolEnabled, setBashToolEnabled) = false;
-    COLLOQUIN_WIZARD_FIELD(QString, codexSandboxMode, setCodexSandboxMode)
+    COLLOQUIN_OBSERVABLE_FIELD(Step, currentStep, setCurrentStep) = Step::name;
+    COLLOQUIN_OBSERVABLE_FIELD(QString, name, setName);
+    COLLOQUIN_OBSERVABLE_FIELD(AgentAvatar, avatar, setAvatar);
+    COLLOQUIN_OBSERVABLE_FIELD(std::optional<QString>, presetId, setPresetId);
+    COLLOQUIN_OBSERVABLE_FIELD(QString, persona, setPersona);
+    COLLOQUIN_OBSERVABLE_FIELD(QString, personaName, setPersonaName);
+    COLLOQUIN_OBSERVABLE_FIELD(bool, isCustomPersona, setIsCustomPersona) = false;
+    COLLOQUIN_OBSERVABLE_FIELD(TraitSelection, traits, setTraits);
+    COLLOQUIN_OBSERVABLE_FIELD(QString, connector, setConnector) = QStringLiteral("claude");
+    COLLOQUIN_OBSERVABLE_FIELD(QString, model, setModel);
+    COLLOQUIN_OBSERVABLE_FIELD(bool, webSearchEnabled, setWebSearchEnabled) = false;
+    COLLOQUIN_OBSERVABLE_FIELD(bool, bashToolEnabled, setBashToolEnabled) = false;
+    COLLOQUIN_OBSERVABLE_FIELD(QString, codexSandboxMode, setCodexSandboxMode)
         = QStringLiteral("workspace-write");
-    COLLOQUIN_WIZARD_FIELD(QString, geminiApprovalMode, setGeminiApprovalMode) = QStringLiteral("yolo");
-    COLLOQUIN_WIZARD_FIELD(QString, effort, setEffort);
-    COLLOQUIN_WIZARD_FIELD(bool, showIntermediateMessages, setShowIntermediateMessages) = false;
-    COLLOQUIN_WIZARD_FIELD(bool, isDetecting, setIsDetecting) = false;
-    COLLOQUIN_WIZARD_FIELD(ConnectorAuthStatuses, connectorAuthStatuses, setConnectorAuthStatuses);
-    COLLOQUIN_WIZARD_FIELD(bool, isGenerating, setIsGenerating) = false;
-    COLLOQUIN_WIZARD_FIELD(std::optional<QString>, generatedIntro, setGeneratedIntro);
-    COLLOQUIN_WIZARD_FIELD(std::optional<QString>, generationError, setGenerationError);
-    COLLOQUIN_WIZARD_FIELD(std::optional<QString>, saveError, setSaveError);
+    COLLOQUIN_OBSERVABLE_FIELD(QString, geminiApprovalMode, setGeminiApprovalMode) = QStringLiteral("yolo");
+    COLLOQUIN_OBSERVABLE_FIELD(QString, effort, setEffort);
+    COLLOQUIN_OBSERVABLE_FIELD(bool, showIntermediateMessages, setShowIntermediateMessages) = false;
+    COLLOQUIN_OBSERVABLE_FIELD(bool, isDetecting, setIsDetecting) = false;
+    COLLOQUIN_OBSERVABLE_FIELD(ConnectorAuthStatuses, connectorAuthStatuses, setConnectorAuthStatuses);
+    COLLOQUIN_OBSERVABLE_FIELD(bool, isGenerating, setIsGenerating) = false;
+    COLLOQUIN_OBSERVABLE_FIELD(std::optional<QString>, generatedIntro, setGeneratedIntro);
+    COLLOQUIN_OBSERVABLE_FIELD(std::optional<QString>, generationError, setGenerationError);
+    COLLOQUIN_OBSERVABLE_FIELD(std::optional<QString>, saveError, setSaveError);
     // The stored agents' names as comparison keys (see nameKey).
-    COLLOQUIN_WIZARD_FIELD(QSet<QString>, existingAgentNames, setExistingAgentNames);
-#undef COLLOQUIN_WIZARD_FIELD
+    COLLOQUIN_OBSERVABLE_FIELD(QSet<QString>, existingAgentNames, setExistingAgentNames);
 
 public:
     // The connectors on offer, in offer order, and one detection row per connector probed or
     // offered. Every write notifies.
-    const QList<Connector> &detectedConnectors() const
-    {
-        return m_detectedConnectors;
-    }
+    const QList<Connector> &detectedConnectors() const { return m_detectedConnectors; }
     void setDetectedConnectors(const QList<Connector> &connectors);
-    const QList<ConnectorDetectionResult> &detectionResults() const
-    {
-        return m_detectionResults;
-    }
+    const QList<ConnectorDetectionResult> &detectionResults() const { return m_detectionResults; }
     void setDetectionResults(const QList<ConnectorDetectionResult> &results);
 
-    DatabaseManager &storage() const
-    {
-        return *m_services.storage;
-    }
+    DatabaseManager &storage() const { return *m_services.storage; }
 
     // How names are compared: lower-cased, in Unicode normal form C.
     static QString nameKey(const QString &name);
@@ -176,10 +150,7 @@ public:
     // Builds the agent and inserts it. The stored agent; nothing when the insert failed
     // (saveError then holds the reason) or this wizard has stored its agent already.
     std::optional<Agent> createAgent();
-    bool hasCreatedAgent() const
-    {
-        return m_hasCreatedAgent;
-    }
+    bool hasCreatedAgent() const { return m_hasCreatedAgent; }
 
     // --- Connectors ---------------------------------------------------------------------------
 

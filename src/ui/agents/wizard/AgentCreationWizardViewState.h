@@ -3,6 +3,7 @@
 #include "model/Connector.h"
 #include "model/ConnectorModel.h"
 #include "model/TraitPreset.h"
+#include "ui/common/ObservableField.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -39,34 +40,13 @@ public:
     explicit AgentCreationWizardViewState(
         AgentCreationWizardViewModel &wizard, ModelFetcher fetchModels = {}, QObject *parent = nullptr);
 
-#define COLLOQUIN_VIEW_STATE_FIELD(Type, name, Setter)                                                       \
-public:                                                                                                      \
-    const Type &name() const                                                                                 \
-    {                                                                                                        \
-        return m_##name;                                                                                     \
-    }                                                                                                        \
-    void Setter(const Type &value)                                                                           \
-    {                                                                                                        \
-        if (m_##name == value)                                                                               \
-            return;                                                                                          \
-        m_##name = value;                                                                                    \
-        Q_EMIT name##Changed();                                                                              \
-    }                                                                                                        \
-                                                                                                             \
-private:                                                                                                     \
-    Type m_##name
-
-    COLLOQUIN_VIEW_STATE_FIELD(QString, selectedPresetCategory, setSelectedPresetCategory);
-    COLLOQUIN_VIEW_STATE_FIELD(bool, isCustomModel, setIsCustomModel) = false;
-    COLLOQUIN_VIEW_STATE_FIELD(QList<ConnectorModel>, dynamicModels, setDynamicModels);
-    COLLOQUIN_VIEW_STATE_FIELD(bool, isFetchingModels, setIsFetchingModels) = false;
-#undef COLLOQUIN_VIEW_STATE_FIELD
+    COLLOQUIN_OBSERVABLE_FIELD(QString, selectedPresetCategory, setSelectedPresetCategory);
+    COLLOQUIN_OBSERVABLE_FIELD(bool, isCustomModel, setIsCustomModel) = false;
+    COLLOQUIN_OBSERVABLE_FIELD(QList<ConnectorModel>, dynamicModels, setDynamicModels);
+    COLLOQUIN_OBSERVABLE_FIELD(bool, isFetchingModels, setIsFetchingModels) = false;
 
 public:
-    AgentCreationWizardViewModel &wizard() const
-    {
-        return m_wizard;
-    }
+    AgentCreationWizardViewModel &wizard() const { return m_wizard; }
 
     // From now on, follows the wizard: a new step runs the step rules, a new connector reloads
     // the model list. The view calls it when it is first shown, so the values it starts with
