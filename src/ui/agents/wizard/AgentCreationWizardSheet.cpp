@@ -31,6 +31,12 @@ AgentCreationWizardSheet::AgentCreationWizardSheet(
     frame->addWidget(m_view);
 }
 
+AgentCreationWizardSheet::~AgentCreationWizardSheet()
+{
+    // The view reads the wizard state until it goes: it goes first.
+    delete m_view;
+}
+
 void AgentCreationWizardSheet::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);

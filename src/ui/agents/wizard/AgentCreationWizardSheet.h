@@ -34,6 +34,7 @@ public:
     // `list` must outlive the sheet.
     AgentCreationWizardSheet(AgentListViewModel &list, Dependencies dependencies,
         CompletionHandler onComplete, QWidget *parent = nullptr);
+    ~AgentCreationWizardSheet() override;
 
     AgentCreationWizardViewModel &wizard() const { return *m_wizard; }
     AgentCreationWizardView *view() const { return m_view; }
