@@ -42,6 +42,7 @@ private Q_SLOTS:
         const std::optional<Connector> found = runTask(std::move(detection));
         QVERIFY(found);
         QCOMPARE(found->path, bin + QStringLiteral("/claude"));
+        QCOMPARE(found->version.value_or(QString()), QStringLiteral("2.0.1 (Claude Code)"));
         QCOMPARE(runTask(std::move(listing)), std::optional<qint64>(2));
     }
 };
