@@ -9,3 +9,10 @@ const char *Error::what() const noexcept
         return "Error";
     }
 }
+
+QString Error::describe(const std::exception &error)
+{
+    if (const auto *own = dynamic_cast<const Error *>(&error))
+        return own->description();
+    return QString::fromUtf8(error.what());
+}

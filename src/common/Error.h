@@ -13,6 +13,9 @@ public:
     virtual QString description() const = 0;
     const char *what() const noexcept override;
 
+    // The user-facing text of any exception: an Error's description, else what() as UTF-8.
+    static QString describe(const std::exception &error);
+
 private:
     mutable QByteArray m_what;
 };

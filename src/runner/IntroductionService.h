@@ -3,6 +3,7 @@
 #include "model/Agent.h"
 #include "model/Connector.h"
 #include "platform/SystemLanguage.h"
+#include "runner/IntroductionGenerator.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -18,7 +19,7 @@ class SandboxManager;
 
 // Asks a new agent, through its own connector, for a short first-person self-introduction and
 // cleans the answer. Stores nothing and writes no process log.
-class IntroductionService
+class IntroductionService final : public IntroductionGenerator
 {
 public:
     struct Dependencies
@@ -36,7 +37,7 @@ public:
 
     // The cleaned introduction. Throws IntroductionError (and, on the on-device path, the
     // model's own error unchanged).
-    QCoro::Task<QString> generateIntroduction(Agent agent);
+    QCoro::Task<QString> generateIntroduction(Agent agent) override;
 
     // The prompt the agent is asked; `japanese` chooses its form.
     static QString introductionPrompt(const Agent &agent, bool japanese);

@@ -8,6 +8,7 @@
 #include "runner/MessageSender.h"
 #include "storage/ConnectorRepository.h"
 #include "support/FakeHttpServer.h"
+#include "support/QuietTurnRunner.h"
 #include "support/StorageFixture.h"
 #include "ui/agents/AgentEditorSheet.h"
 #include "ui/agents/AgentListViewModel.h"
@@ -46,18 +47,6 @@
 #include <stdexcept>
 
 namespace {
-
-class QuietRunner : public AgentTurnRunner
-{
-public:
-    QCoro::Task<QList<Message>> executeAgent(Agent, QString, QString, MessageRole, std::optional<QString>,
-        std::optional<QString>, QStringList, std::optional<std::chrono::milliseconds>) override
-    {
-        co_return {};
-    }
-    QCoro::Task<> ensureNotesFile(QString) override { co_return; }
-    AgentStatus status(const QString &) const override { return AgentStatus::idle; }
-};
 
 // Answers each API test from a script: after `delayMs`, the reply or (when `error` is set) a
 // failure. Counts the calls.
@@ -141,7 +130,7 @@ class TestAgentEditorSheet : public QObject
     std::unique_ptr<ProcessManager> m_processes;
     std::unique_ptr<SandboxManager> m_sandbox;
     ScriptedSender m_sender;
-    QuietRunner m_runner;
+    QuietTurnRunner m_runner;
     QTemporaryDir m_tools;
     std::unique_ptr<AgentListViewModel> m_list;
     AgentEditorViewModel::ModelFetcher m_fetcher;

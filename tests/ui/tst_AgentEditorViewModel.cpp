@@ -5,6 +5,7 @@
 #include "runner/AgentConnectionTest.h"
 #include "runner/AgentTurnRunner.h"
 #include "runner/MessageSender.h"
+#include "support/QuietTurnRunner.h"
 #include "support/RunTask.h"
 #include "support/StorageFixture.h"
 #include "ui/agents/AgentEditorViewModel.h"
@@ -29,18 +30,6 @@ public:
     {
         co_return APIMessageResult {};
     }
-};
-
-class IdleRunner : public AgentTurnRunner
-{
-public:
-    QCoro::Task<QList<Message>> executeAgent(Agent, QString, QString, MessageRole, std::optional<QString>,
-        std::optional<QString>, QStringList, std::optional<std::chrono::milliseconds>) override
-    {
-        co_return {};
-    }
-    QCoro::Task<> ensureNotesFile(QString) override { co_return; }
-    AgentStatus status(const QString &) const override { return AgentStatus::idle; }
 };
 
 QList<ConnectorModel> modelList(const QString &id)
@@ -408,7 +397,7 @@ private Q_SLOTS:
 
     void savingFromTheEditorKeepsTheVacationInTheTable()
     {
-        IdleRunner runner;
+        QuietTurnRunner runner;
         AgentListViewModel list(m_storage->manager(), *m_processes, runner, {}, CLIDetector::Context());
         Agent stored = m_storage->addAgent(
             QStringLiteral("A1"), QStringLiteral("Ann"), QStringLiteral("2026-01-01T00:00:00Z"));

@@ -4,6 +4,7 @@
 #include "runner/AgentTurnRunner.h"
 #include "storage/ConnectorRepository.h"
 #include "storage/SQLiteDatabase.h"
+#include "support/QuietTurnRunner.h"
 #include "support/StorageFixture.h"
 #include "ui/agents/AgentCardView.h"
 #include "ui/agents/AgentEditorSheet.h"
@@ -11,6 +12,8 @@
 #include "ui/agents/AgentPanelView.h"
 #include "ui/agents/AvatarView.h"
 #include "ui/agents/ConnectorCardView.h"
+#include "ui/agents/wizard/AgentCreationWizardSheet.h"
+#include "ui/AgentWizardFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,18 +27,6 @@
 #include <QTest>
 
 namespace {
-
-class QuietRunner : public AgentTurnRunner
-{
-public:
-    QCoro::Task<QList<Message>> executeAgent(Agent, QString, QString, MessageRole, std::optional<QString>,
-        std::optional<QString>, QStringList, std::optional<std::chrono::milliseconds>) override
-    {
-        co_return {};
-    }
-    QCoro::Task<> ensureNotesFile(QString) override { co_return; }
-    AgentStatus status(const QString &) const override { return AgentStatus::idle; }
-};
 
 QStringList actionTexts(QMenu *menu)
 {
@@ -53,7 +44,7 @@ class TestAgentPanelView : public QObject
 
     std::unique_ptr<StorageFixture> m_storage;
     std::unique_ptr<ProcessManager> m_processes;
-    QuietRunner m_runner;
+    QuietTurnRunner m_runner;
     QTemporaryDir m_tools; // no tools: detection finds nothing
     std::unique_ptr<AgentListViewModel> m_model;
     TutorialTargetRegistry m_targets;
@@ -246,7 +237,7 @@ private Q_SLOTS:
         QVERIFY(!m_storage->db().queryFirst(QStringLiteral("SELECT id FROM agents WHERE id = 'A1'")));
     }
 
-    void editAndAddOpenTheEditorOnceItCanOpen()
+    void editOpensTheEditorAndAddTheWizard()
     {
         m_storage->addAgent(
             QStringLiteral("A1"), QStringLiteral("さくら"), QStringLiteral("2026-01-01T00:00:00Z"));
@@ -282,16 +273,25 @@ private Q_SLOTS:
         panel->editor()->reject();
         QTRY_VERIFY(!panel->editor());
 
-        // The add button belongs to the agents tab and opens the new-agent layout.
+        // The add button waits for the creation wizard's services, belongs to the agents tab
+        // and opens the wizard (the editor's new-agent layout is no longer reached from it).
+        QVERIFY(panel->addButton()->isHidden());
+        AgentWizardFixture wizardServices;
+        panel->setWizardDependencies([&wizardServices] {
+            AgentCreationWizardSheet::Dependencies dependencies;
+            dependencies.services = wizardServices.services();
+            return dependencies;
+        });
         panel->selectTab(AgentPanelView::Tab::connectors);
         QVERIFY(panel->addButton()->isHidden());
         panel->selectTab(AgentPanelView::Tab::agents);
         QVERIFY(!panel->addButton()->isHidden());
         QTest::mouseClick(panel->addButton(), Qt::LeftButton);
-        QVERIFY(panel->editor());
-        QCOMPARE(panel->editor()->titleLabel()->text(), QStringLiteral("New Agent"));
-        QVERIFY(!panel->editor()->editorViewModel().isEditing());
-        panel->editor()->reject();
+        QVERIFY(!panel->editor());
+        QPointer<AgentCreationWizardSheet> wizard = panel->wizard();
+        QVERIFY(wizard && wizard->isVisible());
+        wizard->reject();
+        QTRY_VERIFY(!wizard);
     }
 
     void connectorsTabListsCardsOrOffersDetection()

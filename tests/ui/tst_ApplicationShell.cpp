@@ -9,6 +9,8 @@
 #include "support/PageDamage.h"
 #include "support/TempAppEnvironment.h"
 #include "ui/agents/AgentEditorSheet.h"
+#include "ui/agents/AgentPanelView.h"
+#include "ui/agents/wizard/AgentCreationWizardSheet.h"
 #include "ui/chat/ChatHeaderView.h"
 #include "ui/chat/ChatView.h"
 #include "ui/chat/MessageInputView.h"
@@ -144,9 +146,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!shell.window().findChild<SessionCreationWizardView *>());
     }
 
-    // Runs after the first test. The sidebar's add button opens the agent editor over the
-    // application's own services: its connection test reports the missing connector.
-    void theSidebarOpensTheAgentEditorOverTheAppServices()
+    // Runs after the first test. The sidebar's add button opens the creation wizard over the
+    // application's own services: its introduction reports the missing connector. The agent
+    // editor, opened from the sidebar, tests connections over them too.
+    void theSidebarOpensTheWizardAndTheEditorOverTheAppServices()
     {
         ApplicationShell shell(m_app);
         shell.show();
@@ -155,6 +158,19 @@ private Q_SLOTS:
         QVERIFY(add);
         QTRY_VERIFY(add->isVisible());
         add->click();
+        AgentCreationWizardSheet *wizard = nullptr;
+        QTRY_VERIFY((wizard = shell.window().findChild<AgentCreationWizardSheet *>()));
+        QVERIFY(wizard->isVisible());
+        QCOMPARE(wizard->windowModality(), Qt::WindowModal);
+        wizard->wizard().setConnector(QStringLiteral("no-such-tool"));
+        wizard->wizard().setCurrentStep(AgentCreationWizardViewModel::Step::advanced);
+        wizard->wizard().goNext();
+        QTRY_COMPARE(wizard->wizard().generationError(), QStringLiteral("Connector not found"));
+        wizard->reject();
+
+        auto *panel = shell.window().findChild<AgentPanelView *>();
+        QVERIFY(panel);
+        panel->openEditor(std::nullopt);
         AgentEditorSheet *sheet = nullptr;
         QTRY_VERIFY((sheet = shell.window().findChild<AgentEditorSheet *>()));
         QVERIFY(sheet->isVisible());

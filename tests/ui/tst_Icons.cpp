@@ -62,6 +62,10 @@ private Q_SLOTS:
             QTest::newRow(name) << QString::fromLatin1(name);
         for (const char *name : {"play.fill", "person.crop.rectangle.stack", "cloud"})
             QTest::newRow(name) << QString::fromLatin1(name);
+        // The agent creation wizard's.
+        for (const char *name : {"dice.fill", "lightbulb.fill", "exclamationmark.triangle", "server.rack",
+                 "arrowtriangle.left.fill"})
+            QTest::newRow(name) << QString::fromLatin1(name);
     }
     void everySymbolTheScreensNameIsDrawn()
     {

@@ -83,7 +83,7 @@ private Q_SLOTS:
             colour.setAlphaF(0.3);
             return colour;
         }();
-        for (int index = 0; index < WizardStepIndicator::kSteps; ++index) {
+        for (int index = 0; index < indicator->count(); ++index) {
             const QString where = QStringLiteral("step %1").arg(index);
             QCOMPARE(indicator->label(index)->text(), labels.at(index));
             const QString state = indicator->markerLabel(index)->property("state").toString();

@@ -184,17 +184,7 @@ QWidget *AgentEditorSheet::buildNewAgentLayout()
     traitsBlock->setObjectName(QStringLiteral("traitsBlock"));
     QVBoxLayout *traits = column(traitsBlock, 8);
     traits->addWidget(caption(tr("スタイル"), traitsBlock));
-    const QStringList captions = TraitDisplayView::captions();
-    traits->addWidget(TraitPickerRow::bound(captions.at(0), *m_editor, &TraitSelection::tone, traitsBlock));
-    traits->addWidget(TraitPickerRow::bound(captions.at(1), *m_editor, &TraitSelection::role, traitsBlock));
-    traits->addWidget(
-        TraitPickerRow::bound(captions.at(2), *m_editor, &TraitSelection::thinking, traitsBlock));
-    traits->addWidget(TraitPickerRow::bound(captions.at(3), *m_editor, &TraitSelection::energy, traitsBlock));
-    traits->addWidget(TraitPickerRow::bound(captions.at(4), *m_editor, &TraitSelection::values, traitsBlock));
-    traits->addWidget(
-        TraitPickerRow::bound(captions.at(5), *m_editor, &TraitSelection::knowledge, traitsBlock));
-    traits->addWidget(
-        TraitPickerRow::bound(captions.at(6), *m_editor, &TraitSelection::expression, traitsBlock));
+    TraitPickerRow::addBoundRows(traits, *m_editor, traitsBlock);
     stack->addWidget(traitsBlock);
 
     stack->addWidget(avatarBlock(form));

@@ -8,6 +8,7 @@
 #include "model/ConnectorModel.h"
 #include "model/TraitPreset.h"
 #include "model/TraitSelection.h"
+#include "ui/common/ObservableField.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -45,55 +46,34 @@ public:
         Connector connector, APIMessageConnector::Dependencies dependencies);
     ~AgentEditorViewModel() override;
 
-#define COLLOQUIN_EDITOR_FIELD(Type, name, Setter)                                                           \
-public:                                                                                                      \
-    const Type &name() const                                                                                 \
-    {                                                                                                        \
-        return m_##name;                                                                                     \
-    }                                                                                                        \
-    void Setter(const Type &value)                                                                           \
-    {                                                                                                        \
-        if (m_##name == value)                                                                               \
-            return;                                                                                          \
-        m_##name = value;                                                                                    \
-        Q_EMIT name##Changed();                                                                              \
-    }                                                                                                        \
-                                                                                                             \
-private:                                                                                                     \
-    Type m_##name
-
-    COLLOQUIN_EDITOR_FIELD(QString, name, setName);
-    COLLOQUIN_EDITOR_FIELD(QString, connector, setConnector) = QStringLiteral("claude");
-    COLLOQUIN_EDITOR_FIELD(QString, persona, setPersona);
-    COLLOQUIN_EDITOR_FIELD(QString, personaName, setPersonaName);
-    COLLOQUIN_EDITOR_FIELD(TraitSelection, traits, setTraits);
-    COLLOQUIN_EDITOR_FIELD(AgentAvatar, avatar, setAvatar);
-    COLLOQUIN_EDITOR_FIELD(QString, model, setModel);
-    COLLOQUIN_EDITOR_FIELD(bool, webSearchEnabled, setWebSearchEnabled) = false;
-    COLLOQUIN_EDITOR_FIELD(bool, bashToolEnabled, setBashToolEnabled) = false;
-    COLLOQUIN_EDITOR_FIELD(QString, codexSandboxMode, setCodexSandboxMode)
+    COLLOQUIN_OBSERVABLE_FIELD(QString, name, setName);
+    COLLOQUIN_OBSERVABLE_FIELD(QString, connector, setConnector) = QStringLiteral("claude");
+    COLLOQUIN_OBSERVABLE_FIELD(QString, persona, setPersona);
+    COLLOQUIN_OBSERVABLE_FIELD(QString, personaName, setPersonaName);
+    COLLOQUIN_OBSERVABLE_FIELD(TraitSelection, traits, setTraits);
+    COLLOQUIN_OBSERVABLE_FIELD(AgentAvatar, avatar, setAvatar);
+    COLLOQUIN_OBSERVABLE_FIELD(QString, model, setModel);
+    COLLOQUIN_OBSERVABLE_FIELD(bool, webSearchEnabled, setWebSearchEnabled) = false;
+    COLLOQUIN_OBSERVABLE_FIELD(bool, bashToolEnabled, setBashToolEnabled) = false;
+    COLLOQUIN_OBSERVABLE_FIELD(QString, codexSandboxMode, setCodexSandboxMode)
         = QStringLiteral("workspace-write");
-    COLLOQUIN_EDITOR_FIELD(QString, geminiApprovalMode, setGeminiApprovalMode) = QStringLiteral("yolo");
-    COLLOQUIN_EDITOR_FIELD(QString, effort, setEffort);
-    COLLOQUIN_EDITOR_FIELD(bool, memoryEnabled, setMemoryEnabled) = true;
-    COLLOQUIN_EDITOR_FIELD(bool, showIntermediateMessages, setShowIntermediateMessages) = false;
-    COLLOQUIN_EDITOR_FIELD(std::optional<QString>, introduction, setIntroduction);
-    COLLOQUIN_EDITOR_FIELD(std::optional<QString>, presetId, setPresetId);
-    COLLOQUIN_EDITOR_FIELD(bool, isEditing, setIsEditing) = false;
-    COLLOQUIN_EDITOR_FIELD(std::optional<QString>, editingId, setEditingId);
-    COLLOQUIN_EDITOR_FIELD(bool, isTesting, setIsTesting) = false;
-    COLLOQUIN_EDITOR_FIELD(bool, isOnVacation, setIsOnVacation) = false;
-    COLLOQUIN_EDITOR_FIELD(bool, isFacilitator, setIsFacilitator) = false;
-    COLLOQUIN_EDITOR_FIELD(QList<ConnectorModel>, dynamicModels, setDynamicModels);
-    COLLOQUIN_EDITOR_FIELD(bool, isFetchingModels, setIsFetchingModels) = false;
-    COLLOQUIN_EDITOR_FIELD(bool, isCustomModel, setIsCustomModel) = false;
-#undef COLLOQUIN_EDITOR_FIELD
+    COLLOQUIN_OBSERVABLE_FIELD(QString, geminiApprovalMode, setGeminiApprovalMode) = QStringLiteral("yolo");
+    COLLOQUIN_OBSERVABLE_FIELD(QString, effort, setEffort);
+    COLLOQUIN_OBSERVABLE_FIELD(bool, memoryEnabled, setMemoryEnabled) = true;
+    COLLOQUIN_OBSERVABLE_FIELD(bool, showIntermediateMessages, setShowIntermediateMessages) = false;
+    COLLOQUIN_OBSERVABLE_FIELD(std::optional<QString>, introduction, setIntroduction);
+    COLLOQUIN_OBSERVABLE_FIELD(std::optional<QString>, presetId, setPresetId);
+    COLLOQUIN_OBSERVABLE_FIELD(bool, isEditing, setIsEditing) = false;
+    COLLOQUIN_OBSERVABLE_FIELD(std::optional<QString>, editingId, setEditingId);
+    COLLOQUIN_OBSERVABLE_FIELD(bool, isTesting, setIsTesting) = false;
+    COLLOQUIN_OBSERVABLE_FIELD(bool, isOnVacation, setIsOnVacation) = false;
+    COLLOQUIN_OBSERVABLE_FIELD(bool, isFacilitator, setIsFacilitator) = false;
+    COLLOQUIN_OBSERVABLE_FIELD(QList<ConnectorModel>, dynamicModels, setDynamicModels);
+    COLLOQUIN_OBSERVABLE_FIELD(bool, isFetchingModels, setIsFetchingModels) = false;
+    COLLOQUIN_OBSERVABLE_FIELD(bool, isCustomModel, setIsCustomModel) = false;
 
 public:
-    const std::optional<AgentTestResult> &testResult() const
-    {
-        return m_testResult;
-    }
+    const std::optional<AgentTestResult> &testResult() const { return m_testResult; }
     // Always notifies, also for an equal value.
     void setTestResult(const std::optional<AgentTestResult> &result);
 

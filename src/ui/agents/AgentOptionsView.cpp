@@ -88,10 +88,7 @@ AgentOptionsView::AgentOptionsView(AgentEditorViewModel &model, Form form, QWidg
     m_bashTool = toggle(tr("Bash Tool"), 11, m_claudeRows);
     m_bashTool->setObjectName(QStringLiteral("bashToolToggle"));
     claude->addWidget(toggleWithDescription(m_bashTool, tr("シェルコマンド（curl等）の実行を許可します")));
-    m_effort = new OptionRadioGroup(
-        {{tr("自動 (default)"), QString()}, {tr("低 (low)"), QStringLiteral("low")},
-            {tr("標準 (medium)"), QStringLiteral("medium")}, {tr("高 (high)"), QStringLiteral("high")}},
-        m_claudeRows);
+    m_effort = new OptionRadioGroup(OptionRadioGroup::effortOptions(), m_claudeRows);
     m_effort->setObjectName(QStringLiteral("effortPicker"));
     claude->addWidget(pickerBlock(tr("Effort Level"), m_effort, nullptr));
     advanced->addWidget(m_claudeRows);
@@ -100,11 +97,7 @@ AgentOptionsView::AgentOptionsView(AgentEditorViewModel &model, Form form, QWidg
     auto *codex = new QVBoxLayout(m_codexRows);
     codex->setContentsMargins(0, 0, 0, 0);
     codex->setSpacing(8);
-    m_sandbox
-        = new OptionRadioGroup({{tr("読み込みのみ (read-only)"), QStringLiteral("read-only")},
-                                   {tr("読み書き (workspace-write)"), QStringLiteral("workspace-write")},
-                                   {tr("全許可 (danger-full-access)"), QStringLiteral("danger-full-access")}},
-            m_codexRows);
+    m_sandbox = new OptionRadioGroup(OptionRadioGroup::sandboxOptions(), m_codexRows);
     m_sandbox->setObjectName(QStringLiteral("sandboxPicker"));
     if (m_form == Form::newAgent) {
         m_sandboxNote = styledLabel(QString(), 10, "secondary", m_codexRows);
@@ -120,10 +113,7 @@ AgentOptionsView::AgentOptionsView(AgentEditorViewModel &model, Form form, QWidg
     m_geminiRows = new QWidget(this);
     auto *gemini = new QVBoxLayout(m_geminiRows);
     gemini->setContentsMargins(0, 0, 0, 0);
-    m_approval = new OptionRadioGroup({{tr("全自動 (yolo)"), QStringLiteral("yolo")},
-                                          {tr("編集のみ自動 (auto_edit)"), QStringLiteral("auto_edit")},
-                                          {tr("読み取り専用 (plan)"), QStringLiteral("plan")}},
-        m_geminiRows);
+    m_approval = new OptionRadioGroup(OptionRadioGroup::approvalOptions(), m_geminiRows);
     m_approval->setObjectName(QStringLiteral("approvalPicker"));
     if (m_form == Form::newAgent) {
         m_approvalNote = styledLabel(QString(), 10, "secondary", m_geminiRows);

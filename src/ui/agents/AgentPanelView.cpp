@@ -5,13 +5,17 @@
 #include "app/AppViewModel.h"
 #include "app/ColloquinApplication.h"
 #include "app/TutorialTargetRegistry.h"
+#include "common/Clock.h"
 #include "common/Detach.h"
+#include "common/RandomSource.h"
 #include "connectors/CLIDetector.h"
 #include "connectors/ProcessManager.h"
 #include "connectors/SandboxManager.h"
+#include "connectors/SystemConnectorProbe.h"
 #include "runner/APIMessageSender.h"
 #include "runner/AgentConnectionTest.h"
 #include "runner/AgentRunner.h"
+#include "runner/IntroductionService.h"
 #include "storage/DatabaseManager.h"
 #include "ui/agents/AgentCardView.h"
 #include "ui/agents/AgentListViewModel.h"
@@ -85,13 +89,13 @@ AgentPanelView::AgentPanelView(AgentListViewModel &model, TutorialTargetRegistry
     add->setIcon(Icons::icon(QStringLiteral("plus.circle")));
     add->setAutoRaise(true);
     add->setToolTip(tr("エージェントを追加"));
-    // On the agents tab it opens the editor's new-agent layout (once the panel has the editor's
-    // services); the connector set-up it opens on the connectors tab is not part of the
-    // application yet, so there it stays hidden.
+    // On the agents tab it opens the creation wizard (once the panel has the wizard's services);
+    // the connector set-up it opens on the connectors tab is not part of the application yet, so
+    // there it stays hidden.
     add->setVisible(false);
     connect(add, &QToolButton::clicked, this, [this] {
         if (m_tab == Tab::agents)
-            openEditor(std::nullopt);
+            openWizard();
     });
     m_add = add;
     header->addWidget(add);
@@ -231,6 +235,23 @@ QWidget *AgentPanelView::create(ColloquinApplication &app, QWidget *parent)
         };
         return dependencies;
     });
+    AppServices &services = app.services();
+    auto probe = std::make_shared<SystemConnectorProbe>(services.network());
+    panel->setWizardDependencies([&services, &storage, probe, api] {
+        AgentCreationWizardSheet::Dependencies dependencies;
+        dependencies.services.storage = &storage;
+        dependencies.services.probe = probe;
+        dependencies.services.sandbox = &services.sandbox();
+        // Owned by the services, which outlive every sheet.
+        dependencies.services.introductions = std::shared_ptr<IntroductionGenerator>(
+            &services.introductions(), [](IntroductionGenerator *) {});
+        dependencies.services.random = std::make_shared<SystemRandomSource>();
+        dependencies.services.clock = std::make_shared<SystemClock>();
+        dependencies.services.locale = QLocale();
+        dependencies.fetchModels
+            = [api](Connector connector) { return AgentEditorViewModel::fetchWithAPI(connector, api); };
+        return dependencies;
+    });
     // Agents added or removed elsewhere: the panel's list follows the app-wide count.
     auto count = std::make_shared<qsizetype>(appViewModel.agents().size());
     connect(&appViewModel, &AppViewModel::agentsChanged, model, [model, count, &appViewModel] {
@@ -266,7 +287,30 @@ void AgentPanelView::selectTab(Tab tab)
         button->setPalette(palette);
     }
     m_stack->setCurrentIndex(tab == Tab::agents ? 0 : 1);
-    m_add->setVisible(tab == Tab::agents && m_editorDependencies);
+    m_add->setVisible(tab == Tab::agents && m_wizardDependencies);
+}
+
+void AgentPanelView::setWizardDependencies(WizardDependencies dependencies)
+{
+    m_wizardDependencies = std::move(dependencies);
+    selectTab(m_tab);
+}
+
+void AgentPanelView::openWizard()
+{
+    if (m_wizard || !m_wizardDependencies)
+        return;
+    auto *sheet = new AgentCreationWizardSheet(
+        m_model, m_wizardDependencies(),
+        [this](const Agent &) {
+            m_model.loadAgents();
+            if (m_reloadAppAgents)
+                m_reloadAppAgents();
+        },
+        window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_wizard = sheet;
+    sheet->open();
 }
 
 void AgentPanelView::setEditorDependencies(EditorDependencies dependencies)

@@ -2,6 +2,7 @@
 
 #include "model/Agent.h"
 #include "ui/agents/AgentEditorSheet.h"
+#include "ui/agents/wizard/AgentCreationWizardSheet.h"
 
 #include <QCoro/QCoroTask>
 #include <QMessageBox>
@@ -65,6 +66,14 @@ public:
     void openEditor(const std::optional<Agent> &agent);
     AgentEditorSheet *editor() const { return m_editor; }
 
+    // What each creation wizard needs; until it is set the add button stays hidden. The add
+    // button opens the wizard; a created agent reloads the lists here and app-wide.
+    using WizardDependencies = std::function<AgentCreationWizardSheet::Dependencies()>;
+    void setWizardDependencies(WizardDependencies dependencies);
+    // Presents the creation wizard; the open one, if any, stays.
+    void openWizard();
+    AgentCreationWizardSheet *wizard() const { return m_wizard; }
+
     // The context menu of an agent's row, built from the agent as it is now.
     QMenu *buildMenu(const Agent &agent, QWidget *parent);
     // Opens the delete confirmation for `agent`; null when none is open.
@@ -106,4 +115,6 @@ private:
     QPointer<QMessageBox> m_confirmation;
     EditorDependencies m_editorDependencies;
     QPointer<AgentEditorSheet> m_editor;
+    WizardDependencies m_wizardDependencies;
+    QPointer<AgentCreationWizardSheet> m_wizard;
 };

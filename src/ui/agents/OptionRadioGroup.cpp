@@ -39,3 +39,23 @@ std::optional<QString> OptionRadioGroup::checkedTag() const
     }
     return std::nullopt;
 }
+
+OptionRadioGroup::Options OptionRadioGroup::effortOptions()
+{
+    return {{tr("自動 (default)"), QString()}, {tr("低 (low)"), QStringLiteral("low")},
+        {tr("標準 (medium)"), QStringLiteral("medium")}, {tr("高 (high)"), QStringLiteral("high")}};
+}
+
+OptionRadioGroup::Options OptionRadioGroup::sandboxOptions()
+{
+    return {{tr("読み込みのみ (read-only)"), QStringLiteral("read-only")},
+        {tr("読み書き (workspace-write)"), QStringLiteral("workspace-write")},
+        {tr("全許可 (danger-full-access)"), QStringLiteral("danger-full-access")}};
+}
+
+OptionRadioGroup::Options OptionRadioGroup::approvalOptions()
+{
+    return {{tr("全自動 (yolo)"), QStringLiteral("yolo")},
+        {tr("編集のみ自動 (auto_edit)"), QStringLiteral("auto_edit")},
+        {tr("読み取り専用 (plan)"), QStringLiteral("plan")}};
+}

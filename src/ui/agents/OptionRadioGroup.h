@@ -22,6 +22,13 @@ public:
 
     explicit OptionRadioGroup(const Options &options, QWidget *parent = nullptr);
 
+    // The choices of the agent options that are pickers, shared by the editor and the creation
+    // wizard: claude's effort (the empty tag is the tool's own level), codex's sandbox mode and
+    // gemini's approval mode.
+    static Options effortOptions();
+    static Options sandboxOptions();
+    static Options approvalOptions();
+
     void setValue(const QString &value);
     // The checked option's tag, or nothing when none is checked.
     std::optional<QString> checkedTag() const;

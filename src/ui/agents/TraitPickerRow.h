@@ -2,8 +2,9 @@
 
 #include "model/TraitSelection.h"
 #include "model/Traits.h"
-#include "ui/agents/AgentEditorViewModel.h"
+#include "ui/agents/TraitDisplayView.h"
 
+#include <QLayout>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,11 +28,12 @@ public:
 
     TraitPickerRow(const QString &label, const QStringList &valueNames, QWidget *parent = nullptr);
 
-    // A row over one field of the editor's traits: it shows the field and writes each tap back
+    // A row over one field of a form's traits (the editor's or the creation wizard's: any model
+    // with traits(), setTraits() and traitsChanged()): it shows the field and writes each tap back
     // as a selection that differs in that field alone.
-    template<TraitEnum E>
-    static TraitPickerRow *bound(const QString &label, AgentEditorViewModel &model,
-        std::optional<E> TraitSelection::*field, QWidget *parent = nullptr)
+    template<TraitEnum E, typename Model>
+    static TraitPickerRow *bound(const QString &label, Model &model, std::optional<E> TraitSelection::*field,
+        QWidget *parent = nullptr)
     {
         QStringList names;
         for (E value : Traits::allCases<E>())
@@ -42,13 +44,26 @@ public:
             row->setSelectedIndex(value ? std::optional<int>(int(*value)) : std::nullopt);
         };
         show();
-        connect(&model, &AgentEditorViewModel::traitsChanged, row, show);
+        connect(&model, &Model::traitsChanged, row, show);
         connect(row, &TraitPickerRow::selectionEdited, &model, [&model, field](std::optional<int> index) {
             TraitSelection traits = model.traits();
             traits.*field = index ? std::optional<E>(E(*index)) : std::nullopt;
             model.setTraits(traits);
         });
         return row;
+    }
+
+    // The seven rows, in trait order, each under its caption, added to `layout`.
+    template<typename Model> static void addBoundRows(QLayout *layout, Model &model, QWidget *parent)
+    {
+        const QStringList captions = TraitDisplayView::captions();
+        layout->addWidget(bound(captions.at(0), model, &TraitSelection::tone, parent));
+        layout->addWidget(bound(captions.at(1), model, &TraitSelection::role, parent));
+        layout->addWidget(bound(captions.at(2), model, &TraitSelection::thinking, parent));
+        layout->addWidget(bound(captions.at(3), model, &TraitSelection::energy, parent));
+        layout->addWidget(bound(captions.at(4), model, &TraitSelection::values, parent));
+        layout->addWidget(bound(captions.at(5), model, &TraitSelection::knowledge, parent));
+        layout->addWidget(bound(captions.at(6), model, &TraitSelection::expression, parent));
     }
 
     std::optional<int> selectedIndex() const { return m_selected; }

@@ -15,6 +15,7 @@ enum class ColorToken {
     Text,
     SecondaryText,
     TertiaryText,
+    QuaternaryText, // faint outlines of text areas
     Separator,
     Accent, // the palette's highlight
     OnAccent, // text on the accent

@@ -2,6 +2,7 @@
 
 #include "storage/DatabaseManager.h"
 #include "ui/common/Icons.h"
+#include "ui/common/SubtreeKeyFilter.h"
 #include "ui/common/ViewParts.h"
 #include "ui/sessions/SessionCreationWizardViewModel.h"
 #include "ui/sessions/SessionListViewModel.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -131,15 +131,15 @@ SessionCreationWizardView::SessionCreationWizardView(const DatabaseManager &stor
         &SessionCreationWizardView::showStep);
     connect(m_model, &SessionCreationWizardViewModel::changed, this, &SessionCreationWizardView::refresh);
 
+    // Keys work whichever child has the focus; a composition keeps its own.
+    new SubtreeKeyFilter(
+        this, [this](QObject *receiver, QKeyEvent *event) { return handleKey(receiver, event); });
+
     showStep();
     restyle();
 }
 
-SessionCreationWizardView::~SessionCreationWizardView()
-{
-    if (m_filtering)
-        qApp->removeEventFilter(this);
-}
+SessionCreationWizardView::~SessionCreationWizardView() = default;
 
 QWidget *SessionCreationWizardView::currentBody() const
 {
@@ -234,63 +234,14 @@ void SessionCreationWizardView::create()
     accept();
 }
 
-void SessionCreationWizardView::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    // Keys reach the focused child first; a filter on the application sees them before any
-    // child can take them.
-    if (!m_filtering) {
-        qApp->installEventFilter(this);
-        m_filtering = true;
-    }
-}
-
-void SessionCreationWizardView::hideEvent(QHideEvent *event)
-{
-    if (m_filtering) {
-        qApp->removeEventFilter(this);
-        m_filtering = false;
-    }
-    QDialog::hideEvent(event);
-}
-
-bool SessionCreationWizardView::eventFilter(QObject *watched, QEvent *event)
-{
-    // Every event of the application passes here while the wizard is shown: types first.
-    const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::InputMethod && type != QEvent::FocusOut)
-        return QDialog::eventFilter(watched, event);
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget || (widget != this && !isAncestorOf(widget)))
-        return QDialog::eventFilter(watched, event);
-    if (event->type() == QEvent::InputMethod) {
-        const auto *input = static_cast<QInputMethodEvent *>(event);
-        m_composing = !input->preeditString().isEmpty();
-        return false;
-    }
-    if (event->type() == QEvent::FocusOut) {
-        // A composition ends with its field.
-        m_composing = false;
-        return false;
-    }
-    if (event->type() == QEvent::KeyPress)
-        return handleKey(watched, static_cast<QKeyEvent *>(event));
-    return QDialog::eventFilter(watched, event);
-}
-
 bool SessionCreationWizardView::handleKey(QObject *receiver, QKeyEvent *event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
-        if (m_composing)
-            return false;
         pressLeft();
         return true;
     }
     if (!isReturn(event))
-        return false;
-    // The composition takes its own Return.
-    if (m_composing)
         return false;
     if (receiver == m_purpose->instructionEditor() || receiver == m_purpose->instructionEditor()->viewport())
         return false;

@@ -55,9 +55,6 @@ public:
     QLabel *failureDetail() const { return m_warningDetail; }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -86,7 +83,4 @@ private:
     QLabel *m_warningDetail = nullptr;
     QPushButton *m_left = nullptr;
     QPushButton *m_right = nullptr;
-    // The focused field holds an uncommitted input-method composition.
-    bool m_composing = false;
-    bool m_filtering = false;
 };

@@ -31,14 +31,19 @@ QPixmap numberedCircle(int number, const QColor &fill, const QColor &text, QFont
 } // namespace
 
 WizardStepIndicator::WizardStepIndicator(QWidget *parent)
+    : WizardStepIndicator({tr("タイプ"), tr("エージェント"), tr("スタイル"), tr("名前")}, parent)
+{
+}
+
+WizardStepIndicator::WizardStepIndicator(const QStringList &names, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("stepIndicator"));
-    const QStringList names {tr("タイプ"), tr("エージェント"), tr("スタイル"), tr("名前")};
+    const int steps = int(names.size());
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(32, 0, 32, 0);
     row->setSpacing(0);
-    for (int index = 0; index < kSteps; ++index) {
+    for (int index = 0; index < steps; ++index) {
         auto *item = new QHBoxLayout;
         item->setSpacing(3);
         auto *marker = new QLabel(this);
@@ -51,7 +56,7 @@ WizardStepIndicator::WizardStepIndicator(QWidget *parent)
         row->addLayout(item);
         m_markers.append(marker);
         m_labels.append(label);
-        if (index + 1 < kSteps) {
+        if (index + 1 < steps) {
             auto *line = new QFrame(this);
             line->setObjectName(QStringLiteral("stepLine%1").arg(index));
             line->setFixedHeight(1);
@@ -98,7 +103,7 @@ void WizardStepIndicator::changeEvent(QEvent *event)
 void WizardStepIndicator::restyle()
 {
     const qreal ratio = devicePixelRatioF();
-    for (int index = 0; index < kSteps; ++index) {
+    for (int index = 0; index < count(); ++index) {
         QLabel *marker = m_markers.at(index);
         QLabel *label = m_labels.at(index);
         switch (this->marker(index)) {

@@ -1,0 +1,267 @@
+// The wizard's connector operations: its own detection, the saved API connectors, the sign-in
+// states of the tools that need the application's own sign-in, and starting that sign-in.
+#include "common/Clock.h"
+#include "common/Detach.h"
+#include "common/Error.h"
+#include "common/Logging.h"
+#include "common/TimeFormat.h"
+#include "connectors/ConnectorProbe.h"
+#include "connectors/SandboxManager.h"
+#include "storage/ConnectorRepository.h"
+#include "storage/DatabaseManager.h"
+#include "ui/agents/wizard/AgentCreationWizardViewModel.h"
+
+#include <QPointer>
+
+#include <vector>
+
+COLLOQUIN_DECLARE_LOG(lcAgentCreationWizardVM)
+
+namespace {
+
+const QString kGemini = QStringLiteral("gemini");
+const QString kCodex = QStringLiteral("codex");
+
+bool needsOwnSignIn(const QString &command)
+{
+    return command == kGemini || command == kCodex;
+}
+
+} // namespace
+
+const Connector *AgentCreationWizardViewModel::offered(const QString &command) const
+{
+    for (const Connector &connector : m_detectedConnectors) {
+        if (connector.command == command)
+            return &connector;
+    }
+    return nullptr;
+}
+
+bool AgentCreationWizardViewModel::hasStoredRow(const QString &command) const
+{
+    try {
+        return storage().connectors().fetch(command).has_value();
+    } catch (const std::exception &error) {
+        qCDebug(lcAgentCreationWizardVM).noquote()
+            << QStringLiteral("Connector lookup for %1 failed, counted as not stored: %2")
+                   .arg(command, Error::describe(error));
+        return false;
+    }
+}
+
+void AgentCreationWizardViewModel::setRowStatus(const QString &id, const DetectionStatus &status)
+{
+    for (qsizetype i = 0; i < m_detectionResults.size(); ++i) {
+        if (m_detectionResults.at(i).id != id)
+            continue;
+        m_detectionResults[i].status = status;
+        Q_EMIT detectionResultsChanged();
+        return;
+    }
+}
+
+void AgentCreationWizardViewModel::startConnectorDetection()
+{
+    if (!m_detectedConnectors.isEmpty() || m_isDetecting)
+        return;
+    setIsDetecting(true);
+    QList<ConnectorDetectionResult> rows;
+    for (const ConnectorTemplate &tool : CLIDetector::knownCLIs())
+        rows.append({tool.command, CLIDetector::displayName(tool.command), DetectionStatus::pending()});
+    for (const CLIDetector::LocalAPIServer &server : m_services.probe->localServers())
+        rows.append({server.id, server.name, DetectionStatus::pending()});
+    setDetectionResults(rows);
+    detach(runDetection(), lcAgentCreationWizardVM(), QStringLiteral("Detecting connectors"));
+}
+
+QCoro::Task<> AgentCreationWizardViewModel::runDetection()
+{
+    QPointer<AgentCreationWizardViewModel> self(this);
+    // The probes of one phase run side by side, each applying its own result as it ends; the
+    // phase ends when the last has.
+    std::vector<QCoro::Task<>> tools;
+    for (const ConnectorTemplate &tool : CLIDetector::knownCLIs())
+        tools.push_back(detectTool(tool));
+    for (QCoro::Task<> &tool : tools)
+        co_await std::move(tool);
+    if (!self)
+        co_return;
+    std::vector<QCoro::Task<>> servers;
+    for (const CLIDetector::LocalAPIServer &server : m_services.probe->localServers())
+        servers.push_back(probeServer(server));
+    for (QCoro::Task<> &server : servers)
+        co_await std::move(server);
+    if (!self)
+        co_return;
+    finishDetection();
+}
+
+QCoro::Task<> AgentCreationWizardViewModel::detectTool(ConnectorTemplate tool)
+{
+    QPointer<AgentCreationWizardViewModel> self(this);
+    setRowStatus(tool.command, DetectionStatus::detecting());
+    const std::shared_ptr<ConnectorProbe> probe = m_services.probe;
+    std::optional<Connector> found;
+    try {
+        QCoro::Task<std::optional<Connector>> call = probe->detect(tool);
+        found = co_await std::move(call);
+    } catch (const std::exception &error) {
+        qCDebug(lcAgentCreationWizardVM).noquote()
+            << QStringLiteral("Detecting %1 failed, counted as not found: %2")
+                   .arg(tool.command, Error::describe(error));
+    }
+    if (!self)
+        co_return;
+    // The stored row is only tested: the offer carries what this detection found.
+    if (found && hasStoredRow(tool.command)) {
+        setRowStatus(tool.command, DetectionStatus::found(*found));
+        m_detectedConnectors.append(*found);
+        Q_EMIT detectedConnectorsChanged();
+    } else {
+        setRowStatus(tool.command, DetectionStatus::notFound());
+    }
+}
+
+QCoro::Task<> AgentCreationWizardViewModel::probeServer(CLIDetector::LocalAPIServer server)
+{
+    QPointer<AgentCreationWizardViewModel> self(this);
+    setRowStatus(server.id, DetectionStatus::detecting());
+    const std::shared_ptr<ConnectorProbe> probe = m_services.probe;
+    std::optional<qint64> models;
+    try {
+        QCoro::Task<std::optional<qint64>> call = probe->probeLocalServer(server);
+        models = co_await std::move(call);
+    } catch (const std::exception &error) {
+        qCDebug(lcAgentCreationWizardVM).noquote()
+            << QStringLiteral("Probing %1 failed, counted as not found: %2")
+                   .arg(server.id, Error::describe(error));
+    }
+    if (!self)
+        co_return;
+    if (!models || !hasStoredRow(server.id)) {
+        setRowStatus(server.id, DetectionStatus::notFound());
+        co_return;
+    }
+    Connector connector;
+    connector.command = server.id;
+    connector.detectedAt = TimeFormat::toIso(m_services.clock->now());
+    connector.connectorType = ConnectorType::api;
+    connector.apiConnectorType = APIConnectorType::openaiCompatible;
+    connector.apiBaseURL = server.baseURL;
+    setRowStatus(server.id, DetectionStatus::found(connector));
+    m_detectedConnectors.append(connector);
+    Q_EMIT detectedConnectorsChanged();
+}
+
+void AgentCreationWizardViewModel::finishDetection()
+{
+    appendSavedAPIConnectors();
+    setIsDetecting(false);
+    refreshAuthStatuses();
+    for (const Connector &connector : m_detectedConnectors) {
+        if (connector.command != QLatin1String("apple-intelligence")
+            && isConnectorAuthenticated(connector.command)) {
+            setConnector(connector.command);
+            return;
+        }
+    }
+    setConnector(QStringLiteral("claude"));
+}
+
+void AgentCreationWizardViewModel::appendSavedAPIConnectors()
+{
+    QList<Connector> stored;
+    try {
+        stored = storage().connectors().fetchAll();
+    } catch (const std::exception &error) {
+        qCDebug(lcAgentCreationWizardVM).noquote()
+            << QStringLiteral("Reading the saved connectors failed, none added: %1")
+                   .arg(Error::describe(error));
+        return;
+    }
+    bool added = false;
+    for (const Connector &connector : stored) {
+        if (connector.connectorType != ConnectorType::api || offered(connector.command))
+            continue;
+        m_detectedConnectors.append(connector);
+        m_detectionResults.append({connector.command, CLIDetector::displayName(connector.command),
+            DetectionStatus::found(connector)});
+        added = true;
+    }
+    if (added) {
+        Q_EMIT detectedConnectorsChanged();
+        Q_EMIT detectionResultsChanged();
+    }
+}
+
+void AgentCreationWizardViewModel::refreshAuthStatuses()
+{
+    ConnectorAuthStatuses statuses = m_connectorAuthStatuses;
+    for (const QString &command : {kGemini, kCodex}) {
+        const Connector *connector = offered(command);
+        const ConnectorType type = connector ? connector->connectorType : ConnectorType::cli;
+        statuses.insert(command,
+            SandboxManager::isAuthenticated(command, type) ? ConnectorAuthStatus::authenticated()
+                                                           : ConnectorAuthStatus::notAuthenticated());
+    }
+    setConnectorAuthStatuses(statuses);
+}
+
+bool AgentCreationWizardViewModel::isConnectorAuthenticated(const QString &command) const
+{
+    if (const Connector *connector = offered(command);
+        connector && connector->connectorType == ConnectorType::api)
+        return true;
+    if (!needsOwnSignIn(command))
+        return true;
+    return ConnectorAuthStatusLookup::isSignedIn(m_connectorAuthStatuses, command);
+}
+
+QStringList AgentCreationWizardViewModel::availableConnectors() const
+{
+    QStringList commands;
+    for (const Connector &connector : m_detectedConnectors) {
+        if (isConnectorAuthenticated(connector.command))
+            commands.append(connector.command);
+    }
+    return commands;
+}
+
+void AgentCreationWizardViewModel::setAuthStatus(const QString &command, const ConnectorAuthStatus &status)
+{
+    ConnectorAuthStatuses statuses = m_connectorAuthStatuses;
+    statuses.insert(command, status);
+    setConnectorAuthStatuses(statuses);
+}
+
+void AgentCreationWizardViewModel::startAuthentication(const QString &command)
+{
+    std::optional<Connector> row;
+    try {
+        row = storage().connectors().fetch(command);
+    } catch (const std::exception &error) {
+        qCDebug(lcAgentCreationWizardVM).noquote()
+            << QStringLiteral("Connector lookup for %1 failed: %2").arg(command, Error::describe(error));
+    }
+    if (!row) {
+        setAuthStatus(command, ConnectorAuthStatus::error(tr("コネクタ未検出: ") + command));
+        return;
+    }
+    try {
+        const AuthScript script = m_services.sandbox->openAuthTerminal(row->executablePath(), command);
+        if (script.openedInTerminal) {
+            setAuthStatus(command, ConnectorAuthStatus::inProgress());
+            return;
+        }
+        setAuthStatus(command,
+            ConnectorAuthStatus::error(
+                tr("ターミナルを開けませんでした。ターミナルで次を実行してください: %1")
+                    .arg(script.command)));
+    } catch (const std::exception &error) {
+        const QString description = Error::describe(error);
+        qCWarning(lcAgentCreationWizardVM).noquote()
+            << QStringLiteral("Failed to start sign-in for %1: %2").arg(command, description);
+        setAuthStatus(command, ConnectorAuthStatus::error(description));
+    }
+}

@@ -1,0 +1,45 @@
+#include "ui/common/ActivityIndicator.h"
+
+#include "ui/common/ThemeColors.h"
+
+#include <QPainter>
+
+ActivityIndicator::ActivityIndicator(int side, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("activityIndicator"));
+    setFixedSize(side, side);
+    m_frames.setInterval(50);
+    connect(&m_frames, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 30) % 360;
+        update();
+    });
+}
+
+void ActivityIndicator::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal stroke = qMax(2.0, width() / 10.0);
+    const qreal inset = stroke / 2 + 0.5;
+    const QRectF area = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    QColor track = ThemeColors::current(ColorToken::SecondaryText);
+    track.setAlphaF(0.25);
+    painter.setPen(QPen(track, stroke));
+    painter.drawEllipse(area);
+    painter.setPen(
+        QPen(ThemeColors::current(ColorToken::SecondaryText), stroke, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(area, -m_angle * 16, 100 * 16);
+}
+
+void ActivityIndicator::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_frames.start();
+}
+
+void ActivityIndicator::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_frames.stop();
+}
