@@ -65,6 +65,14 @@ public:
     void openEditor(const std::optional<Agent> &agent);
     AgentEditorSheet *editor() const { return m_editor; }
 
+    // Opens the connector set-up (its list); until it is set, the connectors tab's add button,
+    // the rows' double click and their "編集" stay off. Closing it reloads the list model.
+    void setConnectorSetup(AgentEditorSheet::ConnectorSetupPresenter present);
+    void openConnectorSetup();
+    QDialog *connectorSetup() const { return m_connectorSetup; }
+    // The context menu of a connector's row.
+    QMenu *buildConnectorMenu(QWidget *parent);
+
     // The context menu of an agent's row, built from the agent as it is now.
     QMenu *buildMenu(const Agent &agent, QWidget *parent);
     // Opens the delete confirmation for `agent`; null when none is open.
@@ -106,4 +114,6 @@ private:
     QPointer<QMessageBox> m_confirmation;
     EditorDependencies m_editorDependencies;
     QPointer<AgentEditorSheet> m_editor;
+    AgentEditorSheet::ConnectorSetupPresenter m_presentConnectorSetup;
+    QPointer<QDialog> m_connectorSetup;
 };

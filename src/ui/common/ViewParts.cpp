@@ -4,6 +4,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace ViewParts {
@@ -61,6 +62,19 @@ QToolButton *closeButton(QWidget *parent)
     button->setIconSize(QSize(18, 18));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QPushButton *smallButton(const QString &text, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setAutoDefault(false);
+    QFont font = button->font();
+    font.setPixelSize(11);
+    button->setFont(font);
+    button->setFixedHeight(22);
+    button->setMinimumWidth(button->fontMetrics().horizontalAdvance(text) + 20);
+    button->setStyleSheet(QStringLiteral("QPushButton { padding: 0 8px; }"));
     return button;
 }
 

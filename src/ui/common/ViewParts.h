@@ -8,6 +8,7 @@
 class QColor;
 class QFrame;
 class QLabel;
+class QPushButton;
 class QToolButton;
 class QWidget;
 
@@ -18,6 +19,8 @@ namespace ViewParts {
 QLabel *label(const QString &text, int pixelSize, QFont::Weight weight, ColorToken token, QWidget *parent);
 QFrame *divider(QWidget *parent);
 QToolButton *closeButton(QWidget *parent);
+// A push button of the small control size (rows' own actions), never the dialog's default.
+QPushButton *smallButton(const QString &text, QWidget *parent);
 // "rgba(r, g, b, a)" with the alpha as 0–255, as style sheets read it; the second form replaces
 // the colour's own opacity.
 QString styleColor(const QColor &colour);

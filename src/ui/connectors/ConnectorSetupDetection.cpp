@@ -200,11 +200,22 @@ void ConnectorSetupViewModel::adoptStoredState()
         Q_EMIT rowsChanged();
 }
 
+void ConnectorSetupViewModel::setIsFirstLaunch(bool firstLaunch)
+{
+    m_isFirstLaunch = firstLaunch;
+}
+
 std::optional<QString> ConnectorSetupViewModel::validationMessage() const
 {
     if (m_isDetecting)
         return std::nullopt;
-    if (std::none_of(m_rows.cbegin(), m_rows.cend(), [](const ConnectorRow &r) { return r.isEnabled; }))
+    const bool anyEnabled
+        = std::any_of(m_rows.cbegin(), m_rows.cend(), [](const ConnectorRow &r) { return r.isEnabled; });
+    const bool anyAPICard = m_isFirstLaunch
+        && std::any_of(m_savedAPIConnectors.cbegin(), m_savedAPIConnectors.cend(), [this](const Connector &c) {
+               return std::none_of(m_rows.cbegin(), m_rows.cend(), [&](const ConnectorRow &r) { return r.id == c.command; });
+           });
+    if (!anyEnabled && !anyAPICard)
         return tr("少なくとも1つのコネクタを有効にしてください");
     for (const ConnectorRow &r : m_rows) {
         if (r.isEnabled && authRequiredCommands().contains(r.id)

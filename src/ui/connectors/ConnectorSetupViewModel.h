@@ -196,6 +196,12 @@ public:
     // later flip and save change only that row (the settings tab, after each detection).
     void adoptStoredState();
 
+    // At the first launch the sheet has no cancel: a saved API connector (other than a local
+    // server, which has its row) then also counts as an enabled connector, so a user with only
+    // an API key can finish it.
+    void setIsFirstLaunch(bool firstLaunch);
+    bool isFirstLaunch() const { return m_isFirstLaunch; }
+
     std::optional<QString> validationMessage() const;
     bool canSave() const;
     // Stores every found row switched on and removes every found row switched off.
@@ -358,4 +364,5 @@ private:
     bool m_deleteBlockedAlert = false;
     QStringList m_deleteBlockedAgentNames;
     bool m_didSave = false;
+    bool m_isFirstLaunch = false;
 };
