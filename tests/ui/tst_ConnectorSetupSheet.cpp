@@ -356,6 +356,27 @@ private Q_SLOTS:
         box->button(QMessageBox::Ok)->click();
     }
 
+    // While the tool's version is probed the footer is off and Escape waits: the add always
+    // finishes.
+    void addingCannotBeCancelledHalfway()
+    {
+        const QString slow = m_fx->writeTool(QStringLiteral("claude"), "sleep 1; echo 1.2.3");
+        auto add = sheet(Mode::addCLI());
+        QSignalSpy completed(add.get(), &ConnectorSetupSheet::completed);
+        CLIWizardView *wizard = add->cliWizard();
+        QTest::keyClicks(wizard->pathField(), slow);
+        press(wizard->pathField(), Qt::Key_Return);
+        wizard->nextButton()->click();
+        wizard->addButton()->click();
+        QVERIFY(add->viewModel().isAddingCLI());
+        QVERIFY(!wizard->addButton()->isEnabled() && !wizard->cancelButton()->isEnabled());
+        press(add.get(), Qt::Key_Escape);
+        QVERIFY(completed.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, 15000);
+        QCOMPARE(completed.first().first().toBool(), true);
+        QCOMPARE(m_fx->db().connectors().fetch(QStringLiteral("claude"))->version, std::optional(QStringLiteral("1.2.3")));
+    }
+
     // Both steps of the tool wizard, through the keyboard and the buttons a person uses.
     void toolWizardSteps()
     {

@@ -59,6 +59,10 @@ private Q_SLOTS:
             QTest::newRow(qPrintable("purpose " + purpose.rawValue())) << purpose.icon();
         for (const char *name : {"play.fill", "person.crop.rectangle.stack", "cloud"})
             QTest::newRow(name) << QString::fromLatin1(name);
+        // The connector set-up sheet's.
+        for (const char *name : {"network", "xmark.circle", "exclamationmark.triangle", "circle.fill", "server.rack",
+                 "key.fill", "rectangle.portrait.and.arrow.right", "info.circle", "slider.horizontal.3"})
+            QTest::newRow(name) << QString::fromLatin1(name);
     }
     void everySymbolTheScreensNameIsDrawn()
     {
