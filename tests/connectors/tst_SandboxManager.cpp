@@ -1,6 +1,7 @@
 #include "connectors/SandboxError.h"
 #include "connectors/SandboxManager.h"
 #include "platform/TerminalLauncher.h"
+#include "support/RecordingTerminal.h"
 #include "support/RunTask.h"
 #include "support/TempAppEnvironment.h"
 
@@ -20,18 +21,6 @@ QString tool(const char *name)
 {
     return QStringLiteral(COLLOQUIN_FIXTURES_DIR "/tools/") + QLatin1String(name);
 }
-
-class RecordingTerminal final : public TerminalLauncher
-{
-public:
-    bool open(const QString &scriptPath) override
-    {
-        opened.append(scriptPath);
-        return answer;
-    }
-    QStringList opened;
-    bool answer = false;
-};
 
 QString readAll(const QString &path)
 {

@@ -10,6 +10,7 @@
 #include "platform/TerminalLauncher.h"
 #include "storage/DatabaseManager.h"
 #include "support/FakeHttpServer.h"
+#include "support/RecordingTerminal.h"
 #include "support/RunTask.h"
 #include "support/ScriptedBrowser.h"
 #include "support/StorageFixture.h"
@@ -26,19 +27,6 @@
 
 #include <chrono>
 #include <memory>
-
-// A terminal that records the scripts it was asked to open and answers as told.
-class RecordingTerminal final : public TerminalLauncher
-{
-public:
-    bool open(const QString &scriptPath) override
-    {
-        opened.append(scriptPath);
-        return answer;
-    }
-    QStringList opened;
-    bool answer = true;
-};
 
 // Everything a connector set-up view model works with, real but private to the test: a
 // database file, an in-memory secret store, a sandbox with a recording terminal, an account
@@ -64,6 +52,7 @@ struct ConnectorSetupFixture
 
     ConnectorSetupFixture()
     {
+        terminal->answer = true;
         api.listen();
         analytics = std::make_unique<AnalyticsManager>(storage.manager().settings(), analyticsClient);
         sandbox = std::make_unique<SandboxManager>(terminal);
@@ -138,8 +127,44 @@ struct ConnectorSetupFixture
         out.write("{\"token\":\"signed-in\"}");
     }
 
+    // The stored connectors' commands, sorted.
+    QStringList storedCommands()
+    {
+        QStringList out;
+        for (const Connector &c : db().connectors().fetchAll())
+            out.append(c.command);
+        out.sort();
+        return out;
+    }
+
     std::optional<QString> storedKey(const QString &ref) { return runTask(keychain.loadAPIKey(ref)); }
     std::optional<OAuthTokenData> storedToken(const QString &ref) { return runTask(keychain.loadOAuthToken(ref)); }
+
+    // A stored tool as detection records it.
+    static Connector cliConnector(const QString &command, std::optional<QString> version = std::nullopt)
+    {
+        Connector c;
+        c.command = command;
+        c.path = QStringLiteral("/opt/tools/") + command;
+        c.version = std::move(version);
+        c.detectedAt = QStringLiteral("2026-02-01T00:00:00Z");
+        return c;
+    }
+
+    // A saved API connector under its own key reference.
+    static Connector apiConnector(const QString &command, std::optional<APIConnectorType> type,
+        std::optional<QString> url = std::nullopt, std::optional<AuthMethod> method = std::nullopt)
+    {
+        Connector c;
+        c.command = command;
+        c.detectedAt = QStringLiteral("2026-02-01T00:00:00Z");
+        c.connectorType = ConnectorType::api;
+        c.apiConnectorType = type;
+        c.apiBaseURL = std::move(url);
+        c.apiKeyRef = QStringLiteral("api-") + command;
+        c.authMethod = method;
+        return c;
+    }
 
     // A port nothing listens on (it was free a moment ago).
     static int closedPort()

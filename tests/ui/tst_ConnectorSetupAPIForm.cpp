@@ -11,34 +11,11 @@ using VM = ConnectorSetupViewModel;
 
 namespace {
 
-Connector apiConnector(const QString &command, APIConnectorType type, std::optional<QString> url = std::nullopt,
-    std::optional<AuthMethod> method = std::nullopt)
-{
-    Connector c;
-    c.command = command;
-    c.detectedAt = QStringLiteral("2026-02-01T00:00:00Z");
-    c.connectorType = ConnectorType::api;
-    c.apiConnectorType = type;
-    c.apiBaseURL = std::move(url);
-    c.apiKeyRef = QStringLiteral("api-") + command;
-    c.authMethod = method;
-    return c;
-}
-
 OAuthTokenData token(const QString &access)
 {
     OAuthTokenData data;
     data.accessToken = access;
     return data;
-}
-
-QStringList storedCommands(DatabaseManager &db)
-{
-    QStringList out;
-    for (const Connector &c : db.connectors().fetchAll())
-        out.append(c.command);
-    out.sort();
-    return out;
 }
 
 const QString kCategory = QStringLiteral("colloquin.ConnectorSetupVM");
@@ -69,7 +46,7 @@ private:
     // "my-server" stored with a key and a token, used by agent アリス.
     Connector storeMyServer()
     {
-        const Connector stored = apiConnector(
+        const Connector stored = ConnectorSetupFixture::apiConnector(
             QStringLiteral("my-server"), APIConnectorType::openaiCompatible, QStringLiteral("http://127.0.0.1:9/v1"));
         m_fx->db().connectors().upsert(stored);
         runTask(m_fx->keychain.saveAPIKey(QStringLiteral("sk-old"), QStringLiteral("api-my-server")));
@@ -114,7 +91,7 @@ private Q_SLOTS:
             vm->startAddingAPIConnector();
             vm->selectProvider(type);
         } else {
-            vm->startEditingAPIConnector(apiConnector(editing, type, QStringLiteral("http://h/v1")));
+            vm->startEditingAPIConnector(ConnectorSetupFixture::apiConnector(editing, type, QStringLiteral("http://h/v1")));
             QCOMPARE(vm->apiDisplayName(), editing);
         }
         vm->setAPIDisplayName(name);
@@ -269,14 +246,14 @@ private Q_SLOTS:
     // Opened straight on the wizard, the form still compares with the stored connectors.
     void duplicateURLIsRefused()
     {
-        m_fx->db().connectors().upsert(apiConnector(
+        m_fx->db().connectors().upsert(ConnectorSetupFixture::apiConnector(
             QStringLiteral("ollama"), APIConnectorType::openaiCompatible, QStringLiteral("http://127.0.0.1:11434/v1")));
         auto vm = compatibleForm(QString(), QStringLiteral("HTTP://127.0.0.1:11434/v1/"));
         vm->setAPIKey(QStringLiteral("k"));
         runTask(vm->saveAPIConnector());
         QCOMPARE(vm->apiURLDuplicateError(), std::optional(QStringLiteral("このURLは既に「ollama」で使用されています")));
         QCOMPARE(vm->sheetMode(), VM::SheetMode::apiWizard);
-        QCOMPARE(storedCommands(m_fx->db()), QStringList {QStringLiteral("ollama")});
+        QCOMPARE(m_fx->storedCommands(), QStringList {QStringLiteral("ollama")});
         QCOMPARE(m_fx->secrets.size(), 0);
         vm->editAPIBaseURL(QStringLiteral("http://127.0.0.1:11434/v2"));
         QCOMPARE(vm->apiURLDuplicateError(), std::nullopt);
@@ -303,8 +280,8 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, refused);
         m_fx->db().connectors().upsert(
-            apiConnector(QStringLiteral("groq"), APIConnectorType::openaiCompatible, QStringLiteral("http://g/v1")));
-        m_fx->db().connectors().upsert(apiConnector(
+            ConnectorSetupFixture::apiConnector(QStringLiteral("groq"), APIConnectorType::openaiCompatible, QStringLiteral("http://g/v1")));
+        m_fx->db().connectors().upsert(ConnectorSetupFixture::apiConnector(
             QStringLiteral("openai-compatible"), APIConnectorType::openaiCompatible, QStringLiteral("http://o/v1")));
         const Connector mine = storeMyServer();
         auto vm = m_fx->viewModel();
@@ -325,7 +302,7 @@ private Q_SLOTS:
         QCOMPARE(vm->apiDisplayNameError(),
             std::optional(QStringLiteral("「%1」は他のコネクタと重複するため使用できません").arg(refused)));
         QCOMPARE(vm->sheetMode(), VM::SheetMode::apiWizard);
-        QCOMPARE(storedCommands(m_fx->db()), (QStringList {"groq", "my-server", "openai-compatible"}));
+        QCOMPARE(m_fx->storedCommands(), (QStringList {"groq", "my-server", "openai-compatible"}));
         vm->setAPIDisplayName(name + QStringLiteral("2"));
         QCOMPARE(vm->apiDisplayNameError(), std::nullopt);
     }
@@ -338,7 +315,7 @@ private Q_SLOTS:
         vm->setAPIDisplayName(QStringLiteral("Team Server"));
         runTask(vm->submitAPIConnector());
 
-        QCOMPARE(storedCommands(m_fx->db()), QStringList {QStringLiteral("team-server")});
+        QCOMPARE(m_fx->storedCommands(), QStringList {QStringLiteral("team-server")});
         QCOMPARE(m_fx->db().agents().fetchAll().first().connector, QStringLiteral("team-server"));
         QCOMPARE(m_fx->storedKey(QStringLiteral("api-team-server")), std::optional(QStringLiteral("sk-old")));
         QCOMPARE(m_fx->storedToken(QStringLiteral("api-team-server"))->accessToken, QStringLiteral("t-old"));
@@ -376,7 +353,7 @@ private Q_SLOTS:
         QCOMPARE(vm->sheetMode(), VM::SheetMode::apiWizard);
         QCOMPARE(vm->apiDisplayName(), QStringLiteral("Team Server"));
         QVERIFY(!vm->isSavingAPIConnector() && !vm->didSave());
-        QCOMPARE(storedCommands(m_fx->db()), QStringList {QStringLiteral("my-server")});
+        QCOMPARE(m_fx->storedCommands(), QStringList {QStringLiteral("my-server")});
         QCOMPARE(m_fx->db().agents().fetchAll().first().connector, QStringLiteral("my-server"));
         QCOMPARE(m_fx->storedKey(QStringLiteral("api-my-server")), std::optional(QStringLiteral("sk-old")));
         QCOMPARE(m_fx->storedKey(QStringLiteral("api-team-server")), std::nullopt);
@@ -418,7 +395,7 @@ private Q_SLOTS:
         runTask(vm->deleteAPIConnector(QStringLiteral("my-server")));
         QVERIFY(vm->deleteBlockedAlert());
         QCOMPARE(vm->deleteBlockedAgentNames(), (QStringList {QStringLiteral("アリス"), QStringLiteral("Bob")}));
-        QCOMPARE(storedCommands(m_fx->db()), QStringList {QStringLiteral("my-server")});
+        QCOMPARE(m_fx->storedCommands(), QStringList {QStringLiteral("my-server")});
         QCOMPARE(m_fx->secrets.size(), 2);
     }
 
@@ -466,7 +443,7 @@ private Q_SLOTS:
         QFETCH(APIConnectorType, type);
         QFETCH(QString, stored);
         QFETCH(bool, locked);
-        const Connector connector = apiConnector(QStringLiteral("chatgpt-api"), type);
+        const Connector connector = ConnectorSetupFixture::apiConnector(QStringLiteral("chatgpt-api"), type);
         if (stored == QLatin1String("key"))
             runTask(m_fx->keychain.saveAPIKey(QStringLiteral("k"), QStringLiteral("api-chatgpt-api")));
         if (stored == QLatin1String("token"))
@@ -488,7 +465,7 @@ private Q_SLOTS:
         runTask(vm->logoutOpenAIConnector()); // adding: nothing happens
         QCOMPARE(m_fx->secrets.size(), 2);
 
-        vm->startEditingAPIConnector(apiConnector(
+        vm->startEditingAPIConnector(ConnectorSetupFixture::apiConnector(
             QStringLiteral("chatgpt-api"), APIConnectorType::openai, std::nullopt, AuthMethod::chatgptOAuth));
         QTRY_VERIFY(vm->isAuthMethodLocked());
         vm->setOAuthError(QStringLiteral("old failure"));
@@ -564,7 +541,7 @@ private Q_SLOTS:
         vm->apiWizardBack();
         QCOMPARE(vm->sheetMode(), VM::SheetMode::list);
 
-        vm->startEditingAPIConnector(apiConnector(QStringLiteral("claude-api"), APIConnectorType::anthropic));
+        vm->startEditingAPIConnector(ConnectorSetupFixture::apiConnector(QStringLiteral("claude-api"), APIConnectorType::anthropic));
         QCOMPARE(vm->apiWizardStep(), VM::APIWizardStep::credentials);
         QCOMPARE(vm->apiBaseURL(), vm->openAIBaseURL());
         QVERIFY(vm->apiDisplayName().isEmpty());
@@ -573,7 +550,7 @@ private Q_SLOTS:
         QCOMPARE(vm->apiWizardStep(), VM::APIWizardStep::credentials);
         QVERIFY(!vm->apiFormMode().isEditing());
 
-        vm->startEditingAPIConnector(apiConnector(QStringLiteral("claude-api"), APIConnectorType::anthropic));
+        vm->startEditingAPIConnector(ConnectorSetupFixture::apiConnector(QStringLiteral("claude-api"), APIConnectorType::anthropic));
         vm->apiWizardBack();
         QCOMPARE(vm->sheetMode(), VM::SheetMode::list);
     }

@@ -17,24 +17,6 @@
 using VM = ConnectorSetupViewModel;
 using Mode = ConnectorSetupSheet::InitialMode;
 
-namespace {
-
-Connector saved(const QString &command, APIConnectorType type, std::optional<AuthMethod> method = std::nullopt)
-{
-    Connector c;
-    c.command = command;
-    c.connectorType = ConnectorType::api;
-    c.apiConnectorType = type;
-    c.apiKeyRef = QStringLiteral("api-") + command;
-    c.authMethod = method;
-    c.detectedAt = QStringLiteral("2026-02-01T00:00:00Z");
-    if (type == APIConnectorType::openaiCompatible)
-        c.apiBaseURL = QStringLiteral("http://127.0.0.1:9/v1");
-    return c;
-}
-
-} // namespace
-
 // The API wizard as a person sees it: the provider page and its presets, which parts of the
 // credentials form show for each kind and mode, the footer's buttons, and the in-place lines.
 class TestConnectorSetupAPIWizard : public QObject
@@ -115,7 +97,7 @@ private Q_SLOTS:
         QFETCH(AuthMethod, method);
         QFETCH(bool, editing);
         QFETCH(QString, shown);
-        auto form = sheet(editing ? Mode::editAPI(saved(QStringLiteral("x"), type)) : Mode::addAPI());
+        auto form = sheet(editing ? Mode::editAPI(ConnectorSetupFixture::apiConnector(QStringLiteral("x"), type)) : Mode::addAPI());
         if (!editing)
             form->viewModel().selectProvider(type);
         form->viewModel().setAuthMethod(method);
@@ -157,7 +139,7 @@ private Q_SLOTS:
         QFETCH(bool, signedIn);
         QFETCH(QString, key);
         QFETCH(QString, buttons);
-        auto form = sheet(editing ? Mode::editAPI(saved(QStringLiteral("chatgpt-api"), APIConnectorType::openai))
+        auto form = sheet(editing ? Mode::editAPI(ConnectorSetupFixture::apiConnector(QStringLiteral("chatgpt-api"), APIConnectorType::openai))
                                   : Mode::addAPI());
         VM &vm = form->viewModel();
         if (!editing)
@@ -204,7 +186,7 @@ private Q_SLOTS:
 
         // A duplicate URL shows under the field until the field is typed in.
         m_fx->secrets.setUnavailable(false);
-        m_fx->db().connectors().upsert(saved(QStringLiteral("other"), APIConnectorType::openaiCompatible));
+        m_fx->db().connectors().upsert(ConnectorSetupFixture::apiConnector(QStringLiteral("other"), APIConnectorType::openaiCompatible, QStringLiteral("http://127.0.0.1:9/v1")));
         vm.loadSavedAPIConnectors();
         form->urlField()->selectAll();
         QTest::keyClicks(form->urlField(), QStringLiteral("http://127.0.0.1:9/v1/"));
@@ -226,7 +208,7 @@ private Q_SLOTS:
     void lockedMethodAndLogout()
     {
         runTask(m_fx->keychain.saveAPIKey(QStringLiteral("sk"), QStringLiteral("api-chatgpt-api")));
-        auto edit = sheet(Mode::editAPI(saved(QStringLiteral("chatgpt-api"), APIConnectorType::openai)));
+        auto edit = sheet(Mode::editAPI(ConnectorSetupFixture::apiConnector(QStringLiteral("chatgpt-api"), APIConnectorType::openai)));
         APICredentialsForm *form = edit->apiWizard()->form();
         QTRY_VERIFY(form->lockNote()->isVisible());
         QVERIFY(!form->methodPicker()->isEnabled());

@@ -1,6 +1,5 @@
 #include "connectors/ProcessManager.h"
 #include "runner/AgentConnectionTest.h"
-#include "runner/AgentTurnRunner.h"
 #include "ui/ConnectorSetupFixture.h"
 #include "ui/agents/AgentEditorSheet.h"
 #include "ui/agents/AgentListViewModel.h"
@@ -16,22 +15,6 @@
 #include <QTest>
 #include <QToolButton>
 
-namespace {
-
-class QuietRunner : public AgentTurnRunner
-{
-public:
-    QCoro::Task<QList<Message>> executeAgent(Agent, QString, QString, MessageRole, std::optional<QString>,
-        std::optional<QString>, QStringList, std::optional<std::chrono::milliseconds>) override
-    {
-        co_return {};
-    }
-    QCoro::Task<> ensureNotesFile(QString) override { co_return; }
-    AgentStatus status(const QString &) const override { return AgentStatus::idle; }
-};
-
-} // namespace
-
 // Where the sheet opens from besides the first launch: the connectors tab's add button, a
 // connector row's double click and "編集", and the new-agent form's "コネクタを管理". Each opens
 // a list sheet with a new view model, and closing it reloads the agents' list model.
@@ -42,7 +25,7 @@ class TestConnectorSetupEntryPoints : public QObject
 private:
     std::unique_ptr<ConnectorSetupFixture> m_fx;
     std::unique_ptr<ProcessManager> m_processes;
-    QuietRunner m_runner;
+    NotesOnlyRunner m_runner {QDir::tempPath()}; // no turn runs here
     std::unique_ptr<AgentListViewModel> m_model;
     int m_opened = 0;
 

@@ -30,31 +30,10 @@ Q_DECLARE_METATYPE(std::optional<ConnectorAuthStatus>)
 
 namespace {
 
-Connector tool(const QString &command, std::optional<QString> version = std::nullopt)
-{
-    Connector c;
-    c.command = command;
-    c.path = QStringLiteral("/opt/") + command;
-    c.version = std::move(version);
-    c.detectedAt = QStringLiteral("2026-02-01T00:00:00Z");
-    return c;
-}
-
 VM::ConnectorRow row(const QString &id, Status status, VM::ConnectorRowKind kind = VM::ConnectorRowKind::cli(),
     bool enabled = false)
 {
     return {id, CLIDetector::displayName(id), status, enabled, kind};
-}
-
-Connector apiConnector(const QString &command, std::optional<APIConnectorType> type)
-{
-    Connector c;
-    c.command = command;
-    c.connectorType = ConnectorType::api;
-    c.apiConnectorType = type;
-    c.apiBaseURL = QStringLiteral("http://127.0.0.1:9/v1");
-    c.detectedAt = QStringLiteral("2026-02-01T00:00:00Z");
-    return c;
 }
 
 void press(QWidget *target, Qt::Key key)
@@ -111,7 +90,7 @@ private Q_SLOTS:
         QVERIFY(add->isVisible()); // never closes itself
 
         // Editing opens on the credentials, without a back button, and saving completes with true.
-        auto edit = sheet(Mode::editAPI(apiConnector(QStringLiteral("my-server"), APIConnectorType::openaiCompatible)));
+        auto edit = sheet(Mode::editAPI(ConnectorSetupFixture::apiConnector(QStringLiteral("my-server"), APIConnectorType::openaiCompatible)));
         QSignalSpy saved(edit.get(), &ConnectorSetupSheet::completed);
         QCOMPARE(edit->apiWizard()->header()->title(), QStringLiteral("OpenAI互換APIの設定"));
         QVERIFY(!edit->apiWizard()->header()->backButton()->isVisible());
@@ -178,7 +157,7 @@ private Q_SLOTS:
         QVERIFY(completed.isEmpty());
         QVERIFY(first->isVisible());
 
-        m_fx->db().connectors().upsert(apiConnector(QStringLiteral("claude-api"), APIConnectorType::anthropic));
+        m_fx->db().connectors().upsert(ConnectorSetupFixture::apiConnector(QStringLiteral("claude-api"), APIConnectorType::anthropic));
         first->viewModel().loadSavedAPIConnectors();
         QVERIFY(!screen->validationLabel()->isVisible());
         QVERIFY(screen->saveButton()->isEnabled());
@@ -201,28 +180,28 @@ private Q_SLOTS:
         QTest::newRow("not found") << row("codex", Status::notFound()) << none << "xmark.circle" << "未検出" << ""
                                    << false;
         QTest::newRow("claude without version")
-            << row("claude", Status::found(tool("claude"))) << none << "checkmark.circle.fill" << "" << "" << false;
-        QTest::newRow("claude with version") << row("claude", Status::found(tool("claude", "2.1.3")))
+            << row("claude", Status::found(ConnectorSetupFixture::cliConnector("claude"))) << none << "checkmark.circle.fill" << "" << "" << false;
+        QTest::newRow("claude with version") << row("claude", Status::found(ConnectorSetupFixture::cliConnector("claude", "2.1.3")))
                                              << none << "checkmark.circle.fill" << "2.1.3" << "" << false;
         QTest::newRow("server without models")
-            << row("ollama", Status::found(tool("ollama", "9.9")), VM::ConnectorRowKind::localAPI(0)) << none
+            << row("ollama", Status::found(ConnectorSetupFixture::cliConnector("ollama", "9.9")), VM::ConnectorRowKind::localAPI(0)) << none
             << "checkmark.circle.fill" << "0モデル" << "" << false;
         QTest::newRow("outdated without version")
-            << row("claude", Status::outdated(tool("claude"), "2.0.0")) << none << "exclamationmark.triangle.fill"
+            << row("claude", Status::outdated(ConnectorSetupFixture::cliConnector("claude"), "2.0.0")) << none << "exclamationmark.triangle.fill"
             << "不明" << "v2.0.0 以上が必要" << false;
-        QTest::newRow("gemini, no status yet") << row("gemini", Status::found(tool("gemini"))) << none << "lock.fill"
+        QTest::newRow("gemini, no status yet") << row("gemini", Status::found(ConnectorSetupFixture::cliConnector("gemini"))) << none << "lock.fill"
                                                << "認証が必要" << "" << true;
         QTest::newRow("codex in progress")
-            << row("codex", Status::found(tool("codex"))) << std::optional(ConnectorAuthStatus::inProgress())
+            << row("codex", Status::found(ConnectorSetupFixture::cliConnector("codex"))) << std::optional(ConnectorAuthStatus::inProgress())
             << "circle.fill" << "ターミナルで認証..." << "" << true;
-        QTest::newRow("codex failed") << row("codex", Status::found(tool("codex")))
+        QTest::newRow("codex failed") << row("codex", Status::found(ConnectorSetupFixture::cliConnector("codex")))
                                       << std::optional(ConnectorAuthStatus::error("no terminal"))
                                       << "exclamationmark.triangle" << "no terminal" << "" << true;
         QTest::newRow("gemini signed in, no version")
-            << row("gemini", Status::found(tool("gemini"))) << std::optional(ConnectorAuthStatus::authenticated())
+            << row("gemini", Status::found(ConnectorSetupFixture::cliConnector("gemini"))) << std::optional(ConnectorAuthStatus::authenticated())
             << "checkmark.circle.fill" << "認証済み" << "" << false;
         QTest::newRow("gemini signed in, with version")
-            << row("gemini", Status::found(tool("gemini", "0.9.1")))
+            << row("gemini", Status::found(ConnectorSetupFixture::cliConnector("gemini", "0.9.1")))
             << std::optional(ConnectorAuthStatus::authenticated()) << "checkmark.circle.fill" << "0.9.1" << ""
             << false;
         QTest::newRow("gemini not found needs nothing") << row("gemini", Status::notFound()) << none << "xmark.circle"
@@ -254,8 +233,8 @@ private Q_SLOTS:
     void listShowsRowsAndCards()
     {
         m_fx->writeTool(QStringLiteral("gemini"), "echo 0.9.1");
-        m_fx->db().connectors().upsert(apiConnector(QStringLiteral("ollama"), APIConnectorType::openaiCompatible));
-        m_fx->db().connectors().upsert(apiConnector(QStringLiteral("groq"), std::nullopt));
+        m_fx->db().connectors().upsert(ConnectorSetupFixture::apiConnector(QStringLiteral("ollama"), APIConnectorType::openaiCompatible));
+        m_fx->db().connectors().upsert(ConnectorSetupFixture::apiConnector(QStringLiteral("groq"), std::nullopt));
         auto list = sheet(Mode::list());
         ConnectorListScreen *screen = list->listScreen();
         QVERIFY(!screen->noToolsLabel()->isVisible());

@@ -15,19 +15,9 @@ Q_DECLARE_METATYPE(ConnectorAuthStatuses)
 
 namespace {
 
-Connector cliConnector(const QString &command, std::optional<QString> version = std::nullopt)
-{
-    Connector c;
-    c.command = command;
-    c.path = QStringLiteral("/opt/tools/") + command;
-    c.version = std::move(version);
-    c.detectedAt = QStringLiteral("2026-02-01T00:00:00Z");
-    return c;
-}
-
 SetupRow foundRow(const QString &id, bool enabled, VM::ConnectorRowKind kind = VM::ConnectorRowKind::cli())
 {
-    return {id, CLIDetector::displayName(id), Status::found(cliConnector(id)), enabled, kind};
+    return {id, CLIDetector::displayName(id), Status::found(ConnectorSetupFixture::cliConnector(id)), enabled, kind};
 }
 
 SetupRow notFoundRow(const QString &id, bool enabled = false)
@@ -40,15 +30,6 @@ QStringList ids(const QList<SetupRow> &rows)
     QStringList out;
     for (const SetupRow &row : rows)
         out.append(row.id);
-    return out;
-}
-
-QStringList storedCommands(DatabaseManager &db)
-{
-    QStringList out;
-    for (const Connector &c : db.connectors().fetchAll())
-        out.append(c.command);
-    out.sort();
     return out;
 }
 
@@ -157,7 +138,7 @@ private Q_SLOTS:
         QCOMPARE(stored->apiConnectorType, std::optional(APIConnectorType::openaiCompatible));
         QCOMPARE(stored->apiBaseURL, std::optional(QStringLiteral("http://127.0.0.1:%1/v1").arg(ollama.port())));
         QVERIFY(!stored->apiKeyRef);
-        QCOMPARE(storedCommands(m_fx->db()), (QStringList {"lmstudio", "ollama"}));
+        QCOMPARE(m_fx->storedCommands(), (QStringList {"lmstudio", "ollama"}));
         // The servers are stored connectors but show as their rows.
         QCOMPARE(vm->savedAPIConnectors().size(), 2);
 
@@ -242,14 +223,14 @@ private Q_SLOTS:
     {
         LogCapture log;
         const ConnectorRepository &connectors = m_fx->db().connectors();
-        connectors.upsert(cliConnector(QStringLiteral("gemini")));
-        connectors.upsert(cliConnector(QStringLiteral("ollama")));
+        connectors.upsert(ConnectorSetupFixture::cliConnector(QStringLiteral("gemini")));
+        connectors.upsert(ConnectorSetupFixture::cliConnector(QStringLiteral("ollama")));
         auto vm = m_fx->viewModel();
         vm->setRows({foundRow("claude", true), notFoundRow("gemini", true), foundRow("codex", false),
             foundRow("ollama", false, VM::ConnectorRowKind::localAPI(2))});
         vm->save();
 
-        QCOMPARE(storedCommands(m_fx->db()), (QStringList {"claude", "gemini"}));
+        QCOMPARE(m_fx->storedCommands(), (QStringList {"claude", "gemini"}));
         QCOMPARE(connectors.fetch(QStringLiteral("claude"))->detectedAt, QStringLiteral("2026-02-01T00:00:00Z"));
         QVERIFY(log.messages(kCategory).contains(QStringLiteral("Connector setup saved: claude, gemini")));
     }
@@ -279,7 +260,7 @@ private Q_SLOTS:
 
     void adoptStoredStateShowsTheTable()
     {
-        m_fx->db().connectors().upsert(cliConnector(QStringLiteral("codex")));
+        m_fx->db().connectors().upsert(ConnectorSetupFixture::cliConnector(QStringLiteral("codex")));
         auto vm = m_fx->viewModel();
         vm->setRows({foundRow("claude", true), foundRow("codex", false), notFoundRow("gemini", true)});
         vm->adoptStoredState();
@@ -290,7 +271,7 @@ private Q_SLOTS:
         // A flip and a save now change that row alone.
         vm->toggleConnector(QStringLiteral("claude"));
         vm->save();
-        QCOMPARE(storedCommands(m_fx->db()), (QStringList {"claude", "codex"}));
+        QCOMPARE(m_fx->storedCommands(), (QStringList {"claude", "codex"}));
     }
 
     void expandTilde_data()

@@ -9,12 +9,13 @@
 #include "ui/connectors/APICredentialsForm.h"
 #include "ui/connectors/ConnectorSetupIcon.h"
 #include "ui/connectors/ConnectorSetupSheet.h"
+#include "ui/connectors/ConnectorSheetFrame.h"
 #include "ui/connectors/ConnectorWizardHeader.h"
+#include "ui/connectors/SavedAPIConnectorRow.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -43,19 +44,10 @@ QString providerDescription(APIConnectorType type)
     return {};
 }
 
+// The provider's colour, but white (the text colour) for OpenAI, as its card is drawn.
 ColorToken cardColor(APIConnectorType type)
 {
-    switch (type) {
-    case APIConnectorType::openai:
-        return ColorToken::Text;
-    case APIConnectorType::openaiCompatible:
-        return ColorToken::Teal;
-    case APIConnectorType::anthropic:
-        return ColorToken::Orange;
-    case APIConnectorType::googleAI:
-        return ColorToken::Blue;
-    }
-    return ColorToken::Text;
+    return type == APIConnectorType::openai ? ColorToken::Text : SavedAPIConnectorRow::providerColor(type);
 }
 
 // A provider card: a flat button drawn as a rounded card, lighter while the pointer is on it.
@@ -120,38 +112,18 @@ APIWizardView::APIWizardView(ConnectorSetupViewModel &model, QWidget *parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("apiWizard"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     m_header = new ConnectorWizardHeader(QStringLiteral("cloud"), this);
     connect(m_header, &ConnectorWizardHeader::backRequested, &m_model, &ConnectorSetupViewModel::apiWizardBack);
-    column->addWidget(m_header);
-    column->addWidget(ViewParts::divider(this));
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget(scroll);
-    auto *contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(24, 24, 24, 24);
-    m_pages = new QStackedWidget(content);
+    const ConnectorSheetFrame frame = ConnectorSheetFrame::build(this, m_header, QMargins(24, 24, 24, 24), 16);
+    m_pages = new QStackedWidget(this);
     m_pages->addWidget(buildProviderPage(m_pages));
     m_form = new APICredentialsForm(m_model, m_pages);
     m_pages->addWidget(m_form);
-    contentColumn->addWidget(m_pages);
-    contentColumn->addStretch(1);
-    scroll->setWidget(content);
-    column->addWidget(scroll, 1);
-    column->addWidget(ViewParts::divider(this));
-
-    auto *footer = new QHBoxLayout();
-    footer->setContentsMargins(16, 12, 16, 12);
-    m_cancel = new QPushButton(tr("キャンセル"), this);
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    frame.body->addWidget(m_pages);
+    frame.body->addStretch(1);
+    m_cancel = frame.cancel;
     connect(m_cancel, &QPushButton::clicked, &m_model, &ConnectorSetupViewModel::cancelAPIWizard);
-    footer->addWidget(m_cancel);
-    footer->addStretch(1);
+    QHBoxLayout *footer = frame.footer;
     m_test = new QPushButton(tr("接続テスト"), this);
     m_test->setObjectName(QStringLiteral("testButton"));
     connect(m_test, &QPushButton::clicked, this, [this] {
@@ -164,7 +136,6 @@ APIWizardView::APIWizardView(ConnectorSetupViewModel &model, QWidget *parent)
         detach(m_model.submitAPIConnector(), lcConnectorSheet(), QStringLiteral("Saving an API connector"));
     });
     footer->addWidget(m_save);
-    column->addLayout(footer);
 
     for (auto signal : {&ConnectorSetupViewModel::apiWizardStepChanged, &ConnectorSetupViewModel::apiFormModeChanged,
              &ConnectorSetupViewModel::apiConnectorTypeChanged, &ConnectorSetupViewModel::authMethodChanged,

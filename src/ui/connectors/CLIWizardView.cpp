@@ -10,6 +10,7 @@
 #include "ui/common/ViewParts.h"
 #include "ui/connectors/ConnectorSetupIcon.h"
 #include "ui/connectors/ConnectorSetupSheet.h"
+#include "ui/connectors/ConnectorSheetFrame.h"
 #include "ui/connectors/ConnectorWizardHeader.h"
 
 #include <QCheckBox>
@@ -18,7 +19,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -68,37 +68,17 @@ CLIWizardView::CLIWizardView(ConnectorSetupViewModel &model, QWidget *parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("cliWizard"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     m_header = new ConnectorWizardHeader(QStringLiteral("terminal"), this);
     connect(m_header, &ConnectorWizardHeader::backRequested, &m_model, &ConnectorSetupViewModel::cliWizardBack);
-    column->addWidget(m_header);
-    column->addWidget(ViewParts::divider(this));
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget(scroll);
-    auto *contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(24, 24, 24, 24);
-    m_steps = new QStackedWidget(content);
+    const ConnectorSheetFrame frame = ConnectorSheetFrame::build(this, m_header, QMargins(24, 24, 24, 24), 16);
+    m_steps = new QStackedWidget(this);
     m_steps->addWidget(buildPathStep(m_steps));
     m_steps->addWidget(buildSettingsStep(m_steps));
-    contentColumn->addWidget(m_steps);
-    contentColumn->addStretch(1);
-    scroll->setWidget(content);
-    column->addWidget(scroll, 1);
-    column->addWidget(ViewParts::divider(this));
-
-    auto *footer = new QHBoxLayout();
-    footer->setContentsMargins(16, 12, 16, 12);
-    m_cancel = new QPushButton(tr("キャンセル"), this);
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    frame.body->addWidget(m_steps);
+    frame.body->addStretch(1);
+    m_cancel = frame.cancel;
     connect(m_cancel, &QPushButton::clicked, &m_model, &ConnectorSetupViewModel::backToList);
-    footer->addWidget(m_cancel);
-    footer->addStretch(1);
+    QHBoxLayout *footer = frame.footer;
     m_next = new QPushButton(tr("次へ"), this);
     m_next->setObjectName(QStringLiteral("nextButton"));
     connect(m_next, &QPushButton::clicked, this, [this] {
@@ -112,7 +92,6 @@ CLIWizardView::CLIWizardView(ConnectorSetupViewModel &model, QWidget *parent)
         detach(m_model.addManualCLI(), lcConnectorSheet(), QStringLiteral("Adding a tool by its path"));
     });
     footer->addWidget(m_add);
-    column->addLayout(footer);
 
     for (auto signal : {&ConnectorSetupViewModel::cliWizardStepChanged,
              &ConnectorSetupViewModel::manualCLIPathChanged, &ConnectorSetupViewModel::detectedAdapterTypeChanged,

@@ -7,12 +7,12 @@
 #include "ui/common/ToneLabel.h"
 #include "ui/common/ViewParts.h"
 #include "ui/connectors/ConnectorRowCard.h"
+#include "ui/connectors/ConnectorSheetFrame.h"
 #include "ui/connectors/SavedAPIConnectorRow.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -72,10 +72,6 @@ ConnectorListScreen::ConnectorListScreen(ConnectorSetupViewModel &model, bool is
     , m_model(model)
 {
     setObjectName(QStringLiteral("connectorListScreen"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
     auto *header = new QWidget(this);
     auto *headerColumn = new QVBoxLayout(header);
     headerColumn->setContentsMargins(16, 16, 16, 16);
@@ -87,19 +83,9 @@ ConnectorListScreen::ConnectorListScreen(ConnectorSetupViewModel &model, bool is
     headerColumn->addWidget(
         new ToneLabel(tr("AI接続を管理します"), 11, QFont::Normal, ColorToken::SecondaryText, header), 0,
         Qt::AlignHCenter);
-    column->addWidget(header);
-    column->addWidget(ViewParts::divider(this));
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("connectorListScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget(scroll);
-    content->setObjectName(QStringLiteral("connectorListContent"));
-    auto *list = new QVBoxLayout(content);
-    list->setContentsMargins(20, 16, 20, 16);
-    list->setSpacing(12);
+    const ConnectorSheetFrame frame = ConnectorSheetFrame::build(this, header, QMargins(20, 16, 20, 16), 12);
+    QVBoxLayout *list = frame.body;
+    QWidget *content = list->parentWidget();
     list->addWidget(sectionTitle(tr("CLIコネクタ"), QStringLiteral("terminal"), content));
     m_toolBox = box(content, list);
     m_noTools = new ToneLabel(tr("CLIコネクタなし"), 11, QFont::Normal, ColorToken::TertiaryText, content);
@@ -120,18 +106,11 @@ ConnectorListScreen::ConnectorListScreen(ConnectorSetupViewModel &model, bool is
     list->addStretch(1);
     tintLink(m_addAPI);
     tintLink(m_refresh);
-    scroll->setWidget(content);
-    column->addWidget(scroll, 1);
-    column->addWidget(ViewParts::divider(this));
 
-    auto *footer = new QHBoxLayout();
-    footer->setContentsMargins(16, 12, 16, 12);
-    m_cancel = new QPushButton(tr("キャンセル"), this);
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    QHBoxLayout *footer = frame.footer;
+    m_cancel = frame.cancel;
     m_cancel->setVisible(!isFirstLaunch);
     connect(m_cancel, &QPushButton::clicked, this, &ConnectorListScreen::cancelRequested);
-    footer->addWidget(m_cancel);
-    footer->addStretch(1);
     m_validation = new ToneLabel(QString(), 11, QFont::Normal, ColorToken::Orange, this);
     m_validation->setObjectName(QStringLiteral("validationMessage"));
     footer->addWidget(m_validation);
@@ -142,7 +121,6 @@ ConnectorListScreen::ConnectorListScreen(ConnectorSetupViewModel &model, bool is
             Q_EMIT saveRequested();
     });
     footer->addWidget(m_save);
-    column->addLayout(footer);
 
     connect(&m_model, &ConnectorSetupViewModel::rowsChanged, this, &ConnectorListScreen::syncRows);
     connect(&m_model, &ConnectorSetupViewModel::connectorAuthStatusesChanged, this, &ConnectorListScreen::syncRows);
