@@ -16,6 +16,7 @@
 #include "support/StorageFixture.h"
 #include "support/TestTime.h"
 #include "ui/SessionTestDoubles.h"
+#include "ui/connectors/ConnectorSetupSheet.h"
 #include "ui/connectors/ConnectorSetupViewModel.h"
 
 #include <QDir>
@@ -91,6 +92,16 @@ struct ConnectorSetupFixture
     std::unique_ptr<ConnectorSetupViewModel> viewModel()
     {
         return std::make_unique<ConnectorSetupViewModel>(services());
+    }
+
+    // A sheet opened window-modal over `window`, as its openers do.
+    std::unique_ptr<ConnectorSetupSheet> openSheet(
+        ConnectorSetupSheet::InitialMode mode, QWidget *window, bool firstLaunch = false)
+    {
+        auto sheet = std::make_unique<ConnectorSetupSheet>(services(), mode, firstLaunch, window);
+        sheet->setWindowModality(Qt::WindowModal);
+        sheet->open();
+        return sheet;
     }
 
     // A bash script at `folder`/`name` (the tools folder when `folder` is empty).

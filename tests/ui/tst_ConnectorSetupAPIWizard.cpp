@@ -27,14 +27,6 @@ private:
     std::unique_ptr<ConnectorSetupFixture> m_fx;
     QWidget m_window;
 
-    std::unique_ptr<ConnectorSetupSheet> sheet(Mode mode)
-    {
-        auto made = std::make_unique<ConnectorSetupSheet>(m_fx->services(), mode, false, &m_window);
-        made->setWindowModality(Qt::WindowModal);
-        made->open();
-        return made;
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -46,7 +38,7 @@ private Q_SLOTS:
 
     void providerPage()
     {
-        auto add = sheet(Mode::addAPI());
+        auto add = m_fx->openSheet(Mode::addAPI(), &m_window);
         APIWizardView *wizard = add->apiWizard();
         QCOMPARE(wizard->header()->title(), QStringLiteral("API接続を追加"));
         QCOMPARE(wizard->header()->subtitle(), QStringLiteral("接続先のプロバイダーを選択してください"));
@@ -97,7 +89,7 @@ private Q_SLOTS:
         QFETCH(AuthMethod, method);
         QFETCH(bool, editing);
         QFETCH(QString, shown);
-        auto form = sheet(editing ? Mode::editAPI(ConnectorSetupFixture::apiConnector(QStringLiteral("x"), type)) : Mode::addAPI());
+        auto form = m_fx->openSheet(editing ? Mode::editAPI(ConnectorSetupFixture::apiConnector(QStringLiteral("x"), type)) : Mode::addAPI(), &m_window);
         if (!editing)
             form->viewModel().selectProvider(type);
         form->viewModel().setAuthMethod(method);
@@ -139,8 +131,8 @@ private Q_SLOTS:
         QFETCH(bool, signedIn);
         QFETCH(QString, key);
         QFETCH(QString, buttons);
-        auto form = sheet(editing ? Mode::editAPI(ConnectorSetupFixture::apiConnector(QStringLiteral("chatgpt-api"), APIConnectorType::openai))
-                                  : Mode::addAPI());
+        auto form = m_fx->openSheet(editing ? Mode::editAPI(ConnectorSetupFixture::apiConnector(QStringLiteral("chatgpt-api"), APIConnectorType::openai))
+                                  : Mode::addAPI(), &m_window);
         VM &vm = form->viewModel();
         if (!editing)
             vm.selectProvider(APIConnectorType::openai);
@@ -161,7 +153,7 @@ private Q_SLOTS:
     void testAndSaveLines()
     {
         m_fx->api.setDefaultReply(FakeHttpReply::json(200, R"({"data":[{"id":"a"},{"id":"b"}]})"));
-        auto add = sheet(Mode::addAPI());
+        auto add = m_fx->openSheet(Mode::addAPI(), &m_window);
         VM &vm = add->viewModel();
         vm.selectProvider(APIConnectorType::openaiCompatible);
         APIWizardView *wizard = add->apiWizard();
@@ -208,7 +200,7 @@ private Q_SLOTS:
     void lockedMethodAndLogout()
     {
         runTask(m_fx->keychain.saveAPIKey(QStringLiteral("sk"), QStringLiteral("api-chatgpt-api")));
-        auto edit = sheet(Mode::editAPI(ConnectorSetupFixture::apiConnector(QStringLiteral("chatgpt-api"), APIConnectorType::openai)));
+        auto edit = m_fx->openSheet(Mode::editAPI(ConnectorSetupFixture::apiConnector(QStringLiteral("chatgpt-api"), APIConnectorType::openai)), &m_window);
         APICredentialsForm *form = edit->apiWizard()->form();
         QTRY_VERIFY(form->lockNote()->isVisible());
         QVERIFY(!form->methodPicker()->isEnabled());
@@ -229,7 +221,7 @@ private Q_SLOTS:
 
     void accountBlockStates()
     {
-        auto add = sheet(Mode::addAPI());
+        auto add = m_fx->openSheet(Mode::addAPI(), &m_window);
         VM &vm = add->viewModel();
         vm.selectProvider(APIConnectorType::openai);
         vm.chooseAuthMethod(AuthMethod::chatgptOAuth);

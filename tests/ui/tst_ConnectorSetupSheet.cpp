@@ -53,14 +53,6 @@ private:
     std::unique_ptr<ConnectorSetupFixture> m_fx;
     QWidget m_window;
 
-    std::unique_ptr<ConnectorSetupSheet> sheet(Mode mode, bool firstLaunch = false)
-    {
-        auto made = std::make_unique<ConnectorSetupSheet>(m_fx->services(), mode, firstLaunch, &m_window);
-        made->setWindowModality(Qt::WindowModal);
-        made->open();
-        return made;
-    }
-
     static void waitForDetection(ConnectorSetupSheet &sheet)
     {
         QTRY_VERIFY_WITH_TIMEOUT(!sheet.viewModel().isDetecting(), 15000);
@@ -78,7 +70,7 @@ private Q_SLOTS:
 
     void wizardSheetsCompleteWhenTheyReturnToTheList()
     {
-        auto add = sheet(Mode::addAPI());
+        auto add = m_fx->openSheet(Mode::addAPI(), &m_window);
         QSignalSpy completed(add.get(), &ConnectorSetupSheet::completed);
         QCOMPARE(add->shownScreen(), add->apiWizard());
         QCOMPARE(add->size(), QSize(540, 480));
@@ -90,7 +82,7 @@ private Q_SLOTS:
         QVERIFY(add->isVisible()); // never closes itself
 
         // Editing opens on the credentials, without a back button, and saving completes with true.
-        auto edit = sheet(Mode::editAPI(ConnectorSetupFixture::apiConnector(QStringLiteral("my-server"), APIConnectorType::openaiCompatible)));
+        auto edit = m_fx->openSheet(Mode::editAPI(ConnectorSetupFixture::apiConnector(QStringLiteral("my-server"), APIConnectorType::openaiCompatible)), &m_window);
         QSignalSpy saved(edit.get(), &ConnectorSetupSheet::completed);
         QCOMPARE(edit->apiWizard()->header()->title(), QStringLiteral("OpenAI互換APIの設定"));
         QVERIFY(!edit->apiWizard()->header()->backButton()->isVisible());
@@ -106,7 +98,7 @@ private Q_SLOTS:
     // list's buttons complete it.
     void listSheetCompletesFromItsFooter()
     {
-        auto list = sheet(Mode::list());
+        auto list = m_fx->openSheet(Mode::list(), &m_window);
         QSignalSpy completed(list.get(), &ConnectorSetupSheet::completed);
         QCOMPARE(list->size(), QSize(540, 560));
         QCOMPARE(list->shownScreen(), list->listScreen());
@@ -129,7 +121,7 @@ private Q_SLOTS:
     void saveStoresAndCompletes()
     {
         m_fx->writeTool(QStringLiteral("claude"), "echo 2.0.0");
-        auto list = sheet(Mode::list());
+        auto list = m_fx->openSheet(Mode::list(), &m_window);
         QSignalSpy completed(list.get(), &ConnectorSetupSheet::completed);
         waitForDetection(*list);
         QVERIFY(list->listScreen()->saveButton()->isEnabled());
@@ -143,7 +135,7 @@ private Q_SLOTS:
     // why saving is off until a connector is on, and a saved API connector is enough.
     void firstLaunchCannotBeWavedAway()
     {
-        auto first = sheet(Mode::list(), true);
+        auto first = m_fx->openSheet(Mode::list(), &m_window, true);
         QSignalSpy completed(first.get(), &ConnectorSetupSheet::completed);
         waitForDetection(*first);
         ConnectorListScreen *screen = first->listScreen();
@@ -235,7 +227,7 @@ private Q_SLOTS:
         m_fx->writeTool(QStringLiteral("gemini"), "echo 0.9.1");
         m_fx->db().connectors().upsert(ConnectorSetupFixture::apiConnector(QStringLiteral("ollama"), APIConnectorType::openaiCompatible));
         m_fx->db().connectors().upsert(ConnectorSetupFixture::apiConnector(QStringLiteral("groq"), std::nullopt));
-        auto list = sheet(Mode::list());
+        auto list = m_fx->openSheet(Mode::list(), &m_window);
         ConnectorListScreen *screen = list->listScreen();
         QVERIFY(!screen->noToolsLabel()->isVisible());
         QVERIFY(!screen->refreshButton()->isVisible());
@@ -280,7 +272,7 @@ private Q_SLOTS:
 
     void noToolsTextOnlyWithoutDetection()
     {
-        auto list = sheet(Mode::list());
+        auto list = m_fx->openSheet(Mode::list(), &m_window);
         list->viewModel().setRows({});
         list->viewModel().setIsDetecting(false);
         QVERIFY(list->listScreen()->noToolsLabel()->isVisible());
@@ -291,7 +283,7 @@ private Q_SLOTS:
 
     void returningToTheAppRefreshesOnce()
     {
-        auto list = sheet(Mode::list());
+        auto list = m_fx->openSheet(Mode::list(), &m_window);
         waitForDetection(*list);
         VM &vm = list->viewModel();
         vm.setConnectorAuthStatuses({{QStringLiteral("codex"), ConnectorAuthStatus::inProgress()}});
@@ -306,7 +298,7 @@ private Q_SLOTS:
 
     void deleteBlockedAlert()
     {
-        auto list = sheet(Mode::list());
+        auto list = m_fx->openSheet(Mode::list(), &m_window);
         waitForDetection(*list);
         list->viewModel().setDeleteBlockedAgentNames({QStringLiteral("アリス"), QStringLiteral("Bob")});
         list->viewModel().setDeleteBlockedAlert(true);
@@ -323,7 +315,7 @@ private Q_SLOTS:
     {
         m_fx->writeTool(QStringLiteral("codex"), "echo 0.46.0");
         m_fx->terminal->answer = false;
-        auto list = sheet(Mode::list());
+        auto list = m_fx->openSheet(Mode::list(), &m_window);
         waitForDetection(*list);
         list->listScreen()->rowCard(QStringLiteral("codex"))->signInButton()->click();
         QMessageBox *box = list->terminalBox();
@@ -340,7 +332,7 @@ private Q_SLOTS:
     void addingCannotBeCancelledHalfway()
     {
         const QString slow = m_fx->writeTool(QStringLiteral("claude"), "sleep 1; echo 1.2.3");
-        auto add = sheet(Mode::addCLI());
+        auto add = m_fx->openSheet(Mode::addCLI(), &m_window);
         QSignalSpy completed(add.get(), &ConnectorSetupSheet::completed);
         CLIWizardView *wizard = add->cliWizard();
         QTest::keyClicks(wizard->pathField(), slow);
@@ -362,7 +354,7 @@ private Q_SLOTS:
         const QString claude = m_fx->writeTool(QStringLiteral("claude"), "echo 2.1.3");
         const QString codex = m_fx->writeTool(QStringLiteral("codex"), "echo 0.46.0");
         m_fx->writeTool(QStringLiteral("gemini"), "echo 1", false);
-        auto add = sheet(Mode::addCLI());
+        auto add = m_fx->openSheet(Mode::addCLI(), &m_window);
         QSignalSpy completed(add.get(), &ConnectorSetupSheet::completed);
         CLIWizardView *wizard = add->cliWizard();
         QCOMPARE(add->shownScreen(), wizard);

@@ -1,22 +1,11 @@
 #include "ui/connectors/ConnectorSetupViewModel.h"
 
+#include "common/AssignChanged.h"
 #include "common/Logging.h"
 #include "connectors/CLIDetector.h"
 #include "storage/DatabaseManager.h"
 
 COLLOQUIN_LOG(lcConnectorSetupVM, "ConnectorSetupVM")
-
-namespace {
-
-template<typename T> bool assign(T &field, const T &value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-
-} // namespace
 
 ConnectorSetupViewModel::ConnectorSetupViewModel(ConnectorSetupServices services, QObject *parent)
     : QObject(parent)
@@ -65,13 +54,13 @@ void ConnectorSetupViewModel::setRows(const QList<ConnectorRow> &rows)
 
 void ConnectorSetupViewModel::setConnectorAuthStatuses(const ConnectorAuthStatuses &statuses)
 {
-    if (assign(m_connectorAuthStatuses, statuses))
+    if (assignChanged(m_connectorAuthStatuses, statuses))
         Q_EMIT connectorAuthStatusesChanged();
 }
 
 void ConnectorSetupViewModel::setIsDetecting(bool detecting)
 {
-    if (assign(m_isDetecting, detecting))
+    if (assignChanged(m_isDetecting, detecting))
         Q_EMIT isDetectingChanged();
 }
 
@@ -83,116 +72,116 @@ void ConnectorSetupViewModel::setSavedAPIConnectors(const QList<Connector> &conn
 
 void ConnectorSetupViewModel::setSheetMode(SheetMode mode)
 {
-    if (assign(m_sheetMode, mode))
+    if (assignChanged(m_sheetMode, mode))
         Q_EMIT sheetModeChanged();
 }
 
 void ConnectorSetupViewModel::setCLIWizardStep(CLIWizardStep step)
 {
-    if (assign(m_cliWizardStep, step))
+    if (assignChanged(m_cliWizardStep, step))
         Q_EMIT cliWizardStepChanged();
 }
 
 void ConnectorSetupViewModel::setAPIWizardStep(APIWizardStep step)
 {
-    if (assign(m_apiWizardStep, step))
+    if (assignChanged(m_apiWizardStep, step))
         Q_EMIT apiWizardStepChanged();
 }
 
 void ConnectorSetupViewModel::setManualCLIPath(const QString &path)
 {
-    if (assign(m_manualCLIPath, path))
+    if (assignChanged(m_manualCLIPath, path))
         Q_EMIT manualCLIPathChanged();
 }
 
 void ConnectorSetupViewModel::setDetectedAdapterType(const std::optional<AdapterType> &type)
 {
-    if (assign(m_detectedAdapterType, type))
+    if (assignChanged(m_detectedAdapterType, type))
         Q_EMIT detectedAdapterTypeChanged();
 }
 
 void ConnectorSetupViewModel::setManualCLIValidationError(const std::optional<QString> &error)
 {
-    if (assign(m_manualCLIValidationError, error))
+    if (assignChanged(m_manualCLIValidationError, error))
         Q_EMIT manualCLIValidationErrorChanged();
 }
 
 void ConnectorSetupViewModel::setManualCLIModel(const QString &model)
 {
-    if (assign(m_manualCLIModel, model))
+    if (assignChanged(m_manualCLIModel, model))
         Q_EMIT manualCLIOptionsChanged();
 }
 
 void ConnectorSetupViewModel::setManualCLIEffort(const QString &effort)
 {
-    if (assign(m_manualCLIEffort, effort))
+    if (assignChanged(m_manualCLIEffort, effort))
         Q_EMIT manualCLIOptionsChanged();
 }
 
 void ConnectorSetupViewModel::setManualCLIWebSearch(bool enabled)
 {
-    if (assign(m_manualCLIWebSearch, enabled))
+    if (assignChanged(m_manualCLIWebSearch, enabled))
         Q_EMIT manualCLIOptionsChanged();
 }
 
 void ConnectorSetupViewModel::setManualCLIBashTool(bool enabled)
 {
-    if (assign(m_manualCLIBashTool, enabled))
+    if (assignChanged(m_manualCLIBashTool, enabled))
         Q_EMIT manualCLIOptionsChanged();
 }
 
 void ConnectorSetupViewModel::setManualCLICodexSandboxMode(const QString &mode)
 {
-    if (assign(m_manualCLICodexSandboxMode, mode))
+    if (assignChanged(m_manualCLICodexSandboxMode, mode))
         Q_EMIT manualCLIOptionsChanged();
 }
 
 void ConnectorSetupViewModel::setIsAddingCLI(bool adding)
 {
-    if (assign(m_isAddingCLI, adding))
+    if (assignChanged(m_isAddingCLI, adding))
         Q_EMIT isAddingCLIChanged();
 }
 
 void ConnectorSetupViewModel::setAPIConnectorType(APIConnectorType type)
 {
-    if (assign(m_apiConnectorType, type))
+    if (assignChanged(m_apiConnectorType, type))
         Q_EMIT apiConnectorTypeChanged();
 }
 
 void ConnectorSetupViewModel::setAPIKey(const QString &key)
 {
-    if (assign(m_apiKey, key))
+    if (assignChanged(m_apiKey, key))
         Q_EMIT apiKeyChanged();
 }
 
 void ConnectorSetupViewModel::setAPIBaseURL(const QString &url)
 {
-    if (assign(m_apiBaseURL, url))
+    if (assignChanged(m_apiBaseURL, url))
         Q_EMIT apiBaseURLChanged();
 }
 
 void ConnectorSetupViewModel::setAPIDisplayName(const QString &name)
 {
-    if (assign(m_apiDisplayName, name))
+    if (assignChanged(m_apiDisplayName, name))
         Q_EMIT apiDisplayNameChanged();
     setAPIDisplayNameError(std::nullopt);
 }
 
 void ConnectorSetupViewModel::setIsTestingConnection(bool testing)
 {
-    if (assign(m_isTestingConnection, testing))
+    if (assignChanged(m_isTestingConnection, testing))
         Q_EMIT isTestingConnectionChanged();
 }
 
 void ConnectorSetupViewModel::setIsConnectionSuccessful(bool successful)
 {
-    if (assign(m_isConnectionSuccessful, successful))
+    if (assignChanged(m_isConnectionSuccessful, successful))
         Q_EMIT isConnectionSuccessfulChanged();
 }
 
 void ConnectorSetupViewModel::setConnectionTestResult(const std::optional<QString> &result)
 {
-    if (assign(m_connectionTestResult, result))
+    if (assignChanged(m_connectionTestResult, result))
         Q_EMIT connectionTestResultChanged();
 }
 
@@ -210,73 +199,73 @@ void ConnectorSetupViewModel::setAPIFormMode(const APIFormMode &mode)
 
 void ConnectorSetupViewModel::setAPIURLDuplicateError(const std::optional<QString> &error)
 {
-    if (assign(m_apiURLDuplicateError, error))
+    if (assignChanged(m_apiURLDuplicateError, error))
         Q_EMIT apiURLDuplicateErrorChanged();
 }
 
 void ConnectorSetupViewModel::setAPIDisplayNameError(const std::optional<QString> &error)
 {
-    if (assign(m_apiDisplayNameError, error))
+    if (assignChanged(m_apiDisplayNameError, error))
         Q_EMIT apiDisplayNameErrorChanged();
 }
 
 void ConnectorSetupViewModel::setAuthMethod(AuthMethod method)
 {
-    if (assign(m_authMethod, method))
+    if (assignChanged(m_authMethod, method))
         Q_EMIT authMethodChanged();
 }
 
 void ConnectorSetupViewModel::setIsOAuthInProgress(bool inProgress)
 {
-    if (assign(m_isOAuthInProgress, inProgress))
+    if (assignChanged(m_isOAuthInProgress, inProgress))
         Q_EMIT isOAuthInProgressChanged();
 }
 
 void ConnectorSetupViewModel::setOAuthError(const std::optional<QString> &error)
 {
-    if (assign(m_oauthError, error))
+    if (assignChanged(m_oauthError, error))
         Q_EMIT oauthErrorChanged();
 }
 
 void ConnectorSetupViewModel::setIsOAuthAuthenticated(bool authenticated)
 {
-    if (assign(m_isOAuthAuthenticated, authenticated))
+    if (assignChanged(m_isOAuthAuthenticated, authenticated))
         Q_EMIT isOAuthAuthenticatedChanged();
 }
 
 void ConnectorSetupViewModel::setOAuthTokenRef(const std::optional<QString> &ref)
 {
-    if (assign(m_oauthTokenRef, ref))
+    if (assignChanged(m_oauthTokenRef, ref))
         Q_EMIT oauthTokenRefChanged();
 }
 
 void ConnectorSetupViewModel::setIsAuthMethodLocked(bool locked)
 {
-    if (assign(m_isAuthMethodLocked, locked))
+    if (assignChanged(m_isAuthMethodLocked, locked))
         Q_EMIT isAuthMethodLockedChanged();
 }
 
 void ConnectorSetupViewModel::setIsSavingAPIConnector(bool saving)
 {
-    if (assign(m_isSavingAPIConnector, saving))
+    if (assignChanged(m_isSavingAPIConnector, saving))
         Q_EMIT isSavingAPIConnectorChanged();
 }
 
 void ConnectorSetupViewModel::setDeleteBlockedAlert(bool shown)
 {
-    if (assign(m_deleteBlockedAlert, shown))
+    if (assignChanged(m_deleteBlockedAlert, shown))
         Q_EMIT deleteBlockedAlertChanged();
 }
 
 void ConnectorSetupViewModel::setDeleteBlockedAgentNames(const QStringList &names)
 {
-    if (assign(m_deleteBlockedAgentNames, names))
+    if (assignChanged(m_deleteBlockedAgentNames, names))
         Q_EMIT deleteBlockedAgentNamesChanged();
 }
 
 void ConnectorSetupViewModel::setDidSave(bool saved)
 {
-    if (assign(m_didSave, saved))
+    if (assignChanged(m_didSave, saved))
         Q_EMIT didSaveChanged();
 }
 
