@@ -2,7 +2,8 @@
 
 #include "clients/JsonReading.h"
 
-std::optional<QList<QJsonObject>> modelEntries(const QJsonObject &root, QLatin1String key, ModelListing listing)
+std::optional<QList<QJsonObject>> modelEntries(
+    const QJsonObject &root, QLatin1String key, ModelListing listing)
 {
     if (listing == ModelListing::strict)
         return JsonReading::requiredObjectArray(root, key);

@@ -13,4 +13,5 @@ enum class ModelListing { lenient, strict };
 
 // The entries under `key`: absent when lenient and missing; JsonCodingError when strict and
 // missing, or when the member is not an array of objects.
-std::optional<QList<QJsonObject>> modelEntries(const QJsonObject &root, QLatin1String key, ModelListing listing);
+std::optional<QList<QJsonObject>> modelEntries(
+    const QJsonObject &root, QLatin1String key, ModelListing listing);

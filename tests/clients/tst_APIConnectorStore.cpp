@@ -12,7 +12,8 @@
 
 namespace {
 
-Connector apiConnector(const QString &command, const QString &url = QStringLiteral("http://127.0.0.1:9000/v1"))
+Connector apiConnector(
+    const QString &command, const QString &url = QStringLiteral("http://127.0.0.1:9000/v1"))
 {
     Connector c;
     c.command = command;
@@ -65,14 +66,18 @@ private:
     DatabaseManager &db() { return m_storage->manager(); }
     APIConnectorStore store() { return APIConnectorStore(db(), *m_secrets); }
     std::optional<QString> key(const QString &ref) { return runTask(m_keychain->loadAPIKey(ref)); }
-    std::optional<OAuthTokenData> tokenAt(const QString &ref) { return runTask(m_keychain->loadOAuthToken(ref)); }
+    std::optional<OAuthTokenData> tokenAt(const QString &ref)
+    {
+        return runTask(m_keychain->loadOAuthToken(ref));
+    }
 
     // "old-server" stored with a key and a token, used by two agents; a third agent elsewhere.
     void storeRenameSource()
     {
         db().connectors().upsert(apiConnector(QStringLiteral("old-server")));
         runTask(m_keychain->saveAPIKey(QStringLiteral("old-key"), QStringLiteral("api-old-server")));
-        runTask(m_keychain->saveOAuthToken(token(QStringLiteral("old-token")), QStringLiteral("api-old-server")));
+        runTask(
+            m_keychain->saveOAuthToken(token(QStringLiteral("old-token")), QStringLiteral("api-old-server")));
         for (const auto &[id, name, connector] : {std::tuple {"A1", "アリス", "old-server"},
                  std::tuple {"A2", "Bob", "claude"}, std::tuple {"A3", "Carol", "old-server"}}) {
             Agent agent = m_storage->addAgent(QString::fromLatin1(id), QString::fromUtf8(name),
@@ -145,8 +150,9 @@ private Q_SLOTS:
     void failedRenameLeavesEverythingAsItWas()
     {
         storeRenameSource();
-        db().db().execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON connectors "
-                                         "WHEN NEW.command = 'new-server' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        db().db().execute(
+            QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON connectors "
+                           "WHEN NEW.command = 'new-server' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, runTask(store().save(renameToNewServer())));
         expectRenameUndone();
     }
@@ -194,7 +200,8 @@ private Q_SLOTS:
 
     void signInTokenMovesUnderTheKeyReference()
     {
-        runTask(m_keychain->saveOAuthToken(token(QStringLiteral("fresh")), QStringLiteral("api-chatgpt-oauth")));
+        runTask(
+            m_keychain->saveOAuthToken(token(QStringLiteral("fresh")), QStringLiteral("api-chatgpt-oauth")));
         APIConnectorStore::Save save;
         save.connector = apiConnector(QStringLiteral("chatgpt-api"));
         save.signInTokenRef = QStringLiteral("api-chatgpt-oauth");

@@ -23,7 +23,8 @@ int main(int argc, char **argv)
     fx.setSignedIn(QStringLiteral("codex"), true);
     FakeHttpServer ollama;
     ollama.listen();
-    ollama.setDefaultReply(FakeHttpReply::json(200, R"({"data":[{"id":"qwen3"},{"id":"llama3.2"},{"id":"gemma3"}]})"));
+    ollama.setDefaultReply(
+        FakeHttpReply::json(200, R"({"data":[{"id":"qwen3"},{"id":"llama3.2"},{"id":"gemma3"}]})"));
     fx.localServers = CLIDetector::localServers(ollama.port(), ConnectorSetupFixture::closedPort());
     Connector claudeAPI;
     claudeAPI.command = QStringLiteral("claude-api");
@@ -41,10 +42,10 @@ int main(int argc, char **argv)
     fx.db().connectors().upsert(groq);
 
     using Mode = ConnectorSetupSheet::InitialMode;
-    const Mode mode = screen == QLatin1String("cli")           ? Mode::addCLI()
-        : screen == QLatin1String("credentials")                ? Mode::addAPI()
-        : screen == QLatin1String("openai")                     ? Mode::editAPI(claudeAPI)
-                                                                : Mode::list();
+    const Mode mode = screen == QLatin1String("cli") ? Mode::addCLI()
+        : screen == QLatin1String("credentials")     ? Mode::addAPI()
+        : screen == QLatin1String("openai")          ? Mode::editAPI(claudeAPI)
+                                                     : Mode::list();
     ConnectorSetupSheet sheet(fx.services(), mode, screen == QLatin1String("first"));
     sheet.show();
     ConnectorSetupViewModel &vm = sheet.viewModel();

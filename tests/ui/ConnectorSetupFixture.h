@@ -105,7 +105,8 @@ struct ConnectorSetupFixture
     }
 
     // A bash script at `folder`/`name` (the tools folder when `folder` is empty).
-    QString writeTool(const QString &name, const QByteArray &body, bool executable = true, QString folder = {})
+    QString writeTool(
+        const QString &name, const QByteArray &body, bool executable = true, QString folder = {})
     {
         if (folder.isEmpty())
             folder = tools.path();
@@ -149,7 +150,10 @@ struct ConnectorSetupFixture
     }
 
     std::optional<QString> storedKey(const QString &ref) { return runTask(keychain.loadAPIKey(ref)); }
-    std::optional<OAuthTokenData> storedToken(const QString &ref) { return runTask(keychain.loadOAuthToken(ref)); }
+    std::optional<OAuthTokenData> storedToken(const QString &ref)
+    {
+        return runTask(keychain.loadOAuthToken(ref));
+    }
 
     // A stored tool as detection records it.
     static Connector cliConnector(const QString &command, std::optional<QString> version = std::nullopt)

@@ -46,12 +46,14 @@ private:
     // "my-server" stored with a key and a token, used by agent アリス.
     Connector storeMyServer()
     {
-        const Connector stored = ConnectorSetupFixture::apiConnector(
-            QStringLiteral("my-server"), APIConnectorType::openaiCompatible, QStringLiteral("http://127.0.0.1:9/v1"));
+        const Connector stored = ConnectorSetupFixture::apiConnector(QStringLiteral("my-server"),
+            APIConnectorType::openaiCompatible, QStringLiteral("http://127.0.0.1:9/v1"));
         m_fx->db().connectors().upsert(stored);
         runTask(m_fx->keychain.saveAPIKey(QStringLiteral("sk-old"), QStringLiteral("api-my-server")));
-        runTask(m_fx->keychain.saveOAuthToken(token(QStringLiteral("t-old")), QStringLiteral("api-my-server")));
-        Agent agent = m_fx->storage.addAgent(QStringLiteral("A1"), QStringLiteral("アリス"), QStringLiteral("2026-01-01"));
+        runTask(
+            m_fx->keychain.saveOAuthToken(token(QStringLiteral("t-old")), QStringLiteral("api-my-server")));
+        Agent agent = m_fx->storage.addAgent(
+            QStringLiteral("A1"), QStringLiteral("アリス"), QStringLiteral("2026-01-01"));
         agent.connector = QStringLiteral("my-server");
         m_fx->db().agents().update(agent);
         return stored;
@@ -68,16 +70,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("command");
         const auto compatible = APIConnectorType::openaiCompatible;
-        QTest::newRow("named") << compatible << QString() << "My Server" << "my-server";
-        QTest::newRow("leading space") << compatible << QString() << " My  Server" << "-my--server";
-        QTest::newRow("tab kept") << compatible << QString() << "a\tb" << "a\tb";
-        QTest::newRow("empty name") << compatible << QString() << "" << "openai-compatible";
-        QTest::newRow("edit, name untouched") << compatible << "groq-fast" << "groq-fast" << "groq-fast";
-        QTest::newRow("edit, name emptied") << compatible << "groq-fast" << "" << "groq-fast";
-        QTest::newRow("edit, renamed") << compatible << "groq-fast" << "Groq Slow" << "groq-slow";
-        QTest::newRow("openai") << APIConnectorType::openai << QString() << "whatever" << "chatgpt-api";
-        QTest::newRow("anthropic") << APIConnectorType::anthropic << QString() << "x" << "claude-api";
-        QTest::newRow("google") << APIConnectorType::googleAI << QString() << "x" << "gemini-api";
+        QTest::newRow("named") << compatible << QString() << "My Server"
+                               << "my-server";
+        QTest::newRow("leading space") << compatible << QString() << " My  Server"
+                                       << "-my--server";
+        QTest::newRow("tab kept") << compatible << QString() << "a\tb"
+                                  << "a\tb";
+        QTest::newRow("empty name") << compatible << QString() << ""
+                                    << "openai-compatible";
+        QTest::newRow("edit, name untouched") << compatible << "groq-fast"
+                                              << "groq-fast"
+                                              << "groq-fast";
+        QTest::newRow("edit, name emptied") << compatible << "groq-fast"
+                                            << ""
+                                            << "groq-fast";
+        QTest::newRow("edit, renamed") << compatible << "groq-fast"
+                                       << "Groq Slow"
+                                       << "groq-slow";
+        QTest::newRow("openai") << APIConnectorType::openai << QString() << "whatever"
+                                << "chatgpt-api";
+        QTest::newRow("anthropic") << APIConnectorType::anthropic << QString() << "x"
+                                   << "claude-api";
+        QTest::newRow("google") << APIConnectorType::googleAI << QString() << "x"
+                                << "gemini-api";
     }
 
     void commands()
@@ -91,7 +106,8 @@ private Q_SLOTS:
             vm->startAddingAPIConnector();
             vm->selectProvider(type);
         } else {
-            vm->startEditingAPIConnector(ConnectorSetupFixture::apiConnector(editing, type, QStringLiteral("http://h/v1")));
+            vm->startEditingAPIConnector(
+                ConnectorSetupFixture::apiConnector(editing, type, QStringLiteral("http://h/v1")));
             QCOMPARE(vm->apiDisplayName(), editing);
         }
         vm->setAPIDisplayName(name);
@@ -103,15 +119,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<bool>("same");
-        QTest::newRow("trailing slash") << "http://127.0.0.1:11434/v1/" << "http://127.0.0.1:11434/v1" << true;
-        QTest::newRow("case of scheme and host") << "HTTP://Example.COM/v1" << "http://example.com/v1" << true;
-        QTest::newRow("default https port") << "https://h.io:443/v1" << "https://h.io/v1" << true;
-        QTest::newRow("default http port") << "http://h.io:80/v1" << "http://h.io/v1" << true;
-        QTest::newRow("localhost is not 127.0.0.1") << "http://localhost:1234/v1" << "http://127.0.0.1:1234/v1"
-                                                    << false;
-        QTest::newRow("other path") << "http://h/v1" << "http://h/v2" << false;
-        QTest::newRow("path case kept") << "http://h/V1" << "http://h/v1" << false;
-        QTest::newRow("other port") << "http://h:8080/v1" << "http://h:8081/v1" << false;
+        QTest::newRow("trailing slash") << "http://127.0.0.1:11434/v1/"
+                                        << "http://127.0.0.1:11434/v1" << true;
+        QTest::newRow("case of scheme and host") << "HTTP://Example.COM/v1"
+                                                 << "http://example.com/v1" << true;
+        QTest::newRow("default https port") << "https://h.io:443/v1"
+                                            << "https://h.io/v1" << true;
+        QTest::newRow("default http port") << "http://h.io:80/v1"
+                                           << "http://h.io/v1" << true;
+        QTest::newRow("localhost is not 127.0.0.1") << "http://localhost:1234/v1"
+                                                    << "http://127.0.0.1:1234/v1" << false;
+        QTest::newRow("other path") << "http://h/v1"
+                                    << "http://h/v2" << false;
+        QTest::newRow("path case kept") << "http://h/V1"
+                                        << "http://h/v1" << false;
+        QTest::newRow("other port") << "http://h:8080/v1"
+                                    << "http://h:8081/v1" << false;
     }
 
     void normalizeURL()
@@ -144,17 +167,23 @@ private Q_SLOTS:
         };
         for (const auto &[type, name, list, empty, count] : kinds) {
             const QString kind = QString::fromLatin1(name);
-            QTest::newRow(qPrintable(kind + " list")) << type << QString::fromUtf8(list)
-                                                      << QStringLiteral("接続成功: %1モデル検出").arg(count) << count;
+            QTest::newRow(qPrintable(kind + " list"))
+                << type << QString::fromUtf8(list) << QStringLiteral("接続成功: %1モデル検出").arg(count)
+                << count;
             QTest::newRow(qPrintable(kind + " empty list"))
-                << type << QString::fromUtf8(empty) << QStringLiteral("接続成功（利用可能なモデルはAPIから取得されません）")
-                << 0;
-            QTest::newRow(qPrintable(kind + " not a list")) << type << "{\"object\":\"error\"}" << "接続失敗: " << 0;
+                << type << QString::fromUtf8(empty)
+                << QStringLiteral("接続成功（利用可能なモデルはAPIから取得されません）") << 0;
+            QTest::newRow(qPrintable(kind + " not a list")) << type << "{\"object\":\"error\"}"
+                                                            << "接続失敗: " << 0;
             QTest::newRow(qPrintable(kind + " entries without id"))
-                << type << "{\"data\":[{}],\"models\":[{}]}" << "接続失敗: " << 0;
-            QTest::newRow(qPrintable(kind + " web page")) << type << "page" << "接続失敗: " << 0;
-            QTest::newRow(qPrintable(kind + " 401")) << type << "401" << "接続失敗: " << 0;
-            QTest::newRow(qPrintable(kind + " closed port")) << type << "closed" << "接続失敗: " << 0;
+                << type << "{\"data\":[{}],\"models\":[{}]}"
+                << "接続失敗: " << 0;
+            QTest::newRow(qPrintable(kind + " web page")) << type << "page"
+                                                          << "接続失敗: " << 0;
+            QTest::newRow(qPrintable(kind + " 401")) << type << "401"
+                                                     << "接続失敗: " << 0;
+            QTest::newRow(qPrintable(kind + " closed port")) << type << "closed"
+                                                             << "接続失敗: " << 0;
         }
     }
 
@@ -167,7 +196,8 @@ private Q_SLOTS:
         QFETCH(QString, result);
         QFETCH(int, models);
         if (answer == QLatin1String("page"))
-            m_fx->api.setDefaultReply(FakeHttpReply::text(200, "<html><body>Welcome</body></html>", "text/html"));
+            m_fx->api.setDefaultReply(
+                FakeHttpReply::text(200, "<html><body>Welcome</body></html>", "text/html"));
         else if (answer == QLatin1String("401"))
             m_fx->api.setDefaultReply(FakeHttpReply::json(401, R"({"error":{"message":"bad key"}})"));
         else
@@ -175,7 +205,8 @@ private Q_SLOTS:
         ConnectorSetupServices services = m_fx->services();
         QString compatibleURL = m_fx->api.urlText(QStringLiteral("/compat/v1"));
         if (answer == QLatin1String("closed")) {
-            const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(ConnectorSetupFixture::closedPort());
+            const QString closed
+                = QStringLiteral("http://127.0.0.1:%1").arg(ConnectorSetupFixture::closedPort());
             services.api.endpoints.openAI = QUrl(closed + QStringLiteral("/v1"));
             services.api.endpoints.anthropic = QUrl(closed + QStringLiteral("/v1"));
             services.api.endpoints.googleAI = closed + QStringLiteral("/v1beta");
@@ -217,14 +248,17 @@ private Q_SLOTS:
         QCOMPARE(stored->apiKeyRef, std::optional(QStringLiteral("api-my-server")));
         QCOMPARE(stored->apiConnectorType, std::optional(APIConnectorType::openaiCompatible));
         QVERIFY(!stored->authMethod);
-        QCOMPARE(m_fx->storedKey(QStringLiteral("api-my-server")), std::optional(QStringLiteral("sk-secret")));
-        QVERIFY(!m_fx->db().db().queryFirst(QStringLiteral("SELECT * FROM connectors WHERE api_key_ref = 'sk-secret' "
-                                                            "OR api_base_url LIKE '%sk-secret%'")));
+        QCOMPARE(
+            m_fx->storedKey(QStringLiteral("api-my-server")), std::optional(QStringLiteral("sk-secret")));
+        QVERIFY(!m_fx->db().db().queryFirst(
+            QStringLiteral("SELECT * FROM connectors WHERE api_key_ref = 'sk-secret' "
+                           "OR api_base_url LIKE '%sk-secret%'")));
         QVERIFY(vm->didSave());
         QCOMPARE(vm->sheetMode(), VM::SheetMode::list);
         QVERIFY(vm->apiKey().isEmpty() && !vm->apiFormMode().isEditing());
         QCOMPARE(vm->savedAPIConnectors().size(), 1);
-        QVERIFY(log.messages(kCategory).contains(QStringLiteral("API connector saved: my-server (openaiCompatible)")));
+        QVERIFY(log.messages(kCategory).contains(
+            QStringLiteral("API connector saved: my-server (openaiCompatible)")));
     }
 
     void fixedKindsIgnoreTheFormURL()
@@ -246,12 +280,13 @@ private Q_SLOTS:
     // Opened straight on the wizard, the form still compares with the stored connectors.
     void duplicateURLIsRefused()
     {
-        m_fx->db().connectors().upsert(ConnectorSetupFixture::apiConnector(
-            QStringLiteral("ollama"), APIConnectorType::openaiCompatible, QStringLiteral("http://127.0.0.1:11434/v1")));
+        m_fx->db().connectors().upsert(ConnectorSetupFixture::apiConnector(QStringLiteral("ollama"),
+            APIConnectorType::openaiCompatible, QStringLiteral("http://127.0.0.1:11434/v1")));
         auto vm = compatibleForm(QString(), QStringLiteral("HTTP://127.0.0.1:11434/v1/"));
         vm->setAPIKey(QStringLiteral("k"));
         runTask(vm->saveAPIConnector());
-        QCOMPARE(vm->apiURLDuplicateError(), std::optional(QStringLiteral("このURLは既に「ollama」で使用されています")));
+        QCOMPARE(vm->apiURLDuplicateError(),
+            std::optional(QStringLiteral("このURLは既に「ollama」で使用されています")));
         QCOMPARE(vm->sheetMode(), VM::SheetMode::apiWizard);
         QCOMPARE(m_fx->storedCommands(), QStringList {QStringLiteral("ollama")});
         QCOMPARE(m_fx->secrets.size(), 0);
@@ -267,10 +302,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("refused");
-        QTest::newRow("a tool") << "Claude" << "claude";
-        QTest::newRow("a local server") << "LMStudio" << "lmstudio";
-        QTest::newRow("a fixed API") << "chatgpt api" << "chatgpt-api";
-        QTest::newRow("another stored connector") << "Groq" << "groq";
+        QTest::newRow("a tool") << "Claude"
+                                << "claude";
+        QTest::newRow("a local server") << "LMStudio"
+                                        << "lmstudio";
+        QTest::newRow("a fixed API") << "chatgpt api"
+                                     << "chatgpt-api";
+        QTest::newRow("another stored connector") << "Groq"
+                                                  << "groq";
         QTest::newRow("the default name is no refusal") << "" << QString();
         QTest::newRow("its own name") << "my-server" << QString();
     }
@@ -279,10 +318,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(QString, refused);
-        m_fx->db().connectors().upsert(
-            ConnectorSetupFixture::apiConnector(QStringLiteral("groq"), APIConnectorType::openaiCompatible, QStringLiteral("http://g/v1")));
         m_fx->db().connectors().upsert(ConnectorSetupFixture::apiConnector(
-            QStringLiteral("openai-compatible"), APIConnectorType::openaiCompatible, QStringLiteral("http://o/v1")));
+            QStringLiteral("groq"), APIConnectorType::openaiCompatible, QStringLiteral("http://g/v1")));
+        m_fx->db().connectors().upsert(
+            ConnectorSetupFixture::apiConnector(QStringLiteral("openai-compatible"),
+                APIConnectorType::openaiCompatible, QStringLiteral("http://o/v1")));
         const Connector mine = storeMyServer();
         auto vm = m_fx->viewModel();
         if (name == QLatin1String("my-server")) {
@@ -367,8 +407,8 @@ private Q_SLOTS:
         m_fx->secrets.setUnavailable(true);
         runTask(vm->submitAPIConnector());
         QCOMPARE(vm->connectionTestResult(),
-            std::optional(QStringLiteral("保存失敗: ")
-                + KeychainError::secretServiceUnavailable(5).description()));
+            std::optional(
+                QStringLiteral("保存失敗: ") + KeychainError::secretServiceUnavailable(5).description()));
         QVERIFY(m_fx->db().connectors().fetchAll().isEmpty());
     }
 
@@ -388,13 +428,15 @@ private Q_SLOTS:
     void deleteIsRefusedWhileAgentsUseIt()
     {
         storeMyServer();
-        Agent second = m_fx->storage.addAgent(QStringLiteral("A2"), QStringLiteral("Bob"), QStringLiteral("2026-01-02"));
+        Agent second = m_fx->storage.addAgent(
+            QStringLiteral("A2"), QStringLiteral("Bob"), QStringLiteral("2026-01-02"));
         second.connector = QStringLiteral("my-server");
         m_fx->db().agents().update(second);
         auto vm = m_fx->viewModel();
         runTask(vm->deleteAPIConnector(QStringLiteral("my-server")));
         QVERIFY(vm->deleteBlockedAlert());
-        QCOMPARE(vm->deleteBlockedAgentNames(), (QStringList {QStringLiteral("アリス"), QStringLiteral("Bob")}));
+        QCOMPARE(
+            vm->deleteBlockedAgentNames(), (QStringList {QStringLiteral("アリス"), QStringLiteral("Bob")}));
         QCOMPARE(m_fx->storedCommands(), QStringList {QStringLiteral("my-server")});
         QCOMPARE(m_fx->secrets.size(), 2);
     }
@@ -423,8 +465,9 @@ private Q_SLOTS:
         runTask(vm->deleteAPIConnector(QStringLiteral("my-server")));
         QCOMPARE(m_fx->secrets.size(), 2);
         const QStringList messages = log.messages(kCategory);
-        QVERIFY(std::any_of(messages.cbegin(), messages.cend(),
-            [](const QString &m) { return m.startsWith(QStringLiteral("Failed to delete API connector: ")); }));
+        QVERIFY(std::any_of(messages.cbegin(), messages.cend(), [](const QString &m) {
+            return m.startsWith(QStringLiteral("Failed to delete API connector: "));
+        }));
     }
 
     void methodLock_data()
@@ -447,7 +490,8 @@ private Q_SLOTS:
         if (stored == QLatin1String("key"))
             runTask(m_fx->keychain.saveAPIKey(QStringLiteral("k"), QStringLiteral("api-chatgpt-api")));
         if (stored == QLatin1String("token"))
-            runTask(m_fx->keychain.saveOAuthToken(token(QStringLiteral("t")), QStringLiteral("api-chatgpt-api")));
+            runTask(
+                m_fx->keychain.saveOAuthToken(token(QStringLiteral("t")), QStringLiteral("api-chatgpt-api")));
         auto vm = m_fx->viewModel();
         vm->setIsOAuthAuthenticated(true); // what a form left before: an edit reads the store
         vm->startEditingAPIConnector(connector);
@@ -503,7 +547,8 @@ private Q_SLOTS:
         QCOMPARE(vm->apiBaseURL(), vm->openAIBaseURL());
         QVERIFY(vm->isAuthMethodLocked());
         QCOMPARE(m_fx->storedToken(QStringLiteral("api-chatgpt-oauth"))->accessToken, QStringLiteral("acc"));
-        QVERIFY(log.messages(kCategory).contains(QStringLiteral("ChatGPT OAuth successful for chatgpt-oauth")));
+        QVERIFY(
+            log.messages(kCategory).contains(QStringLiteral("ChatGPT OAuth successful for chatgpt-oauth")));
 
         runTask(vm->submitAPIConnector());
         const std::optional<Connector> stored = m_fx->db().connectors().fetch(QStringLiteral("chatgpt-api"));
@@ -541,7 +586,8 @@ private Q_SLOTS:
         vm->apiWizardBack();
         QCOMPARE(vm->sheetMode(), VM::SheetMode::list);
 
-        vm->startEditingAPIConnector(ConnectorSetupFixture::apiConnector(QStringLiteral("claude-api"), APIConnectorType::anthropic));
+        vm->startEditingAPIConnector(
+            ConnectorSetupFixture::apiConnector(QStringLiteral("claude-api"), APIConnectorType::anthropic));
         QCOMPARE(vm->apiWizardStep(), VM::APIWizardStep::credentials);
         QCOMPARE(vm->apiBaseURL(), vm->openAIBaseURL());
         QVERIFY(vm->apiDisplayName().isEmpty());
@@ -550,7 +596,8 @@ private Q_SLOTS:
         QCOMPARE(vm->apiWizardStep(), VM::APIWizardStep::credentials);
         QVERIFY(!vm->apiFormMode().isEditing());
 
-        vm->startEditingAPIConnector(ConnectorSetupFixture::apiConnector(QStringLiteral("claude-api"), APIConnectorType::anthropic));
+        vm->startEditingAPIConnector(
+            ConnectorSetupFixture::apiConnector(QStringLiteral("claude-api"), APIConnectorType::anthropic));
         vm->apiWizardBack();
         QCOMPARE(vm->sheetMode(), VM::SheetMode::list);
     }

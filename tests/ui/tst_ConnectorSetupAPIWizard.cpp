@@ -69,16 +69,18 @@ private Q_SLOTS:
         // method group, account block, key, url, name, key hint, name hint
         QTest::addColumn<QString>("shown");
 
-        QTest::newRow("openai, key, adding") << APIConnectorType::openai << AuthMethod::apiKey << false << "MK";
-        QTest::newRow("openai, account, adding") << APIConnectorType::openai << AuthMethod::chatgptOAuth << false
-                                                 << "MA";
-        QTest::newRow("openai, key, editing") << APIConnectorType::openai << AuthMethod::apiKey << true << "MKh";
-        QTest::newRow("compatible, adding") << APIConnectorType::openaiCompatible << AuthMethod::apiKey << false
-                                            << "KUN";
+        QTest::newRow("openai, key, adding")
+            << APIConnectorType::openai << AuthMethod::apiKey << false << "MK";
+        QTest::newRow("openai, account, adding")
+            << APIConnectorType::openai << AuthMethod::chatgptOAuth << false << "MA";
+        QTest::newRow("openai, key, editing")
+            << APIConnectorType::openai << AuthMethod::apiKey << true << "MKh";
+        QTest::newRow("compatible, adding")
+            << APIConnectorType::openaiCompatible << AuthMethod::apiKey << false << "KUN";
         QTest::newRow("compatible ignores an account method")
             << APIConnectorType::openaiCompatible << AuthMethod::chatgptOAuth << false << "KUN";
-        QTest::newRow("compatible, editing") << APIConnectorType::openaiCompatible << AuthMethod::apiKey << true
-                                             << "KUNhn";
+        QTest::newRow("compatible, editing")
+            << APIConnectorType::openaiCompatible << AuthMethod::apiKey << true << "KUNhn";
         QTest::newRow("anthropic") << APIConnectorType::anthropic << AuthMethod::apiKey << false << "K";
         QTest::newRow("google, editing") << APIConnectorType::googleAI << AuthMethod::apiKey << true << "Kh";
     }
@@ -89,15 +91,19 @@ private Q_SLOTS:
         QFETCH(AuthMethod, method);
         QFETCH(bool, editing);
         QFETCH(QString, shown);
-        auto form = m_fx->openSheet(editing ? Mode::editAPI(ConnectorSetupFixture::apiConnector(QStringLiteral("x"), type)) : Mode::addAPI(), &m_window);
+        auto form = m_fx->openSheet(editing
+                ? Mode::editAPI(ConnectorSetupFixture::apiConnector(QStringLiteral("x"), type))
+                : Mode::addAPI(),
+            &m_window);
         if (!editing)
             form->viewModel().selectProvider(type);
         form->viewModel().setAuthMethod(method);
         APICredentialsForm *credentials = form->apiWizard()->form();
         QString parts;
         const QList<std::pair<QChar, QWidget *>> checks {{'M', credentials->methodGroup()},
-            {'A', credentials->accountBlock()}, {'K', credentials->keyGroup()}, {'U', credentials->urlGroup()},
-            {'N', credentials->nameGroup()}, {'h', credentials->keyHint()}, {'n', credentials->nameHint()}};
+            {'A', credentials->accountBlock()}, {'K', credentials->keyGroup()},
+            {'U', credentials->urlGroup()}, {'N', credentials->nameGroup()}, {'h', credentials->keyHint()},
+            {'n', credentials->nameHint()}};
         for (const auto &[letter, part] : checks) {
             if (part->isVisible())
                 parts += letter;
@@ -114,13 +120,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("buttons"); // "T"/"t" test shown enabled/disabled, "S" save
-        QTest::newRow("adding, no key") << false << AuthMethod::apiKey << false << false << "" << "t";
-        QTest::newRow("adding, key") << false << AuthMethod::apiKey << false << false << "k" << "T";
-        QTest::newRow("adding, tested") << false << AuthMethod::apiKey << true << false << "k" << "S";
-        QTest::newRow("adding, account") << false << AuthMethod::chatgptOAuth << false << false << "" << "";
-        QTest::newRow("adding, signed in") << false << AuthMethod::chatgptOAuth << false << true << "" << "S";
-        QTest::newRow("editing, key") << true << AuthMethod::apiKey << false << false << "" << "S";
-        QTest::newRow("editing, account") << true << AuthMethod::chatgptOAuth << false << false << "" << "S";
+        QTest::newRow("adding, no key") << false << AuthMethod::apiKey << false << false << ""
+                                        << "t";
+        QTest::newRow("adding, key") << false << AuthMethod::apiKey << false << false << "k"
+                                     << "T";
+        QTest::newRow("adding, tested") << false << AuthMethod::apiKey << true << false << "k"
+                                        << "S";
+        QTest::newRow("adding, account") << false << AuthMethod::chatgptOAuth << false << false << ""
+                                         << "";
+        QTest::newRow("adding, signed in") << false << AuthMethod::chatgptOAuth << false << true << ""
+                                           << "S";
+        QTest::newRow("editing, key") << true << AuthMethod::apiKey << false << false << ""
+                                      << "S";
+        QTest::newRow("editing, account") << true << AuthMethod::chatgptOAuth << false << false << ""
+                                          << "S";
     }
 
     void footer()
@@ -131,8 +144,10 @@ private Q_SLOTS:
         QFETCH(bool, signedIn);
         QFETCH(QString, key);
         QFETCH(QString, buttons);
-        auto form = m_fx->openSheet(editing ? Mode::editAPI(ConnectorSetupFixture::apiConnector(QStringLiteral("chatgpt-api"), APIConnectorType::openai))
-                                  : Mode::addAPI(), &m_window);
+        auto form = m_fx->openSheet(editing ? Mode::editAPI(ConnectorSetupFixture::apiConnector(
+                                        QStringLiteral("chatgpt-api"), APIConnectorType::openai))
+                                            : Mode::addAPI(),
+            &m_window);
         VM &vm = form->viewModel();
         if (!editing)
             vm.selectProvider(APIConnectorType::openai);
@@ -178,7 +193,8 @@ private Q_SLOTS:
 
         // A duplicate URL shows under the field until the field is typed in.
         m_fx->secrets.setUnavailable(false);
-        m_fx->db().connectors().upsert(ConnectorSetupFixture::apiConnector(QStringLiteral("other"), APIConnectorType::openaiCompatible, QStringLiteral("http://127.0.0.1:9/v1")));
+        m_fx->db().connectors().upsert(ConnectorSetupFixture::apiConnector(QStringLiteral("other"),
+            APIConnectorType::openaiCompatible, QStringLiteral("http://127.0.0.1:9/v1")));
         vm.loadSavedAPIConnectors();
         form->urlField()->selectAll();
         QTest::keyClicks(form->urlField(), QStringLiteral("http://127.0.0.1:9/v1/"));
@@ -200,7 +216,9 @@ private Q_SLOTS:
     void lockedMethodAndLogout()
     {
         runTask(m_fx->keychain.saveAPIKey(QStringLiteral("sk"), QStringLiteral("api-chatgpt-api")));
-        auto edit = m_fx->openSheet(Mode::editAPI(ConnectorSetupFixture::apiConnector(QStringLiteral("chatgpt-api"), APIConnectorType::openai)), &m_window);
+        auto edit = m_fx->openSheet(Mode::editAPI(ConnectorSetupFixture::apiConnector(
+                                        QStringLiteral("chatgpt-api"), APIConnectorType::openai)),
+            &m_window);
         APICredentialsForm *form = edit->apiWizard()->form();
         QTRY_VERIFY(form->lockNote()->isVisible());
         QVERIFY(!form->methodPicker()->isEnabled());

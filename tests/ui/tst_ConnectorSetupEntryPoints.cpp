@@ -57,7 +57,8 @@ private Q_SLOTS:
         m_processes = std::make_unique<ProcessManager>();
         CLIDetector::Context context;
         context.searchPath = {m_fx->tools.path()};
-        m_model = std::make_unique<AgentListViewModel>(m_fx->db(), *m_processes, m_runner, [] {}, context);
+        m_model = std::make_unique<AgentListViewModel>(
+            m_fx->db(), *m_processes, m_runner, [] {}, context);
         m_opened = 0;
     }
     void cleanup()

@@ -17,9 +17,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QToolButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 using VM = ConnectorSetupViewModel;
 using Mode = ConnectorSetupSheet::InitialMode;
@@ -30,8 +30,8 @@ Q_DECLARE_METATYPE(std::optional<ConnectorAuthStatus>)
 
 namespace {
 
-VM::ConnectorRow row(const QString &id, Status status, VM::ConnectorRowKind kind = VM::ConnectorRowKind::cli(),
-    bool enabled = false)
+VM::ConnectorRow row(const QString &id, Status status,
+    VM::ConnectorRowKind kind = VM::ConnectorRowKind::cli(), bool enabled = false)
 {
     return {id, CLIDetector::displayName(id), status, enabled, kind};
 }
@@ -82,7 +82,9 @@ private Q_SLOTS:
         QVERIFY(add->isVisible()); // never closes itself
 
         // Editing opens on the credentials, without a back button, and saving completes with true.
-        auto edit = m_fx->openSheet(Mode::editAPI(ConnectorSetupFixture::apiConnector(QStringLiteral("my-server"), APIConnectorType::openaiCompatible)), &m_window);
+        auto edit = m_fx->openSheet(Mode::editAPI(ConnectorSetupFixture::apiConnector(
+                                        QStringLiteral("my-server"), APIConnectorType::openaiCompatible)),
+            &m_window);
         QSignalSpy saved(edit.get(), &ConnectorSetupSheet::completed);
         QCOMPARE(edit->apiWizard()->header()->title(), QStringLiteral("OpenAI互換APIの設定"));
         QVERIFY(!edit->apiWizard()->header()->backButton()->isVisible());
@@ -141,7 +143,8 @@ private Q_SLOTS:
         ConnectorListScreen *screen = first->listScreen();
         QVERIFY(!screen->cancelButton()->isVisible());
         QVERIFY(screen->validationLabel()->isVisible());
-        QCOMPARE(screen->validationLabel()->text(), QStringLiteral("少なくとも1つのコネクタを有効にしてください"));
+        QCOMPARE(
+            screen->validationLabel()->text(), QStringLiteral("少なくとも1つのコネクタを有効にしてください"));
         QVERIFY(!screen->saveButton()->isEnabled());
         press(first.get(), Qt::Key_Escape);
         press(first.get(), Qt::Key_Return);
@@ -149,7 +152,8 @@ private Q_SLOTS:
         QVERIFY(completed.isEmpty());
         QVERIFY(first->isVisible());
 
-        m_fx->db().connectors().upsert(ConnectorSetupFixture::apiConnector(QStringLiteral("claude-api"), APIConnectorType::anthropic));
+        m_fx->db().connectors().upsert(
+            ConnectorSetupFixture::apiConnector(QStringLiteral("claude-api"), APIConnectorType::anthropic));
         first->viewModel().loadSavedAPIConnectors();
         QVERIFY(!screen->validationLabel()->isVisible());
         QVERIFY(screen->saveButton()->isEnabled());
@@ -167,37 +171,65 @@ private Q_SLOTS:
         QTest::addColumn<bool>("signInButton");
 
         const auto none = std::optional<ConnectorAuthStatus>();
-        QTest::newRow("pending") << row("claude", Status::pending()) << none << "" << "待機中" << "" << false;
-        QTest::newRow("detecting") << row("claude", Status::detecting()) << none << "" << "検出中..." << "" << false;
-        QTest::newRow("not found") << row("codex", Status::notFound()) << none << "xmark.circle" << "未検出" << ""
-                                   << false;
+        QTest::newRow("pending") << row("claude", Status::pending()) << none << ""
+                                 << "待機中"
+                                 << "" << false;
+        QTest::newRow("detecting") << row("claude", Status::detecting()) << none << ""
+                                   << "検出中..."
+                                   << "" << false;
+        QTest::newRow("not found") << row("codex", Status::notFound()) << none << "xmark.circle"
+                                   << "未検出"
+                                   << "" << false;
         QTest::newRow("claude without version")
-            << row("claude", Status::found(ConnectorSetupFixture::cliConnector("claude"))) << none << "checkmark.circle.fill" << "" << "" << false;
-        QTest::newRow("claude with version") << row("claude", Status::found(ConnectorSetupFixture::cliConnector("claude", "2.1.3")))
-                                             << none << "checkmark.circle.fill" << "2.1.3" << "" << false;
+            << row("claude", Status::found(ConnectorSetupFixture::cliConnector("claude"))) << none
+            << "checkmark.circle.fill"
+            << ""
+            << "" << false;
+        QTest::newRow("claude with version")
+            << row("claude", Status::found(ConnectorSetupFixture::cliConnector("claude", "2.1.3"))) << none
+            << "checkmark.circle.fill"
+            << "2.1.3"
+            << "" << false;
         QTest::newRow("server without models")
-            << row("ollama", Status::found(ConnectorSetupFixture::cliConnector("ollama", "9.9")), VM::ConnectorRowKind::localAPI(0)) << none
-            << "checkmark.circle.fill" << "0モデル" << "" << false;
+            << row("ollama", Status::found(ConnectorSetupFixture::cliConnector("ollama", "9.9")),
+                   VM::ConnectorRowKind::localAPI(0))
+            << none << "checkmark.circle.fill"
+            << "0モデル"
+            << "" << false;
         QTest::newRow("outdated without version")
-            << row("claude", Status::outdated(ConnectorSetupFixture::cliConnector("claude"), "2.0.0")) << none << "exclamationmark.triangle.fill"
-            << "不明" << "v2.0.0 以上が必要" << false;
-        QTest::newRow("gemini, no status yet") << row("gemini", Status::found(ConnectorSetupFixture::cliConnector("gemini"))) << none << "lock.fill"
-                                               << "認証が必要" << "" << true;
+            << row("claude", Status::outdated(ConnectorSetupFixture::cliConnector("claude"), "2.0.0")) << none
+            << "exclamationmark.triangle.fill"
+            << "不明"
+            << "v2.0.0 以上が必要" << false;
+        QTest::newRow("gemini, no status yet")
+            << row("gemini", Status::found(ConnectorSetupFixture::cliConnector("gemini"))) << none
+            << "lock.fill"
+            << "認証が必要"
+            << "" << true;
         QTest::newRow("codex in progress")
-            << row("codex", Status::found(ConnectorSetupFixture::cliConnector("codex"))) << std::optional(ConnectorAuthStatus::inProgress())
-            << "circle.fill" << "ターミナルで認証..." << "" << true;
-        QTest::newRow("codex failed") << row("codex", Status::found(ConnectorSetupFixture::cliConnector("codex")))
-                                      << std::optional(ConnectorAuthStatus::error("no terminal"))
-                                      << "exclamationmark.triangle" << "no terminal" << "" << true;
+            << row("codex", Status::found(ConnectorSetupFixture::cliConnector("codex")))
+            << std::optional(ConnectorAuthStatus::inProgress()) << "circle.fill"
+            << "ターミナルで認証..."
+            << "" << true;
+        QTest::newRow("codex failed")
+            << row("codex", Status::found(ConnectorSetupFixture::cliConnector("codex")))
+            << std::optional(ConnectorAuthStatus::error("no terminal")) << "exclamationmark.triangle"
+            << "no terminal"
+            << "" << true;
         QTest::newRow("gemini signed in, no version")
-            << row("gemini", Status::found(ConnectorSetupFixture::cliConnector("gemini"))) << std::optional(ConnectorAuthStatus::authenticated())
-            << "checkmark.circle.fill" << "認証済み" << "" << false;
+            << row("gemini", Status::found(ConnectorSetupFixture::cliConnector("gemini")))
+            << std::optional(ConnectorAuthStatus::authenticated()) << "checkmark.circle.fill"
+            << "認証済み"
+            << "" << false;
         QTest::newRow("gemini signed in, with version")
             << row("gemini", Status::found(ConnectorSetupFixture::cliConnector("gemini", "0.9.1")))
-            << std::optional(ConnectorAuthStatus::authenticated()) << "checkmark.circle.fill" << "0.9.1" << ""
-            << false;
-        QTest::newRow("gemini not found needs nothing") << row("gemini", Status::notFound()) << none << "xmark.circle"
-                                                        << "未検出" << "" << false;
+            << std::optional(ConnectorAuthStatus::authenticated()) << "checkmark.circle.fill"
+            << "0.9.1"
+            << "" << false;
+        QTest::newRow("gemini not found needs nothing")
+            << row("gemini", Status::notFound()) << none << "xmark.circle"
+            << "未検出"
+            << "" << false;
     }
 
     void statusArea()
@@ -225,13 +257,16 @@ private Q_SLOTS:
     void listShowsRowsAndCards()
     {
         m_fx->writeTool(QStringLiteral("gemini"), "echo 0.9.1");
-        m_fx->db().connectors().upsert(ConnectorSetupFixture::apiConnector(QStringLiteral("ollama"), APIConnectorType::openaiCompatible));
-        m_fx->db().connectors().upsert(ConnectorSetupFixture::apiConnector(QStringLiteral("groq"), std::nullopt));
+        m_fx->db().connectors().upsert(ConnectorSetupFixture::apiConnector(
+            QStringLiteral("ollama"), APIConnectorType::openaiCompatible));
+        m_fx->db().connectors().upsert(
+            ConnectorSetupFixture::apiConnector(QStringLiteral("groq"), std::nullopt));
         auto list = m_fx->openSheet(Mode::list(), &m_window);
         ConnectorListScreen *screen = list->listScreen();
         QVERIFY(!screen->noToolsLabel()->isVisible());
         QVERIFY(!screen->refreshButton()->isVisible());
-        QCOMPARE(screen->rowCard(QStringLiteral("claude"))->statusArea()->text(), QStringLiteral("検出中..."));
+        QCOMPARE(
+            screen->rowCard(QStringLiteral("claude"))->statusArea()->text(), QStringLiteral("検出中..."));
         waitForDetection(*list);
         QVERIFY(screen->refreshButton()->isVisible());
 
@@ -241,7 +276,8 @@ private Q_SLOTS:
         QCOMPARE(icon->resource(), ConnectorIconResource::system(QStringLiteral("server.rack")));
         QCOMPARE(icon->tone(), ColorToken::Teal);
         QVERIFY(!groq->findChild<ToneLabel *>(QStringLiteral("apiConnectorProvider")));
-        QCOMPARE(groq->findChild<ToneLabel *>(QStringLiteral("apiConnectorName"))->text(), QStringLiteral("groq"));
+        QCOMPARE(
+            groq->findChild<ToneLabel *>(QStringLiteral("apiConnectorName"))->text(), QStringLiteral("groq"));
 
         // gemini: found, off, to be signed in; its switch turns it on and blocks the save.
         ConnectorRowCard *gemini = screen->rowCard(QStringLiteral("gemini"));
@@ -289,7 +325,8 @@ private Q_SLOTS:
         vm.setConnectorAuthStatuses({{QStringLiteral("codex"), ConnectorAuthStatus::inProgress()}});
         QTest::qWait(1100); // clear of the window's own activation when it opened
         list->noteActivation();
-        QCOMPARE(vm.authStatus(QStringLiteral("codex")), std::optional(ConnectorAuthStatus::notAuthenticated()));
+        QCOMPARE(
+            vm.authStatus(QStringLiteral("codex")), std::optional(ConnectorAuthStatus::notAuthenticated()));
         vm.setConnectorAuthStatuses({{QStringLiteral("codex"), ConnectorAuthStatus::inProgress()}});
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(list.get(), &activate); // the second notice of the same return
@@ -305,8 +342,9 @@ private Q_SLOTS:
         QMessageBox *box = list->deleteBlockedBox();
         QVERIFY(box && box->isVisible());
         QCOMPARE(box->text(), QStringLiteral("削除できません"));
-        QCOMPARE(box->informativeText(), QStringLiteral("以下のエージェントがこのコネクタを使用中です:\nアリス, Bob\n\n"
-                                                        "先にエージェントのコネクタを変更してください"));
+        QCOMPARE(box->informativeText(),
+            QStringLiteral("以下のエージェントがこのコネクタを使用中です:\nアリス, Bob\n\n"
+                           "先にエージェントのコネクタを変更してください"));
         box->button(QMessageBox::Ok)->click();
         QVERIFY(!list->viewModel().deleteBlockedAlert());
     }
@@ -345,7 +383,8 @@ private Q_SLOTS:
         QVERIFY(completed.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, 15000);
         QCOMPARE(completed.first().first().toBool(), true);
-        QCOMPARE(m_fx->db().connectors().fetch(QStringLiteral("claude"))->version, std::optional(QStringLiteral("1.2.3")));
+        QCOMPARE(m_fx->db().connectors().fetch(QStringLiteral("claude"))->version,
+            std::optional(QStringLiteral("1.2.3")));
     }
 
     // Both steps of the tool wizard, through the keyboard and the buttons a person uses.
@@ -395,7 +434,8 @@ private Q_SLOTS:
         press(add.get(), Qt::Key_Return); // "追加"
         QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, 15000);
         QCOMPARE(completed.first().first().toBool(), true);
-        QCOMPARE(m_fx->db().connectors().fetch(QStringLiteral("claude"))->version, std::optional(QStringLiteral("2.1.3")));
+        QCOMPARE(m_fx->db().connectors().fetch(QStringLiteral("claude"))->version,
+            std::optional(QStringLiteral("2.1.3")));
     }
 };
 

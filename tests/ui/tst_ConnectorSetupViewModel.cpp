@@ -17,7 +17,8 @@ namespace {
 
 SetupRow foundRow(const QString &id, bool enabled, VM::ConnectorRowKind kind = VM::ConnectorRowKind::cli())
 {
-    return {id, CLIDetector::displayName(id), Status::found(ConnectorSetupFixture::cliConnector(id)), enabled, kind};
+    return {id, CLIDetector::displayName(id), Status::found(ConnectorSetupFixture::cliConnector(id)), enabled,
+        kind};
 }
 
 SetupRow notFoundRow(const QString &id, bool enabled = false)
@@ -67,10 +68,12 @@ private Q_SLOTS:
         QCOMPARE(vm->authMethod(), AuthMethod::apiKey);
         QCOMPARE(vm->manualCLICodexSandboxMode(), QStringLiteral("workspace-write"));
         QCOMPARE(vm->apiBaseURL(), m_fx->api.urlText(QStringLiteral("/openai/v1")));
-        QVERIFY(vm->rows().isEmpty() && vm->savedAPIConnectors().isEmpty() && vm->connectorAuthStatuses().isEmpty());
+        QVERIFY(vm->rows().isEmpty() && vm->savedAPIConnectors().isEmpty()
+            && vm->connectorAuthStatuses().isEmpty());
         QVERIFY(vm->manualCLIPath().isEmpty() && vm->apiKey().isEmpty() && vm->apiDisplayName().isEmpty());
         QVERIFY(!vm->detectedAdapterType() && !vm->connectionTestResult() && !vm->oauthTokenRef());
-        QVERIFY(!vm->isDetecting() && !vm->didSave() && !vm->deleteBlockedAlert() && !vm->isAuthMethodLocked());
+        QVERIFY(
+            !vm->isDetecting() && !vm->didSave() && !vm->deleteBlockedAlert() && !vm->isAuthMethodLocked());
 
         QSignalSpy detecting(vm.get(), &VM::isDetectingChanged);
         vm->setIsDetecting(true);
@@ -85,8 +88,7 @@ private Q_SLOTS:
         auto vm = m_fx->viewModel();
         vm->startDetection();
         QVERIFY(vm->isDetecting());
-        QCOMPARE(ids(vm->rows()),
-            (QStringList {"claude", "gemini", "codex", "ollama", "lmstudio"}));
+        QCOMPARE(ids(vm->rows()), (QStringList {"claude", "gemini", "codex", "ollama", "lmstudio"}));
         for (const SetupRow &row : vm->rows())
             QCOMPARE(row.status.kind, Status::Case::detecting);
         QVERIFY(!vm->canSave() && !vm->validationMessage());
@@ -98,7 +100,8 @@ private Q_SLOTS:
             QVERIFY(!row.isEnabled);
         }
         QVERIFY(log.messages(kCategory).contains(QStringLiteral("Connector detection complete: 0 found")));
-        QCOMPARE(vm->validationMessage(), std::optional(QStringLiteral("少なくとも1つのコネクタを有効にしてください")));
+        QCOMPARE(vm->validationMessage(),
+            std::optional(QStringLiteral("少なくとも1つのコネクタを有効にしてください")));
     }
 
     // Tools on the search path and both servers answering: each row settles, the servers are
@@ -126,7 +129,8 @@ private Q_SLOTS:
         QCOMPARE(rows.at(1).status.kind, Status::Case::found);
         QVERIFY(!rows.at(1).isEnabled);
         QCOMPARE(rows.at(2).status.kind, Status::Case::notFound);
-        QCOMPARE(vm->authStatus(QStringLiteral("gemini")), std::optional(ConnectorAuthStatus::notAuthenticated()));
+        QCOMPARE(
+            vm->authStatus(QStringLiteral("gemini")), std::optional(ConnectorAuthStatus::notAuthenticated()));
         QCOMPARE(rows.at(3).kind.kind, VM::ConnectorRowKind::Case::localAPI);
         QCOMPARE(rows.at(3).kind.modelCount, 0);
         QVERIFY(rows.at(3).isEnabled);
@@ -136,7 +140,8 @@ private Q_SLOTS:
         QVERIFY(stored);
         QCOMPARE(stored->connectorType, ConnectorType::api);
         QCOMPARE(stored->apiConnectorType, std::optional(APIConnectorType::openaiCompatible));
-        QCOMPARE(stored->apiBaseURL, std::optional(QStringLiteral("http://127.0.0.1:%1/v1").arg(ollama.port())));
+        QCOMPARE(
+            stored->apiBaseURL, std::optional(QStringLiteral("http://127.0.0.1:%1/v1").arg(ollama.port())));
         QVERIFY(!stored->apiKeyRef);
         QCOMPARE(m_fx->storedCommands(), (QStringList {"lmstudio", "ollama"}));
         // The servers are stored connectors but show as their rows.
@@ -144,7 +149,8 @@ private Q_SLOTS:
 
         m_fx->setSignedIn(QStringLiteral("gemini"), true);
         vm->refreshAuthStatuses();
-        QCOMPARE(vm->authStatus(QStringLiteral("gemini")), std::optional(ConnectorAuthStatus::authenticated()));
+        QCOMPARE(
+            vm->authStatus(QStringLiteral("gemini")), std::optional(ConnectorAuthStatus::authenticated()));
         QVERIFY(vm->rows().at(1).isEnabled);
         QVERIFY(!vm->rows().at(2).isEnabled); // not found: never switched on
     }
@@ -180,29 +186,30 @@ private Q_SLOTS:
         const QString none = QStringLiteral("少なくとも1つのコネクタを有効にしてください");
         const QString signIn = QStringLiteral("有効なコネクタの認証を完了してください");
         const ConnectorAuthStatuses noStatus;
-        QTest::newRow("detecting, enabled rows") << QList<SetupRow> {foundRow("claude", true)} << noStatus << true
-                                                 << QString();
+        QTest::newRow("detecting, enabled rows")
+            << QList<SetupRow> {foundRow("claude", true)} << noStatus << true << QString();
         QTest::newRow("empty list") << QList<SetupRow>() << noStatus << false << none;
         QTest::newRow("all off") << QList<SetupRow> {foundRow("claude", false)} << noStatus << false << none;
         QTest::newRow("an enabled row of any status counts")
             << QList<SetupRow> {notFoundRow("ollama", true)} << noStatus << false << QString();
-        QTest::newRow("codex on without a status") << QList<SetupRow> {foundRow("codex", true)} << noStatus << false
-                                                   << signIn;
+        QTest::newRow("codex on without a status")
+            << QList<SetupRow> {foundRow("codex", true)} << noStatus << false << signIn;
         QTest::newRow("codex on, in progress")
             << QList<SetupRow> {foundRow("codex", true)}
             << ConnectorAuthStatuses {{"codex", ConnectorAuthStatus::inProgress()}} << false << signIn;
-        QTest::newRow("codex on, error") << QList<SetupRow> {foundRow("codex", true)}
-                                         << ConnectorAuthStatuses {{"codex", ConnectorAuthStatus::error("x")}}
-                                         << false << signIn;
+        QTest::newRow("codex on, error")
+            << QList<SetupRow> {foundRow("codex", true)}
+            << ConnectorAuthStatuses {{"codex", ConnectorAuthStatus::error("x")}} << false << signIn;
         QTest::newRow("codex on, signed in")
             << QList<SetupRow> {foundRow("codex", true)}
             << ConnectorAuthStatuses {{"codex", ConnectorAuthStatus::authenticated()}} << false << QString();
         QTest::newRow("codex off does not matter")
-            << QList<SetupRow> {foundRow("claude", true), foundRow("codex", false)} << noStatus << false << QString();
-        QTest::newRow("claude never needs a sign-in") << QList<SetupRow> {foundRow("claude", true)} << noStatus << false
-                                                      << QString();
-        QTest::newRow("two unsigned tools, one message")
-            << QList<SetupRow> {foundRow("gemini", true), foundRow("codex", true)} << noStatus << false << signIn;
+            << QList<SetupRow> {foundRow("claude", true), foundRow("codex", false)} << noStatus << false
+            << QString();
+        QTest::newRow("claude never needs a sign-in")
+            << QList<SetupRow> {foundRow("claude", true)} << noStatus << false << QString();
+        QTest::newRow("two unsigned tools, one message") << QList<SetupRow> {foundRow("gemini", true),
+            foundRow("codex", true)} << noStatus << false << signIn;
     }
 
     void saveRules()
@@ -231,7 +238,8 @@ private Q_SLOTS:
         vm->save();
 
         QCOMPARE(m_fx->storedCommands(), (QStringList {"claude", "gemini"}));
-        QCOMPARE(connectors.fetch(QStringLiteral("claude"))->detectedAt, QStringLiteral("2026-02-01T00:00:00Z"));
+        QCOMPARE(
+            connectors.fetch(QStringLiteral("claude"))->detectedAt, QStringLiteral("2026-02-01T00:00:00Z"));
         QVERIFY(log.messages(kCategory).contains(QStringLiteral("Connector setup saved: claude, gemini")));
     }
 
@@ -279,11 +287,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
         // "$HOME" stands for the home folder, which the fixture sets per test.
-        QTest::newRow("alone") << "~" << "$HOME";
-        QTest::newRow("home folder") << "~/bin/claude" << "$HOME/bin/claude";
-        QTest::newRow("another user") << "~root/bin/claude" << "/root/bin/claude";
-        QTest::newRow("unknown user") << "~nobody-like-this/x" << "~nobody-like-this/x";
-        QTest::newRow("absolute") << "/usr/bin/claude" << "/usr/bin/claude";
+        QTest::newRow("alone") << "~"
+                               << "$HOME";
+        QTest::newRow("home folder") << "~/bin/claude"
+                                     << "$HOME/bin/claude";
+        QTest::newRow("another user") << "~root/bin/claude"
+                                      << "/root/bin/claude";
+        QTest::newRow("unknown user") << "~nobody-like-this/x"
+                                      << "~nobody-like-this/x";
+        QTest::newRow("absolute") << "/usr/bin/claude"
+                                  << "/usr/bin/claude";
     }
 
     void expandTilde()
@@ -300,8 +313,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         const QString missing = QStringLiteral("実行可能ファイルが見つかりません");
         QTest::newRow("blanks only") << " \n " << std::optional<AdapterType>() << QString();
-        QTest::newRow("tilde, blanks and a line end")
-            << "  ~/bin/claude \n" << std::optional(AdapterType::claude) << QString();
+        QTest::newRow("tilde, blanks and a line end") << "  ~/bin/claude \n"
+                                                      << std::optional(AdapterType::claude) << QString();
         QTest::newRow("codex") << "~/bin/codex" << std::optional(AdapterType::codex) << QString();
         QTest::newRow("not executable") << "~/bin/gemini" << std::optional<AdapterType>() << missing;
         QTest::newRow("other name") << "~/bin/claude-code" << std::optional<AdapterType>() << QString();
@@ -337,14 +350,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("executable");
         QTest::addColumn<std::optional<QString>>("version");
-        QTest::newRow("full version") << QByteArray("echo '2.1.3 (Claude Code)'") << true
-                                      << std::optional(QStringLiteral("2.1.3"));
+        QTest::newRow("full version")
+            << QByteArray("echo '2.1.3 (Claude Code)'") << true << std::optional(QStringLiteral("2.1.3"));
         QTest::newRow("two numbers") << QByteArray("echo 'codex-cli 0.46'") << true
                                      << std::optional(QStringLiteral("0.46.0"));
         QTest::newRow("no digits") << QByteArray("echo 'dev build'") << true << std::optional<QString>();
         QTest::newRow("no output") << QByteArray("exit 0") << true << std::optional<QString>();
-        QTest::newRow("outlives the limit") << QByteArray("sleep 30; echo 1.2.3") << true
-                                            << std::optional<QString>();
+        QTest::newRow("outlives the limit")
+            << QByteArray("sleep 30; echo 1.2.3") << true << std::optional<QString>();
         QTest::newRow("cannot start") << QByteArray("echo 1.2.3") << false << std::optional<QString>();
     }
 
@@ -355,7 +368,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(bool, executable);
         QFETCH(std::optional<QString>, version);
-        const QString path = m_fx->writeTool(QStringLiteral("claude"), body, executable, m_fx->tools.path() + "/own");
+        const QString path
+            = m_fx->writeTool(QStringLiteral("claude"), body, executable, m_fx->tools.path() + "/own");
         m_fx->versionLimit = 400ms;
         auto vm = m_fx->viewModel();
         vm->setRows({foundRow("claude", false), foundRow("gemini", false), foundRow("codex", false),
@@ -460,7 +474,8 @@ private Q_SLOTS:
 
         // The user never signs in and comes back.
         vm->refreshAuthStatuses();
-        QCOMPARE(vm->authStatus(QStringLiteral("codex")), std::optional(ConnectorAuthStatus::notAuthenticated()));
+        QCOMPARE(
+            vm->authStatus(QStringLiteral("codex")), std::optional(ConnectorAuthStatus::notAuthenticated()));
 
         m_fx->terminal->answer = false;
         vm->openAuthTerminal(QStringLiteral("codex"));
@@ -468,13 +483,15 @@ private Q_SLOTS:
             std::optional(ConnectorAuthStatus::error(QStringLiteral("ターミナルを開けませんでした"))));
         QCOMPARE(unavailable.size(), 1);
         QCOMPARE(unavailable.first().at(0).toString(), QStringLiteral("codex"));
-        QVERIFY(unavailable.first().at(1).toString().contains(QStringLiteral("colloquin-auth-codex.command")));
+        QVERIFY(
+            unavailable.first().at(1).toString().contains(QStringLiteral("colloquin-auth-codex.command")));
         QVERIFY(log.messages(kCategory).contains(
             QStringLiteral("Failed to open auth terminal for codex: ターミナルを開けませんでした")));
 
         vm->openAuthTerminal(QStringLiteral("claude"));
         const QString refused = SandboxError::authNotSupported(QStringLiteral("claude")).description();
-        QCOMPARE(vm->authStatus(QStringLiteral("claude")), std::optional(ConnectorAuthStatus::error(refused)));
+        QCOMPARE(
+            vm->authStatus(QStringLiteral("claude")), std::optional(ConnectorAuthStatus::error(refused)));
     }
 };
 

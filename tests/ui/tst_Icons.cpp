@@ -60,8 +60,9 @@ private Q_SLOTS:
         for (const char *name : {"play.fill", "person.crop.rectangle.stack", "cloud"})
             QTest::newRow(name) << QString::fromLatin1(name);
         // The connector set-up sheet's.
-        for (const char *name : {"network", "xmark.circle", "exclamationmark.triangle", "circle.fill", "server.rack",
-                 "key.fill", "rectangle.portrait.and.arrow.right", "info.circle", "slider.horizontal.3"})
+        for (const char *name :
+            {"network", "xmark.circle", "exclamationmark.triangle", "circle.fill", "server.rack", "key.fill",
+                "rectangle.portrait.and.arrow.right", "info.circle", "slider.horizontal.3"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void everySymbolTheScreensNameIsDrawn()

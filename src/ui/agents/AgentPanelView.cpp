@@ -221,11 +221,11 @@ QWidget *AgentPanelView::create(ColloquinApplication &app, QWidget *parent)
     DatabaseManager &storage = app.storage();
     const APIMessageConnector::Dependencies api = app.services().apiDependencies();
     // Each opening gets a new sheet with a new view model.
-    const AgentEditorSheet::ConnectorSetupPresenter presentConnectorSetup
-        = [services = app.services().connectorSetupServices()](QWidget *parent, std::function<void()> closed) {
-              return static_cast<QDialog *>(ConnectorSetupSheet::present(
-                  services, parent, [closed = std::move(closed)](bool) { closed(); }));
-          };
+    const AgentEditorSheet::ConnectorSetupPresenter presentConnectorSetup =
+        [services = app.services().connectorSetupServices()](QWidget *parent, std::function<void()> closed) {
+            return static_cast<QDialog *>(ConnectorSetupSheet::present(
+                services, parent, [closed = std::move(closed)](bool) { closed(); }));
+        };
     panel->setEditorDependencies([sender, &storage, api, &appViewModel, presentConnectorSetup] {
         AgentConnectionTest::Services services;
         services.connectors = &storage.connectors();
@@ -287,7 +287,8 @@ void AgentPanelView::selectTab(Tab tab)
 void AgentPanelView::setConnectorSetup(AgentEditorSheet::ConnectorSetupPresenter present)
 {
     m_presentConnectorSetup = std::move(present);
-    m_connectorList->setContextMenuPolicy(m_presentConnectorSetup ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
+    m_connectorList->setContextMenuPolicy(
+        m_presentConnectorSetup ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
     selectTab(m_tab);
     rebuildConnectors();
 }

@@ -62,17 +62,17 @@ void SegmentedPicker::restyle()
     for (qsizetype i = 0; i < m_segments.size(); ++i) {
         const bool chosen = m_segments.at(i)->isChecked();
         const QString radius = i == 0 && i == last ? QStringLiteral("border-radius: 5px;")
-            : i == 0                              ? QStringLiteral("border-top-left-radius: 5px; border-bottom-left-radius: 5px;")
+            : i == 0    ? QStringLiteral("border-top-left-radius: 5px; border-bottom-left-radius: 5px;")
             : i == last ? QStringLiteral("border-top-right-radius: 5px; border-bottom-right-radius: 5px;")
                         : QString();
         QColor background = chosen ? accent : control;
         if (chosen && !isEnabled())
             background.setAlphaF(0.5);
-        m_segments.at(i)->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
-                                                       "%4 padding: 3px 10px; margin-left: %5px; }")
-                                            .arg(ViewParts::styleColor(background),
-                                                ViewParts::styleColor(chosen ? onAccent : text),
-                                                ViewParts::styleColor(border), radius, i == 0 ? QStringLiteral("0")
-                                                                                             : QStringLiteral("-1")));
+        m_segments.at(i)->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
+                           "%4 padding: 3px 10px; margin-left: %5px; }")
+                .arg(ViewParts::styleColor(background), ViewParts::styleColor(chosen ? onAccent : text),
+                    ViewParts::styleColor(border), radius,
+                    i == 0 ? QStringLiteral("0") : QStringLiteral("-1")));
     }
 }

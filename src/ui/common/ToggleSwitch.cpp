@@ -22,7 +22,8 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill = isChecked() ? ThemeColors::current(ColorToken::Accent) : ThemeColors::current(ColorToken::Gray);
+    QColor fill
+        = isChecked() ? ThemeColors::current(ColorToken::Accent) : ThemeColors::current(ColorToken::Gray);
     if (!isChecked())
         fill.setAlphaF(0.45);
     if (!isEnabled())

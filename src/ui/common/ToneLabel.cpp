@@ -3,7 +3,8 @@
 #include <QEvent>
 #include <QPainter>
 
-ToneLabel::ToneLabel(const QString &text, int pixelSize, QFont::Weight weight, ColorToken tone, QWidget *parent)
+ToneLabel::ToneLabel(
+    const QString &text, int pixelSize, QFont::Weight weight, ColorToken tone, QWidget *parent)
     : QLabel(parent)
     , m_tone(tone)
 {

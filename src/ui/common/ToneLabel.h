@@ -10,7 +10,8 @@ class ToneLabel : public QLabel
     Q_OBJECT
 
 public:
-    ToneLabel(const QString &text, int pixelSize, QFont::Weight weight, ColorToken tone, QWidget *parent = nullptr);
+    ToneLabel(
+        const QString &text, int pixelSize, QFont::Weight weight, ColorToken tone, QWidget *parent = nullptr);
 
     void setTone(ColorToken tone);
     ColorToken tone() const { return m_tone; }

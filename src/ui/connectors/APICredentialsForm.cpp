@@ -130,22 +130,26 @@ APICredentialsForm::APICredentialsForm(ConnectorSetupViewModel &model, QWidget *
 
     m_urlGroup = new QWidget(this);
     QVBoxLayout *url = group(m_urlGroup, 6);
-    url->addWidget(new ToneLabel(QStringLiteral("Base URL"), 13, QFont::Medium, ColorToken::Text, m_urlGroup));
+    url->addWidget(
+        new ToneLabel(QStringLiteral("Base URL"), 13, QFont::Medium, ColorToken::Text, m_urlGroup));
     m_url = new QLineEdit(m_urlGroup);
     m_url->setObjectName(QStringLiteral("urlField"));
     m_url->setPlaceholderText(m_model.openAIBaseURL());
     connect(m_url, &QLineEdit::textEdited, &m_model, &ConnectorSetupViewModel::editAPIBaseURL);
     url->addWidget(m_url);
-    url->addWidget(new ToneLabel(QStringLiteral("Ollama: http://127.0.0.1:11434/v1 / LM Studio: http://127.0.0.1:1234/v1"),
-        10, QFont::Normal, ColorToken::SecondaryText, m_urlGroup));
+    url->addWidget(new ToneLabel(
+        QStringLiteral("Ollama: http://127.0.0.1:11434/v1 / LM Studio: http://127.0.0.1:1234/v1"), 10,
+        QFont::Normal, ColorToken::SecondaryText, m_urlGroup));
     m_urlErrorText = new ToneLabel(QString(), 10, QFont::Normal, ColorToken::Orange, nullptr);
-    m_urlError = line(QStringLiteral("exclamationmark.triangle"), 11, ColorToken::Orange, m_urlErrorText, 4, m_urlGroup);
+    m_urlError = line(
+        QStringLiteral("exclamationmark.triangle"), 11, ColorToken::Orange, m_urlErrorText, 4, m_urlGroup);
     m_urlError->setObjectName(QStringLiteral("urlError"));
     url->addWidget(m_urlError);
     column->addWidget(m_urlGroup);
 
-    m_logout = new QPushButton(Icons::icon(QStringLiteral("rectangle.portrait.and.arrow.right"), ColorToken::Red),
-        tr("ログアウト"), this);
+    m_logout
+        = new QPushButton(Icons::icon(QStringLiteral("rectangle.portrait.and.arrow.right"), ColorToken::Red),
+            tr("ログアウト"), this);
     m_logout->setObjectName(QStringLiteral("logoutButton"));
     m_logout->setAutoDefault(false);
     connect(m_logout, &QPushButton::clicked, this, [this] {
@@ -165,7 +169,8 @@ APICredentialsForm::APICredentialsForm(ConnectorSetupViewModel &model, QWidget *
         ColorToken::SecondaryText, m_nameGroup);
     name->addWidget(m_nameHint);
     m_nameErrorText = new ToneLabel(QString(), 10, QFont::Normal, ColorToken::Orange, nullptr);
-    m_nameError = line(QStringLiteral("exclamationmark.triangle"), 11, ColorToken::Orange, m_nameErrorText, 4, m_nameGroup);
+    m_nameError = line(
+        QStringLiteral("exclamationmark.triangle"), 11, ColorToken::Orange, m_nameErrorText, 4, m_nameGroup);
     m_nameError->setObjectName(QStringLiteral("nameError"));
     name->addWidget(m_nameError);
     column->addWidget(m_nameGroup);
@@ -178,7 +183,8 @@ APICredentialsForm::APICredentialsForm(ConnectorSetupViewModel &model, QWidget *
     testing->setContentsMargins(0, 0, 0, 0);
     testing->setSpacing(8);
     testing->addWidget(new BusyIndicator(12, m_testing));
-    testing->addWidget(new ToneLabel(tr("接続テスト中..."), 11, QFont::Normal, ColorToken::SecondaryText, m_testing), 1);
+    testing->addWidget(
+        new ToneLabel(tr("接続テスト中..."), 11, QFont::Normal, ColorToken::SecondaryText, m_testing), 1);
     column->addWidget(m_testing);
 
     m_result = statusBox(ColorToken::Green, this);
@@ -192,18 +198,21 @@ APICredentialsForm::APICredentialsForm(ConnectorSetupViewModel &model, QWidget *
     column->addWidget(m_result);
     column->addStretch(1);
 
-    for (auto signal : {&ConnectorSetupViewModel::apiConnectorTypeChanged, &ConnectorSetupViewModel::authMethodChanged,
-             &ConnectorSetupViewModel::apiKeyChanged, &ConnectorSetupViewModel::apiBaseURLChanged,
-             &ConnectorSetupViewModel::apiDisplayNameChanged, &ConnectorSetupViewModel::apiFormModeChanged,
-             &ConnectorSetupViewModel::apiURLDuplicateErrorChanged,
-             &ConnectorSetupViewModel::apiDisplayNameErrorChanged,
-             &ConnectorSetupViewModel::isTestingConnectionChanged,
-             &ConnectorSetupViewModel::isConnectionSuccessfulChanged,
-             &ConnectorSetupViewModel::connectionTestResultChanged, &ConnectorSetupViewModel::isOAuthInProgressChanged,
-             &ConnectorSetupViewModel::isOAuthAuthenticatedChanged, &ConnectorSetupViewModel::oauthErrorChanged,
-             &ConnectorSetupViewModel::isAuthMethodLockedChanged})
+    for (auto signal :
+        {&ConnectorSetupViewModel::apiConnectorTypeChanged, &ConnectorSetupViewModel::authMethodChanged,
+            &ConnectorSetupViewModel::apiKeyChanged, &ConnectorSetupViewModel::apiBaseURLChanged,
+            &ConnectorSetupViewModel::apiDisplayNameChanged, &ConnectorSetupViewModel::apiFormModeChanged,
+            &ConnectorSetupViewModel::apiURLDuplicateErrorChanged,
+            &ConnectorSetupViewModel::apiDisplayNameErrorChanged,
+            &ConnectorSetupViewModel::isTestingConnectionChanged,
+            &ConnectorSetupViewModel::isConnectionSuccessfulChanged,
+            &ConnectorSetupViewModel::connectionTestResultChanged,
+            &ConnectorSetupViewModel::isOAuthInProgressChanged,
+            &ConnectorSetupViewModel::isOAuthAuthenticatedChanged,
+            &ConnectorSetupViewModel::oauthErrorChanged, &ConnectorSetupViewModel::isAuthMethodLockedChanged})
         connect(&m_model, signal, this, &APICredentialsForm::sync);
-    connect(&m_model, &ConnectorSetupViewModel::apiConnectorTypeChanged, this, &APICredentialsForm::syncHeader);
+    connect(
+        &m_model, &ConnectorSetupViewModel::apiConnectorTypeChanged, this, &APICredentialsForm::syncHeader);
     syncHeader();
     sync();
 }
@@ -215,19 +224,24 @@ QWidget *APICredentialsForm::buildAccountBlock()
     QVBoxLayout *column = group(block, 10);
 
     RoundedPanel *notice = statusBox(ColorToken::Orange, block);
-    notice->layout()->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 14, ColorToken::Orange, notice));
+    notice->layout()->addWidget(
+        new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 14, ColorToken::Orange, notice));
     static_cast<QHBoxLayout *>(notice->layout())
         ->addWidget(new ToneLabel(tr("実験的機能"), 12, QFont::DemiBold, ColorToken::Orange, notice), 1);
     column->addWidget(notice);
 
     m_signedIn = statusBox(ColorToken::Green, block);
     m_signedIn->setObjectName(QStringLiteral("signedInBox"));
-    m_signedIn->layout()->addWidget(new SymbolView(QStringLiteral("checkmark.circle.fill"), 14, ColorToken::Green, m_signedIn));
+    m_signedIn->layout()->addWidget(
+        new SymbolView(QStringLiteral("checkmark.circle.fill"), 14, ColorToken::Green, m_signedIn));
     static_cast<QHBoxLayout *>(m_signedIn->layout())
-        ->addWidget(new ToneLabel(tr("認証成功: ChatGPTアカウント接続済み"), 13, QFont::Normal, ColorToken::Green, m_signedIn), 1);
+        ->addWidget(new ToneLabel(tr("認証成功: ChatGPTアカウント接続済み"), 13, QFont::Normal,
+                        ColorToken::Green, m_signedIn),
+            1);
     column->addWidget(m_signedIn);
 
-    m_signIn = new QPushButton(Icons::icon(QStringLiteral("key.fill"), ColorToken::OnAccent), tr("ChatGPTでサインイン"), block);
+    m_signIn = new QPushButton(
+        Icons::icon(QStringLiteral("key.fill"), ColorToken::OnAccent), tr("ChatGPTでサインイン"), block);
     m_signIn->setObjectName(QStringLiteral("signInButton"));
     m_signIn->setAutoDefault(false);
     m_signIn->setMinimumHeight(34);
@@ -242,12 +256,15 @@ QWidget *APICredentialsForm::buildAccountBlock()
     progress->setContentsMargins(0, 0, 0, 0);
     progress->setSpacing(8);
     progress->addWidget(new BusyIndicator(12, m_signingIn));
-    progress->addWidget(new ToneLabel(tr("ブラウザで認証中..."), 11, QFont::Normal, ColorToken::SecondaryText, m_signingIn), 1);
+    progress->addWidget(
+        new ToneLabel(tr("ブラウザで認証中..."), 11, QFont::Normal, ColorToken::SecondaryText, m_signingIn),
+        1);
     column->addWidget(m_signingIn);
 
     m_accountError = statusBox(ColorToken::Red, block);
     m_accountError->setObjectName(QStringLiteral("accountErrorBox"));
-    m_accountError->layout()->addWidget(new SymbolView(QStringLiteral("xmark.circle.fill"), 14, ColorToken::Red, m_accountError));
+    m_accountError->layout()->addWidget(
+        new SymbolView(QStringLiteral("xmark.circle.fill"), 14, ColorToken::Red, m_accountError));
     m_accountErrorText = new ToneLabel(QString(), 12, QFont::Normal, ColorToken::Red, m_accountError);
     m_accountErrorText->setWordWrap(true);
     static_cast<QHBoxLayout *>(m_accountError->layout())->addWidget(m_accountErrorText, 1);
@@ -321,8 +338,8 @@ void APICredentialsForm::sync()
     m_result->setVisible(result.has_value());
     const ColorToken tone = m_model.isConnectionSuccessful() ? ColorToken::Green : ColorToken::Red;
     m_result->setFill(tone, 0.08);
-    m_resultSymbol->setSymbol(
-        m_model.isConnectionSuccessful() ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill"),
+    m_resultSymbol->setSymbol(m_model.isConnectionSuccessful() ? QStringLiteral("checkmark.circle.fill")
+                                                               : QStringLiteral("xmark.circle.fill"),
         tone);
     m_resultText->setTone(tone);
     m_resultText->setText(result.value_or(QString()));

@@ -66,13 +66,16 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(14, 14, 14, 14);
         row->setSpacing(14);
-        auto *icon = new ConnectorSetupIcon(ConnectorSetupSheet::apiProviderIcon(type), 22, cardColor(type), this);
+        auto *icon
+            = new ConnectorSetupIcon(ConnectorSetupSheet::apiProviderIcon(type), 22, cardColor(type), this);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(icon, 0, Qt::AlignVCenter);
         auto *texts = new QVBoxLayout();
         texts->setSpacing(3);
-        auto *name = new ToneLabel(APIWizardView::providerName(type), 14, QFont::Medium, ColorToken::Text, this);
-        auto *description = new ToneLabel(providerDescription(type), 12, QFont::Normal, ColorToken::SecondaryText, this);
+        auto *name
+            = new ToneLabel(APIWizardView::providerName(type), 14, QFont::Medium, ColorToken::Text, this);
+        auto *description
+            = new ToneLabel(providerDescription(type), 12, QFont::Normal, ColorToken::SecondaryText, this);
         description->setWordWrap(true);
         for (QWidget *label : {static_cast<QWidget *>(name), static_cast<QWidget *>(description)}) {
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -113,8 +116,10 @@ APIWizardView::APIWizardView(ConnectorSetupViewModel &model, QWidget *parent)
 {
     setObjectName(QStringLiteral("apiWizard"));
     m_header = new ConnectorWizardHeader(QStringLiteral("cloud"), this);
-    connect(m_header, &ConnectorWizardHeader::backRequested, &m_model, &ConnectorSetupViewModel::apiWizardBack);
-    const ConnectorSheetFrame frame = ConnectorSheetFrame::build(this, m_header, QMargins(24, 24, 24, 24), 16);
+    connect(
+        m_header, &ConnectorWizardHeader::backRequested, &m_model, &ConnectorSetupViewModel::apiWizardBack);
+    const ConnectorSheetFrame frame
+        = ConnectorSheetFrame::build(this, m_header, QMargins(24, 24, 24, 24), 16);
     m_pages = new QStackedWidget(this);
     m_pages->addWidget(buildProviderPage(m_pages));
     m_form = new APICredentialsForm(m_model, m_pages);
@@ -137,12 +142,13 @@ APIWizardView::APIWizardView(ConnectorSetupViewModel &model, QWidget *parent)
     });
     footer->addWidget(m_save);
 
-    for (auto signal : {&ConnectorSetupViewModel::apiWizardStepChanged, &ConnectorSetupViewModel::apiFormModeChanged,
-             &ConnectorSetupViewModel::apiConnectorTypeChanged, &ConnectorSetupViewModel::authMethodChanged,
-             &ConnectorSetupViewModel::apiKeyChanged, &ConnectorSetupViewModel::isTestingConnectionChanged,
-             &ConnectorSetupViewModel::isConnectionSuccessfulChanged,
-             &ConnectorSetupViewModel::isOAuthAuthenticatedChanged,
-             &ConnectorSetupViewModel::isSavingAPIConnectorChanged})
+    for (auto signal :
+        {&ConnectorSetupViewModel::apiWizardStepChanged, &ConnectorSetupViewModel::apiFormModeChanged,
+            &ConnectorSetupViewModel::apiConnectorTypeChanged, &ConnectorSetupViewModel::authMethodChanged,
+            &ConnectorSetupViewModel::apiKeyChanged, &ConnectorSetupViewModel::isTestingConnectionChanged,
+            &ConnectorSetupViewModel::isConnectionSuccessfulChanged,
+            &ConnectorSetupViewModel::isOAuthAuthenticatedChanged,
+            &ConnectorSetupViewModel::isSavingAPIConnectorChanged})
         connect(&m_model, signal, this, &APIWizardView::sync);
     sync();
 }
@@ -192,7 +198,8 @@ void APIWizardView::sync()
         m_header->setTexts(tr("%1の設定").arg(providerName(m_model.apiConnectorType())),
             account ? tr("ChatGPTアカウントで認証します") : tr("APIキーを入力して接続を確認します"));
     else
-        m_header->setTexts(editing ? tr("コネクタを編集") : tr("API接続を追加"), tr("接続先のプロバイダーを選択してください"));
+        m_header->setTexts(editing ? tr("コネクタを編集") : tr("API接続を追加"),
+            tr("接続先のプロバイダーを選択してください"));
     m_header->setBackVisible(!(editing && credentials));
     m_pages->setCurrentIndex(credentials ? 1 : 0);
 

@@ -69,8 +69,10 @@ CLIWizardView::CLIWizardView(ConnectorSetupViewModel &model, QWidget *parent)
 {
     setObjectName(QStringLiteral("cliWizard"));
     m_header = new ConnectorWizardHeader(QStringLiteral("terminal"), this);
-    connect(m_header, &ConnectorWizardHeader::backRequested, &m_model, &ConnectorSetupViewModel::cliWizardBack);
-    const ConnectorSheetFrame frame = ConnectorSheetFrame::build(this, m_header, QMargins(24, 24, 24, 24), 16);
+    connect(
+        m_header, &ConnectorWizardHeader::backRequested, &m_model, &ConnectorSetupViewModel::cliWizardBack);
+    const ConnectorSheetFrame frame
+        = ConnectorSheetFrame::build(this, m_header, QMargins(24, 24, 24, 24), 16);
     m_steps = new QStackedWidget(this);
     m_steps->addWidget(buildPathStep(m_steps));
     m_steps->addWidget(buildSettingsStep(m_steps));
@@ -93,9 +95,11 @@ CLIWizardView::CLIWizardView(ConnectorSetupViewModel &model, QWidget *parent)
     });
     footer->addWidget(m_add);
 
-    for (auto signal : {&ConnectorSetupViewModel::cliWizardStepChanged,
-             &ConnectorSetupViewModel::manualCLIPathChanged, &ConnectorSetupViewModel::detectedAdapterTypeChanged,
-             &ConnectorSetupViewModel::manualCLIValidationErrorChanged, &ConnectorSetupViewModel::isAddingCLIChanged})
+    for (auto signal :
+        {&ConnectorSetupViewModel::cliWizardStepChanged, &ConnectorSetupViewModel::manualCLIPathChanged,
+            &ConnectorSetupViewModel::detectedAdapterTypeChanged,
+            &ConnectorSetupViewModel::manualCLIValidationErrorChanged,
+            &ConnectorSetupViewModel::isAddingCLIChanged})
         connect(&m_model, signal, this, &CLIWizardView::sync);
     connect(&m_model, &ConnectorSetupViewModel::manualCLIOptionsChanged, this, &CLIWizardView::syncOptions);
     sync();
@@ -127,7 +131,8 @@ QWidget *CLIWizardView::buildPathStep(QWidget *parent)
     auto *errorRow = new QHBoxLayout(m_error);
     errorRow->setContentsMargins(0, 0, 0, 0);
     errorRow->setSpacing(4);
-    errorRow->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), 12, ColorToken::Red, m_error));
+    errorRow->addWidget(
+        new SymbolView(QStringLiteral("exclamationmark.triangle"), 12, ColorToken::Red, m_error));
     m_errorText = new ToneLabel(QString(), 11, QFont::Normal, ColorToken::Red, m_error);
     m_errorText->setObjectName(QStringLiteral("pathError"));
     m_errorText->setWordWrap(true);
@@ -139,7 +144,8 @@ QWidget *CLIWizardView::buildPathStep(QWidget *parent)
     auto *detectionRow = new QHBoxLayout(m_detection);
     detectionRow->setContentsMargins(10, 10, 10, 10);
     detectionRow->setSpacing(6);
-    detectionRow->addWidget(new SymbolView(QStringLiteral("checkmark.circle.fill"), 14, ColorToken::Green, m_detection));
+    detectionRow->addWidget(
+        new SymbolView(QStringLiteral("checkmark.circle.fill"), 14, ColorToken::Green, m_detection));
     m_detected = new ToneLabel(QString(), 13, QFont::Normal, ColorToken::Text, m_detection);
     detectionRow->addWidget(m_detected, 1);
     column->addWidget(m_detection);
@@ -179,13 +185,17 @@ QWidget *CLIWizardView::buildSettingsStep(QWidget *parent)
     m_claudeBox = new RoundedPanel(ColorToken::Text, 0.03, 10, step);
     m_claudeBox->setObjectName(QStringLiteral("claudeSettings"));
     QVBoxLayout *claude = settingsBox(m_claudeBox, 14);
-    claude->addWidget(new ToneLabel(tr("Claude CLI 固有の設定"), 13, QFont::Medium, ColorToken::Text, m_claudeBox));
+    claude->addWidget(
+        new ToneLabel(tr("Claude CLI 固有の設定"), 13, QFont::Medium, ColorToken::Text, m_claudeBox));
     auto *effort = new QVBoxLayout();
     effort->setSpacing(6);
-    effort->addWidget(new ToneLabel(QStringLiteral("Effort Level"), 12, QFont::Normal, ColorToken::SecondaryText, m_claudeBox));
-    effort->addWidget(new ToneLabel(tr("応答の思考深度を調整します"), 10, QFont::Normal, ColorToken::TertiaryText, m_claudeBox));
+    effort->addWidget(new ToneLabel(
+        QStringLiteral("Effort Level"), 12, QFont::Normal, ColorToken::SecondaryText, m_claudeBox));
+    effort->addWidget(new ToneLabel(
+        tr("応答の思考深度を調整します"), 10, QFont::Normal, ColorToken::TertiaryText, m_claudeBox));
     m_effort = new SegmentedPicker(
-        {{tr("自動"), QString()}, {tr("低"), QStringLiteral("low")}, {tr("高"), QStringLiteral("high")}}, m_claudeBox);
+        {{tr("自動"), QString()}, {tr("低"), QStringLiteral("low")}, {tr("高"), QStringLiteral("high")}},
+        m_claudeBox);
     m_effort->setObjectName(QStringLiteral("effortPicker"));
     connect(m_effort, &SegmentedPicker::picked, &m_model, &ConnectorSetupViewModel::setManualCLIEffort);
     effort->addWidget(m_effort);
@@ -193,11 +203,14 @@ QWidget *CLIWizardView::buildSettingsStep(QWidget *parent)
     claude->addWidget(ViewParts::divider(m_claudeBox));
     auto *tools = new QVBoxLayout();
     tools->setSpacing(8);
-    tools->addWidget(new ToneLabel(tr("利用可能なツール"), 12, QFont::Normal, ColorToken::SecondaryText, m_claudeBox));
-    m_webSearch = toolSwitch(QStringLiteral("Web Search"), tr("Webを検索して最新情報を取得"), m_claudeBox, tools);
+    tools->addWidget(
+        new ToneLabel(tr("利用可能なツール"), 12, QFont::Normal, ColorToken::SecondaryText, m_claudeBox));
+    m_webSearch
+        = toolSwitch(QStringLiteral("Web Search"), tr("Webを検索して最新情報を取得"), m_claudeBox, tools);
     m_webSearch->setObjectName(QStringLiteral("webSearchBox"));
     connect(m_webSearch, &QCheckBox::toggled, &m_model, &ConnectorSetupViewModel::setManualCLIWebSearch);
-    m_bashTool = toolSwitch(QStringLiteral("Bash Tool"), tr("シェルコマンドの実行を許可"), m_claudeBox, tools);
+    m_bashTool
+        = toolSwitch(QStringLiteral("Bash Tool"), tr("シェルコマンドの実行を許可"), m_claudeBox, tools);
     m_bashTool->setObjectName(QStringLiteral("bashToolBox"));
     connect(m_bashTool, &QCheckBox::toggled, &m_model, &ConnectorSetupViewModel::setManualCLIBashTool);
     claude->addLayout(tools);
@@ -207,18 +220,21 @@ QWidget *CLIWizardView::buildSettingsStep(QWidget *parent)
     m_codexBox = new RoundedPanel(ColorToken::Text, 0.03, 10, step);
     m_codexBox->setObjectName(QStringLiteral("codexSettings"));
     QVBoxLayout *codex = settingsBox(m_codexBox, 14);
-    codex->addWidget(new ToneLabel(tr("Codex CLI 固有の設定"), 13, QFont::Medium, ColorToken::Text, m_codexBox));
+    codex->addWidget(
+        new ToneLabel(tr("Codex CLI 固有の設定"), 13, QFont::Medium, ColorToken::Text, m_codexBox));
     auto *sandbox = new QVBoxLayout();
     sandbox->setSpacing(6);
-    sandbox->addWidget(new ToneLabel(QStringLiteral("Sandbox Mode"), 12, QFont::Normal, ColorToken::SecondaryText, m_codexBox));
     sandbox->addWidget(new ToneLabel(
-        tr("ファイルシステムへのアクセス範囲を制御します"), 10, QFont::Normal, ColorToken::TertiaryText, m_codexBox));
+        QStringLiteral("Sandbox Mode"), 12, QFont::Normal, ColorToken::SecondaryText, m_codexBox));
+    sandbox->addWidget(new ToneLabel(tr("ファイルシステムへのアクセス範囲を制御します"), 10, QFont::Normal,
+        ColorToken::TertiaryText, m_codexBox));
     m_sandbox = new SegmentedPicker({{tr("読取専用"), QStringLiteral("read-only")},
                                         {tr("ワークスペース"), QStringLiteral("workspace-write")},
                                         {tr("フルアクセス"), QStringLiteral("danger-full-access")}},
         m_codexBox);
     m_sandbox->setObjectName(QStringLiteral("sandboxPicker"));
-    connect(m_sandbox, &SegmentedPicker::picked, &m_model, &ConnectorSetupViewModel::setManualCLICodexSandboxMode);
+    connect(m_sandbox, &SegmentedPicker::picked, &m_model,
+        &ConnectorSetupViewModel::setManualCLICodexSandboxMode);
     sandbox->addWidget(m_sandbox);
     codex->addLayout(sandbox);
     column->addWidget(m_codexBox);
@@ -230,10 +246,12 @@ QWidget *CLIWizardView::buildSettingsStep(QWidget *parent)
     auto *note = new QHBoxLayout();
     note->setSpacing(6);
     note->addWidget(new SymbolView(QStringLiteral("info.circle"), 14, ColorToken::Blue, m_geminiBox));
-    note->addWidget(new ToneLabel(tr("このツールは追加設定なしで利用できます。"), 13, QFont::Normal, ColorToken::Text, m_geminiBox), 1);
+    note->addWidget(new ToneLabel(tr("このツールは追加設定なしで利用できます。"), 13, QFont::Normal,
+                        ColorToken::Text, m_geminiBox),
+        1);
     gemini->addLayout(note);
-    gemini->addWidget(new ToneLabel(
-        tr("「追加」をクリックして登録してください。"), 11, QFont::Normal, ColorToken::SecondaryText, m_geminiBox));
+    gemini->addWidget(new ToneLabel(tr("「追加」をクリックして登録してください。"), 11, QFont::Normal,
+        ColorToken::SecondaryText, m_geminiBox));
     column->addWidget(m_geminiBox);
     column->addStretch(1);
     return step;
@@ -281,7 +299,8 @@ void CLIWizardView::sync()
         m_summaryName->setText(adapterName(*adapter));
         const ConnectorIconResource icon = ConnectorSetupSheet::connectorIcon(rawValue(*adapter));
         if (!(m_summaryIcon->resource() == icon)) {
-            auto *replacement = new ConnectorSetupIcon(icon, 20, ColorToken::SecondaryText, m_summaryIcon->parentWidget());
+            auto *replacement
+                = new ConnectorSetupIcon(icon, 20, ColorToken::SecondaryText, m_summaryIcon->parentWidget());
             delete m_summaryIcon->parentWidget()->layout()->replaceWidget(m_summaryIcon, replacement);
             delete m_summaryIcon;
             m_summaryIcon = replacement;

@@ -76,10 +76,11 @@ ConnectorListScreen::ConnectorListScreen(ConnectorSetupViewModel &model, bool is
     auto *headerColumn = new QVBoxLayout(header);
     headerColumn->setContentsMargins(16, 16, 16, 16);
     headerColumn->setSpacing(6);
-    headerColumn->addWidget(new SymbolView(QStringLiteral("network"), 28, ColorToken::SecondaryText, header), 0,
-        Qt::AlignHCenter);
+    headerColumn->addWidget(new SymbolView(QStringLiteral("network"), 28, ColorToken::SecondaryText, header),
+        0, Qt::AlignHCenter);
     headerColumn->addWidget(
-        new ToneLabel(tr("コネクタの管理"), 14, QFont::DemiBold, ColorToken::Text, header), 0, Qt::AlignHCenter);
+        new ToneLabel(tr("コネクタの管理"), 14, QFont::DemiBold, ColorToken::Text, header), 0,
+        Qt::AlignHCenter);
     headerColumn->addWidget(
         new ToneLabel(tr("AI接続を管理します"), 11, QFont::Normal, ColorToken::SecondaryText, header), 0,
         Qt::AlignHCenter);
@@ -123,9 +124,11 @@ ConnectorListScreen::ConnectorListScreen(ConnectorSetupViewModel &model, bool is
     footer->addWidget(m_save);
 
     connect(&m_model, &ConnectorSetupViewModel::rowsChanged, this, &ConnectorListScreen::syncRows);
-    connect(&m_model, &ConnectorSetupViewModel::connectorAuthStatusesChanged, this, &ConnectorListScreen::syncRows);
+    connect(&m_model, &ConnectorSetupViewModel::connectorAuthStatusesChanged, this,
+        &ConnectorListScreen::syncRows);
     connect(&m_model, &ConnectorSetupViewModel::isDetectingChanged, this, &ConnectorListScreen::syncRows);
-    connect(&m_model, &ConnectorSetupViewModel::savedAPIConnectorsChanged, this, &ConnectorListScreen::syncAPIRows);
+    connect(&m_model, &ConnectorSetupViewModel::savedAPIConnectorsChanged, this,
+        &ConnectorListScreen::syncAPIRows);
     syncRows();
 }
 
@@ -143,15 +146,18 @@ QStringList ConnectorListScreen::apiRowCommands() const
     return m_apiOrder;
 }
 
-void ConnectorListScreen::placeCards(QVBoxLayout *box, const QList<ConnectorSetupViewModel::ConnectorRow> &rows)
+void ConnectorListScreen::placeCards(
+    QVBoxLayout *box, const QList<ConnectorSetupViewModel::ConnectorRow> &rows)
 {
     for (int i = 0; i < rows.size(); ++i) {
         const ConnectorSetupViewModel::ConnectorRow &row = rows.at(i);
         ConnectorRowCard *card = m_cards.value(row.id);
         if (!card) {
             card = new ConnectorRowCard(row, box->parentWidget());
-            connect(card, &ConnectorRowCard::toggleRequested, &m_model, &ConnectorSetupViewModel::toggleConnector);
-            connect(card, &ConnectorRowCard::signInRequested, &m_model, &ConnectorSetupViewModel::openAuthTerminal);
+            connect(card, &ConnectorRowCard::toggleRequested, &m_model,
+                &ConnectorSetupViewModel::toggleConnector);
+            connect(card, &ConnectorRowCard::signInRequested, &m_model,
+                &ConnectorSetupViewModel::openAuthTerminal);
             m_cards.insert(row.id, card);
         }
         card->setRow(row, m_model.authStatus(row.id));

@@ -19,7 +19,8 @@ ConnectorRowCard::ConnectorRowCard(const ConnectorSetupViewModel::ConnectorRow &
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(10);
-    m_icon = new ConnectorSetupIcon(ConnectorSetupSheet::connectorIcon(row.id), 16, ColorToken::SecondaryText, this);
+    m_icon = new ConnectorSetupIcon(
+        ConnectorSetupSheet::connectorIcon(row.id), 16, ColorToken::SecondaryText, this);
     layout->addWidget(m_icon, 0, Qt::AlignVCenter);
     m_name = new ToneLabel(row.displayName, 13, QFont::Medium, ColorToken::Text, this);
     m_name->setFixedWidth(110);

@@ -22,7 +22,8 @@ public:
     explicit ConnectorRowCard(const ConnectorSetupViewModel::ConnectorRow &row, QWidget *parent = nullptr);
 
     // Shows `row` with the sign-in state of its command (none when unknown).
-    void setRow(const ConnectorSetupViewModel::ConnectorRow &row, const std::optional<ConnectorAuthStatus> &status);
+    void setRow(
+        const ConnectorSetupViewModel::ConnectorRow &row, const std::optional<ConnectorAuthStatus> &status);
 
     const QString &rowId() const { return m_id; }
     ConnectorStatusArea *statusArea() const { return m_status; }

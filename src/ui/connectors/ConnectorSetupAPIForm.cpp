@@ -271,7 +271,8 @@ QCoro::Task<> ConnectorSetupViewModel::saveAPIConnector()
     const QString command = derivedCommand();
     const std::optional<Connector> edited = m_apiFormMode.editing;
     // A name must not take over another connector's row (or a command reserved for one).
-    const bool named = m_apiConnectorType == APIConnectorType::openaiCompatible && !m_apiDisplayName.isEmpty();
+    const bool named
+        = m_apiConnectorType == APIConnectorType::openaiCompatible && !m_apiDisplayName.isEmpty();
     if (named && (!edited || command != edited->command)) {
         if (reservedCommands().contains(command) || m_services.storage->connectors().fetch(command)) {
             setAPIDisplayNameError(tr("「%1」は他のコネクタと重複するため使用できません").arg(command));

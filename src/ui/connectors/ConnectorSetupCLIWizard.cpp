@@ -101,7 +101,8 @@ QCoro::Task<> ConnectorSetupViewModel::addManualCLI()
     connector.command = command;
     connector.path = path;
     if (const auto version = CLIDetector::parseVersion(output.value_or(QString())))
-        connector.version = QStringLiteral("%1.%2.%3").arg(version->major).arg(version->minor).arg(version->patch);
+        connector.version
+            = QStringLiteral("%1.%2.%3").arg(version->major).arg(version->minor).arg(version->patch);
     connector.detectedAt = TimeFormat::nowIso();
     connector.connectorType = ConnectorType::cli;
     connector.adapterType = m_detectedAdapterType.value_or(AdapterType::claude);
@@ -124,7 +125,8 @@ QCoro::Task<> ConnectorSetupViewModel::addManualCLI()
         }
     }
     rows.insert(position,
-        {command, CLIDetector::displayName(command), DetectionStatus::found(connector), true, ConnectorRowKind::cli()});
+        {command, CLIDetector::displayName(command), DetectionStatus::found(connector), true,
+            ConnectorRowKind::cli()});
     setRows(rows);
     setDidSave(true);
     setSheetMode(SheetMode::list);

@@ -35,7 +35,8 @@ Connector localServerConnector(const CLIDetector::LocalAPIServer &server)
 
 ConnectorSetupViewModel::ConnectorRow *ConnectorSetupViewModel::row(const QString &id)
 {
-    const auto it = std::find_if(m_rows.begin(), m_rows.end(), [&](const ConnectorRow &r) { return r.id == id; });
+    const auto it
+        = std::find_if(m_rows.begin(), m_rows.end(), [&](const ConnectorRow &r) { return r.id == id; });
     return it == m_rows.end() ? nullptr : &*it;
 }
 
@@ -52,13 +53,15 @@ void ConnectorSetupViewModel::startDetection()
     setIsDetecting(true);
     QList<ConnectorRow> rows;
     for (const ConnectorTemplate &tool : CLIDetector::knownCLIs())
-        rows.append({tool.command, CLIDetector::displayName(tool.command), DetectionStatus::detecting(), false,
-            ConnectorRowKind::cli()});
+        rows.append({tool.command, CLIDetector::displayName(tool.command), DetectionStatus::detecting(),
+            false, ConnectorRowKind::cli()});
     setRows(rows);
     for (const CLIDetector::LocalAPIServer &server : std::as_const(m_services.localServers))
-        rows.append({server.id, server.name, DetectionStatus::detecting(), false, ConnectorRowKind::localAPI(0)});
+        rows.append(
+            {server.id, server.name, DetectionStatus::detecting(), false, ConnectorRowKind::localAPI(0)});
     setRows(rows);
-    detach(runDetection(QPointer(this), m_services), lcConnectorSetupVM(), QStringLiteral("Connector detection"));
+    detach(runDetection(QPointer(this), m_services), lcConnectorSetupVM(),
+        QStringLiteral("Connector detection"));
 }
 
 QCoro::Task<> ConnectorSetupViewModel::runDetection(
@@ -166,7 +169,8 @@ void ConnectorSetupViewModel::refreshAuthStatuses()
     ConnectorAuthStatuses statuses = m_connectorAuthStatuses;
     for (const QString &command : std::as_const(commands)) {
         const bool signedIn = SandboxManager::isAuthenticated(command, ConnectorType::cli);
-        statuses.insert(command, signedIn ? ConnectorAuthStatus::authenticated() : ConnectorAuthStatus::notAuthenticated());
+        statuses.insert(command,
+            signedIn ? ConnectorAuthStatus::authenticated() : ConnectorAuthStatus::notAuthenticated());
     }
     setConnectorAuthStatuses(statuses);
     for (const QString &command : std::as_const(commands)) {
@@ -212,9 +216,11 @@ std::optional<QString> ConnectorSetupViewModel::validationMessage() const
     const bool anyEnabled
         = std::any_of(m_rows.cbegin(), m_rows.cend(), [](const ConnectorRow &r) { return r.isEnabled; });
     const bool anyAPICard = m_isFirstLaunch
-        && std::any_of(m_savedAPIConnectors.cbegin(), m_savedAPIConnectors.cend(), [this](const Connector &c) {
-               return std::none_of(m_rows.cbegin(), m_rows.cend(), [&](const ConnectorRow &r) { return r.id == c.command; });
-           });
+        && std::any_of(
+            m_savedAPIConnectors.cbegin(), m_savedAPIConnectors.cend(), [this](const Connector &c) {
+                return std::none_of(
+                    m_rows.cbegin(), m_rows.cend(), [&](const ConnectorRow &r) { return r.id == c.command; });
+            });
     if (!anyEnabled && !anyAPICard)
         return tr("少なくとも1つのコネクタを有効にしてください");
     for (const ConnectorRow &r : m_rows) {
@@ -246,10 +252,12 @@ void ConnectorSetupViewModel::save()
                 connectors.remove(r.id);
         } catch (const std::exception &error) {
             // The list keeps the user's choice; the other rows are still stored.
-            qCDebug(lcConnectorSetupVM, "Storing the connector %s failed: %s", qUtf8Printable(r.id), error.what());
+            qCDebug(lcConnectorSetupVM, "Storing the connector %s failed: %s", qUtf8Printable(r.id),
+                error.what());
         }
     }
-    qCInfo(lcConnectorSetupVM, "Connector setup saved: %s", qUtf8Printable(enabled.join(QStringLiteral(", "))));
+    qCInfo(
+        lcConnectorSetupVM, "Connector setup saved: %s", qUtf8Printable(enabled.join(QStringLiteral(", "))));
 }
 
 void ConnectorSetupViewModel::toggleConnector(const QString &id)
@@ -261,5 +269,6 @@ void ConnectorSetupViewModel::toggleConnector(const QString &id)
     const bool enabled = target->isEnabled;
     Q_EMIT rowsChanged();
     if (enabled && m_services.analytics)
-        m_services.analytics->track(AnalyticsManager::Event::ConnectorEnabled, {{QStringLiteral("connector"), id}});
+        m_services.analytics->track(
+            AnalyticsManager::Event::ConnectorEnabled, {{QStringLiteral("connector"), id}});
 }

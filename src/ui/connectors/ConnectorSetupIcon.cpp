@@ -5,7 +5,8 @@
 #include <QEvent>
 #include <QPainter>
 
-ConnectorSetupIcon::ConnectorSetupIcon(ConnectorIconResource resource, int size, ColorToken tone, QWidget *parent)
+ConnectorSetupIcon::ConnectorSetupIcon(
+    ConnectorIconResource resource, int size, ColorToken tone, QWidget *parent)
     : ConnectorIconView(std::move(resource), size, parent)
     , m_tone(tone)
 {
@@ -34,5 +35,6 @@ void ConnectorSetupIcon::paintEvent(QPaintEvent *event)
     }
     const int side = qRound(width() * 0.85);
     QPainter painter(this);
-    Icons::icon(resource().name, m_tone).paint(&painter, QRect((width() - side) / 2, (height() - side) / 2, side, side));
+    Icons::icon(resource().name, m_tone)
+        .paint(&painter, QRect((width() - side) / 2, (height() - side) / 2, side, side));
 }

@@ -56,7 +56,8 @@ ConnectorSetupSheet::ConnectorSetupSheet(
     // Return presses only the shown screen's own default button (a dialog has one at a time).
     for (QPushButton *button : findChildren<QPushButton *>())
         button->setAutoDefault(false);
-    connect(m_model, &ConnectorSetupViewModel::cliWizardStepChanged, this, &ConnectorSetupSheet::syncDefaultButton);
+    connect(m_model, &ConnectorSetupViewModel::cliWizardStepChanged, this,
+        &ConnectorSetupSheet::syncDefaultButton);
 
     connect(m_model, &ConnectorSetupViewModel::sheetModeChanged, this, [this] {
         syncScreen();
@@ -64,8 +65,10 @@ ConnectorSetupSheet::ConnectorSetupSheet(
             && m_model->sheetMode() == ConnectorSetupViewModel::SheetMode::list)
             Q_EMIT completed(m_model->didSave());
     });
-    connect(m_model, &ConnectorSetupViewModel::deleteBlockedAlertChanged, this, &ConnectorSetupSheet::showDeleteBlocked);
-    connect(m_model, &ConnectorSetupViewModel::terminalUnavailable, this, &ConnectorSetupSheet::showTerminalCommand);
+    connect(m_model, &ConnectorSetupViewModel::deleteBlockedAlertChanged, this,
+        &ConnectorSetupSheet::showDeleteBlocked);
+    connect(m_model, &ConnectorSetupViewModel::terminalUnavailable, this,
+        &ConnectorSetupSheet::showTerminalCommand);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             noteActivation();
@@ -234,7 +237,8 @@ void ConnectorSetupSheet::showDeleteBlocked()
 {
     if (!m_model->deleteBlockedAlert() || m_deleteBlocked)
         return;
-    auto *box = new QMessageBox(QMessageBox::Warning, tr("削除できません"), tr("削除できません"), QMessageBox::Ok, this);
+    auto *box = new QMessageBox(
+        QMessageBox::Warning, tr("削除できません"), tr("削除できません"), QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("deleteBlockedAlert"));
     box->setInformativeText(tr("以下のエージェントがこのコネクタを使用中です:\n")
         + m_model->deleteBlockedAgentNames().join(QStringLiteral(", "))

@@ -44,7 +44,8 @@ public:
         static InitialMode editAPI(const Connector &connector) { return {Kind::editAPI, connector}; }
     };
 
-    ConnectorSetupSheet(ConnectorSetupServices services, InitialMode mode, bool isFirstLaunch, QWidget *parent = nullptr);
+    ConnectorSetupSheet(
+        ConnectorSetupServices services, InitialMode mode, bool isFirstLaunch, QWidget *parent = nullptr);
     ~ConnectorSetupSheet() override;
 
     // Opens a new sheet window-modal over `parent`, closes it when it completes and then calls

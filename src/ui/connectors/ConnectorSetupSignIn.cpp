@@ -30,7 +30,8 @@ QCoro::Task<> ConnectorSetupViewModel::startChatGPTOAuth()
         name = m_apiDisplayName.isEmpty() ? QStringLiteral("chatgpt-oauth") : m_apiDisplayName;
         name.replace(QLatin1Char(' '), QLatin1Char('-'));
         KeychainStore keychain(*secrets);
-        QCoro::Task<> storing = keychain.saveOAuthToken(account->storedForm(tokens), QStringLiteral("api-") + name);
+        QCoro::Task<> storing
+            = keychain.saveOAuthToken(account->storedForm(tokens), QStringLiteral("api-") + name);
         co_await std::move(storing);
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());

@@ -218,7 +218,8 @@ public:
     void cliWizardBack();
     // The tool's trimmed standard output for "--version", run on a worker; nothing when it
     // cannot start, outlives `limit`, prints nothing or prints text that is not UTF-8.
-    static QCoro::Task<std::optional<QString>> readCLIVersionOutput(QString path, std::chrono::milliseconds limit);
+    static QCoro::Task<std::optional<QString>> readCLIVersionOutput(
+        QString path, std::chrono::milliseconds limit);
     // "~" and "~/…" under the home folder, "~name…" under that user's home; otherwise as given.
     static QString expandTilde(const QString &path);
 
@@ -305,7 +306,8 @@ Q_SIGNALS:
 private:
     struct DetectionPass;
 
-    static QCoro::Task<> runDetection(QPointer<ConnectorSetupViewModel> self, ConnectorSetupServices services);
+    static QCoro::Task<> runDetection(
+        QPointer<ConnectorSetupViewModel> self, ConnectorSetupServices services);
     static QCoro::Task<> probeServer(QPointer<ConnectorSetupViewModel> self, ConnectorSetupServices services,
         CLIDetector::LocalAPIServer server, std::shared_ptr<DetectionPass> pass);
     void applyToolResults(const QList<Connector> &found);

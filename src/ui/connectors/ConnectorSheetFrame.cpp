@@ -8,7 +8,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-ConnectorSheetFrame ConnectorSheetFrame::build(QWidget *screen, QWidget *top, QMargins bodyMargins, int bodySpacing)
+ConnectorSheetFrame ConnectorSheetFrame::build(
+    QWidget *screen, QWidget *top, QMargins bodyMargins, int bodySpacing)
 {
     ConnectorSheetFrame frame;
     auto *column = new QVBoxLayout(screen);

@@ -40,8 +40,8 @@ ConnectorStatusArea::ConnectorStatusArea(QWidget *parent)
     m_detail->hide();
 }
 
-void ConnectorStatusArea::display(const QString &symbol, ColorToken symbolTone, int symbolSide, const QString &text,
-    ColorToken textTone, const QString &detail)
+void ConnectorStatusArea::display(const QString &symbol, ColorToken symbolTone, int symbolSide,
+    const QString &text, ColorToken textTone, const QString &detail)
 {
     m_busy->hide();
     m_symbol->setVisible(!symbol.isEmpty());
@@ -84,24 +84,28 @@ void ConnectorStatusArea::setState(const ConnectorSetupViewModel::ConnectorRow &
         const QString text = row.kind.kind == ConnectorSetupViewModel::ConnectorRowKind::Case::localAPI
             ? tr("%1モデル").arg(row.kind.modelCount)
             : version.value_or(QString());
-        display(QStringLiteral("checkmark.circle.fill"), ColorToken::Green, kSymbol, text, ColorToken::SecondaryText);
-        return;
-    }
-    const ConnectorAuthStatus::Kind kind = status ? status->kind() : ConnectorAuthStatus::Kind::notAuthenticated;
-    switch (kind) {
-    case ConnectorAuthStatus::Kind::authenticated:
-        display(QStringLiteral("checkmark.circle.fill"), ColorToken::Green, kSymbol, version.value_or(tr("認証済み")),
+        display(QStringLiteral("checkmark.circle.fill"), ColorToken::Green, kSymbol, text,
             ColorToken::SecondaryText);
         return;
+    }
+    const ConnectorAuthStatus::Kind kind
+        = status ? status->kind() : ConnectorAuthStatus::Kind::notAuthenticated;
+    switch (kind) {
+    case ConnectorAuthStatus::Kind::authenticated:
+        display(QStringLiteral("checkmark.circle.fill"), ColorToken::Green, kSymbol,
+            version.value_or(tr("認証済み")), ColorToken::SecondaryText);
+        return;
     case ConnectorAuthStatus::Kind::inProgress:
-        display(QStringLiteral("circle.fill"), ColorToken::Orange, 6, tr("ターミナルで認証..."), ColorToken::Orange);
+        display(QStringLiteral("circle.fill"), ColorToken::Orange, 6, tr("ターミナルで認証..."),
+            ColorToken::Orange);
         return;
     case ConnectorAuthStatus::Kind::error:
         display(QStringLiteral("exclamationmark.triangle"), ColorToken::Red, kSymbol, status->message(),
             ColorToken::Red);
         return;
     case ConnectorAuthStatus::Kind::notAuthenticated:
-        display(QStringLiteral("lock.fill"), ColorToken::Orange, kSymbol, tr("認証が必要"), ColorToken::Orange);
+        display(
+            QStringLiteral("lock.fill"), ColorToken::Orange, kSymbol, tr("認証が必要"), ColorToken::Orange);
         return;
     }
 }

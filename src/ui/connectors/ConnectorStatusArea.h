@@ -34,8 +34,8 @@ public:
     bool isBusy() const;
 
 private:
-    void display(const QString &symbol, ColorToken symbolTone, int symbolSide, const QString &text, ColorToken textTone,
-        const QString &detail = {});
+    void display(const QString &symbol, ColorToken symbolTone, int symbolSide, const QString &text,
+        ColorToken textTone, const QString &detail = {});
 
     BusyIndicator *m_busy = nullptr;
     SymbolView *m_symbol = nullptr;

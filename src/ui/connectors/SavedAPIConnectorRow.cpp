@@ -27,7 +27,8 @@ SavedAPIConnectorRow::SavedAPIConnectorRow(const Connector &connector, QWidget *
     auto *column = new QVBoxLayout();
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
-    auto *name = new ToneLabel(CLIDetector::displayName(connector.command), 13, QFont::Medium, ColorToken::Text, this);
+    auto *name = new ToneLabel(
+        CLIDetector::displayName(connector.command), 13, QFont::Medium, ColorToken::Text, this);
     name->setObjectName(QStringLiteral("apiConnectorName"));
     name->setElided(true);
     column->addWidget(name);

@@ -93,7 +93,8 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
     // The first launch: onboarding is needed while it was never completed and no session exists.
     if (!hooks.needsOnboarding) {
         hooks.needsOnboarding = [&appViewModel] {
-            return appViewModel.settings().value(QStringLiteral("onboarding.completed")) != QLatin1String("true")
+            return appViewModel.settings().value(QStringLiteral("onboarding.completed"))
+                != QLatin1String("true")
                 && appViewModel.sessions().isEmpty();
         };
     }
@@ -101,7 +102,8 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
         hooks.connectorSetup = [&app](QWidget *parent, bool isFirstLaunch, ShellHooks::Completion done) {
             auto *sheet = new ConnectorSetupSheet(app.services().connectorSetupServices(),
                 ConnectorSetupSheet::InitialMode::list(), isFirstLaunch, parent);
-            QObject::connect(sheet, &ConnectorSetupSheet::completed, sheet, [done = std::move(done)](bool) { done(); });
+            QObject::connect(
+                sheet, &ConnectorSetupSheet::completed, sheet, [done = std::move(done)](bool) { done(); });
             return static_cast<GuardedDialog *>(sheet);
         };
     }
