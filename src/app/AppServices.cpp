@@ -121,6 +121,18 @@ ChatServices AppServices::chatServices() const
     return services;
 }
 
+ConnectorSetupServices AppServices::connectorSetupServices() const
+{
+    ConnectorSetupServices services;
+    services.storage = m_storage;
+    services.api = apiDependencies();
+    services.account = m_account.get();
+    services.sandbox = m_sandbox;
+    services.analytics = m_analytics;
+    services.detection = CLIDetector::Context::system();
+    return services;
+}
+
 AppServices::~AppServices() = default;
 
 std::function<void()> AppServices::memoryDecayPass() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ChatServices.h"
+#include "app/ConnectorSetupServices.h"
 #include "clients/APIMessageConnector.h"
 
 #include <QObject>
@@ -85,6 +86,10 @@ public:
     // What every chat view model is built with: storage, the engine, the runner, attachments,
     // analytics, the app-wide greeting/retry tracker and the response-language texts.
     ChatServices chatServices() const;
+    // What every connector set-up view model is built with: storage, the stored credentials,
+    // the account sign-in, the sandbox's sign-in scripts, analytics and the real machine's
+    // detection context and local server ports.
+    ConnectorSetupServices connectorSetupServices() const;
 
 private:
     void wireRunner(DatabaseManager &storage);

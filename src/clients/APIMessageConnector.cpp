@@ -76,6 +76,13 @@ QCoro::Task<std::unique_ptr<APIMessageConnector>> APIMessageConnector::create(
         std::move(connector), std::move(dependencies), std::move(apiKey), std::move(token)));
 }
 
+std::unique_ptr<APIMessageConnector> APIMessageConnector::withAPIKey(
+    Connector connector, Dependencies dependencies, std::optional<QString> apiKey)
+{
+    return std::unique_ptr<APIMessageConnector>(new APIMessageConnector(
+        std::move(connector), std::move(dependencies), cleanedSecret(apiKey), std::nullopt));
+}
+
 APIMessageConnector::APIMessageConnector(Connector connector, Dependencies dependencies,
     std::optional<QString> apiKey, std::optional<OAuthTokenData> token)
     : m_connector(std::move(connector))
@@ -305,6 +312,26 @@ QCoro::Task<QList<ConnectorModel>> APIMessageConnector::fetchModels()
         co_return builtIn;
     }
     co_return models;
+}
+
+QCoro::Task<QList<ConnectorModel>> APIMessageConnector::fetchModelsStrictly()
+{
+    if (!m_connector.apiConnectorType)
+        throw APIError::invalidResponse(QStringLiteral("Connector has no API type configured"));
+    const APIConnectorType type = *m_connector.apiConnectorType;
+    if (type == APIConnectorType::openai && usesChatGPTAccount())
+        co_return chatGPTAccountModels();
+    if (type == APIConnectorType::openai || type == APIConnectorType::openaiCompatible) {
+        const OpenAIAPIClient client = openAIClient();
+        const QList<ConnectorModel> models = co_await client.listModels(ModelListing::strict);
+        co_return type == APIConnectorType::openai ? filterOpenAIModels(models) : models;
+    }
+    if (type == APIConnectorType::anthropic) {
+        const AnthropicAPIClient client = anthropicClient();
+        co_return co_await client.listModels(ModelListing::strict);
+    }
+    const GoogleAIAPIClient client = googleAIClient();
+    co_return co_await client.listModels(ModelListing::strict);
 }
 
 QList<ConnectorModel> APIMessageConnector::filterOpenAIModels(const QList<ConnectorModel> &models)

@@ -53,6 +53,11 @@ public:
     static QCoro::Task<std::unique_ptr<APIMessageConnector>> create(
         Connector connector, Dependencies dependencies);
 
+    // A connector that uses `apiKey` as its only credential and reads nothing from the secret
+    // store, for trying a key before it is saved anywhere.
+    static std::unique_ptr<APIMessageConnector> withAPIKey(
+        Connector connector, Dependencies dependencies, std::optional<QString> apiKey);
+
     const Connector &connector() const { return m_connector; }
 
     // Chooses the vendor operation by the API type; a connector without one fails with
@@ -69,6 +74,10 @@ public:
     // The API's models. Failures of the public APIs are logged and give the built-in list of
     // the connector's command; an OpenAI-compatible server's failures are thrown.
     QCoro::Task<QList<ConnectorModel>> fetchModels();
+    // The API's models with no fallback, for a connection test: a transport failure, an HTTP
+    // error status or an answer that is not the kind's model list throws. The OpenAI kind
+    // still keeps only its chat models, which may leave an empty list.
+    QCoro::Task<QList<ConnectorModel>> fetchModelsStrictly();
 
     // Chat models only (by id prefix, without realtime, audio, instruct and search models),
     // sorted by id, larger first.

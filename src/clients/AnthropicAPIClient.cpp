@@ -38,7 +38,7 @@ QCoro::Task<AnthropicMessageResponse> AnthropicAPIClient::send(HttpRequest reque
     co_return AnthropicMessageResponse::fromJson(response.body);
 }
 
-QCoro::Task<QList<ConnectorModel>> AnthropicAPIClient::listModels() const
+QCoro::Task<QList<ConnectorModel>> AnthropicAPIClient::listModels(ModelListing listing) const
 {
     HttpRequest request;
     request.url = HttpExchange::appendingPathComponent(m_baseURL, QStringLiteral("models"));
@@ -51,7 +51,7 @@ QCoro::Task<QList<ConnectorModel>> AnthropicAPIClient::listModels() const
     using namespace JsonReading;
     const QJsonObject root = parseObject(response.body);
     QList<ConnectorModel> models;
-    if (const auto data = optionalObjectArray(root, QLatin1String("data"))) {
+    if (const auto data = modelEntries(root, QLatin1String("data"), listing)) {
         for (const QJsonObject &model : *data) {
             const QString id = requiredString(model, QLatin1String("id"));
             models.append(

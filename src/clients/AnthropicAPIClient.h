@@ -2,6 +2,7 @@
 
 #include "clients/AnthropicTypes.h"
 #include "clients/HttpExchange.h"
+#include "clients/ModelListing.h"
 #include "model/ConnectorModel.h"
 
 #include <QCoro/QCoroTask>
@@ -28,8 +29,9 @@ public:
     HttpRequest makeMessageRequest(const AnthropicCreateMessageRequest &body) const;
     QCoro::Task<AnthropicMessageResponse> send(HttpRequest request) const;
 
-    // GET <base>/models, one page only; the name is "display_name", else the id.
-    QCoro::Task<QList<ConnectorModel>> listModels() const;
+    // GET <base>/models, one page only; the name is "display_name", else the id. An entry
+    // without "id" throws; strictly, so does an answer without "data".
+    QCoro::Task<QList<ConnectorModel>> listModels(ModelListing listing = ModelListing::lenient) const;
 
     // 401 is `unauthorized` for "Claude API"; 403 is an ordinary HTTP error; 429 reads
     // "Retry-After".

@@ -52,7 +52,7 @@ QCoro::Task<GoogleAIResponse> GoogleAIAPIClient::send(HttpRequest request) const
     co_return GoogleAIResponse::fromJson(response.body);
 }
 
-QCoro::Task<QList<ConnectorModel>> GoogleAIAPIClient::listModels() const
+QCoro::Task<QList<ConnectorModel>> GoogleAIAPIClient::listModels(ModelListing listing) const
 {
     HttpRequest request;
     request.url = parseOrThrow(m_baseURL + QStringLiteral("/models"));
@@ -64,9 +64,11 @@ QCoro::Task<QList<ConnectorModel>> GoogleAIAPIClient::listModels() const
     using namespace JsonReading;
     const QJsonObject root = parseObject(response.body);
     QList<ConnectorModel> models;
-    if (const auto list = optionalObjectArray(root, QLatin1String("models"))) {
+    if (const auto list = modelEntries(root, QLatin1String("models"), listing)) {
         for (const QJsonObject &model : *list) {
-            const auto name = optionalString(model, QLatin1String("name"));
+            const auto name = listing == ModelListing::strict
+                ? std::optional<QString>(requiredString(model, QLatin1String("name")))
+                : optionalString(model, QLatin1String("name"));
             const auto displayName = optionalString(model, QLatin1String("displayName"));
             const auto methods = optionalStringArray(model, QLatin1String("supportedGenerationMethods"));
             if (!methods || !methods->contains(QStringLiteral("generateContent")))

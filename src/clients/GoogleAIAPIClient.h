@@ -2,6 +2,7 @@
 
 #include "clients/GoogleAITypes.h"
 #include "clients/HttpExchange.h"
+#include "clients/ModelListing.h"
 #include "model/ConnectorModel.h"
 
 #include <QCoro/QCoroTask>
@@ -30,8 +31,9 @@ public:
     QCoro::Task<GoogleAIResponse> send(HttpRequest request) const;
 
     // GET <base>/models, one page only; only models that support "generateContent", with
-    // every "models/" removed from the name to make the id.
-    QCoro::Task<QList<ConnectorModel>> listModels() const;
+    // every "models/" removed from the name to make the id. Strictly, an answer without
+    // "models" or an entry without "name" throws.
+    QCoro::Task<QList<ConnectorModel>> listModels(ModelListing listing = ModelListing::lenient) const;
 
     // 401 and 403 are `unauthorized` for "Gemini API"; 429 never carries a retry time.
     void validateResponse(const HttpResponse &response) const;

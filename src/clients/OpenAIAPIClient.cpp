@@ -58,7 +58,7 @@ QCoro::Task<OpenAIChatResponse> OpenAIAPIClient::send(HttpRequest request) const
     co_return decoded;
 }
 
-QCoro::Task<QList<ConnectorModel>> OpenAIAPIClient::listModels() const
+QCoro::Task<QList<ConnectorModel>> OpenAIAPIClient::listModels(ModelListing listing) const
 {
     HttpRequest request;
     request.url = HttpExchange::appendingPathComponent(m_baseURL, QStringLiteral("models"));
@@ -71,7 +71,7 @@ QCoro::Task<QList<ConnectorModel>> OpenAIAPIClient::listModels() const
     using namespace JsonReading;
     const QJsonObject root = parseObject(response.body);
     QList<ConnectorModel> models;
-    if (const auto data = optionalObjectArray(root, QLatin1String("data"))) {
+    if (const auto data = modelEntries(root, QLatin1String("data"), listing)) {
         for (const QJsonObject &model : *data) {
             const QString id = requiredString(model, QLatin1String("id"));
             models.append(ConnectorModel {id, id});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clients/HttpExchange.h"
+#include "clients/ModelListing.h"
 #include "clients/OpenAIChatTypes.h"
 #include "model/ConnectorModel.h"
 
@@ -40,7 +41,9 @@ public:
     QCoro::Task<OpenAIChatResponse> send(HttpRequest request) const;
 
     // GET <base>/models: every model id in the server's order, id and display name alike.
-    QCoro::Task<QList<ConnectorModel>> listModels() const;
+    // Leniently an answer without "data" is an empty list; strictly it is no model list and
+    // throws, as does an entry without its "id" in either case.
+    QCoro::Task<QList<ConnectorModel>> listModels(ModelListing listing = ModelListing::lenient) const;
 
     // 401 is `unauthorized` for "OpenAI-compatible" whatever the server; 429 reads
     // "Retry-After".

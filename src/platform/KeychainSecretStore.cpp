@@ -99,3 +99,8 @@ QCoro::Task<> KeychainSecretStore::remove(QString service, QString account)
     auto job = makeJob<QKeychain::DeletePasswordJob>(service, account);
     co_await run(job.get());
 }
+
+QCoro::Task<bool> KeychainSecretStore::isAvailable()
+{
+    co_return co_await secretServiceReachable();
+}

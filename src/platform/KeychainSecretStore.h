@@ -11,4 +11,6 @@ public:
     QCoro::Task<std::optional<QByteArray>> read(QString service, QString account) override;
     QCoro::Task<> write(QString service, QString account, QByteArray data) override;
     QCoro::Task<> remove(QString service, QString account) override;
+    // A Secret Service owns its bus name or the bus can start one.
+    QCoro::Task<bool> isAvailable() override;
 };

@@ -26,3 +26,8 @@ QCoro::Task<> MemorySecretStore::remove(QString service, QString account)
         m_items.remove(qMakePair(service, account));
     co_return;
 }
+
+QCoro::Task<bool> MemorySecretStore::isAvailable()
+{
+    co_return !m_unavailable;
+}

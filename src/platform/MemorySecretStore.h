@@ -13,6 +13,7 @@ public:
     QCoro::Task<std::optional<QByteArray>> read(QString service, QString account) override;
     QCoro::Task<> write(QString service, QString account, QByteArray data) override;
     QCoro::Task<> remove(QString service, QString account) override;
+    QCoro::Task<bool> isAvailable() override;
 
     void setUnavailable(bool unavailable) { m_unavailable = unavailable; }
     qsizetype size() const { return m_items.size(); }

@@ -23,4 +23,8 @@ public:
 
     // Removes the item if there is one. Never throws.
     virtual QCoro::Task<> remove(QString service, QString account) = 0;
+
+    // Whether a secret service answers at all, so that items can be read and written. Asked
+    // before a change whose old items must be readable to be kept. Never throws.
+    virtual QCoro::Task<bool> isAvailable() = 0;
 };

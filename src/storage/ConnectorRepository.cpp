@@ -89,3 +89,8 @@ ON CONFLICT(command) DO UPDATE SET
             optionalRaw(c.authMethod),
         });
 }
+
+void ConnectorRepository::remove(const QString &command) const
+{
+    db().execute(QStringLiteral("DELETE FROM connectors WHERE command = ?"), {SQLiteValue::text(command)});
+}

@@ -23,4 +23,6 @@ public:
     // Inserts a new command with all columns; for an existing command replaces every column
     // except `command` and `custom_path`, so the user's chosen executable survives re-detection.
     void upsert(const Connector &connector) const;
+    // Deletes the row of `command`, if there is one.
+    void remove(const QString &command) const;
 };

@@ -116,6 +116,7 @@ public:
     {
         return m_inner.remove(std::move(service), std::move(account));
     }
+    QCoro::Task<bool> isAvailable() override { return m_inner.isAvailable(); }
     qsizetype size() const { return m_inner.size(); }
 
 private:

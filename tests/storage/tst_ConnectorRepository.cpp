@@ -73,6 +73,21 @@ private Q_SLOTS:
 
     void emptyTable() { QVERIFY(repo().fetchAll().isEmpty()); }
 
+    void removeDeletesOnlyThatCommand()
+    {
+        repo().upsert(claude(QStringLiteral("2026-01-01T00:00:00Z")));
+        Connector other = claude(QStringLiteral("2026-01-02T00:00:00Z"));
+        other.command = QStringLiteral("claude-2");
+        repo().upsert(other);
+
+        repo().remove(QStringLiteral("claude"));
+        repo().remove(QStringLiteral("not-there"));
+
+        const QList<Connector> left = repo().fetchAll();
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first().command, QStringLiteral("claude-2"));
+    }
+
     // Re-detection refreshes what detection knows and must never drop the user's own path.
     void upsertKeepsCustomPath()
     {

@@ -4,7 +4,8 @@
 
 #include <QStringList>
 
-// A terminal that records the scripts it is asked to open and opens them or not, as set.
+// A terminal that records the scripts it was asked to open and answers as told (by default
+// that none could start).
 class RecordingTerminal final : public TerminalLauncher
 {
 public:

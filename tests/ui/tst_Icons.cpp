@@ -66,6 +66,10 @@ private Q_SLOTS:
         for (const char *name : {"dice.fill", "lightbulb.fill", "exclamationmark.triangle", "server.rack",
                  "arrowtriangle.left.fill"})
             QTest::newRow(name) << QString::fromLatin1(name);
+        // The connector set-up sheet's (the ones no other screen lists above).
+        for (const char *name :
+            {"xmark.circle", "circle.fill", "key.fill", "rectangle.portrait.and.arrow.right", "info.circle"})
+            QTest::newRow(name) << QString::fromLatin1(name);
     }
     void everySymbolTheScreensNameIsDrawn()
     {

@@ -32,6 +32,7 @@ AgentEditorSheet::AgentEditorSheet(
     , m_list(list)
     , m_editing(std::move(editing))
     , m_reloadApp(std::move(dependencies.reloadApp))
+    , m_manageConnectors(std::move(dependencies.manageConnectors))
     , m_selectedPresetCategory(PersonaPresets::categories().value(0))
 {
     setObjectName(QStringLiteral("agentEditorSheet"));

@@ -44,6 +44,8 @@ public:
     // The pause between closing the avatar picker and opening the image editor.
     static constexpr int kHandOverMs = 300;
 
+    using ConnectorSetupPresenter = std::function<QDialog *(QWidget *parent, std::function<void()> closed)>;
+
     struct Dependencies
     {
         std::shared_ptr<AgentConnectionTest> test; // never null
@@ -51,6 +53,9 @@ public:
         AgentEditorViewModel::AvatarImporter importAvatar;
         // Rereads the app-wide agents, then the sessions, after a save.
         std::function<void()> reloadApp;
+        // Opens the connector set-up over `parent` and calls `closed` once it is closed; it
+        // returns the sheet. Without it the new-agent layout offers no "コネクタを管理".
+        ConnectorSetupPresenter manageConnectors;
     };
 
     AgentEditorSheet(AgentListViewModel &list, std::optional<Agent> editing, Dependencies dependencies,
@@ -124,6 +129,8 @@ private:
     AgentListViewModel &m_list;
     std::optional<Agent> m_editing;
     std::function<void()> m_reloadApp;
+    ConnectorSetupPresenter m_manageConnectors;
+    QPointer<QDialog> m_connectorSetup;
     AgentEditorViewModel *m_editor = nullptr;
 
     bool m_appeared = false;

@@ -135,7 +135,32 @@ QWidget *AgentEditorSheet::buildNewAgentLayout()
     QVBoxLayout *connectors = column(connectorColumn, 4);
     connectors->addWidget(caption(tr("Connector"), connectorColumn));
     connectors->addWidget(new ConnectorPickerBox(*m_editor, m_list, connectorColumn));
-    // "コネクタを管理" opens the connector set-up, which the application does not have yet.
+    if (m_manageConnectors) {
+        auto *manage = new QToolButton(connectorColumn);
+        manage->setObjectName(QStringLiteral("manageConnectorsButton"));
+        manage->setText(tr("コネクタを管理"));
+        manage->setIcon(Icons::icon(QStringLiteral("slider.horizontal.3"), ColorToken::SecondaryText));
+        manage->setIconSize(QSize(12, 12));
+        manage->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        manage->setAutoRaise(true);
+        QFont small = manage->font();
+        small.setPixelSize(11);
+        manage->setFont(small);
+        QPalette secondary = manage->palette();
+        secondary.setColor(QPalette::ButtonText, ThemeColors::current(ColorToken::SecondaryText));
+        manage->setPalette(secondary);
+        // The picker shows added, changed or removed connectors once the set-up is closed.
+        connect(manage, &QToolButton::clicked, this, [this] {
+            if (m_connectorSetup && m_connectorSetup->isVisible())
+                return;
+            QPointer<AgentEditorSheet> self(this);
+            m_connectorSetup = m_manageConnectors(this, [self] {
+                if (self)
+                    self->m_list.loadAgents();
+            });
+        });
+        connectors->addWidget(manage, 0, Qt::AlignLeft);
+    }
     nameRow->addWidget(connectorColumn);
     stack->addLayout(nameRow);
 

@@ -25,6 +25,7 @@
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeColors.h"
 #include "ui/common/ViewParts.h"
+#include "ui/connectors/ConnectorSetupSheet.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -89,13 +90,14 @@ AgentPanelView::AgentPanelView(AgentListViewModel &model, TutorialTargetRegistry
     add->setIcon(Icons::icon(QStringLiteral("plus.circle")));
     add->setAutoRaise(true);
     add->setToolTip(tr("エージェントを追加"));
-    // On the agents tab it opens the creation wizard (once the panel has the wizard's services);
-    // the connector set-up it opens on the connectors tab is not part of the application yet, so
-    // there it stays hidden.
+    // On the agents tab it opens the creation wizard, on the connectors tab the connector set-up
+    // (each once the panel has what it needs).
     add->setVisible(false);
     connect(add, &QToolButton::clicked, this, [this] {
         if (m_tab == Tab::agents)
             openWizard();
+        else
+            openConnectorSetup();
     });
     m_add = add;
     header->addWidget(add);
@@ -142,14 +144,21 @@ AgentPanelView::AgentPanelView(AgentListViewModel &model, TutorialTargetRegistry
     m_agentsPage->addWidget(m_empty);
     m_stack->addWidget(m_agentsPage);
 
-    // Connector rows open nothing until the connector set-up sheet exists: no double click, no
-    // context menu; selecting a row only highlights it.
+    // A double click on a connector's row, or its "編集", opens the connector set-up on its list
+    // of all connectors; selecting a row only highlights it.
     m_connectorsPage = new QStackedWidget(m_stack);
     m_connectorList = new QListWidget(m_connectorsPage);
     m_connectorList->setObjectName(QStringLiteral("connectorList"));
     m_connectorList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_connectorList->setFrameShape(QFrame::NoFrame);
     m_connectorList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(m_connectorList, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        if (!m_presentConnectorSetup || !m_connectorList->itemAt(position))
+            return;
+        QMenu *menu = buildConnectorMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_connectorList->viewport()->mapToGlobal(position));
+    });
     m_connectorsPage->addWidget(m_connectorList);
     m_connectorsEmpty = new QWidget(m_connectorsPage);
     m_connectorsEmpty->setObjectName(QStringLiteral("connectorsEmptyState"));
@@ -217,7 +226,13 @@ QWidget *AgentPanelView::create(ColloquinApplication &app, QWidget *parent)
     const APIMessageConnector::Dependencies api = app.services().apiDependencies();
     ProcessManager &processes = app.services().processes();
     SandboxManager &sandbox = app.services().sandbox();
-    panel->setEditorDependencies([sender, &storage, &processes, &sandbox, api, &appViewModel] {
+    // Each opening gets a new sheet with a new view model.
+    const AgentEditorSheet::ConnectorSetupPresenter presentConnectorSetup =
+        [services = app.services().connectorSetupServices()](QWidget *parent, std::function<void()> closed) {
+            return static_cast<QDialog *>(ConnectorSetupSheet::present(
+                services, parent, [closed = std::move(closed)](bool) { closed(); }));
+        };
+    panel->setEditorDependencies([sender, &storage, &processes, &sandbox, api, &appViewModel, presentConnectorSetup] {
         AgentConnectionTest::Services services;
         services.connectors = &storage.connectors();
         services.launcher = &processes;
@@ -233,6 +248,7 @@ QWidget *AgentPanelView::create(ColloquinApplication &app, QWidget *parent)
             appViewModel.reloadAgents();
             appViewModel.reloadSessions();
         };
+        dependencies.manageConnectors = presentConnectorSetup;
         return dependencies;
     });
     AppServices &services = app.services();
@@ -252,6 +268,7 @@ QWidget *AgentPanelView::create(ColloquinApplication &app, QWidget *parent)
             = [api](Connector connector) { return AgentEditorViewModel::fetchWithAPI(connector, api); };
         return dependencies;
     });
+    panel->setConnectorSetup(presentConnectorSetup);
     // Agents added or removed elsewhere: the panel's list follows the app-wide count.
     auto count = std::make_shared<qsizetype>(appViewModel.agents().size());
     connect(&appViewModel, &AppViewModel::agentsChanged, model, [model, count, &appViewModel] {
@@ -287,7 +304,7 @@ void AgentPanelView::selectTab(Tab tab)
         button->setPalette(palette);
     }
     m_stack->setCurrentIndex(tab == Tab::agents ? 0 : 1);
-    m_add->setVisible(tab == Tab::agents && m_wizardDependencies);
+    m_add->setVisible(tab == Tab::agents ? bool(m_wizardDependencies) : bool(m_presentConnectorSetup));
 }
 
 void AgentPanelView::setWizardDependencies(WizardDependencies dependencies)
@@ -311,6 +328,35 @@ void AgentPanelView::openWizard()
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_wizard = sheet;
     sheet->open();
+}
+
+void AgentPanelView::setConnectorSetup(AgentEditorSheet::ConnectorSetupPresenter present)
+{
+    m_presentConnectorSetup = std::move(present);
+    m_connectorList->setContextMenuPolicy(
+        m_presentConnectorSetup ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
+    selectTab(m_tab);
+    rebuildConnectors();
+}
+
+void AgentPanelView::openConnectorSetup()
+{
+    if ((m_connectorSetup && m_connectorSetup->isVisible()) || !m_presentConnectorSetup)
+        return;
+    QPointer<AgentPanelView> self(this);
+    m_connectorSetup = m_presentConnectorSetup(window(), [self] {
+        if (self)
+            self->m_model.loadAgents();
+    });
+}
+
+QMenu *AgentPanelView::buildConnectorMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    QAction *edit = menu->addAction(Icons::icon(QStringLiteral("pencil")), tr("編集"));
+    edit->setObjectName(QStringLiteral("editConnectorAction"));
+    connect(edit, &QAction::triggered, this, &AgentPanelView::openConnectorSetup);
+    return menu;
 }
 
 void AgentPanelView::setEditorDependencies(EditorDependencies dependencies)
@@ -380,6 +426,8 @@ void AgentPanelView::rebuildConnectors()
         card->setContentsMargins(8, 0, 8, 0);
         item->setSizeHint(card->sizeHint());
         m_connectorList->setItemWidget(item, card);
+        if (m_presentConnectorSetup)
+            new DoubleClickFilter(card, [this] { openConnectorSetup(); });
         if (connector.command == selected)
             item->setSelected(true);
     }

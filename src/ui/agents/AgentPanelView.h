@@ -73,6 +73,13 @@ public:
     // Presents the creation wizard; the open one, if any, stays.
     void openWizard();
     AgentCreationWizardSheet *wizard() const { return m_wizard; }
+    // Opens the connector set-up (its list); until it is set, the connectors tab's add button,
+    // the rows' double click and their "編集" stay off. Closing it reloads the list model.
+    void setConnectorSetup(AgentEditorSheet::ConnectorSetupPresenter present);
+    void openConnectorSetup();
+    QDialog *connectorSetup() const { return m_connectorSetup; }
+    // The context menu of a connector's row.
+    QMenu *buildConnectorMenu(QWidget *parent);
 
     // The context menu of an agent's row, built from the agent as it is now.
     QMenu *buildMenu(const Agent &agent, QWidget *parent);
@@ -117,4 +124,6 @@ private:
     QPointer<AgentEditorSheet> m_editor;
     WizardDependencies m_wizardDependencies;
     QPointer<AgentCreationWizardSheet> m_wizard;
+    AgentEditorSheet::ConnectorSetupPresenter m_presentConnectorSetup;
+    QPointer<QDialog> m_connectorSetup;
 };

@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace ViewParts {
@@ -77,6 +78,19 @@ void paintSegments(const QButtonGroup &segments)
         }
         segment->setPalette(palette);
     }
+}
+
+QPushButton *smallButton(const QString &text, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setAutoDefault(false);
+    QFont font = button->font();
+    font.setPixelSize(11);
+    button->setFont(font);
+    button->setFixedHeight(22);
+    button->setMinimumWidth(button->fontMetrics().horizontalAdvance(text) + 20);
+    button->setStyleSheet(QStringLiteral("QPushButton { padding: 0 8px; }"));
+    return button;
 }
 
 } // namespace ViewParts

@@ -9,6 +9,7 @@ class QButtonGroup;
 class QColor;
 class QFrame;
 class QLabel;
+class QPushButton;
 class QToolButton;
 class QWidget;
 
@@ -22,6 +23,8 @@ QToolButton *closeButton(QWidget *parent);
 // A segmented picker's look: the checked button in the accent colour, the others plain. Call it
 // after every change of the checked button and of the application's palette.
 void paintSegments(const QButtonGroup &segments);
+// A push button of the small control size (rows' own actions), never the dialog's default.
+QPushButton *smallButton(const QString &text, QWidget *parent);
 // "rgba(r, g, b, a)" with the alpha as 0–255, as style sheets read it; the second form replaces
 // the colour's own opacity.
 QString styleColor(const QColor &colour);

@@ -1,5 +1,6 @@
 #include "ui/sessions/SessionCreationWizardViewModel.h"
 
+#include "common/AssignChanged.h"
 #include "common/Error.h"
 #include "common/Text.h"
 #include "model/DefaultSettings.h"
@@ -21,14 +22,6 @@ const QString kCustomInstructionKey = QStringLiteral("purpose.customSystemInstru
 QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-template<typename T> bool assign(T &field, const T &value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
 }
 
 } // namespace
@@ -65,7 +58,7 @@ bool SessionCreationWizardViewModel::needsSignIn(const Agent &agent) const
 
 void SessionCreationWizardViewModel::setCurrentStep(Step step)
 {
-    if (assign(m_currentStep, step))
+    if (assignChanged(m_currentStep, step))
         Q_EMIT currentStepChanged();
 }
 
@@ -98,19 +91,19 @@ void SessionCreationWizardViewModel::back()
 
 void SessionCreationWizardViewModel::setTitle(const QString &title)
 {
-    if (assign(m_title, title))
+    if (assignChanged(m_title, title))
         Q_EMIT changed();
 }
 
 void SessionCreationWizardViewModel::setSessionDescription(const QString &description)
 {
-    if (assign(m_sessionDescription, description))
+    if (assignChanged(m_sessionDescription, description))
         Q_EMIT changed();
 }
 
 void SessionCreationWizardViewModel::setUserName(const QString &userName)
 {
-    if (assign(m_userName, userName))
+    if (assignChanged(m_userName, userName))
         Q_EMIT changed();
 }
 
@@ -124,7 +117,7 @@ void SessionCreationWizardViewModel::setSelectedPurpose(SessionPurpose purpose)
 
 void SessionCreationWizardViewModel::setCustomSystemInstruction(const QString &instruction)
 {
-    if (assign(m_customSystemInstruction, instruction))
+    if (assignChanged(m_customSystemInstruction, instruction))
         Q_EMIT changed();
 }
 
@@ -135,7 +128,7 @@ void SessionCreationWizardViewModel::setSelectedAgentIds(const QStringList &ids)
         if (!unique.contains(id))
             unique.append(id);
     }
-    if (!assign(m_selectedAgentIds, unique))
+    if (!assignChanged(m_selectedAgentIds, unique))
         return;
     applyFacilitatorRule();
     Q_EMIT changed();
@@ -156,7 +149,7 @@ void SessionCreationWizardViewModel::clearSelection()
 
 void SessionCreationWizardViewModel::setFacilitatorId(const std::optional<QString> &agentId)
 {
-    if (assign(m_facilitatorId, agentId))
+    if (assignChanged(m_facilitatorId, agentId))
         Q_EMIT changed();
 }
 
@@ -176,13 +169,13 @@ void SessionCreationWizardViewModel::applyFacilitatorRule()
 
 void SessionCreationWizardViewModel::setSettingsOverrides(const QHash<QString, QString> &overrides)
 {
-    if (assign(m_settingsOverrides, overrides))
+    if (assignChanged(m_settingsOverrides, overrides))
         Q_EMIT changed();
 }
 
 void SessionCreationWizardViewModel::setShowCustomization(bool show)
 {
-    if (assign(m_showCustomization, show))
+    if (assignChanged(m_showCustomization, show))
         Q_EMIT changed();
 }
 

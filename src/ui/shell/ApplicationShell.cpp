@@ -15,6 +15,7 @@
 #include "ui/chat/MessageInputView.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeManager.h"
+#include "ui/connectors/ConnectorSetupSheet.h"
 #include "ui/panels/MemoryPanelView.h"
 #include "ui/sessions/SessionCreationWizardView.h"
 #include "ui/sessions/SessionListView.h"
@@ -88,6 +89,23 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
                     openCreationWizard(app.storage(), appViewModel, *model, view->window());
                 });
             return view;
+        };
+    }
+    // The first launch: onboarding is needed while it was never completed and no session exists.
+    if (!hooks.needsOnboarding) {
+        hooks.needsOnboarding = [&appViewModel] {
+            return appViewModel.settings().value(QStringLiteral("onboarding.completed"))
+                != QLatin1String("true")
+                && appViewModel.sessions().isEmpty();
+        };
+    }
+    if (!hooks.connectorSetup) {
+        hooks.connectorSetup = [&app](QWidget *parent, bool isFirstLaunch, ShellHooks::Completion done) {
+            auto *sheet = new ConnectorSetupSheet(app.services().connectorSetupServices(),
+                ConnectorSetupSheet::InitialMode::list(), isFirstLaunch, parent);
+            QObject::connect(
+                sheet, &ConnectorSetupSheet::completed, sheet, [done = std::move(done)](bool) { done(); });
+            return static_cast<GuardedDialog *>(sheet);
         };
     }
     if (!hooks.memoryPanel) {

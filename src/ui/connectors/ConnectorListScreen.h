@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ui/connectors/ConnectorSetupViewModel.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+class ConnectorRowCard;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+class SavedAPIConnectorRow;
+class ToneLabel;
+
+// The connector sheet's list: the detected tools, the local servers and the saved API
+// connectors, each with its state and controls, the buttons that add an API connector and
+// refresh the sign-in states, and the footer that saves the choice (or cancels, except at the
+// first launch). Rows are updated in place as the view model changes.
+class ConnectorListScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ConnectorListScreen(ConnectorSetupViewModel &model, bool isFirstLaunch, QWidget *parent = nullptr);
+
+    QPushButton *cancelButton() const { return m_cancel; }
+    QPushButton *saveButton() const { return m_save; }
+    QToolButton *addAPIButton() const { return m_addAPI; }
+    QToolButton *refreshButton() const { return m_refresh; }
+    ToneLabel *validationLabel() const { return m_validation; }
+    ToneLabel *noToolsLabel() const { return m_noTools; }
+    ConnectorRowCard *rowCard(const QString &id) const { return m_cards.value(id); }
+    SavedAPIConnectorRow *apiRow(const QString &command) const { return m_apiRows.value(command); }
+    // The API cards in the order shown.
+    QStringList apiRowCommands() const;
+
+Q_SIGNALS:
+    void saveRequested();
+    void cancelRequested();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void syncRows();
+    void syncAPIRows();
+    void syncFooter();
+    void placeCards(QVBoxLayout *box, const QList<ConnectorSetupViewModel::ConnectorRow> &rows);
+
+    ConnectorSetupViewModel &m_model;
+    QVBoxLayout *m_toolBox = nullptr;
+    QVBoxLayout *m_serverBox = nullptr;
+    QVBoxLayout *m_apiBox = nullptr;
+    QHash<QString, ConnectorRowCard *> m_cards;
+    QHash<QString, SavedAPIConnectorRow *> m_apiRows;
+    QStringList m_apiOrder;
+    ToneLabel *m_noTools = nullptr;
+    QToolButton *m_addAPI = nullptr;
+    QToolButton *m_refresh = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_save = nullptr;
+    ToneLabel *m_validation = nullptr;
+};

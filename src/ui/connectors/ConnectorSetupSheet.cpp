@@ -1,0 +1,266 @@
+#include "ui/connectors/ConnectorSetupSheet.h"
+
+#include "ui/connectors/APIWizardView.h"
+#include "ui/connectors/CLIWizardView.h"
+#include "ui/connectors/ConnectorListScreen.h"
+#include "ui/connectors/ConnectorSetupViewModel.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// Both notices of one return to the application (its activation and the window's) come
+// within this time of each other.
+constexpr qint64 kActivationMergeMs = 1000;
+
+} // namespace
+
+ConnectorSetupSheet::ConnectorSetupSheet(
+    ConnectorSetupServices services, InitialMode mode, bool isFirstLaunch, QWidget *parent)
+    : GuardedDialog(parent)
+    , m_model(new ConnectorSetupViewModel(std::move(services), this))
+    , m_initialMode(std::move(mode))
+    , m_isFirstLaunch(isFirstLaunch)
+{
+    setObjectName(QStringLiteral("connectorSetupSheet"));
+    setWindowTitle(tr("コネクタの管理"));
+    m_model->setIsFirstLaunch(isFirstLaunch);
+    // The size follows the opening mode alone: a list sheet keeps it while a wizard shows.
+    setFixedSize(540, m_initialMode.kind == InitialMode::Kind::list ? 560 : 480);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_screens = new QStackedWidget(this);
+    m_empty = new QWidget(m_screens);
+    m_screens->addWidget(m_empty);
+    if (m_initialMode.kind == InitialMode::Kind::list) {
+        m_list = new ConnectorListScreen(*m_model, isFirstLaunch, m_screens);
+        m_screens->addWidget(m_list);
+        connect(m_list, &ConnectorListScreen::saveRequested, this, [this] {
+            m_model->save();
+            Q_EMIT completed(true);
+        });
+        connect(m_list, &ConnectorListScreen::cancelRequested, this, [this] { Q_EMIT completed(false); });
+    }
+    m_cliWizard = new CLIWizardView(*m_model, m_screens);
+    m_screens->addWidget(m_cliWizard);
+    m_apiWizard = new APIWizardView(*m_model, m_screens);
+    m_screens->addWidget(m_apiWizard);
+    column->addWidget(m_screens);
+
+    // Return presses only the shown screen's own default button (a dialog has one at a time).
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
+    connect(m_model, &ConnectorSetupViewModel::cliWizardStepChanged, this,
+        &ConnectorSetupSheet::syncDefaultButton);
+
+    connect(m_model, &ConnectorSetupViewModel::sheetModeChanged, this, [this] {
+        syncScreen();
+        if (m_initialMode.kind != InitialMode::Kind::list
+            && m_model->sheetMode() == ConnectorSetupViewModel::SheetMode::list)
+            Q_EMIT completed(m_model->didSave());
+    });
+    connect(m_model, &ConnectorSetupViewModel::deleteBlockedAlertChanged, this,
+        &ConnectorSetupSheet::showDeleteBlocked);
+    connect(m_model, &ConnectorSetupViewModel::terminalUnavailable, this,
+        &ConnectorSetupSheet::showTerminalCommand);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            noteActivation();
+    });
+    syncScreen();
+}
+
+ConnectorSetupSheet::~ConnectorSetupSheet() = default;
+
+ConnectorSetupSheet *ConnectorSetupSheet::present(
+    ConnectorSetupServices services, QWidget *parent, std::function<void(bool)> closed, InitialMode mode)
+{
+    auto *sheet = new ConnectorSetupSheet(std::move(services), std::move(mode), false, parent);
+    sheet->setWindowModality(Qt::WindowModal);
+    connect(sheet, &ConnectorSetupSheet::completed, sheet, [sheet, closed = std::move(closed)](bool saved) {
+        sheet->finish(saved ? QDialog::Accepted : QDialog::Rejected);
+        sheet->deleteLater();
+        if (closed)
+            closed(saved);
+    });
+    sheet->open();
+    return sheet;
+}
+
+ConnectorIconResource ConnectorSetupSheet::connectorIcon(const QString &id)
+{
+    static const QHash<QString, QString> assets {
+        {QStringLiteral("claude"), QStringLiteral("ConnectorIcons/icon-claude")},
+        {QStringLiteral("gemini"), QStringLiteral("ConnectorIcons/icon-gemini")},
+        {QStringLiteral("codex"), QStringLiteral("ConnectorIcons/icon-openai")},
+        {QStringLiteral("ollama"), QStringLiteral("ConnectorIcons/icon-ollama")},
+        {QStringLiteral("lmstudio"), QStringLiteral("ConnectorIcons/icon-lmstudio")},
+    };
+    if (const auto it = assets.constFind(id); it != assets.cend())
+        return ConnectorIconResource::asset(*it);
+    if (id == QLatin1String("apple-intelligence"))
+        return ConnectorIconResource::system(QStringLiteral("brain"));
+    return ConnectorIconResource::system(QStringLiteral("terminal"));
+}
+
+ConnectorIconResource ConnectorSetupSheet::apiProviderIcon(APIConnectorType type)
+{
+    switch (type) {
+    case APIConnectorType::openai:
+        return ConnectorIconResource::asset(QStringLiteral("ConnectorIcons/icon-openai"));
+    case APIConnectorType::openaiCompatible:
+        return ConnectorIconResource::system(QStringLiteral("server.rack"));
+    case APIConnectorType::anthropic:
+        return ConnectorIconResource::asset(QStringLiteral("ConnectorIcons/icon-claude"));
+    case APIConnectorType::googleAI:
+        return ConnectorIconResource::asset(QStringLiteral("ConnectorIcons/icon-gemini"));
+    }
+    return ConnectorIconResource::system(QStringLiteral("server.rack"));
+}
+
+QWidget *ConnectorSetupSheet::shownScreen() const
+{
+    return m_screens->currentWidget();
+}
+
+QAbstractButton *ConnectorSetupSheet::shownCancelButton() const
+{
+    QAbstractButton *cancel = nullptr;
+    if (shownScreen() == m_list)
+        cancel = m_list->cancelButton();
+    else if (shownScreen() == m_cliWizard)
+        cancel = m_cliWizard->cancelButton();
+    else if (shownScreen() == m_apiWizard)
+        cancel = m_apiWizard->cancelButton();
+    if (!cancel || !cancel->isVisibleTo(this) || !cancel->isEnabled())
+        return nullptr;
+    return cancel;
+}
+
+void ConnectorSetupSheet::reject()
+{
+    // Never closes by itself: the shown screen's cancel decides.
+    if (QAbstractButton *cancel = shownCancelButton())
+        cancel->click();
+}
+
+void ConnectorSetupSheet::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    reject();
+}
+
+bool ConnectorSetupSheet::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        noteActivation();
+    return GuardedDialog::event(event);
+}
+
+void ConnectorSetupSheet::showEvent(QShowEvent *event)
+{
+    GuardedDialog::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    runInitialOperation();
+}
+
+void ConnectorSetupSheet::runInitialOperation()
+{
+    switch (m_initialMode.kind) {
+    case InitialMode::Kind::list:
+        m_model->startDetection();
+        return;
+    case InitialMode::Kind::addCLI:
+        m_model->openCLIWizard();
+        return;
+    case InitialMode::Kind::addAPI:
+        m_model->startAddingAPIConnector();
+        return;
+    case InitialMode::Kind::editAPI:
+        m_model->startEditingAPIConnector(*m_initialMode.connector);
+        return;
+    }
+}
+
+void ConnectorSetupSheet::noteActivation()
+{
+    if (m_lastActivation.isValid() && m_lastActivation.elapsed() < kActivationMergeMs)
+        return;
+    m_lastActivation.start();
+    m_model->refreshAuthStatuses();
+}
+
+void ConnectorSetupSheet::syncScreen()
+{
+    switch (m_model->sheetMode()) {
+    case ConnectorSetupViewModel::SheetMode::list:
+        m_screens->setCurrentWidget(m_list ? static_cast<QWidget *>(m_list) : m_empty);
+        break;
+    case ConnectorSetupViewModel::SheetMode::cliWizard:
+        m_screens->setCurrentWidget(m_cliWizard);
+        break;
+    case ConnectorSetupViewModel::SheetMode::apiWizard:
+        m_screens->setCurrentWidget(m_apiWizard);
+        break;
+    }
+    syncDefaultButton();
+}
+
+void ConnectorSetupSheet::syncDefaultButton()
+{
+    QPushButton *button = nullptr;
+    if (shownScreen() == m_list)
+        button = m_list->saveButton();
+    else if (shownScreen() == m_cliWizard)
+        button = m_model->cliWizardStep() == ConnectorSetupViewModel::CLIWizardStep::pathInput
+            ? m_cliWizard->nextButton()
+            : m_cliWizard->addButton();
+    else if (shownScreen() == m_apiWizard)
+        button = m_apiWizard->saveButton();
+    if (button) {
+        button->setDefault(true);
+        return;
+    }
+    for (QPushButton *other : findChildren<QPushButton *>())
+        other->setDefault(false);
+}
+
+void ConnectorSetupSheet::showDeleteBlocked()
+{
+    if (!m_model->deleteBlockedAlert() || m_deleteBlocked)
+        return;
+    auto *box = new QMessageBox(
+        QMessageBox::Warning, tr("削除できません"), tr("削除できません"), QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("deleteBlockedAlert"));
+    box->setInformativeText(tr("以下のエージェントがこのコネクタを使用中です:\n")
+        + m_model->deleteBlockedAgentNames().join(QStringLiteral(", "))
+        + tr("\n\n先にエージェントのコネクタを変更してください"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, m_model, [model = m_model] { model->setDeleteBlockedAlert(false); });
+    m_deleteBlocked = box;
+    box->open();
+}
+
+void ConnectorSetupSheet::showTerminalCommand(const QString &tool, const QString &command)
+{
+    if (m_terminalBox)
+        m_terminalBox->close();
+    auto *box = new QMessageBox(QMessageBox::Information, tr("ターミナルを開けませんでした"),
+        tr("ターミナルを開けませんでした"), QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("terminalCommandBox"));
+    box->setInformativeText(tr("%1 のサインインは、お使いのターミナルで次のコマンドを実行してください。"
+                               "完了したらこのウィンドウに戻ると状態が更新されます。\n\n%2")
+                                .arg(tool, command));
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_terminalBox = box;
+    box->open();
+}
