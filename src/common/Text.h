@@ -29,6 +29,10 @@ std::optional<QByteArray> strictUtf8Bytes(const QString &text);
 // Removes only spaces and tabs at both ends.
 QString trimSpacesAndTabs(const QString &text);
 
+// Removes Unicode space separators (U+3000 and U+00A0 included) and tabs at both ends; line
+// breaks stay.
+QString trimHorizontal(const QString &text);
+
 // Strict base-10 signed 64-bit parse: optional "+" or "-", then ASCII digits, nothing else.
 std::optional<qint64> parseInt(const QString &text);
 
