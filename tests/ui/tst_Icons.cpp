@@ -1,6 +1,7 @@
 #include "model/SessionPurpose.h"
 #include "model/SessionSettingsPresets.h"
 #include "ui/common/Icons.h"
+#include "ui/export/ExportFileFormat.h"
 
 #include <QApplication>
 #include <QImage>
@@ -58,6 +59,10 @@ private Q_SLOTS:
         for (const SessionPurpose &purpose : SessionPurpose::allCases())
             QTest::newRow(qPrintable("purpose " + purpose.rawValue())) << purpose.icon();
         for (const char *name : {"play.fill", "person.crop.rectangle.stack", "cloud"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+        for (const ExportFormat format : ExportFormat::allCases())
+            QTest::newRow(qPrintable("export " + format.rawValue())) << ExportFileFormat::of(format).icon;
+        for (const char *name : {"xmark", "square.and.arrow.down"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void everySymbolTheScreensNameIsDrawn()

@@ -70,7 +70,7 @@ ChatHeaderView::ChatHeaderView(const DatabaseManager *storage, ChatViewModel &ch
         QStringLiteral("magnifyingglass"), tr("Search (Ctrl+F)"), QStringLiteral("searchButton"), this);
     m_export = headerButton(
         QStringLiteral("square.and.arrow.up"), tr("Export"), QStringLiteral("exportButton"), this);
-    // Hidden until something can open the settings; export has no sheet yet.
+    // Hidden until something can open the settings or the export sheet.
     m_settings->hide();
     m_export->hide();
     titleRow->addWidget(m_title, 1);
@@ -91,6 +91,7 @@ ChatHeaderView::ChatHeaderView(const DatabaseManager *storage, ChatViewModel &ch
     connect(m_title, &ChatTitleView::committed, this, &ChatHeaderView::storeTitle);
     connect(m_search, &QToolButton::clicked, this, &ChatHeaderView::searchToggled);
     connect(m_settings, &QToolButton::clicked, this, &ChatHeaderView::settingsRequested);
+    connect(m_export, &QToolButton::clicked, this, &ChatHeaderView::exportRequested);
     connect(m_strip, &MemberStripView::removeRequested, this, &ChatHeaderView::askToRemove);
     connect(m_strip, &MemberStripView::addRequested, this, &ChatHeaderView::confirmAddition);
 
@@ -118,6 +119,11 @@ AgentAddConfirmSheet *ChatHeaderView::addSheet() const
 void ChatHeaderView::setSettingsAvailable(bool available)
 {
     m_settings->setVisible(available);
+}
+
+void ChatHeaderView::setExportAvailable(bool available)
+{
+    m_export->setVisible(available);
 }
 
 void ChatHeaderView::storeTitle(const QString &title)
