@@ -111,7 +111,9 @@ std::optional<QDateTime> parseInternetDateTime(QStringView text)
     }
     if (i != text.size())
         return std::nullopt;
-    return QDateTime(date, QTime(hour, minute, second, milliseconds), QTimeZone::utc()).addSecs(-offsetSeconds);
+    return QDateTime(date, QTime(hour, minute, second, milliseconds), QTimeZone::utc())
+        .addSecs(-offsetSeconds)
+        .toUTC();
 }
 
 } // namespace TimeFormat

@@ -46,6 +46,9 @@ private Q_SLOTS:
         QCOMPARE(Text::trimmed(QStringLiteral("\u3000\n")), QString());
         QCOMPARE(Text::trimSpacesAndTabs(QStringLiteral(" \t a b \n\t ")), QStringLiteral("a b \n"));
         QCOMPARE(Text::trimSpacesAndTabs(QStringLiteral("\u3000x\u3000")), QStringLiteral("\u3000x\u3000"));
+        // Horizontal space of every kind goes, line breaks stay.
+        QCOMPARE(Text::trimHorizontal(QStringLiteral("\u3000\u00A0\t x y\u2003\t")), QStringLiteral("x y"));
+        QCOMPARE(Text::trimHorizontal(QStringLiteral(" \nx\n ")), QStringLiteral("\nx\n"));
     }
 
     void parseInt_data()
@@ -124,6 +127,56 @@ private Q_SLOTS:
         QCOMPARE(parsed.has_value(), !iso.isEmpty());
         if (parsed)
             QCOMPARE(TimeFormat::toIso(*parsed), iso);
+    }
+
+    void internetDateTime_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("utc"); // empty: refused
+        QTest::newRow("zulu") << QStringLiteral("2025-03-04T05:06:07Z")
+                              << QStringLiteral("2025-03-04T05:06:07.000");
+        QTest::newRow("fraction") << QStringLiteral("2025-03-04T05:06:07.123Z")
+                                  << QStringLiteral("2025-03-04T05:06:07.123");
+        QTest::newRow("one fraction digit")
+            << QStringLiteral("2025-03-04T05:06:07.5Z") << QStringLiteral("2025-03-04T05:06:07.500");
+        QTest::newRow("long fraction cut to ms")
+            << QStringLiteral("2025-03-04T05:06:07.123456789Z") << QStringLiteral("2025-03-04T05:06:07.123");
+        QTest::newRow("positive offset")
+            << QStringLiteral("2025-03-04T14:06:07+09:00") << QStringLiteral("2025-03-04T05:06:07.000");
+        QTest::newRow("negative offset across midnight")
+            << QStringLiteral("2025-03-03T23:36:07-05:30") << QStringLiteral("2025-03-04T05:06:07.000");
+        QTest::newRow("leap day") << QStringLiteral("2024-02-29T00:00:00Z")
+                                  << QStringLiteral("2024-02-29T00:00:00.000");
+
+        QTest::newRow("sqlite form") << QStringLiteral("2025-03-04 05:06:07") << QString();
+        QTest::newRow("no zone") << QStringLiteral("2025-03-04T05:06:07") << QString();
+        QTest::newRow("lower-case t") << QStringLiteral("2025-03-04t05:06:07Z") << QString();
+        QTest::newRow("lower-case z") << QStringLiteral("2025-03-04T05:06:07z") << QString();
+        QTest::newRow("no seconds") << QStringLiteral("2025-03-04T05:06Z") << QString();
+        QTest::newRow("date only") << QStringLiteral("2025-03-04") << QString();
+        QTest::newRow("dot without digits") << QStringLiteral("2025-03-04T05:06:07.Z") << QString();
+        QTest::newRow("compact offset") << QStringLiteral("2025-03-04T05:06:07+0900") << QString();
+        QTest::newRow("hour-only offset") << QStringLiteral("2025-03-04T05:06:07+09") << QString();
+        QTest::newRow("blank around") << QStringLiteral(" 2025-03-04T05:06:07Z") << QString();
+        QTest::newRow("trailing text") << QStringLiteral("2025-03-04T05:06:07Zx") << QString();
+        QTest::newRow("month 13") << QStringLiteral("2025-13-04T05:06:07Z") << QString();
+        QTest::newRow("february 30") << QStringLiteral("2025-02-30T05:06:07Z") << QString();
+        QTest::newRow("hour 24") << QStringLiteral("2025-03-04T24:00:00Z") << QString();
+        QTest::newRow("second 60") << QStringLiteral("2025-03-04T05:06:60Z") << QString();
+        QTest::newRow("offset minutes 60") << QStringLiteral("2025-03-04T05:06:07+09:60") << QString();
+        QTest::newRow("fullwidth digits") << QStringLiteral("２０２５-03-04T05:06:07Z") << QString();
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void internetDateTime()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, utc);
+        const auto parsed = TimeFormat::parseInternetDateTime(text);
+        QCOMPARE(parsed.has_value(), !utc.isEmpty());
+        if (parsed) {
+            QCOMPARE(parsed->timeSpec(), Qt::UTC);
+            QCOMPARE(parsed->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")), utc);
+        }
     }
 
     void comparesAcrossForms()

@@ -42,7 +42,8 @@ bool isSqliteDateTime(const QString &text)
 
 bool isSeparator(QChar c)
 {
-    return c.isSpace() || c == QLatin1Char(',') || c == QChar(0x060C) || c == QChar(0x3001) || c == QChar(0xFF0C);
+    return c.isSpace() || c == QLatin1Char(',') || c == QChar(0x060C) || c == QChar(0x3001)
+        || c == QChar(0xFF0C);
 }
 
 // The locale's long date pattern without its weekday ("ddd"/"dddd" outside quotes) and the
@@ -161,7 +162,8 @@ QList<ChatExporter::ReactionGroup> ChatExporter::reactionGroups(const QList<Reac
 QString ChatExporter::formatDateTime(const QDateTime &instant, const ExportContext &context)
 {
     const QLocale &locale = context.locale;
-    const QString format = longDateWithoutWeekday(locale) + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat);
+    const QString format
+        = longDateWithoutWeekday(locale) + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat);
     return locale.toString(instant.toTimeZone(context.timeZone), format);
 }
 
@@ -187,7 +189,8 @@ QString ChatExporter::formatTime(const QString &timestamp, const ExportContext &
     return text;
 }
 
-QString ChatExporter::markdown(const Session &session, const QList<Message> &messages, const ExportContext &context)
+QString ChatExporter::markdown(
+    const Session &session, const QList<Message> &messages, const ExportContext &context)
 {
     const AgentLookup agents = agentsById(session.agents);
     qsizetype capacity = 256;
@@ -199,14 +202,16 @@ QString ChatExporter::markdown(const Session &session, const QList<Message> &mes
     lines.add(QString());
     lines.add(QStringLiteral("- **") + tr("日時") + QStringLiteral("**: ")
         + formatSessionDate(session.createdAt, context));
-    lines.add(QStringLiteral("- **") + tr("セッションタイプ") + QStringLiteral("**: ") + session.purpose.displayName());
+    lines.add(QStringLiteral("- **") + tr("セッションタイプ") + QStringLiteral("**: ")
+        + session.purpose.displayName());
     lines.add(QStringLiteral("- **") + tr("会話スタイル") + QStringLiteral("**: ")
         + session.conversationStyle.displayName());
     if (!session.agents.isEmpty()) {
         QStringList names;
         for (const Agent &agent : session.agents)
             names.append(agent.name);
-        lines.add(QStringLiteral("- **") + tr("参加者") + QStringLiteral("**: ") + names.join(QStringLiteral(", ")));
+        lines.add(QStringLiteral("- **") + tr("参加者") + QStringLiteral("**: ")
+            + names.join(QStringLiteral(", ")));
     }
     lines.add(QString());
     lines.add(QStringLiteral("---"));

@@ -37,8 +37,8 @@ public:
 
     // The document of `format`. Facilitator-internal and reaction messages are left out; the
     // others keep their order. Every input yields a document.
-    static QString generate(
-        const Session &session, const QList<Message> &messages, ExportFormat format, const ExportContext &context);
+    static QString generate(const Session &session, const QList<Message> &messages, ExportFormat format,
+        const ExportContext &context);
 
     // --- Shared by the writers ---
     static AgentLookup agentsById(const QList<Agent> &agents);
@@ -59,7 +59,8 @@ public:
     static QString formatDateTime(const QDateTime &instant, const ExportContext &context);
 
     // --- Markdown ---
-    static QString markdown(const Session &session, const QList<Message> &messages, const ExportContext &context);
+    static QString markdown(
+        const Session &session, const QList<Message> &messages, const ExportContext &context);
     // The groups joined by two spaces, e.g. "👍 x2 (You, Alice)  🔥 (Bob)".
     static QString markdownReactionLine(const QList<Reaction> &reactions, const AgentLookup &agents);
     static QString markdownReactionGroup(
@@ -77,7 +78,8 @@ public:
     static const QString &htmlStyleSheet();
 
     // --- Minutes ---
-    static QString minutes(const Session &session, const QList<Message> &messages, const ExportContext &context);
+    static QString minutes(
+        const Session &session, const QList<Message> &messages, const ExportContext &context);
     // One line: trimmed, lines trimmed of horizontal space and joined by single spaces, blank
     // lines dropped, cut to `limit` characters followed by "...".
     static QString condense(const QString &text, int limit);

@@ -1,6 +1,5 @@
-#include "ui/export/ChatExporter.h"
-
 #include "common/Text.h"
+#include "ui/export/ChatExporter.h"
 
 #include <QRegularExpression>
 
@@ -261,7 +260,8 @@ const QString &ChatExporter::htmlStyleSheet()
     return sheet;
 }
 
-QString ChatExporter::html(const Session &session, const QList<Message> &messages, const ExportContext &context)
+QString ChatExporter::html(
+    const Session &session, const QList<Message> &messages, const ExportContext &context)
 {
     const AgentLookup agents = agentsById(session.agents);
     QStringList names;
@@ -275,23 +275,29 @@ QString ChatExporter::html(const Session &session, const QList<Message> &message
         capacity += message.content.size() + 480;
     page.reserve(capacity);
 
-    page += QStringLiteral("<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"UTF-8\">\n"
-                           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n<title>");
+    page += QStringLiteral(
+        "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"UTF-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n<title>");
     page += title;
     page += QStringLiteral("</title>\n<style>");
     page += htmlStyleSheet();
-    page += QStringLiteral("</style>\n</head>\n<body>\n<div class=\"container\">\n<header class=\"chat-header\">\n"
-                           "    <h1>");
+    page += QStringLiteral(
+        "</style>\n</head>\n<body>\n<div class=\"container\">\n<header class=\"chat-header\">\n"
+        "    <h1>");
     page += title;
     const QString metaOpening
         = QStringLiteral("\n        </span>\n        <span class=\"meta-item\">\n            <strong>");
-    page += QStringLiteral("</h1>\n    <div class=\"meta\">\n        <span class=\"meta-item\">\n            <strong>");
-    page += tr("日時") + QStringLiteral(":</strong> ") + escapeHTML(formatSessionDate(session.createdAt, context));
+    page += QStringLiteral(
+        "</h1>\n    <div class=\"meta\">\n        <span class=\"meta-item\">\n            <strong>");
+    page += tr("日時") + QStringLiteral(":</strong> ")
+        + escapeHTML(formatSessionDate(session.createdAt, context));
     page += metaOpening;
     page += tr("タイプ") + QStringLiteral(":</strong> ") + escapeHTML(session.purpose.displayName());
     page += metaOpening;
-    page += tr("スタイル") + QStringLiteral(":</strong> ") + escapeHTML(session.conversationStyle.displayName());
-    page += QStringLiteral("\n        </span>\n    </div>\n    <div class=\"participants\">\n        <strong>");
+    page += tr("スタイル") + QStringLiteral(":</strong> ")
+        + escapeHTML(session.conversationStyle.displayName());
+    page += QStringLiteral(
+        "\n        </span>\n    </div>\n    <div class=\"participants\">\n        <strong>");
     page += tr("参加者") + QStringLiteral(":</strong> ") + escapeHTML(names.join(QStringLiteral(", ")));
     page += QStringLiteral("\n    </div>\n</header>\n<div class=\"chat-body\">");
 
@@ -321,8 +327,9 @@ QString ChatExporter::html(const Session &session, const QList<Message> &message
             page += QStringLiteral("        <span class=\"exec-time\">")
                 + QString::number(*message.metadata.executionTimeMs) + QStringLiteral("ms</span>");
         }
-        page += fromUser ? QStringLiteral("        </div>\n        <div class=\"bubble bubble-user\">\n            ")
-                         : QStringLiteral("        </div>\n        <div class=\"bubble bubble-agent\">\n            ");
+        page += fromUser
+            ? QStringLiteral("        </div>\n        <div class=\"bubble bubble-user\">\n            ")
+            : QStringLiteral("        </div>\n        <div class=\"bubble bubble-agent\">\n            ");
         page += formatBubbleContent(message.content);
         page += QStringLiteral("\n        </div>");
         if (!message.reactions.isEmpty()) {

@@ -1,7 +1,6 @@
-#include "ui/export/ChatExporter.h"
-
 #include "common/Text.h"
 #include "common/TimeFormat.h"
+#include "ui/export/ChatExporter.h"
 
 #include <algorithm>
 #include <charconv>
@@ -41,8 +40,7 @@ QString joinLines(const QStringList &lines)
 }
 
 // The first of the highest-scoring messages, or nothing for an empty range.
-template<typename Score>
-const Message *best(const QList<const Message *> &messages, Score score)
+template<typename Score> const Message *best(const QList<const Message *> &messages, Score score)
 {
     const Message *top = nullptr;
     qsizetype topScore = 0;
@@ -60,12 +58,12 @@ const Message *best(const QList<const Message *> &messages, Score score)
 
 const QStringList &ChatExporter::decisionKeywords()
 {
-    static const QStringList keywords = {QStringLiteral("結論"), QStringLiteral("まとめ"), QStringLiteral("合意"),
-        QStringLiteral("決定"), QStringLiteral("結果"), QStringLiteral("最終的に"), QStringLiteral("以上"),
-        QStringLiteral("アクション"), QStringLiteral("次のステップ"), QStringLiteral("ということで"),
-        QStringLiteral("ことにしましょう"), QStringLiteral("しましょう"), QStringLiteral("in conclusion"),
-        QStringLiteral("to summarize"), QStringLiteral("agreed"), QStringLiteral("decided"),
-        QStringLiteral("action item"), QStringLiteral("next step")};
+    static const QStringList keywords = {QStringLiteral("結論"), QStringLiteral("まとめ"),
+        QStringLiteral("合意"), QStringLiteral("決定"), QStringLiteral("結果"), QStringLiteral("最終的に"),
+        QStringLiteral("以上"), QStringLiteral("アクション"), QStringLiteral("次のステップ"),
+        QStringLiteral("ということで"), QStringLiteral("ことにしましょう"), QStringLiteral("しましょう"),
+        QStringLiteral("in conclusion"), QStringLiteral("to summarize"), QStringLiteral("agreed"),
+        QStringLiteral("decided"), QStringLiteral("action item"), QStringLiteral("next step")};
     return keywords;
 }
 
@@ -141,10 +139,10 @@ QString ChatExporter::discussionSummary(const QList<Message> &messages, const Ag
         const Message *top = best(part, [](const Message &message) {
             return 10 * message.reactions.size() + cappedCount(message.content, kPhaseScoreCap);
         });
-        blocks.append(QStringLiteral("### ") + phase.label + QLatin1Char('\n') + QStringLiteral("- ") + tr("発言者")
-            + QStringLiteral(": ") + speakers.join(QStringLiteral(", ")) + QLatin1Char('\n') + QStringLiteral("- ")
-            + tr("主な話題") + QStringLiteral(": ") + speakerName(*top, agents) + QStringLiteral(" — ")
-            + condense(top->content, 120));
+        blocks.append(QStringLiteral("### ") + phase.label + QLatin1Char('\n') + QStringLiteral("- ")
+            + tr("発言者") + QStringLiteral(": ") + speakers.join(QStringLiteral(", ")) + QLatin1Char('\n')
+            + QStringLiteral("- ") + tr("主な話題") + QStringLiteral(": ") + speakerName(*top, agents)
+            + QStringLiteral(" — ") + condense(top->content, 120));
     }
     return blocks.join(QStringLiteral("\n\n"));
 }
@@ -215,8 +213,8 @@ QString ChatExporter::decisions(const QList<Message> &messages, const AgentLooku
     for (qsizetype i = n - 1; i >= windowStart; --i) {
         const Message &message = messages.at(i);
         if (message.role == MessageRole::Agent || message.role == MessageRole::Autonomous) {
-            return QStringLiteral("- **") + speakerName(message, agents) + QStringLiteral("** (") + tr("最終発言")
-                + QStringLiteral("): ") + condense(message.content, 200);
+            return QStringLiteral("- **") + speakerName(message, agents) + QStringLiteral("** (")
+                + tr("最終発言") + QStringLiteral("): ") + condense(message.content, 200);
         }
     }
     return tr("(明示的な決定事項は抽出されませんでした)");
@@ -255,11 +253,11 @@ QStringList ChatExporter::positions(const QList<Message> &messages, const Sessio
             reactions += message->reactions.size();
         }
         QString block = QStringLiteral("### ") + agent.name + QStringLiteral("\n- ") + tr("コネクタ")
-            + QStringLiteral(": ") + agent.connector + QStringLiteral("\n- ") + tr("発言数") + QStringLiteral(": ")
-            + QString::number(own.size()) + QLatin1Char('\n');
+            + QStringLiteral(": ") + agent.connector + QStringLiteral("\n- ") + tr("発言数")
+            + QStringLiteral(": ") + QString::number(own.size()) + QLatin1Char('\n');
         if (autonomous > 0)
-            block += QStringLiteral("- ") + tr("自発的発言") + QStringLiteral(": ") + QString::number(autonomous)
-                + tr("回") + QLatin1Char('\n');
+            block += QStringLiteral("- ") + tr("自発的発言") + QStringLiteral(": ")
+                + QString::number(autonomous) + tr("回") + QLatin1Char('\n');
         if (reactions > 0)
             block += QStringLiteral("- ") + tr("受けたリアクション") + QStringLiteral(": ")
                 + QString::number(reactions) + tr("件") + QLatin1Char('\n');
@@ -293,16 +291,18 @@ QStringList ChatExporter::statistics(const QList<Message> &messages, const Sessi
     for (const Agent &agent : session.agents) {
         const qsizetype count = byAgent.value(agent.id);
         if (count > 0)
-            lines.append(QStringLiteral("- **") + agent.name + QStringLiteral("**: ") + QString::number(count) + tr("件"));
+            lines.append(QStringLiteral("- **") + agent.name + QStringLiteral("**: ") + QString::number(count)
+                + tr("件"));
     }
-    lines.append(QStringLiteral("- **") + tr("リアクション数") + QStringLiteral("**: ") + QString::number(reactions)
-        + tr("件"));
+    lines.append(QStringLiteral("- **") + tr("リアクション数") + QStringLiteral("**: ")
+        + QString::number(reactions) + tr("件"));
     if (!messages.isEmpty()) {
         const std::optional<QDateTime> first = TimeFormat::parseInternetDateTime(messages.first().createdAt);
         const std::optional<QDateTime> last = TimeFormat::parseInternetDateTime(messages.last().createdAt);
         if (first && last) {
             const double seconds = double(first->msecsTo(*last)) / 1000.0;
-            lines.append(QStringLiteral("- **") + tr("所要時間") + QStringLiteral("**: ") + formatDuration(seconds));
+            lines.append(
+                QStringLiteral("- **") + tr("所要時間") + QStringLiteral("**: ") + formatDuration(seconds));
         }
     }
     if (executionMs >= 1) {
@@ -337,7 +337,8 @@ QString ChatExporter::formatOneDecimal(double value)
     return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
-QString ChatExporter::minutes(const Session &session, const QList<Message> &messages, const ExportContext &context)
+QString ChatExporter::minutes(
+    const Session &session, const QList<Message> &messages, const ExportContext &context)
 {
     const AgentLookup agents = agentsById(session.agents);
     QStringList elements;
@@ -351,7 +352,8 @@ QString ChatExporter::minutes(const Session &session, const QList<Message> &mess
         QStringList names;
         for (const Agent &agent : session.agents)
             names.append(agent.name);
-        elements.append(QStringLiteral("- **") + tr("参加者") + QStringLiteral("**: ") + names.join(QStringLiteral(", ")));
+        elements.append(QStringLiteral("- **") + tr("参加者") + QStringLiteral("**: ")
+            + names.join(QStringLiteral(", ")));
     }
     elements.append(QStringLiteral("- **") + tr("セッションタイプ") + QStringLiteral("**: ")
         + session.purpose.displayName());

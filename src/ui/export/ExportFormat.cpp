@@ -34,11 +34,11 @@ QString ExportFormat::descriptionText() const
 {
     switch (m_value) {
     case Markdown:
-        return QCoreApplication::translate(
-            "ExportFormat", "シンプルなMarkdown形式でエクスポートします。他のツールへの貼り付けに適しています。");
+        return QCoreApplication::translate("ExportFormat",
+            "シンプルなMarkdown形式でエクスポートします。他のツールへの貼り付けに適しています。");
     case Html:
-        return QCoreApplication::translate(
-            "ExportFormat", "スタイル付きHTML形式でエクスポートします。ブラウザでの閲覧や印刷に適しています。");
+        return QCoreApplication::translate("ExportFormat",
+            "スタイル付きHTML形式でエクスポートします。ブラウザでの閲覧や印刷に適しています。");
     case Minutes:
         return QCoreApplication::translate("ExportFormat",
             "構造化された議事録形式でエクスポートします。議論の要約、決定事項、参加者の立場をまとめます。");

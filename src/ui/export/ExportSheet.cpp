@@ -95,9 +95,11 @@ ExportSheet::ExportSheet(
     setWindowModality(Qt::WindowModal);
     setFixedSize(kWidth, kHeight);
 
-    DelayScheduler &scheduler = services.scheduler ? *services.scheduler
-                                                   : static_cast<DelayScheduler &>(TimerDelayScheduler::shared());
-    m_model = new ExportSheetViewModel(session, messages, *services.clock, *services.toasts, scheduler,
+    DelayScheduler &scheduler = services.scheduler
+        ? *services.scheduler
+        : static_cast<DelayScheduler &>(TimerDelayScheduler::shared());
+    m_model = new ExportSheetViewModel(
+        session, messages, *services.clock, *services.toasts, scheduler,
         [](const QString &text) { QGuiApplication::clipboard()->setText(text); }, this);
 
     auto *stack = new QVBoxLayout(this);
@@ -145,7 +147,8 @@ QWidget *ExportSheet::buildHeader()
     auto *header = new QWidget(this);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(kSideMargin, 20, kSideMargin, 12);
-    QLabel *title = ViewParts::label(tr("チャットのエクスポート"), kHeadlinePixelSize, QFont::Bold, ColorToken::Text, header);
+    QLabel *title = ViewParts::label(
+        tr("チャットのエクスポート"), kHeadlinePixelSize, QFont::Bold, ColorToken::Text, header);
     title->setObjectName(QStringLiteral("title"));
     row->addWidget(title);
     row->addStretch(1);
@@ -162,8 +165,8 @@ QWidget *ExportSheet::buildFormats()
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(kSideMargin, 12, kSideMargin, 12);
     column->setSpacing(10);
-    column->addWidget(
-        ViewParts::label(tr("エクスポート形式"), kSubheadlinePixelSize, QFont::Medium, ColorToken::SecondaryText, section));
+    column->addWidget(ViewParts::label(
+        tr("エクスポート形式"), kSubheadlinePixelSize, QFont::Medium, ColorToken::SecondaryText, section));
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -178,7 +181,8 @@ QWidget *ExportSheet::buildFormats()
         [this](int id) { m_model->select(ExportFormat::Value(id)); });
     column->addLayout(buttons);
 
-    m_description = ViewParts::label(QString(), kCaptionPixelSize, QFont::Normal, ColorToken::TertiaryText, section);
+    m_description
+        = ViewParts::label(QString(), kCaptionPixelSize, QFont::Normal, ColorToken::TertiaryText, section);
     m_description->setObjectName(QStringLiteral("formatDescription"));
     m_description->setWordWrap(true);
     column->addWidget(m_description);
@@ -193,10 +197,11 @@ QWidget *ExportSheet::buildPreview()
     column->setSpacing(6);
 
     auto *caption = new QHBoxLayout;
-    caption->addWidget(
-        ViewParts::label(tr("プレビュー"), kSubheadlinePixelSize, QFont::Medium, ColorToken::SecondaryText, section));
+    caption->addWidget(ViewParts::label(
+        tr("プレビュー"), kSubheadlinePixelSize, QFont::Medium, ColorToken::SecondaryText, section));
     caption->addStretch(1);
-    m_count = ViewParts::label(QString(), kCaptionPixelSize, QFont::Normal, ColorToken::TertiaryText, section);
+    m_count
+        = ViewParts::label(QString(), kCaptionPixelSize, QFont::Normal, ColorToken::TertiaryText, section);
     m_count->setObjectName(QStringLiteral("characterCount"));
     QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     digits.setPixelSize(kCaptionPixelSize);
@@ -206,7 +211,8 @@ QWidget *ExportSheet::buildPreview()
 
     auto *panel = new RoundedPanel(
         8, [](const QPalette &palette) { return withOpacity(palette.color(QPalette::Base), 0.5); },
-        [](const QPalette &palette) { return withOpacity(palette.color(QPalette::WindowText), 0.08); }, section);
+        [](const QPalette &palette) { return withOpacity(palette.color(QPalette::WindowText), 0.08); },
+        section);
     auto *inside = new QVBoxLayout(panel);
     inside->setContentsMargins(1, 1, 1, 1);
     m_previewStack = new QStackedWidget(panel);
@@ -251,13 +257,14 @@ QWidget *ExportSheet::buildErrorRow()
     auto *outer = new QHBoxLayout(m_errorRow);
     outer->setContentsMargins(kSideMargin, 0, kSideMargin, 0);
     auto *plate = new RoundedPanel(
-        6, [](const QPalette &) { return withOpacity(ThemeColors::current(ColorToken::Red), 0.10); }, {}, m_errorRow);
+        6, [](const QPalette &) { return withOpacity(ThemeColors::current(ColorToken::Red), 0.10); }, {},
+        m_errorRow);
     auto *row = new QHBoxLayout(plate);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(6);
     auto *icon = new QLabel(plate);
     icon->setPixmap(Icons::icon(QStringLiteral("exclamationmark.triangle.fill"), ColorToken::Yellow)
-            .pixmap(QSize(14, 14), devicePixelRatioF()));
+                        .pixmap(QSize(14, 14), devicePixelRatioF()));
     row->addWidget(icon);
     m_errorText = ViewParts::label(QString(), kCaptionPixelSize + 1, QFont::Normal, ColorToken::Text, plate);
     m_errorText->setObjectName(QStringLiteral("saveErrorText"));

@@ -30,7 +30,8 @@ QString &lastExportFolder()
 } // namespace
 
 ExportSheetViewModel::ExportSheetViewModel(Session session, QList<Message> messages, const Clock &clock,
-    ToastManager &toasts, DelayScheduler &scheduler, std::function<void(const QString &)> copyText, QObject *parent)
+    ToastManager &toasts, DelayScheduler &scheduler, std::function<void(const QString &)> copyText,
+    QObject *parent)
     : QObject(parent)
     , m_session(std::move(session))
     , m_messages(std::move(messages))
@@ -114,8 +115,8 @@ void ExportSheetViewModel::startGeneration()
     }
     // The worker gets its own copies: the records are shared, never changed, and this object may
     // be gone before it ends.
-    QFuture<Generated> work = QtConcurrent::run(&ExportSheetViewModel::generate, m_session, m_messages,
-        m_selectedFormat, context());
+    QFuture<Generated> work = QtConcurrent::run(
+        &ExportSheetViewModel::generate, m_session, m_messages, m_selectedFormat, context());
     work.then(this, [self = QPointer<ExportSheetViewModel>(this), generation](Generated generated) {
         if (self)
             self->land(generation, std::move(generated));
@@ -178,7 +179,8 @@ void ExportSheetViewModel::saveTo(const QString &path)
     m_saving = true;
     Q_EMIT savingChanged();
     const QString folder = QFileInfo(path).absolutePath();
-    QFuture<std::optional<QString>> write = QtConcurrent::run(&ExportSheetViewModel::writeDocument, path, m_document);
+    QFuture<std::optional<QString>> write
+        = QtConcurrent::run(&ExportSheetViewModel::writeDocument, path, m_document);
     // Lands through the toasts, which outlive the sheet: a write still running when the sheet
     // closes completes, and its failure is not lost.
     QPointer<ToastManager> toasts = m_toasts;
@@ -192,10 +194,13 @@ void ExportSheetViewModel::saveTo(const QString &path)
                 lastExportFolder() = folder;
                 return;
             }
-            const QString message = QCoreApplication::translate("ExportSheet", "保存に失敗しました: %1").arg(*error);
-            qCWarning(lcExportSheet, "Failed to save the export after its sheet closed: %s", qUtf8Printable(*error));
+            const QString message
+                = QCoreApplication::translate("ExportSheet", "保存に失敗しました: %1").arg(*error);
+            qCWarning(lcExportSheet, "Failed to save the export after its sheet closed: %s",
+                qUtf8Printable(*error));
             if (toasts)
-                toasts->show(QStringLiteral("exclamationmark.triangle.fill"), message, ToastManager::ToastType::Error);
+                toasts->show(
+                    QStringLiteral("exclamationmark.triangle.fill"), message, ToastManager::ToastType::Error);
         });
 }
 

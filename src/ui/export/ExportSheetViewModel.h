@@ -88,7 +88,8 @@ public:
         QString preview;
     };
     // Document, count and preview of one format; runs on a worker.
-    static Generated generate(Session session, QList<Message> messages, ExportFormat format, ExportContext context);
+    static Generated generate(
+        Session session, QList<Message> messages, ExportFormat format, ExportContext context);
 
 Q_SIGNALS:
     void selectedFormatChanged();

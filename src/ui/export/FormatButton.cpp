@@ -60,8 +60,8 @@ void FormatButton::paintEvent(QPaintEvent *)
     const QColor content = selected ? accent : palette().color(QPalette::WindowText);
 
     // The stroke lies on the tile's edge: inset by half its width so that none of it is cut.
-    const QRectF tile = QRectF(rect()).adjusted(kSelectedStroke / 2, kSelectedStroke / 2, -kSelectedStroke / 2,
-        -kSelectedStroke / 2);
+    const QRectF tile = QRectF(rect()).adjusted(
+        kSelectedStroke / 2, kSelectedStroke / 2, -kSelectedStroke / 2, -kSelectedStroke / 2);
     QPainterPath shape;
     shape.addRoundedRect(tile, kRadius, kRadius);
     QColor fill = selected ? accent : ThemeColors::current(ColorToken::SecondaryText);
@@ -84,5 +84,6 @@ void FormatButton::paintEvent(QPaintEvent *)
         Icons::pixmap(ExportFileFormat::of(m_format).icon, content, kIconSize, devicePixelRatioF()));
     painter.setFont(font);
     painter.setPen(content);
-    painter.drawText(QRect(0, top + kIconSize + kSpacing, width(), metrics.height()), Qt::AlignCenter, text());
+    painter.drawText(
+        QRect(0, top + kIconSize + kSpacing, width(), metrics.height()), Qt::AlignCenter, text());
 }
