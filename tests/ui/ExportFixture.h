@@ -111,12 +111,101 @@ inline ExportContext context()
         QDateTime(QDate(2025, 3, 5), QTime(1, 2, 3), QTimeZone::utc())};
 }
 
+#ifdef COLLOQUIN_FIXTURES_DIR
 inline QByteArray golden(const QString &name)
 {
     QFile file(QStringLiteral(COLLOQUIN_FIXTURES_DIR "/export/") + name);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+#endif
+
+// A long session as people really hold them: five agents, `count` messages in a fixed rotation
+// of Japanese and English texts with mentions, bold, inline code, code blocks and lists, agent
+// messages with execution times, reactions on every third message, an unprompted turn every
+// seventh and a notice every fiftieth, one second apart.
+struct LargeConversation
+{
+    Session session;
+    QList<Message> messages;
+};
+
+inline LargeConversation largeConversation(int count)
+{
+    LargeConversation large;
+    large.session = session();
+    large.session.title = QStringLiteral("長いセッション: design/review 2025");
+    large.session.agents.append(agent(QStringLiteral("AGENT-MIKA"), QStringLiteral("ミカ"),
+        QStringLiteral("ollama"), AgentAvatar::preset(QStringLiteral("fox"))));
+    large.session.agents.append(agent(QStringLiteral("AGENT-ORBIT"), QStringLiteral("Orbit"),
+        QStringLiteral("claude-api"), AgentAvatar::preset(QStringLiteral("robot"))));
+    const QList<Agent> &agents = large.session.agents;
+    const QStringList emoji {
+        QStringLiteral("👍"), QStringLiteral("🔥"), QStringLiteral("🎉"), QStringLiteral("🤔")};
+    const QDateTime start(QDate(2025, 3, 4), QTime(1, 0), QTimeZone::utc());
+    large.messages.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const Agent &speaker = agents.at(i % agents.size());
+        QString content;
+        switch (i % 6) {
+        case 0:
+            content = QStringLiteral(
+                "@%1 この設計案についてどう思いますか？ 特に `SessionStore` の扱いが気になります (%2)")
+                          .arg(speaker.name)
+                          .arg(i);
+            break;
+        case 1:
+            content = QStringLiteral(
+                "## レビュー結果 %1\n\n全体として **良い構成** です。ただし `snake_case` の命名が"
+                "混在しているので、統一したほうが読みやすくなります。\n\n- 入力の検証を追加する\n"
+                "- エラーメッセージを日本語にする\n- テストを増やす")
+                          .arg(i);
+            break;
+        case 2:
+            content = QStringLiteral(
+                "Message %1: I looked at the **storage layer** and the `transaction` helper. The "
+                "retry loop should back off, and the old cache can go. Agreed with the plan.")
+                          .arg(i);
+            break;
+        case 3:
+            content = QStringLiteral("了解しました。%1 番の件は明日までに対応します。").arg(i);
+            break;
+        case 4:
+            content = QStringLiteral(
+                "Here is the fix for case %1:\n\n```cpp\nint main()\n{\n    return run(argc, argv);\n}\n"
+                "```\n\nそれから、@Writer さんにドキュメントの更新をお願いします。")
+                          .arg(i);
+            break;
+        default:
+            content = QStringLiteral("長い段落のテキストです。日本語と English words "
+                                     "が混ざった文章で、折り返しを確かめます。")
+                          .repeated(4)
+                + QStringLiteral(" (%1)").arg(i);
+        }
+        MessageRole role = MessageRole::Agent;
+        std::optional<QString> author = speaker.id;
+        if (i % 50 == 49) {
+            role = MessageRole::System;
+            author.reset();
+        } else if (i % 2 == 0) {
+            role = MessageRole::User;
+            author.reset();
+        } else if (i % 7 == 3) {
+            role = MessageRole::Autonomous;
+        }
+        Message message = ExportFixture::message(QStringLiteral("L%1").arg(i), role, author, content,
+            start.addSecs(i).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z'));
+        if (author)
+            message.metadata.executionTimeMs = 900 + (i * 37) % 4000;
+        if (i % 3 == 0) {
+            message.reactions.append(reaction(message.id, std::nullopt, emoji.at(i % emoji.size())));
+            message.reactions.append(reaction(
+                message.id, agents.at((i + 1) % agents.size()).id, emoji.at((i / 3) % emoji.size())));
+        }
+        large.messages.append(message);
+    }
+    return large;
 }
 
 } // namespace ExportFixture

@@ -159,13 +159,22 @@ std::optional<QString> ExportSheetViewModel::writeDocument(const QString &path, 
     QSaveFile file(path);
     // Never write into the target itself: a failure must leave it as it was.
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a buffered tail that fails to reach the disk when the file is flushed at
+    // commit would go unnoticed, and the shortened file would replace the target.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
     const QByteArray bytes = document.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        // A short write is followed by one that fails with the reason (disk full, too large).
+        const qint64 step = file.write(bytes.constData() + written, bytes.size() - written);
+        if (step <= 0) {
+            // Read before anything else replaces it; the temporary file goes with `file`.
+            const QString error = file.errorString();
+            file.cancelWriting();
+            return error;
+        }
+        written += step;
     }
     if (!file.commit())
         return file.errorString();

@@ -55,8 +55,8 @@ public:
     bool isCopied() const { return m_copied; }
     const std::optional<QString> &saveError() const { return m_saveError; }
     // Copying and saving need a finished document; saving also no write under way.
-    bool canCopy() const { return !m_generating; }
-    bool canSave() const { return !m_generating && !m_saving; }
+    bool canCopy() const { return m_started && !m_generating; }
+    bool canSave() const { return m_started && !m_generating && !m_saving; }
 
     // The file name proposed for the selected format, and the folder the save dialog opens in:
     // this run's last export folder, else Documents, else home.
