@@ -10,6 +10,8 @@
 namespace Text {
 
 qsizetype graphemeCount(const QString &text);
+// min(graphemeCount(text), limit), reading no further than it needs to.
+qsizetype graphemeCountUpTo(QStringView text, qsizetype limit);
 
 // The first `count` user-perceived characters; never splits a surrogate pair or cluster.
 QString graphemePrefix(const QString &text, qsizetype count);

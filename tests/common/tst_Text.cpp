@@ -1,7 +1,10 @@
 #include "common/Text.h"
 #include "common/TimeFormat.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <unicode/ubrk.h>
 
 class TestText : public QObject
 {
@@ -37,6 +40,51 @@ private Q_SLOTS:
         QFETCH(QString, prefix);
         QCOMPARE(Text::graphemeCount(text), count);
         QCOMPARE(Text::graphemePrefix(text, prefixLength), prefix);
+    }
+
+    // The counts take a short cut through text that needs no rules; mixed with every kind of unit
+    // that joins its neighbours, they must still agree with the full rules (ICU's, over the whole
+    // text) everywhere.
+    void graphemesAgreeWithTheFullRules()
+    {
+        const QStringList units {QStringLiteral("a"), QStringLiteral("あ"), QStringLiteral("漢"),
+            QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral(" "), QStringLiteral("\u0301"),
+            QStringLiteral("\u200D"), QStringLiteral("\u200C"), QStringLiteral("\uFE0F"),
+            QStringLiteral("\U0001F44D"), QStringLiteral("\U0001F3FD"), QStringLiteral("\U0001F1EF"),
+            QStringLiteral("\U0001F1F5"), QStringLiteral("\u0600"), QStringLiteral("\u0903"),
+            QStringLiteral("\u0915"), QStringLiteral("\u1100"), QStringLiteral("\u1161"),
+            QStringLiteral("\u11A8"), QStringLiteral("\uAC00"), QStringLiteral("\uAC01"),
+            QStringLiteral("\u2764"), QStringLiteral("\u3099"), QStringLiteral("\uFF76"),
+            QStringLiteral("\uFF9E"), QStringLiteral("\u00AD"), QStringLiteral("\u2028"),
+            QStringLiteral("\u094D"), QStringLiteral("\u0E33"), QStringLiteral("\u0E01"), QStringLiteral("7"),
+            QStringLiteral("-"), QStringLiteral("\u30FC"), QStringLiteral("\u3000"),
+            QString(QChar(0xD83D))}; // a lone high surrogate too
+        QRandomGenerator random(42);
+        for (int round = 0; round < 5000; ++round) {
+            QString text;
+            const int length = random.bounded(40);
+            for (int i = 0; i < length; ++i)
+                text += units.at(random.bounded(int(units.size())));
+            QList<qsizetype> ends;
+            UErrorCode status = U_ZERO_ERROR;
+            UBreakIterator *whole = ubrk_open(UBRK_CHARACTER, "",
+                reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &status);
+            QVERIFY(U_SUCCESS(status));
+            ubrk_first(whole);
+            for (int32_t next = ubrk_next(whole); next != UBRK_DONE; next = ubrk_next(whole))
+                ends.append(next);
+            ubrk_close(whole);
+            QString codes;
+            for (const QChar c : text)
+                codes += QString::number(c.unicode(), 16) + u' ';
+            QVERIFY2(Text::graphemeCount(text) == ends.size(), qPrintable(codes));
+            for (qsizetype k = 1; k <= ends.size(); ++k) {
+                QCOMPARE(Text::graphemePrefix(text, k), text.left(ends.at(k - 1)));
+                QCOMPARE(Text::graphemeCountUpTo(text, k), k);
+            }
+            QCOMPARE(Text::graphemeCountUpTo(text, ends.size() + 1), ends.size());
+            QCOMPARE(Text::graphemePrefix(text, ends.size() + 1), text);
+        }
     }
 
     void trimming()

@@ -157,7 +157,7 @@ inline LargeConversation largeConversation(int count)
             break;
         case 1:
             content = QStringLiteral(
-                "## レビュー結果 %1\n\n全体として **良い構成** です。ただし `snake_case` の命名が"
+                "## レビュー %1\n\n全体として **良い構成** です。ただし `snake_case` の命名が"
                 "混在しているので、統一したほうが読みやすくなります。\n\n- 入力の検証を追加する\n"
                 "- エラーメッセージを日本語にする\n- テストを増やす")
                           .arg(i);
@@ -165,8 +165,11 @@ inline LargeConversation largeConversation(int count)
         case 2:
             content = QStringLiteral(
                 "Message %1: I looked at the **storage layer** and the `transaction` helper. The "
-                "retry loop should back off, and the old cache can go. Agreed with the plan.")
+                "retry loop should back off, and the old cache can go.")
                           .arg(i);
+            // Decisions are rare: the minutes list a few dozen, not every other message.
+            if (i % 100 == 2)
+                content += QStringLiteral(" Agreed with the plan.");
             break;
         case 3:
             content = QStringLiteral("了解しました。%1 番の件は明日までに対応します。").arg(i);

@@ -51,7 +51,11 @@ struct SheetFixture
 
     ExportServices services() { return {&clock, &toasts, &scheduler}; }
 
-    bool settled() const { return sheet && !sheet->model().isGenerating() && !sheet->model().isSaving(); }
+    bool settled() const
+    {
+        return sheet && !sheet->model().isGenerating() && !sheet->model().isSaving()
+            && !sheet->isBuildingPreview();
+    }
 
     QString expected(ExportFormat format) const
     {
@@ -269,7 +273,7 @@ private Q_SLOTS:
             sheet = view.exportSheet();
             QVERIFY(sheet);
             QCOMPARE(sheet->model().messages().size(), 2);
-            QTRY_VERIFY_WITH_TIMEOUT(!sheet->model().isGenerating(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!sheet->model().isGenerating() && !sheet->isBuildingPreview(), 10000);
             QVERIFY(sheet->preview()->toPlainText().contains(QStringLiteral("こんにちは")));
             sheet->close();
             QTRY_VERIFY(!sheet);

@@ -96,12 +96,13 @@ void appendTwoDigits(QString &text, int value)
 QString ChatExporter::generate(
     const Session &session, const QList<Message> &messages, ExportFormat format, const ExportContext &context)
 {
-    QList<Message> kept;
-    kept.reserve(messages.size());
-    for (const Message &message : messages) {
-        if (message.role != MessageRole::FacilitatorInternal && message.role != MessageRole::Reaction)
-            kept.append(message);
-    }
+    auto left = [](const Message &message) {
+        return message.role == MessageRole::FacilitatorInternal || message.role == MessageRole::Reaction;
+    };
+    // The chat hides these already: usually the list is shared as it is, not copied.
+    QList<Message> kept = messages;
+    if (std::any_of(messages.cbegin(), messages.cend(), left))
+        kept.removeIf(left);
     switch (format) {
     case ExportFormat::Markdown:
         return markdown(session, kept, context);

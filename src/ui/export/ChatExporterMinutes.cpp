@@ -23,9 +23,9 @@ bool isLineBreak(QChar c)
 }
 
 // min(characters, cap), counting no further than needed.
-qsizetype cappedCount(const QString &text, qsizetype cap)
+qsizetype cappedCount(QStringView text, qsizetype cap)
 {
-    return std::min(Text::graphemeCount(Text::graphemePrefix(text, cap)), cap);
+    return Text::graphemeCountUpTo(text, cap);
 }
 
 // Code point order, as the minutes sort names.
@@ -158,7 +158,7 @@ QStringList ChatExporter::keyStatements(const QList<Message> &messages, const Ag
     for (const Message &message : messages) {
         if (message.role == MessageRole::System)
             continue;
-        if (cappedCount(Text::trimmed(message.content), kStatementMinimum) < kStatementMinimum)
+        if (cappedCount(Text::trimmedView(message.content), kStatementMinimum) < kStatementMinimum)
             continue;
         candidates.append(
             {&message, 20 * message.reactions.size() + cappedCount(message.content, kStatementScoreCap)});

@@ -16,13 +16,17 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTextDocument>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
 
@@ -66,6 +70,20 @@ private:
     std::function<QColor(const QPalette &)> m_fill;
     std::function<QColor(const QPalette &)> m_stroke;
 };
+
+// The preview's document for `text`, made on a worker and handed to `owner`'s thread: putting
+// a hundred thousand characters into the edit's own document would hold the window for
+// longer than a frame.
+QTextDocument *previewDocument(const QString &text, const QFont &font, QThread *owner)
+{
+    auto *document = new QTextDocument;
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+    document->setDocumentMargin(kPreviewPadding);
+    document->setDefaultFont(font);
+    document->setPlainText(text);
+    document->moveToThread(owner);
+    return document;
+}
 
 QColor withOpacity(QColor colour, qreal opacity)
 {
@@ -227,7 +245,6 @@ QWidget *ExportSheet::buildPreview()
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPixelSize(kPreviewPixelSize);
     m_preview->setFont(fixed);
-    m_preview->document()->setDocumentMargin(kPreviewPadding);
     // The panel's rounded fill shows through.
     m_preview->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     m_preview->viewport()->setAutoFillBackground(false);
@@ -331,14 +348,44 @@ void ExportSheet::showFormat()
 
 void ExportSheet::showDocument()
 {
-    m_preview->setPlainText(m_model->previewText());
+    const quint64 generation = ++m_previewGeneration;
+    m_previewPending = true;
+    showBusy();
+    QFuture<QTextDocument *> building
+        = QtConcurrent::run(&previewDocument, m_model->previewText(), m_preview->font(), thread());
+    // Lands on the application object, so that a document finished after the sheet closed is
+    // still deleted.
+    building.then(QCoreApplication::instance(),
+        [sheet = QPointer<ExportSheet>(this), generation](QTextDocument *document) {
+            if (sheet)
+                sheet->showPreview(generation, document);
+            else
+                delete document;
+        });
+}
+
+void ExportSheet::showPreview(quint64 generation, QTextDocument *document)
+{
+    // A newer document is on its way.
+    if (generation != m_previewGeneration) {
+        delete document;
+        return;
+    }
+    // The edit deletes the document it made itself; the ones made here are deleted here.
+    QPointer<QTextDocument> previous = m_preview->document();
+    const bool madeHere = previous && previous->parent() == m_preview;
+    document->setParent(m_preview);
+    m_preview->setDocument(document);
+    if (madeHere)
+        delete previous.data();
+    m_previewPending = false;
     showBusy();
 }
 
 void ExportSheet::showBusy()
 {
     const bool generating = m_model->isGenerating();
-    m_previewStack->setCurrentIndex(generating ? 1 : 0);
+    m_previewStack->setCurrentIndex(generating || m_previewPending ? 1 : 0);
     m_count->setText(generating ? QString() : QString::number(m_model->characterCount()) + tr("文字"));
     m_copy->setEnabled(m_model->canCopy());
     m_save->setEnabled(m_model->canSave());

@@ -17,6 +17,7 @@ class QProgressBar;
 class QPushButton;
 class QShortcut;
 class QStackedWidget;
+class QTextDocument;
 class QToolButton;
 class QWidget;
 
@@ -58,6 +59,9 @@ public:
     QShortcut *saveShortcut() const { return m_saveShortcut; }
     // The open save dialog, if any.
     QFileDialog *saveDialog() const;
+    // The preview's text is laid out into its document on a worker; the progress bar stays
+    // until it is shown.
+    bool isBuildingPreview() const { return m_previewPending; }
 
     // What the save button and Ctrl+S do: the save dialog for the document shown now.
     void saveToFile();
@@ -73,6 +77,7 @@ private:
     QWidget *buildFooter();
     void showFormat();
     void showDocument();
+    void showPreview(quint64 generation, QTextDocument *document);
     void showBusy();
     void showCopied();
     void showError();
@@ -93,4 +98,6 @@ private:
     QPushButton *m_save = nullptr;
     QShortcut *m_saveShortcut = nullptr;
     QPointer<QFileDialog> m_saveDialog;
+    quint64 m_previewGeneration = 0;
+    bool m_previewPending = false;
 };
