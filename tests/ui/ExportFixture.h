@@ -59,8 +59,8 @@ inline Message message(const QString &id, MessageRole role, std::optional<QStrin
 
 inline Reaction reaction(const QString &messageId, std::optional<QString> agentId, const QString &emoji)
 {
-    return {QStringLiteral("R-") + messageId + emoji, messageId, std::move(agentId), emoji,
-        QStringLiteral("2025-03-04T06:00:00Z")};
+    const QString id = QStringLiteral("R-") + messageId + emoji + agentId.value_or(QStringLiteral("USER"));
+    return {id, messageId, std::move(agentId), emoji, QStringLiteral("2025-03-04T06:00:00Z")};
 }
 
 inline QList<Message> messages()

@@ -2,6 +2,7 @@
 
 #include "ui/chat/TimerDelayScheduler.h"
 #include "ui/common/Icons.h"
+#include "ui/common/ThinScrollBar.h"
 #include "ui/common/ViewParts.h"
 #include "ui/export/ExportFileFormat.h"
 #include "ui/export/ExportSheetViewModel.h"
@@ -240,9 +241,13 @@ QWidget *ExportSheet::buildPreview()
     m_preview->setReadOnly(true);
     m_preview->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_preview->setFrameShape(QFrame::NoFrame);
+    m_preview->setVerticalScrollBar(new ThinScrollBar(m_preview));
     m_preview->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_preview->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // Japanese from the monospaced CJK face (fonts-noto-cjk), so that it keeps to the grid
+    // instead of falling back to a proportional one.
+    fixed.setFamilies({fixed.family(), QStringLiteral("Noto Sans Mono CJK JP")});
     fixed.setPixelSize(kPreviewPixelSize);
     m_preview->setFont(fixed);
     // The panel's rounded fill shows through.
@@ -283,7 +288,7 @@ QWidget *ExportSheet::buildErrorRow()
     icon->setPixmap(Icons::icon(QStringLiteral("exclamationmark.triangle.fill"), ColorToken::Yellow)
                         .pixmap(QSize(14, 14), devicePixelRatioF()));
     row->addWidget(icon);
-    m_errorText = ViewParts::label(QString(), kCaptionPixelSize + 1, QFont::Normal, ColorToken::Text, plate);
+    m_errorText = ViewParts::label(QString(), kCaptionPixelSize, QFont::Normal, ColorToken::Text, plate);
     m_errorText->setObjectName(QStringLiteral("saveErrorText"));
     m_errorText->setWordWrap(true);
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);

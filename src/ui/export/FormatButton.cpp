@@ -69,7 +69,9 @@ void FormatButton::paintEvent(QPaintEvent *)
     painter.fillPath(shape, fill);
     if (selected) {
         painter.strokePath(shape, QPen(accent, kSelectedStroke));
-    } else if (hasFocus()) {
+    } else if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        // Only after the keyboard moved the focus: a ring from opening the sheet would read as
+        // a second choice.
         QColor ring = accent;
         ring.setAlphaF(0.5);
         painter.strokePath(shape, QPen(ring, 1));
