@@ -248,6 +248,12 @@ QString trimSpacesAndTabs(const QString &text)
 
 QString trimHorizontal(const QString &text)
 {
+    const QStringView view = trimHorizontalView(text);
+    return view.size() == text.size() ? text : view.toString();
+}
+
+QStringView trimHorizontalView(QStringView text)
+{
     auto horizontal
         = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
     qsizetype begin = 0;
@@ -256,7 +262,7 @@ QString trimHorizontal(const QString &text)
         ++begin;
     while (end > begin && horizontal(text.at(end - 1)))
         --end;
-    return begin == 0 && end == text.size() ? text : text.mid(begin, end - begin);
+    return text.mid(begin, end - begin);
 }
 
 std::optional<qint64> parseInt(const QString &text)

@@ -34,6 +34,8 @@ QString trimSpacesAndTabs(const QString &text);
 // Removes Unicode space separators (U+3000 and U+00A0 included) and tabs at both ends; line
 // breaks stay.
 QString trimHorizontal(const QString &text);
+// The same cut as `trimHorizontal`, as a view into `text`.
+QStringView trimHorizontalView(QStringView text);
 
 // Strict base-10 signed 64-bit parse: optional "+" or "-", then ASCII digits, nothing else.
 std::optional<qint64> parseInt(const QString &text);
