@@ -67,6 +67,11 @@ AppServices::AppServices(DatabaseManager &storage, QObject *parent)
     wireEngine(storage);
 }
 
+const Clock &AppServices::clock() const
+{
+    return *m_clock;
+}
+
 void AppServices::wireRunner(DatabaseManager &storage)
 {
     m_onDeviceModel = std::make_unique<UnavailableOnDeviceModel>();

@@ -10,6 +10,7 @@
 #include <memory>
 
 class AgentRunner;
+class Clock;
 class AttachmentManager;
 class ConnectorMutex;
 class ProcessManager;
@@ -58,6 +59,8 @@ public:
     UpdateManager &updates() const { return *m_updates; }
     SettingsNotifier &settingsNotifier() const { return *m_settingsNotifier; }
     ToastManager &toasts() const { return *m_toasts; }
+    // The wall clock the services date things with.
+    const Clock &clock() const;
     TutorialTargetRegistry &tutorialTargets() const { return *m_tutorialTargets; }
     // Which sessions have a greeting or retry running, shared by every chat view model.
     SessionTaskTracker &sessionTasks() const { return *m_sessionTasks; }

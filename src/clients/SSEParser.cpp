@@ -5,24 +5,6 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-
-// White space at both ends of a field value: spaces, tabs and the other horizontal spaces.
-QStringView trimHorizontal(QStringView text)
-{
-    auto horizontal
-        = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && horizontal(text.at(begin)))
-        ++begin;
-    while (end > begin && horizontal(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-} // namespace
-
 void SSEParser::feed(const QByteArray &bytes, QList<SSEEvent> &out)
 {
     if (bytes.isEmpty())
@@ -68,9 +50,10 @@ void SSEParser::endLine(QList<SSEEvent> &out)
         return;
     }
     if (line.startsWith(QLatin1String("event:"))) {
-        m_eventName = trimHorizontal(QStringView(line).mid(6)).toString();
+        // White space at both ends of a field value: spaces, tabs and the other horizontal spaces.
+        m_eventName = Text::trimHorizontalView(QStringView(line).mid(6)).toString();
     } else if (line.startsWith(QLatin1String("data:"))) {
-        const QStringView value = trimHorizontal(QStringView(line).mid(5));
+        const QStringView value = Text::trimHorizontalView(QStringView(line).mid(5));
         if (m_data)
             m_data->append(QLatin1Char('\n')).append(value);
         else

@@ -3,7 +3,9 @@
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
+#include <array>
 #include <limits>
+#include <unicode/ubrk.h>
 
 namespace Text {
 
@@ -32,14 +34,164 @@ std::optional<QByteArray> strictUtf8Bytes(const QString &text)
     return text.toUtf8();
 }
 
+namespace {
+
+// A code unit that is a whole user-perceived character on its own and joins no neighbour that
+// is such a unit too: grapheme break property Other, Control (not CR) or LF, or a precomposed
+// Hangul syllable, in the blocks chat text is mostly made of (ASCII, Latin, punctuation, symbols,
+// kana, CJK, Hangul, full-width forms). Combining marks, joiners, surrogates, CR, jamo and every
+// block not listed are left to the full rules.
+constexpr bool standsAloneByBlock(char16_t c)
+{
+    if (c < 0x0300)
+        return c != u'\r';
+    if (c < 0x2010) // combining marks, scripts with marks, spaces and joiners of 2000-200F
+        return false;
+    if (c < 0x2060) // dashes, quotes, ellipsis, line and paragraph separators
+        return true;
+    if (c < 0x2190) // invisible operators, super- and subscripts, currency, combining marks
+        return false;
+    if (c < 0x2C00) // arrows, mathematical and technical symbols, shapes, dingbats
+        return true;
+    if (c < 0x3000)
+        return false;
+    if (c < 0x302A) // CJK punctuation
+        return true;
+    if (c < 0x3030) // ideographic tone marks (Extend)
+        return false;
+    if (c < 0x3099) // hiragana
+        return true;
+    if (c < 0x309B) // combining voiced sound marks (Extend)
+        return false;
+    if (c < 0x3100) // katakana
+        return true;
+    if (c < 0x3400)
+        return false;
+    if (c < 0xA000) // CJK ideographs and extension A, hexagram symbols
+        return true;
+    if (c < 0xAC00)
+        return false;
+    if (c < 0xD7A4) // Hangul syllables (LV and LVT join only jamo)
+        return true;
+    if (c < 0xFF01)
+        return false;
+    if (c < 0xFF9E) // full-width forms and half-width katakana before the sound marks
+        return true;
+    if (c < 0xFFE0)
+        return false;
+    return c < 0xFFEF; // full-width signs
+}
+
+// The same as a bit per code unit, looked up once per unit of every counted text.
+constexpr std::array<quint64, 1024> kStandsAlone = [] {
+    std::array<quint64, 1024> bits {};
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+        if (standsAloneByBlock(char16_t(c)))
+            bits[c >> 6] |= quint64(1) << (c & 63);
+    }
+    return bits;
+}();
+
+inline bool standsAlone(char16_t c)
+{
+    return (kStandsAlone[c >> 6] >> (c & 63)) & 1;
+}
+
+// ICU's character break iterator, one per thread, reused for every stretch: opening one costs
+// far more than measuring a short stretch.
+class CharacterBreaks
+{
+public:
+    CharacterBreaks()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        m_iterator = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+        if (U_FAILURE(status))
+            m_iterator = nullptr;
+    }
+    ~CharacterBreaks()
+    {
+        if (m_iterator)
+            ubrk_close(m_iterator);
+    }
+    CharacterBreaks(const CharacterBreaks &) = delete;
+    CharacterBreaks &operator=(const CharacterBreaks &) = delete;
+
+    // Over `text` from its start, or null when ICU cannot measure it.
+    UBreakIterator *over(QStringView text)
+    {
+        if (!m_iterator || text.size() > std::numeric_limits<int32_t>::max())
+            return nullptr;
+        UErrorCode status = U_ZERO_ERROR;
+        ubrk_setText(
+            m_iterator, reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &status);
+        return U_SUCCESS(status) ? m_iterator : nullptr;
+    }
+
+private:
+    UBreakIterator *m_iterator = nullptr;
+};
+
+// Calls `visit` with the end of each user-perceived character (extended grapheme cluster) in
+// order until it returns false. Between two units that stand alone there is always a boundary,
+// so only the stretches around other units need the full rules, each measured on its own.
+template<typename Visit> void forEachGrapheme(QStringView text, Visit visit)
+{
+    thread_local CharacterBreaks breaks;
+    const qsizetype size = text.size();
+    const char16_t *units = text.utf16();
+    auto alone = [units](qsizetype i) { return standsAlone(units[i]); };
+    qsizetype i = 0;
+    bool here = size > 0 && alone(0);
+    while (i < size) {
+        const bool next = i + 1 < size && alone(i + 1);
+        if (here && (next || i + 1 == size)) {
+            ++i;
+            here = next;
+            if (!visit(i))
+                return;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < size && !(alone(end - 1) && alone(end)))
+            ++end;
+        const QStringView stretch = text.mid(i, end - i);
+        if (UBreakIterator *iterator = breaks.over(stretch)) {
+            ubrk_first(iterator);
+            for (int32_t next = ubrk_next(iterator); next != UBRK_DONE; next = ubrk_next(iterator)) {
+                if (!visit(i + next))
+                    return;
+            }
+        } else {
+            QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, stretch.data(), stretch.size());
+            for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
+                if (!visit(i + next))
+                    return;
+            }
+        }
+        i = end;
+        here = i < size && alone(i);
+    }
+}
+
+} // namespace
+
 qsizetype graphemeCount(const QString &text)
 {
-    if (text.isEmpty())
-        return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
+    forEachGrapheme(text, [&count](qsizetype) {
         ++count;
+        return true;
+    });
+    return count;
+}
+
+qsizetype graphemeCountUpTo(QStringView text, qsizetype limit)
+{
+    qsizetype count = 0;
+    if (limit > 0) {
+        forEachGrapheme(text, [&count, limit](qsizetype) { return ++count < limit; });
+    }
     return count;
 }
 
@@ -47,17 +199,15 @@ QString graphemePrefix(const QString &text, qsizetype count)
 {
     if (count <= 0)
         return {};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype seen = 0;
-    qsizetype position = 0;
-    while (seen < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next == -1)
-            return text;
-        position = next;
-        ++seen;
-    }
-    return text.left(position);
+    qsizetype position = text.size();
+    forEachGrapheme(text, [&](qsizetype end) {
+        if (++seen < count)
+            return true;
+        position = end;
+        return false;
+    });
+    return position == text.size() ? text : text.left(position);
 }
 
 namespace {
@@ -92,6 +242,25 @@ QString trimSpacesAndTabs(const QString &text)
     while (begin < end && blank(text.at(begin)))
         ++begin;
     while (end > begin && blank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString trimHorizontal(const QString &text)
+{
+    const QStringView view = trimHorizontalView(text);
+    return view.size() == text.size() ? text : view.toString();
+}
+
+QStringView trimHorizontalView(QStringView text)
+{
+    auto horizontal
+        = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && horizontal(text.at(begin)))
+        ++begin;
+    while (end > begin && horizontal(text.at(end - 1)))
         --end;
     return text.mid(begin, end - begin);
 }

@@ -10,6 +10,8 @@
 namespace Text {
 
 qsizetype graphemeCount(const QString &text);
+// min(graphemeCount(text), limit), reading no further than it needs to.
+qsizetype graphemeCountUpTo(QStringView text, qsizetype limit);
 
 // The first `count` user-perceived characters; never splits a surrogate pair or cluster.
 QString graphemePrefix(const QString &text, qsizetype count);
@@ -28,6 +30,12 @@ std::optional<QByteArray> strictUtf8Bytes(const QString &text);
 
 // Removes only spaces and tabs at both ends.
 QString trimSpacesAndTabs(const QString &text);
+
+// Removes Unicode space separators (U+3000 and U+00A0 included) and tabs at both ends; line
+// breaks stay.
+QString trimHorizontal(const QString &text);
+// The same cut as `trimHorizontal`, as a view into `text`.
+QStringView trimHorizontalView(QStringView text);
 
 // Strict base-10 signed 64-bit parse: optional "+" or "-", then ASCII digits, nothing else.
 std::optional<qint64> parseInt(const QString &text);

@@ -39,4 +39,81 @@ std::optional<QDateTime> parse(const QString &text)
     return dt.toUTC();
 }
 
+namespace {
+
+// The value of `count` ASCII digits at `at`, or -1 when one of them is no digit.
+int digits(QStringView text, qsizetype at, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text.at(at + i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+} // namespace
+
+std::optional<QDateTime> parseInternetDateTime(QStringView text)
+{
+    constexpr qsizetype kDateTimeLength = 19; // "YYYY-MM-DDThh:mm:ss"
+    if (text.size() < kDateTimeLength + 1)
+        return std::nullopt;
+    auto at = [&text](qsizetype i, char16_t c) { return text.at(i).unicode() == c; };
+    if (!at(4, u'-') || !at(7, u'-') || !at(10, u'T') || !at(13, u':') || !at(16, u':'))
+        return std::nullopt;
+    const int year = digits(text, 0, 4);
+    const int month = digits(text, 5, 2);
+    const int day = digits(text, 8, 2);
+    const int hour = digits(text, 11, 2);
+    const int minute = digits(text, 14, 2);
+    const int second = digits(text, 17, 2);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
+        return std::nullopt;
+    const QDate date(year, month, day);
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+
+    qsizetype i = kDateTimeLength;
+    int milliseconds = 0;
+    if (at(i, u'.')) {
+        ++i;
+        const qsizetype first = i;
+        while (i < text.size() && text.at(i).unicode() >= u'0' && text.at(i).unicode() <= u'9') {
+            if (i - first < 3)
+                milliseconds = milliseconds * 10 + (text.at(i).unicode() - u'0');
+            ++i;
+        }
+        if (i == first)
+            return std::nullopt;
+        for (qsizetype scale = i - first; scale < 3; ++scale)
+            milliseconds *= 10;
+        if (i >= text.size())
+            return std::nullopt;
+    }
+
+    int offsetSeconds = 0;
+    if (at(i, u'Z')) {
+        ++i;
+    } else if (at(i, u'+') || at(i, u'-')) {
+        if (text.size() - i != 6 || !at(i + 3, u':'))
+            return std::nullopt;
+        const int offsetHours = digits(text, i + 1, 2);
+        const int offsetMinutes = digits(text, i + 4, 2);
+        if (offsetHours < 0 || offsetMinutes < 0 || offsetHours > 23 || offsetMinutes > 59)
+            return std::nullopt;
+        offsetSeconds = (offsetHours * 60 + offsetMinutes) * 60 * (at(i, u'-') ? -1 : 1);
+        i += 6;
+    } else {
+        return std::nullopt;
+    }
+    if (i != text.size())
+        return std::nullopt;
+    return QDateTime(date, QTime(hour, minute, second, milliseconds), QTimeZone::utc())
+        .addSecs(-offsetSeconds)
+        .toUTC();
+}
+
 } // namespace TimeFormat

@@ -16,4 +16,10 @@ QString nowIso();
 // Reads either stored form (and ISO texts with fractions or offsets) as UTC.
 std::optional<QDateTime> parse(const QString &text);
 
+// The internet date-time form only, strictly: "YYYY-MM-DD", "T", "hh:mm:ss", optionally "." and
+// one or more digits, then "Z" or "+hh:mm"/"-hh:mm", and nothing else (no blanks, no lower-case
+// letters, no zone-less or space-separated form). The instant in UTC, to the millisecond
+// (further digits are dropped); nothing for any other text or an impossible date or time.
+std::optional<QDateTime> parseInternetDateTime(QStringView text);
+
 } // namespace TimeFormat

@@ -1,7 +1,10 @@
 #include "common/Text.h"
 #include "common/TimeFormat.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <unicode/ubrk.h>
 
 class TestText : public QObject
 {
@@ -39,6 +42,51 @@ private Q_SLOTS:
         QCOMPARE(Text::graphemePrefix(text, prefixLength), prefix);
     }
 
+    // The counts take a short cut through text that needs no rules; mixed with every kind of unit
+    // that joins its neighbours, they must still agree with the full rules (ICU's, over the whole
+    // text) everywhere.
+    void graphemesAgreeWithTheFullRules()
+    {
+        const QStringList units {QStringLiteral("a"), QStringLiteral("あ"), QStringLiteral("漢"),
+            QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral(" "), QStringLiteral("\u0301"),
+            QStringLiteral("\u200D"), QStringLiteral("\u200C"), QStringLiteral("\uFE0F"),
+            QStringLiteral("\U0001F44D"), QStringLiteral("\U0001F3FD"), QStringLiteral("\U0001F1EF"),
+            QStringLiteral("\U0001F1F5"), QStringLiteral("\u0600"), QStringLiteral("\u0903"),
+            QStringLiteral("\u0915"), QStringLiteral("\u1100"), QStringLiteral("\u1161"),
+            QStringLiteral("\u11A8"), QStringLiteral("\uAC00"), QStringLiteral("\uAC01"),
+            QStringLiteral("\u2764"), QStringLiteral("\u3099"), QStringLiteral("\uFF76"),
+            QStringLiteral("\uFF9E"), QStringLiteral("\u00AD"), QStringLiteral("\u2028"),
+            QStringLiteral("\u094D"), QStringLiteral("\u0E33"), QStringLiteral("\u0E01"), QStringLiteral("7"),
+            QStringLiteral("-"), QStringLiteral("\u30FC"), QStringLiteral("\u3000"),
+            QString(QChar(0xD83D))}; // a lone high surrogate too
+        QRandomGenerator random(42);
+        for (int round = 0; round < 5000; ++round) {
+            QString text;
+            const int length = random.bounded(40);
+            for (int i = 0; i < length; ++i)
+                text += units.at(random.bounded(int(units.size())));
+            QList<qsizetype> ends;
+            UErrorCode status = U_ZERO_ERROR;
+            UBreakIterator *whole = ubrk_open(UBRK_CHARACTER, "",
+                reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &status);
+            QVERIFY(U_SUCCESS(status));
+            ubrk_first(whole);
+            for (int32_t next = ubrk_next(whole); next != UBRK_DONE; next = ubrk_next(whole))
+                ends.append(next);
+            ubrk_close(whole);
+            QString codes;
+            for (const QChar c : text)
+                codes += QString::number(c.unicode(), 16) + u' ';
+            QVERIFY2(Text::graphemeCount(text) == ends.size(), qPrintable(codes));
+            for (qsizetype k = 1; k <= ends.size(); ++k) {
+                QCOMPARE(Text::graphemePrefix(text, k), text.left(ends.at(k - 1)));
+                QCOMPARE(Text::graphemeCountUpTo(text, k), k);
+            }
+            QCOMPARE(Text::graphemeCountUpTo(text, ends.size() + 1), ends.size());
+            QCOMPARE(Text::graphemePrefix(text, ends.size() + 1), text);
+        }
+    }
+
     void trimming()
     {
         QCOMPARE(
@@ -46,6 +94,9 @@ private Q_SLOTS:
         QCOMPARE(Text::trimmed(QStringLiteral("\u3000\n")), QString());
         QCOMPARE(Text::trimSpacesAndTabs(QStringLiteral(" \t a b \n\t ")), QStringLiteral("a b \n"));
         QCOMPARE(Text::trimSpacesAndTabs(QStringLiteral("\u3000x\u3000")), QStringLiteral("\u3000x\u3000"));
+        // Horizontal space of every kind goes, line breaks stay.
+        QCOMPARE(Text::trimHorizontal(QStringLiteral("\u3000\u00A0\t x y\u2003\t")), QStringLiteral("x y"));
+        QCOMPARE(Text::trimHorizontal(QStringLiteral(" \nx\n ")), QStringLiteral("\nx\n"));
     }
 
     void parseInt_data()
@@ -124,6 +175,56 @@ private Q_SLOTS:
         QCOMPARE(parsed.has_value(), !iso.isEmpty());
         if (parsed)
             QCOMPARE(TimeFormat::toIso(*parsed), iso);
+    }
+
+    void internetDateTime_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("utc"); // empty: refused
+        QTest::newRow("zulu") << QStringLiteral("2025-03-04T05:06:07Z")
+                              << QStringLiteral("2025-03-04T05:06:07.000");
+        QTest::newRow("fraction") << QStringLiteral("2025-03-04T05:06:07.123Z")
+                                  << QStringLiteral("2025-03-04T05:06:07.123");
+        QTest::newRow("one fraction digit")
+            << QStringLiteral("2025-03-04T05:06:07.5Z") << QStringLiteral("2025-03-04T05:06:07.500");
+        QTest::newRow("long fraction cut to ms")
+            << QStringLiteral("2025-03-04T05:06:07.123456789Z") << QStringLiteral("2025-03-04T05:06:07.123");
+        QTest::newRow("positive offset")
+            << QStringLiteral("2025-03-04T14:06:07+09:00") << QStringLiteral("2025-03-04T05:06:07.000");
+        QTest::newRow("negative offset across midnight")
+            << QStringLiteral("2025-03-03T23:36:07-05:30") << QStringLiteral("2025-03-04T05:06:07.000");
+        QTest::newRow("leap day") << QStringLiteral("2024-02-29T00:00:00Z")
+                                  << QStringLiteral("2024-02-29T00:00:00.000");
+
+        QTest::newRow("sqlite form") << QStringLiteral("2025-03-04 05:06:07") << QString();
+        QTest::newRow("no zone") << QStringLiteral("2025-03-04T05:06:07") << QString();
+        QTest::newRow("lower-case t") << QStringLiteral("2025-03-04t05:06:07Z") << QString();
+        QTest::newRow("lower-case z") << QStringLiteral("2025-03-04T05:06:07z") << QString();
+        QTest::newRow("no seconds") << QStringLiteral("2025-03-04T05:06Z") << QString();
+        QTest::newRow("date only") << QStringLiteral("2025-03-04") << QString();
+        QTest::newRow("dot without digits") << QStringLiteral("2025-03-04T05:06:07.Z") << QString();
+        QTest::newRow("compact offset") << QStringLiteral("2025-03-04T05:06:07+0900") << QString();
+        QTest::newRow("hour-only offset") << QStringLiteral("2025-03-04T05:06:07+09") << QString();
+        QTest::newRow("blank around") << QStringLiteral(" 2025-03-04T05:06:07Z") << QString();
+        QTest::newRow("trailing text") << QStringLiteral("2025-03-04T05:06:07Zx") << QString();
+        QTest::newRow("month 13") << QStringLiteral("2025-13-04T05:06:07Z") << QString();
+        QTest::newRow("february 30") << QStringLiteral("2025-02-30T05:06:07Z") << QString();
+        QTest::newRow("hour 24") << QStringLiteral("2025-03-04T24:00:00Z") << QString();
+        QTest::newRow("second 60") << QStringLiteral("2025-03-04T05:06:60Z") << QString();
+        QTest::newRow("offset minutes 60") << QStringLiteral("2025-03-04T05:06:07+09:60") << QString();
+        QTest::newRow("fullwidth digits") << QStringLiteral("２０２５-03-04T05:06:07Z") << QString();
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void internetDateTime()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, utc);
+        const auto parsed = TimeFormat::parseInternetDateTime(text);
+        QCOMPARE(parsed.has_value(), !utc.isEmpty());
+        if (parsed) {
+            QCOMPARE(parsed->timeSpec(), Qt::UTC);
+            QCOMPARE(parsed->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")), utc);
+        }
     }
 
     void comparesAcrossForms()

@@ -1,6 +1,7 @@
 #include "model/SessionPurpose.h"
 #include "model/SessionSettingsPresets.h"
 #include "ui/common/Icons.h"
+#include "ui/export/ExportFileFormat.h"
 
 #include <QApplication>
 #include <QImage>
@@ -69,6 +70,10 @@ private Q_SLOTS:
         // The connector set-up sheet's (the ones no other screen lists above).
         for (const char *name :
             {"xmark.circle", "circle.fill", "key.fill", "rectangle.portrait.and.arrow.right", "info.circle"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+        for (const ExportFormat format : ExportFormat::allCases())
+            QTest::newRow(qPrintable("export " + format.rawValue())) << ExportFileFormat::of(format).icon;
+        for (const char *name : {"xmark", "square.and.arrow.down"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void everySymbolTheScreensNameIsDrawn()

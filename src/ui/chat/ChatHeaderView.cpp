@@ -68,7 +68,7 @@ ChatHeaderView::ChatHeaderView(
         QStringLiteral("magnifyingglass"), tr("Search (Ctrl+F)"), QStringLiteral("searchButton"), this);
     m_export = headerButton(
         QStringLiteral("square.and.arrow.up"), tr("Export"), QStringLiteral("exportButton"), this);
-    // Hidden until something can open the settings; export has no sheet yet.
+    // Hidden until something can open the settings or the export sheet.
     m_settings->hide();
     m_export->hide();
     titleRow->addWidget(m_title, 1);
@@ -89,6 +89,7 @@ ChatHeaderView::ChatHeaderView(
     connect(m_title, &ChatTitleView::committed, this, &ChatHeaderView::storeTitle);
     connect(m_search, &QToolButton::clicked, this, &ChatHeaderView::searchToggled);
     connect(m_settings, &QToolButton::clicked, this, &ChatHeaderView::settingsRequested);
+    connect(m_export, &QToolButton::clicked, this, &ChatHeaderView::exportRequested);
     connect(m_strip, &MemberStripView::removeRequested, this, &ChatHeaderView::askToRemove);
     connect(m_strip, &MemberStripView::addRequested, this, &ChatHeaderView::confirmAddition);
 
@@ -116,6 +117,11 @@ AgentAddConfirmSheet *ChatHeaderView::addSheet() const
 void ChatHeaderView::setSettingsAvailable(bool available)
 {
     m_settings->setVisible(available);
+}
+
+void ChatHeaderView::setExportAvailable(bool available)
+{
+    m_export->setVisible(available);
 }
 
 void ChatHeaderView::storeTitle(const QString &title)

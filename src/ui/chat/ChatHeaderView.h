@@ -44,6 +44,8 @@ public:
 
     // The settings button shows only while something can open the settings.
     void setSettingsAvailable(bool available);
+    // The export button shows only while something can open the export sheet.
+    void setExportAvailable(bool available);
 
     // Asks whether `member` shall leave; confirming removes it in the background.
     void askToRemove(const Agent &member);
@@ -53,6 +55,7 @@ public:
 Q_SIGNALS:
     void searchToggled();
     void settingsRequested();
+    void exportRequested();
 
 private:
     void storeTitle(const QString &title);

@@ -18,6 +18,7 @@
 #include "ui/chat/WorkspaceFileExplanation.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ViewParts.h"
+#include "ui/export/ExportSheet.h"
 
 #include <QDir>
 #include <QFrame>
@@ -95,10 +96,15 @@ ChatView::ChatView(ChatServices services, AppViewModel &app, const Session &sess
     // Only changes count: a path already pending when the screen is built stays for later.
     connect(&m_app, &AppViewModel::pendingExplainFilePathChanged, this, &ChatView::explainWorkspaceFile);
 
-    // The export shortcut (Ctrl+Shift+E) stays unregistered until there is an export sheet.
+    connect(m_header, &ChatHeaderView::exportRequested, this, &ChatView::showExportSheet);
     m_searchShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     m_searchShortcut->setContext(Qt::WidgetWithChildrenShortcut);
     connect(m_searchShortcut, &QShortcut::activated, this, &ChatView::toggleSearchBar);
+    // Off until the export services are set.
+    m_exportShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), this);
+    m_exportShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    m_exportShortcut->setEnabled(false);
+    connect(m_exportShortcut, &QShortcut::activated, this, &ChatView::showExportSheet);
     // Shift+. types ">" on US and JIS layouts, so both forms stop every agent.
     // A layout may report one key press as both; an ambiguous match must stop them all the same.
     for (const QKeySequence &keys :
@@ -237,6 +243,30 @@ void ChatView::setSessionSettingsOpener(std::function<void(const QString &sessio
 {
     m_settingsOpener = std::move(opener);
     m_header->setSettingsAvailable(bool(m_settingsOpener));
+}
+
+ExportSheet *ChatView::exportSheet() const
+{
+    return m_exportSheet;
+}
+
+void ChatView::setExportServices(ExportServices services)
+{
+    m_exportServices = services;
+    const bool available = services.clock && services.toasts;
+    m_header->setExportAvailable(available);
+    m_exportShortcut->setEnabled(available);
+}
+
+void ChatView::showExportSheet()
+{
+    if (!m_exportServices.clock || !m_exportServices.toasts)
+        return;
+    ExportServices services = m_exportServices;
+    if (!services.scheduler)
+        services.scheduler = m_scheduler;
+    // The sheet holds what the chat holds at this moment; later messages do not reach it.
+    m_exportSheet = ExportSheet::present(m_session, m_chat->messages(), services, this);
 }
 
 void ChatView::explainWorkspaceFile()

@@ -3,8 +3,10 @@
 #include "app/ChatServices.h"
 #include "model/Session.h"
 #include "ui/chat/ChatEnvironment.h"
+#include "ui/export/ExportServices.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -20,6 +22,7 @@ class DatabaseManager;
 class ChatViewModel;
 class MessageInputView;
 class DelayScheduler;
+class ExportSheet;
 class FileOpener;
 class MessageListView;
 class QLabel;
@@ -67,8 +70,17 @@ public:
     // no opener is set.
     void setSessionSettingsOpener(std::function<void(const QString &sessionId)> opener);
 
+    // What the export sheet needs from the application; the header's export button and
+    // Ctrl+Shift+E work once it is set. Clock and toasts must outlive this view.
+    void setExportServices(ExportServices services);
+    // A new export sheet over the window with the session and the messages the chat holds now.
+    void showExportSheet();
+    // The sheet last opened, while it is open.
+    ExportSheet *exportSheet() const;
+
     // Keyboard shortcuts, active while the focus is anywhere in the chat screen.
     QShortcut *searchShortcut() const { return m_searchShortcut; }
+    QShortcut *exportShortcut() const { return m_exportShortcut; }
     const QList<QShortcut *> &stopAllShortcuts() const { return m_stopAllShortcuts; }
 
     // Links and cards in the rows open through these (within the session's workspace, whose
@@ -101,6 +113,9 @@ private:
     ChatHeaderView *m_header = nullptr;
     std::function<void(const QString &)> m_settingsOpener;
     QShortcut *m_searchShortcut = nullptr;
+    QShortcut *m_exportShortcut = nullptr;
+    ExportServices m_exportServices;
+    QPointer<ExportSheet> m_exportSheet;
     QList<QShortcut *> m_stopAllShortcuts;
     MessageListView *m_list = nullptr;
     MessageInputView *m_input = nullptr;

@@ -4,31 +4,9 @@
 
 #include <QTextBoundaryFinder>
 
-namespace MarkdownBlocks {
-
-namespace {
-bool isHorizontalSpace(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-} // namespace
-
-QString trimHorizontal(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isHorizontalSpace(text.at(begin)))
-        ++begin;
-    while (end > begin && isHorizontalSpace(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-} // namespace MarkdownBlocks
-
 namespace {
 
-using MarkdownBlocks::trimHorizontal;
+using Text::trimHorizontal;
 
 const QString kFence = QStringLiteral("```");
 

@@ -12,11 +12,3 @@
 // Line ends: the text is cut at "\n" only, after one "\r" directly before each "\n" and one at
 // the very end have been removed, so Windows line ends parse like Unix ones.
 QList<ContentBlock> parseBlocks(const QString &text);
-
-namespace MarkdownBlocks {
-
-// Removes Unicode space separators (U+3000 and U+00A0 included) and tabs at both ends; line
-// breaks stay.
-QString trimHorizontal(const QString &text);
-
-} // namespace MarkdownBlocks

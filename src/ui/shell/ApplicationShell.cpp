@@ -65,6 +65,7 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
             auto *chat = new ChatView(app.services().chatServices(), appViewModel, session, parent);
             chat->messageInput()->registerTutorialTarget(app.services().tutorialTargets());
             chat->setOpeners(*m_urlOpener, *m_fileOpener, app.services().sandbox().baseDir());
+            chat->setExportServices({&app.services().clock(), &app.services().toasts(), nullptr});
             chat->setSessionSettingsOpener([&app, chat](const QString &sessionId) {
                 SessionSettingsSheet::present(sessionId, app.storage(), chat->window());
             });

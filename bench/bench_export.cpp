@@ -1,0 +1,313 @@
+// The export of a 5,000-message session (five agents, Japanese and English, mentions, code,
+// reactions, execution times), per format: making the document with its character count and
+// preview, as the export sheet's worker does, beside writing the same bytes with QSaveFile in
+// the same run. Targets: Markdown and HTML within 15x the write, minutes within 50x (its few
+// kilobytes make a small floor). Wall and CPU time are both printed; the write's floor is
+// mostly waiting for the disk, so its CPU figure is small and the CPU ratio is shown for
+// reference beside the wall ratio the targets are set on.
+//
+// Also, offscreen, the longest gap of a 1 ms GUI-thread timer while the export sheet opens on
+// that session and steps through the three formats, beside one frame (16 ms).
+//
+// The program exits with 1 when a target is missed.
+
+#include "RatioReporter.h"
+#include "app/ToastManager.h"
+#include "common/Clock.h"
+#include "ui/ExportFixture.h"
+#include "ui/chat/TimerDelayScheduler.h"
+#include "ui/export/ExportSheet.h"
+#include "ui/export/ExportSheetViewModel.h"
+#include "ui/export/FormatButton.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kSessionMessages = 5000;
+constexpr double kFrameMs = 16.0;
+
+struct Fixture
+{
+    ExportFixture::LargeConversation conversation;
+    ExportContext context;
+    QTemporaryDir dir;
+    std::map<int, QByteArray> bytes; // per format, for the write floor
+};
+
+Fixture &fixture()
+{
+    static Fixture *f = [] {
+        auto *made = new Fixture;
+        made->conversation = ExportFixture::largeConversation(kSessionMessages);
+        made->context = {QLocale(QLocale::Japanese, QLocale::Japan), QTimeZone("Asia/Tokyo"),
+            QDateTime::currentDateTimeUtc()};
+        if (!made->dir.isValid())
+            throw std::runtime_error("no temporary folder");
+        for (const ExportFormat format : ExportFormat::allCases()) {
+            made->bytes[format.value()] = ExportSheetViewModel::generate(
+                made->conversation.session, made->conversation.messages, format, made->context)
+                                              .document.toUtf8();
+        }
+        return made;
+    }();
+    return *f;
+}
+
+void generate(benchmark::State &state, ExportFormat format)
+{
+    Fixture &f = fixture();
+    qsizetype characters = 0;
+    for (auto _ : state) {
+        const ExportSheetViewModel::Generated generated = ExportSheetViewModel::generate(
+            f.conversation.session, f.conversation.messages, format, f.context);
+        characters = generated.characterCount;
+        benchmark::DoNotOptimize(generated.preview.size());
+    }
+    state.counters["characters"] = double(characters);
+    state.counters["bytes"] = double(f.bytes[format.value()].size());
+}
+
+// The floor: the same bytes written atomically, as the sheet's save does.
+void writeFloor(benchmark::State &state, ExportFormat format)
+{
+    Fixture &f = fixture();
+    const QByteArray &bytes = f.bytes[format.value()];
+    const QString path = f.dir.filePath(QStringLiteral("export-") + format.rawValue());
+    for (auto _ : state) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            state.SkipWithError("the write failed");
+    }
+}
+
+// Until the sheet shows its document, running the event loop (and the probe timer).
+void waitForDocument(ExportSheet &sheet)
+{
+    QElapsedTimer limit;
+    limit.start();
+    while (sheet.model().isGenerating() || sheet.isBuildingPreview()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (limit.elapsed() > 60000)
+            throw std::runtime_error("the export did not finish");
+    }
+}
+
+// The GUI thread's own CPU time, to tell its work from waiting for a CPU on a loaded machine.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// The first sheet on a fresh process loads fonts and styles that the running application has
+// long loaded for its chat; the same text is drawn once before measuring.
+void warmUp()
+{
+    QLabel label(QStringLiteral("チャットのエクスポート Export 議事録 👍"));
+    label.grab();
+    QPlainTextEdit edit(QStringLiteral("**User** (14:06)\n\n長い段落のテキストです。"));
+    edit.grab();
+}
+
+void sheetStall(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    SystemClock clock;
+    ToastManager toasts;
+    warmUp();
+    double longestGapMs = 0;
+    double longestBusyMs = 0;
+    for (auto _ : state) {
+        QWidget window;
+        window.resize(1000, 760);
+        window.show();
+        QCoreApplication::processEvents();
+
+        QElapsedTimer sinceTick;
+        double cpuAtTick = threadCpuMs();
+        double gap = 0;
+        double busy = 0;
+        QTimer probe;
+        probe.setTimerType(Qt::PreciseTimer);
+        probe.setInterval(1);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const double cpu = threadCpuMs();
+            gap = std::max(gap, sinceTick.nsecsElapsed() / 1e6);
+            busy = std::max(busy, cpu - cpuAtTick);
+            sinceTick.restart();
+            cpuAtTick = cpu;
+        });
+        sinceTick.start();
+        probe.start();
+
+        auto *sheet = ExportSheet::present(f.conversation.session, f.conversation.messages,
+            {&clock, &toasts, &TimerDelayScheduler::shared()}, &window);
+        waitForDocument(*sheet);
+        for (const ExportFormat format :
+            {ExportFormat::Markdown, ExportFormat::Html, ExportFormat::Minutes}) {
+            sheet->formatButton(format.value())->click();
+            waitForDocument(*sheet);
+            // A few frames with the document shown.
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        sheet->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        probe.stop();
+        longestGapMs = std::max(longestGapMs, gap);
+        longestBusyMs = std::max(longestBusyMs, busy);
+    }
+    state.counters["longest_gap_ms"] = longestGapMs;
+    state.counters["longest_busy_ms"] = longestBusyMs;
+}
+
+// The base class keeps the wall times for its ratios; this keeps both, for the table that
+// puts CPU time beside wall time.
+class ExportReporter : public RatioReporter
+{
+public:
+    using RatioReporter::RatioReporter;
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        RatioReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                m_wall[run.run_name.function_name] = run.GetAdjustedRealTime();
+                m_cpu[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            }
+        }
+    }
+
+    double wall(const std::string &name) const { return value(m_wall, name); }
+    double cpu(const std::string &name) const { return value(m_cpu, name); }
+
+private:
+    static double value(const std::map<std::string, double> &times, const std::string &name)
+    {
+        const auto found = times.find(name);
+        return found == times.end() ? -1 : found->second;
+    }
+
+    std::map<std::string, double> m_wall;
+    std::map<std::string, double> m_cpu;
+};
+
+struct Figure
+{
+    const char *label, *format;
+    double target;
+};
+
+const Figure kFigures[] = {{"markdown: make and count", "markdown", 15.0},
+    {"html: make and count", "html", 15.0}, {"minutes: make and count", "minutes", 50.0}};
+
+const char *verdict(bool met)
+{
+    return met ? "met" : "missed";
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(generate, markdown, ExportFormat::Markdown)
+    ->Name("export/markdown/generate")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(writeFloor, markdown, ExportFormat::Markdown)
+    ->Name("export/markdown/write_floor")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(generate, html, ExportFormat::Html)
+    ->Name("export/html/generate")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(writeFloor, html, ExportFormat::Html)
+    ->Name("export/html/write_floor")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(generate, minutes, ExportFormat::Minutes)
+    ->Name("export/minutes/generate")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(writeFloor, minutes, ExportFormat::Minutes)
+    ->Name("export/minutes/write_floor")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(sheetStall)
+    ->Name("export/sheet_stall")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("colloquin.*=false"));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    fixture();
+
+    std::vector<RatioReporter::Pair> pairs;
+    std::vector<std::string> names; // keeps the strings the pairs point into
+    names.reserve(2 * std::size(kFigures));
+    for (const Figure &figure : kFigures) {
+        names.push_back(std::string("export/") + figure.format + "/generate");
+        names.push_back(std::string("export/") + figure.format + "/write_floor");
+        pairs.push_back({figure.label, names[names.size() - 2].c_str(), names.back().c_str(), figure.target});
+    }
+    ExportReporter reporter(pairs);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    reporter.printRatios();
+
+    // The targets hold for wall time, the write's floor being mostly the disk's; CPU time is
+    // printed beside it, with the same target, for a machine shared with other work.
+    std::printf("\n%-26s %10s %10s %8s %10s %10s %8s %7s %7s %7s\n", "figure (median, us)", "wall", "floor",
+        "ratio", "cpu", "cpu floor", "ratio", "target", "wall", "cpu");
+    bool met = true;
+    for (const RatioReporter::Pair &pair : pairs) {
+        const double wall = reporter.wall(pair.measured) / reporter.wall(pair.baseline);
+        const double cpu = reporter.cpu(pair.measured) / reporter.cpu(pair.baseline);
+        met = met && wall <= pair.target;
+        std::printf("%-26s %10.1f %10.1f %7.2fx %10.1f %10.1f %7.2fx %6.1fx %7s %7s\n", pair.label,
+            reporter.wall(pair.measured), reporter.wall(pair.baseline), wall, reporter.cpu(pair.measured),
+            reporter.cpu(pair.baseline), cpu, pair.target, verdict(wall <= pair.target),
+            verdict(cpu <= pair.target));
+    }
+
+    const double gap = reporter.counter("export/sheet_stall", "longest_gap_ms");
+    const double busy = reporter.counter("export/sheet_stall", "longest_busy_ms");
+    const bool smooth = gap >= 0 && gap <= kFrameMs;
+    std::printf("\n%-52s %8.1f ms  (frame %.0f ms) %s\n",
+        "sheet on 5,000 messages: longest GUI-thread gap, wall", gap, kFrameMs, verdict(smooth));
+    std::printf("%-52s %8.1f ms  (frame %.0f ms) %s\n", "  the same, GUI-thread CPU time between two ticks",
+        busy, kFrameMs, verdict(busy >= 0 && busy <= kFrameMs));
+    return met && smooth ? 0 : 1;
+}
