@@ -98,6 +98,8 @@ public:
     void stopSessionAgents();
     void setAgentMuted(const QString &sessionId, const QString &agentId, bool muted);
     void setFacilitator(const QString &sessionId, const std::optional<QString> &agentId);
+    // Both store the membership change first and announce it (`membersChanged`), then post the
+    // notice and run the other members' comments.
     QCoro::Task<> addAgent(Agent agent);
     QCoro::Task<> removeAgent(Agent agent, Session session);
     void deleteMessage(const QString &messageId);
@@ -135,6 +137,9 @@ Q_SIGNALS:
     void messagesLoaded();
     // A search's result (or its failure) landed.
     void searchFinished();
+    // A membership of `sessionId` was added or removed in storage (the comments on it may still
+    // be running).
+    void membersChanged(const QString &sessionId);
 
 private:
     static constexpr qsizetype kFreeOnWorkerThreshold = 500;

@@ -351,6 +351,8 @@ QCoro::Task<> ChatViewModel::addAgent(Agent agent)
         qCCritical(lcChatVM, "Failed to add agent to session: %s", qUtf8Printable(error.description()));
         co_return;
     }
+    // Every view of the members follows now, not when the comments are in.
+    Q_EMIT membersChanged(sessionId);
     const Message notice = membershipMessage(sessionId, agent.name, true);
     try {
         storage->messages().insert(notice);
@@ -395,6 +397,17 @@ QCoro::Task<> ChatViewModel::removeAgent(Agent agent, Session session)
     m_messageIds.insert(notice.id);
     appendMessage(notice);
 
+    // The membership goes before the comments: the notice says the agent has left, and every
+    // view of the members shows it at once. Stored after the comments, a re-addition made
+    // meanwhile (the agent is offered again as soon as it is shown gone) would be undone.
+    // The departing agent is not among the commenters either way.
+    try {
+        storage->sessions().removeAgent(sessionId, agent.id);
+    } catch (const Error &error) {
+        qCCritical(lcChatVM, "Failed to remove agent from session: %s", qUtf8Printable(error.description()));
+    }
+    Q_EMIT membersChanged(sessionId);
+
     QList<Agent> remaining;
     for (const Agent &member : session.agents) {
         if (member.id != agent.id)
@@ -404,11 +417,6 @@ QCoro::Task<> ChatViewModel::removeAgent(Agent agent, Session session)
         co_await engine->executeAgents(sessionId, remaining,
             ChatPrompts::membershipComment(agent.name, false), notice.id, QStringList(), std::nullopt,
             commentCallbacks(sessionId));
-    }
-    try {
-        storage->sessions().removeAgent(sessionId, agent.id);
-    } catch (const Error &error) {
-        qCCritical(lcChatVM, "Failed to remove agent from session: %s", qUtf8Printable(error.description()));
     }
     co_await runner->ensureNotesFile(sessionId);
 }

@@ -611,6 +611,40 @@ private Q_SLOTS:
         QCOMPARE(f.storage.manager().messages().fetchMessages(QStringLiteral("S1")).size(), 3);
     }
 
+    // The change is stored and announced before the other members comment on it.
+    void membershipChangesAreStoredBeforeTheComments_data()
+    {
+        QTest::addColumn<bool>("joining");
+        QTest::newRow("joining") << true;
+        QTest::newRow("leaving") << false;
+    }
+    void membershipChangesAreStoredBeforeTheComments()
+    {
+        QFETCH(bool, joining);
+        ChatFixture f;
+        const Agent a = f.agent(QStringLiteral("A"));
+        const Agent b = f.agent(QStringLiteral("B"));
+        const Session session
+            = f.addSession(QStringLiteral("S1"), joining ? QList<Agent> {a} : QList<Agent> {a, b});
+        f.vm->loadMessages(QStringLiteral("S1"));
+        QVERIFY(waitLoaded(*f.vm));
+        QSignalSpy announced(f.vm.get(), &ChatViewModel::membersChanged);
+        f.engine.holdComments = true;
+
+        QCoro::Task<> change = joining ? f.vm->addAgent(b) : f.vm->removeAgent(b, session);
+        QTRY_COMPARE(f.engine.executeAgentsCalls().size(), 1);
+        QCOMPARE(announced.size(), 1);
+        QCOMPARE(announced.first().first().toString(), QStringLiteral("S1"));
+        const QList<Agent> members = f.storage.manager().sessions().getSession(QStringLiteral("S1"))->agents;
+        QCOMPARE(members.size(), joining ? 2 : 1);
+        // The one who leaves does not comment.
+        QCOMPARE(f.engine.executeAgentsCalls().first().agents.size(), joining ? 2 : 1);
+
+        f.engine.release();
+        runTask(std::move(change));
+        QCOMPARE(announced.size(), 1);
+    }
+
     void theLastMemberLeavesWithoutComments()
     {
         ChatFixture f;

@@ -199,9 +199,31 @@ private Q_SLOTS:
             rows << row->agent().name;
         QCOMPARE(rows, offered);
         QCOMPARE(names(AgentAddPopover::availableAgents(app.agents(), session)), offered);
-        QCOMPARE(popover.emptyLabel() != nullptr, offered.isEmpty());
-        if (popover.emptyLabel())
-            QCOMPARE(popover.emptyLabel()->text(), QStringLiteral("追加可能なエージェントがありません"));
+        QCOMPARE(!popover.emptyLabel()->isHidden(), offered.isEmpty());
+        QCOMPARE(popover.emptyLabel()->text(), QStringLiteral("追加可能なエージェントがありません"));
+    }
+
+    void anOpenPopoverFollowsTheMembers()
+    {
+        ChatFixture f;
+        const Agent a = f.agent(QStringLiteral("A"));
+        const Agent b = f.agent(QStringLiteral("B"));
+        Session session = f.addSession(QStringLiteral("S1"), {a, b});
+        AppViewModel app(f.storage.manager());
+        MemberStripView strip(*f.vm, app);
+        strip.setSession(session);
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        QTest::mouseClick(strip.addButton(), Qt::LeftButton);
+        auto *content = qobject_cast<AgentAddPopover *>(strip.addPopover()->content());
+        QVERIFY(content->rows().isEmpty());
+        QVERIFY(!content->emptyLabel()->isHidden());
+
+        session.agents.removeLast();
+        strip.setSession(session);
+        QCOMPARE(content->rows().size(), 1);
+        QCOMPARE(content->rows()[0]->agent().id, b.id);
+        QVERIFY(content->emptyLabel()->isHidden());
     }
 
     void choosingAnAgentClosesThePopoverFirst()
