@@ -55,7 +55,9 @@ public:
     // The chat screen clears the error banner through this.
     void setError(const std::optional<QString> &error);
     const std::optional<QString> &sessionId() const { return m_sessionId; }
-    // Never set by this class; loading and stopping the drain reset it.
+    // The facilitator while it routes a sent message (from the report of the user's message to
+    // the first thinking agent, the next message of the turn or the end of the send); loading
+    // and stopping the drain reset it.
     const std::optional<QString> &queueTypingAgentId() const { return m_queueTypingAgentId; }
     bool isDrainingQueue() const { return m_isDrainingQueue; }
     const QList<Message> &displayQueue() const { return m_displayQueue; }
@@ -194,6 +196,7 @@ private:
     // Reads what was stored since the list was last known complete and adds what is missing.
     QCoro::Task<> safetyNetReload(QString sessionId);
     void acceptSentMessage(const Message &message);
+    void followRouting(const Message &reported, const std::optional<QString> &router);
     void acceptCommentMessage(const QString &sessionId, const Message &message);
     void onAutonomousMessage(const QString &sessionId, const Message &message);
     ChatCallbacks commentCallbacks(const QString &sessionId);

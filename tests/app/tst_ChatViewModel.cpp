@@ -253,6 +253,44 @@ private Q_SLOTS:
         QCOMPARE(inserted.size(), 3);
     }
 
+    // Between the user's message and the first thinking agent the facilitator routes: it is
+    // shown as the one the chat waits on, unless the message names who answers.
+    void theFacilitatorIsShownWhileItRoutes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("withFacilitator");
+        QTest::addColumn<bool>("routing");
+        QTest::newRow("plain message") << QStringLiteral("hi") << true << true;
+        QTest::newRow("facilitator addressed") << QStringLiteral("@ファシリテーター hi") << true << true;
+        QTest::newRow("member named") << QStringLiteral("@NameB hi") << true << false;
+        QTest::newRow("no facilitator") << QStringLiteral("hi") << false << false;
+    }
+    void theFacilitatorIsShownWhileItRoutes()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, withFacilitator);
+        QFETCH(bool, routing);
+        ChatFixture f;
+        const Agent a = f.agent(QStringLiteral("A"));
+        const Agent b = f.agent(QStringLiteral("B"));
+        const Session session = f.addSession(
+            QStringLiteral("S1"), {a, b}, withFacilitator ? std::optional<QString>(a.id) : std::nullopt);
+        f.vm->loadMessages(QStringLiteral("S1"));
+        QVERIFY(waitLoaded(*f.vm));
+        f.engine.scriptUserMessage({Step::reportUser(), Step::hold(), Step::thinking(b.id, true),
+            Step::hold(), Step::thinking(b.id, false)});
+
+        QCoro::Task<> send = f.vm->sendMessage(text, session, {});
+        QTRY_COMPARE(f.vm->messages().size(), 1);
+        QCOMPARE(f.vm->queueTypingAgentId(), routing ? std::optional<QString>(a.id) : std::nullopt);
+        f.engine.release();
+        QTRY_VERIFY(f.vm->thinkingAgentIds().contains(b.id));
+        QVERIFY(!f.vm->queueTypingAgentId());
+        f.engine.release();
+        runTask(std::move(send));
+        QVERIFY(!f.vm->queueTypingAgentId());
+    }
+
     void blankTextWithoutAttachmentsDoesNothing()
     {
         ChatFixture f;
