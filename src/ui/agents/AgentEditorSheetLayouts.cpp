@@ -321,11 +321,19 @@ QWidget *AgentEditorSheet::connectionTestBlock(QWidget *parent)
     captionFont.setPixelSize(11);
     button->setFont(captionFont);
     testRow->addWidget(button);
+    // Nothing in the row moves when a test starts or ends: the indicator, the result and the
+    // note below keep their places while hidden, and everything stands at the left.
+    const auto keepPlace = [](QWidget *widget) {
+        QSizePolicy policy = widget->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        widget->setSizePolicy(policy);
+    };
     auto *testing = new QProgressBar(block);
     testing->setObjectName(QStringLiteral("testingIndicator"));
     testing->setRange(0, 0);
     testing->setTextVisible(false);
     testing->setFixedSize(32, 8);
+    keepPlace(testing);
     testRow->addWidget(testing);
 
     auto *result = new QWidget(block);
@@ -349,14 +357,20 @@ QWidget *AgentEditorSheet::connectionTestBlock(QWidget *parent)
     QLabel *error = label(QString(), 10, ColorToken::Red, result);
     error->setObjectName(QStringLiteral("testError"));
     error->setWordWrap(true);
-    error->setMaximumHeight(QFontMetrics(error->font()).lineSpacing() * 2 + 2);
+    const int twoLines = QFontMetrics(error->font()).lineSpacing() * 2 + 2;
+    error->setMaximumHeight(twoLines);
     resultRow->addWidget(error, 1);
+    resultRow->addStretch(0);
+    // As tall as a failure's two lines whatever it shows, and there while hidden.
+    result->setMinimumHeight(twoLines);
+    keepPlace(result);
     testRow->addWidget(result, 1);
     stack->addLayout(testRow);
 
     QLabel *gate
         = label(tr("保存するにはテスト接続を成功させてください"), 10, ColorToken::SecondaryText, block);
     gate->setObjectName(QStringLiteral("saveGateNote"));
+    keepPlace(gate);
     stack->addWidget(gate);
 
     connect(button, &QToolButton::clicked, this, [this] {
@@ -366,7 +380,10 @@ QWidget *AgentEditorSheet::connectionTestBlock(QWidget *parent)
     const auto show = [this, button, testing, result, mark, output, time, error, gate] {
         const bool running = m_editor->isTesting();
         button->setEnabled(!running && !m_editor->connector().isEmpty());
-        button->setIcon(running ? QIcon() : Icons::icon(QStringLiteral("play.fill")));
+        // An empty icon of the same size while the indicator turns: the button keeps its width.
+        QPixmap blank(QSize(9, 9) * devicePixelRatioF());
+        blank.fill(Qt::transparent);
+        button->setIcon(running ? QIcon(blank) : Icons::icon(QStringLiteral("play.fill")));
         testing->setVisible(running);
         const std::optional<AgentTestResult> &outcome = m_editor->testResult();
         result->setVisible(outcome.has_value());
