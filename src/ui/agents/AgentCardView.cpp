@@ -4,6 +4,7 @@
 #include "ui/agents/AvatarView.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeColors.h"
+#include "ui/common/ViewParts.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -13,23 +14,6 @@
 namespace {
 
 constexpr int kAvatarSize = 32;
-
-QLabel *textLabel(const QString &text, int pixelSize, QWidget *parent, ColorToken token, bool medium = false)
-{
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    if (medium)
-        font.setWeight(QFont::Medium);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, ThemeColors::current(token));
-    label->setPalette(palette);
-    // Also as a style: the list's item widgets otherwise draw fallback-font glyphs in the
-    // list's own text colour.
-    label->setStyleSheet(QStringLiteral("color: %1").arg(ThemeColors::current(token).name(QColor::HexArgb)));
-    return label;
-}
 
 QLabel *symbolLabel(const QString &name, int side, ColorToken token, QWidget *parent)
 {
@@ -47,6 +31,25 @@ void setOpacity(QWidget *widget, qreal opacity)
 }
 
 } // namespace
+
+QLabel *AgentCardView::textLabel(
+    const QString &text, int pixelSize, ColorToken token, bool medium, QWidget *parent)
+{
+    QLabel *label = ViewParts::label(text, pixelSize, medium ? QFont::Medium : QFont::Normal, token, parent);
+    m_tokens.append({label, token});
+    return label;
+}
+
+void AgentCardView::setHighlighted(bool highlighted)
+{
+    if (highlighted == m_highlighted)
+        return;
+    m_highlighted = highlighted;
+    // On the selection every text takes the selection's text colour; the purple vacation tag
+    // and the grey connector name cannot be read on it.
+    for (const auto &[label, token] : std::as_const(m_tokens))
+        ViewParts::setLabelColour(label, ThemeColors::current(highlighted ? ColorToken::OnAccent : token));
+}
 
 AgentCardView::AgentCardView(const Agent &agent, QWidget *parent)
     : QWidget(parent)
@@ -75,13 +78,14 @@ AgentCardView::AgentCardView(const Agent &agent, QWidget *parent)
     column->setSpacing(1);
     auto *first = new QHBoxLayout;
     first->setSpacing(4);
-    m_name = textLabel(agent.name, 12, texts, ColorToken::Text, true);
+    m_name = textLabel(agent.name, 12, ColorToken::Text, true, texts);
     m_name->setObjectName(QStringLiteral("agentName"));
     m_name->setWordWrap(false);
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_name->setMinimumWidth(m_name->fontMetrics().horizontalAdvance(QStringLiteral("MMM")));
     first->addWidget(m_name, 1);
-    m_connector = textLabel(CLIDetector::displayName(agent.connector), 10, texts, ColorToken::SecondaryText);
+    m_connector
+        = textLabel(CLIDetector::displayName(agent.connector), 10, ColorToken::SecondaryText, false, texts);
     first->addWidget(m_connector);
     if (agent.isFacilitator) {
         m_star = symbolLabel(QStringLiteral("star.fill"), 9, ColorToken::Yellow, texts);
@@ -89,7 +93,7 @@ AgentCardView::AgentCardView(const Agent &agent, QWidget *parent)
         first->addWidget(m_star);
     }
     if (agent.isOnVacation) {
-        m_vacation = textLabel(tr("休暇中"), 9, texts, ColorToken::Purple);
+        m_vacation = textLabel(tr("休暇中"), 9, ColorToken::Purple, false, texts);
         m_vacation->setObjectName(QStringLiteral("vacationTag"));
         first->addWidget(m_vacation);
     }
@@ -97,7 +101,7 @@ AgentCardView::AgentCardView(const Agent &agent, QWidget *parent)
     column->addLayout(first);
     const QString persona = agent.personaDisplayName();
     if (!persona.isEmpty()) {
-        m_persona = textLabel(persona, 10, texts, ColorToken::SecondaryText);
+        m_persona = textLabel(persona, 10, ColorToken::SecondaryText, false, texts);
         m_persona->setObjectName(QStringLiteral("personaName"));
         m_persona->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         column->addWidget(m_persona);

@@ -176,6 +176,11 @@ AgentPanelView::AgentPanelView(AgentListViewModel &model, TutorialTargetRegistry
         m_targets->registerTarget(TutorialTarget::AddAgent, m_add);
     }
 
+    // A selected row's texts take the selection's text colour.
+    connect(
+        m_agentList, &QListWidget::itemSelectionChanged, this, [this] { highlightSelection(m_agentList); });
+    connect(m_connectorList, &QListWidget::itemSelectionChanged, this,
+        [this] { highlightSelection(m_connectorList); });
     connect(&m_model, &AgentListViewModel::agentsChanged, this, &AgentPanelView::rebuildAgents);
     connect(&m_model, &AgentListViewModel::showingAgentEditorChanged, this, [this] {
         if (m_model.showingAgentEditor() && !m_editor)
@@ -318,8 +323,20 @@ void AgentPanelView::rebuildAgents()
         if (selected == agent.id)
             item->setSelected(true);
     }
+    highlightSelection(m_agentList);
     m_agentsPage->setCurrentWidget(
         m_model.agents().isEmpty() ? m_empty : static_cast<QWidget *>(m_agentList));
+}
+
+void AgentPanelView::highlightSelection(QListWidget *list)
+{
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem *item = list->item(i);
+        if (auto *card = qobject_cast<AgentCardView *>(list->itemWidget(item)))
+            card->setHighlighted(item->isSelected());
+        else if (auto *connector = qobject_cast<ConnectorCardView *>(list->itemWidget(item)))
+            connector->setHighlighted(item->isSelected());
+    }
 }
 
 void AgentPanelView::rebuildConnectors()
@@ -339,6 +356,7 @@ void AgentPanelView::rebuildConnectors()
         if (connector.command == selected)
             item->setSelected(true);
     }
+    highlightSelection(m_connectorList);
     m_connectorsPage->setCurrentWidget(
         m_model.connectors().isEmpty() ? m_connectorsEmpty : static_cast<QWidget *>(m_connectorList));
 }

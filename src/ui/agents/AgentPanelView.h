@@ -82,6 +82,7 @@ protected:
 private:
     void rebuildAgents();
     void rebuildConnectors();
+    void highlightSelection(QListWidget *list);
     void refreshContent();
     void showMenuAt(const QPoint &position);
     QCoro::Task<> deleteConfirmed(Agent agent);

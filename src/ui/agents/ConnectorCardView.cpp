@@ -54,3 +54,16 @@ ConnectorCardView::ConnectorCardView(const Connector &connector, QWidget *parent
     column->addLayout(details);
     row->addLayout(column, 1);
 }
+
+void ConnectorCardView::setHighlighted(bool highlighted)
+{
+    if (highlighted == m_highlighted)
+        return;
+    m_highlighted = highlighted;
+    // On the selection the texts take the selection's text colour (the badge keeps its own).
+    ViewParts::setLabelColour(
+        m_name, ThemeColors::current(highlighted ? ColorToken::OnAccent : ColorToken::Text));
+    if (m_version)
+        ViewParts::setLabelColour(
+            m_version, ThemeColors::current(highlighted ? ColorToken::OnAccent : ColorToken::SecondaryText));
+}
