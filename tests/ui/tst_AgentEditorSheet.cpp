@@ -385,6 +385,8 @@ private Q_SLOTS:
         picker->activated(picker->findData(QStringLiteral("claude-api")));
         QCOMPARE(sheet->editorViewModel().connector(), QStringLiteral("claude-api"));
         QCOMPARE(picker->currentText(), QStringLiteral("Claude API"));
+        // Chosen away from, the connector that is not stored leaves the list.
+        QCOMPARE(picker->commands(), (QStringList {QStringLiteral("codex"), QStringLiteral("claude-api")}));
         // Dismissing the popup chooses nothing: the box keeps showing the stored choice.
         picker->showPopup();
         picker->hidePopup();
@@ -420,6 +422,9 @@ private Q_SLOTS:
         QCOMPARE(model.connector(), shown);
         QCOMPARE(picker->currentData().toString(), shown);
         QCOMPARE(picker->currentText(), shownText);
+        // Only what is stored, and the agent's own: no stand-in for the new agent's first default.
+        QCOMPARE(picker->commands(),
+            agentConnector.isEmpty() ? QStringList {shown} : (QStringList {shown, QStringLiteral("lmstudio")}));
         auto *row = sheet->form()->findChild<ModelRowView *>();
         // No Claude models for a connector that is not Claude.
         QVERIFY(Connector::defaultModels(shown).isEmpty());

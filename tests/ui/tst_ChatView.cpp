@@ -589,6 +589,35 @@ private Q_SLOTS:
             QStringList {QDir(f.attachments.baseDir()).canonicalPath() + QStringLiteral("/report.pdf")});
     }
 
+    // The resume button takes its room below the list: the newest message stays whole in view.
+    void theResumeButtonLeavesTheNewestMessageInView()
+    {
+        ChatFixture f;
+        const Agent critic = f.agent(QStringLiteral("A"));
+        const Session session = f.addSession(QStringLiteral("S1"), {critic}, critic.id);
+        addConversation(f, session.id, critic.id, 40);
+        ManualScheduler scheduler;
+        ChatScreen screen(f, session);
+        ChatView &view = screen.view;
+        view.setDelayScheduler(scheduler);
+        MessageListView *list = view.messageList();
+        QTRY_COMPARE(view.chat().messages().size(), 40);
+        QTRY_VERIFY(!view.chat().isLoading() && list->isAtBottom());
+
+        view.composer()->setPlainText(QStringLiteral("a"));
+        view.composer()->clear();
+        scheduler.pending = {scheduler.pending.last()};
+        scheduler.runNext();
+        QTRY_VERIFY(view.resumeBanner()->isVisible()
+            && view.resumeBanner()->height() >= view.resumeBanner()->sizeHint().height());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTRY_VERIFY(list->isAtBottom());
+        const std::optional<QRect> newest = shownRow(view, QStringLiteral("M00039"));
+        QVERIFY(newest);
+        QVERIFY(newest->bottom() <= list->viewport()->height());
+        QVERIFY(list->mapTo(&view, QPoint(0, list->height())).y() <= view.resumeBanner()->y());
+    }
+
     void theScreenFeedsItsBannersAndKeepsThemPerSession()
     {
         ChatFixture f;

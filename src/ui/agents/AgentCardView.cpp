@@ -2,6 +2,7 @@
 
 #include "connectors/CLIDetector.h"
 #include "ui/agents/AvatarView.h"
+#include "ui/common/ElidedLabel.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeColors.h"
 #include "ui/common/ViewParts.h"
@@ -36,6 +37,20 @@ QLabel *AgentCardView::textLabel(
     const QString &text, int pixelSize, ColorToken token, bool medium, QWidget *parent)
 {
     QLabel *label = ViewParts::label(text, pixelSize, medium ? QFont::Medium : QFont::Normal, token, parent);
+    m_tokens.append({label, token});
+    return label;
+}
+
+QLabel *AgentCardView::cutLabel(
+    const QString &text, int pixelSize, ColorToken token, bool medium, QWidget *parent)
+{
+    // A text longer than the row ends with "…".
+    auto *label = new ElidedLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(medium ? QFont::Medium : QFont::Normal);
+    label->setFont(font);
+    ViewParts::setLabelColour(label, ThemeColors::current(token));
     m_tokens.append({label, token});
     return label;
 }
@@ -78,10 +93,8 @@ AgentCardView::AgentCardView(const Agent &agent, QWidget *parent)
     column->setSpacing(1);
     auto *first = new QHBoxLayout;
     first->setSpacing(4);
-    m_name = textLabel(agent.name, 12, ColorToken::Text, true, texts);
+    m_name = cutLabel(agent.name, 12, ColorToken::Text, true, texts);
     m_name->setObjectName(QStringLiteral("agentName"));
-    m_name->setWordWrap(false);
-    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_name->setMinimumWidth(m_name->fontMetrics().horizontalAdvance(QStringLiteral("MMM")));
     first->addWidget(m_name, 1);
     m_connector
@@ -101,9 +114,8 @@ AgentCardView::AgentCardView(const Agent &agent, QWidget *parent)
     column->addLayout(first);
     const QString persona = agent.personaDisplayName();
     if (!persona.isEmpty()) {
-        m_persona = textLabel(persona, 10, ColorToken::SecondaryText, false, texts);
+        m_persona = cutLabel(persona, 10, ColorToken::SecondaryText, false, texts);
         m_persona->setObjectName(QStringLiteral("personaName"));
-        m_persona->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         column->addWidget(m_persona);
     }
     if (agent.isOnVacation)

@@ -36,6 +36,7 @@ public:
 
 private:
     QLabel *textLabel(const QString &text, int pixelSize, ColorToken token, bool medium, QWidget *parent);
+    QLabel *cutLabel(const QString &text, int pixelSize, ColorToken token, bool medium, QWidget *parent);
 
     QList<std::pair<QLabel *, ColorToken>> m_tokens;
     bool m_highlighted = false;

@@ -343,7 +343,7 @@ QWidget *AgentEditorSheet::connectionTestBlock(QWidget *parent)
     resultRow->setSpacing(4);
     auto *mark = new QLabel(result);
     mark->setObjectName(QStringLiteral("testResultMark"));
-    resultRow->addWidget(mark, 0, Qt::AlignTop);
+    resultRow->addWidget(mark, 0, Qt::AlignVCenter);
     QLabel *output = label(QString(), 10, ColorToken::Text, result);
     output->setObjectName(QStringLiteral("testOutput"));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);

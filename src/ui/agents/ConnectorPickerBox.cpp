@@ -87,6 +87,7 @@ void ConnectorPickerBox::rebuild()
     bool ownOffered = own.isEmpty();
     for (const Connector &connector : offered)
         ownOffered = ownOffered || connector.command == own;
+    m_unoffered = ownOffered ? QString() : own;
     if (!ownOffered) {
         Connector missing;
         missing.command = own;
@@ -105,8 +106,10 @@ void ConnectorPickerBox::rebuild()
 void ConnectorPickerBox::showSelection()
 {
     const int index = findData(m_model.connector());
-    if (index < 0 && !m_model.connector().isEmpty()) {
-        // Another connector that is not offered: listed under its own name.
+    // Another connector that is not offered is listed under its own name; one listed so that
+    // is no longer the choice leaves the list.
+    if ((index < 0 && !m_model.connector().isEmpty())
+        || (!m_unoffered.isEmpty() && m_unoffered != m_model.connector())) {
         rebuild();
         return;
     }

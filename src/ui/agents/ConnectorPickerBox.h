@@ -36,4 +36,6 @@ private:
 
     AgentEditorViewModel &m_model;
     AgentListViewModel &m_list;
+    // The editor's connector when it is listed only because it is the choice.
+    QString m_unoffered;
 };

@@ -37,7 +37,10 @@ void ElidedLabel::changeEvent(QEvent *event)
 void ElidedLabel::refresh()
 {
     const QString oneLine = QString(m_fullText).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QString shown = fontMetrics().elidedText(oneLine, Qt::ElideRight, std::max(0, width()));
+    // Until a layout has given it a width, it holds the whole text.
+    const QString shown = testAttribute(Qt::WA_Resized)
+        ? fontMetrics().elidedText(oneLine, Qt::ElideRight, std::max(0, width()))
+        : oneLine;
     setText(shown);
     setToolTip(shown == oneLine ? QString() : m_fullText);
 }
