@@ -40,6 +40,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QScrollArea>
 #include <QTest>
 
 #include <deque>
@@ -240,6 +241,16 @@ private Q_SLOTS:
         // The connector and model pickers start at one edge.
         QCOMPARE(named<QWidget>(form, "connectorPicker")->mapTo(form, QPoint()).x(),
             named<QWidget>(form, "modelPicker")->mapTo(form, QPoint()).x());
+        // A long persona wraps: the form stays as wide as the sheet shows it.
+        edit->editorViewModel().setPersonaName(
+            QStringLiteral("Pragmatic senior engineer who reviews every design decision very carefully"));
+        QVERIFY(QTest::qWaitForWindowExposed(edit.get()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        auto *scroll = edit->findChild<QScrollArea *>(QStringLiteral("editorScroll"));
+        QTRY_VERIFY(form->width() <= scroll->viewport()->width());
+        QVERIFY(named<QWidget>(form, "connectorPicker")->mapTo(form, QPoint()).x()
+                + named<QWidget>(form, "connectorPicker")->width()
+            <= scroll->viewport()->width());
 
         auto fresh = makeSheet(std::nullopt);
         QCOMPARE(fresh->titleLabel()->text(), QStringLiteral("New Agent"));

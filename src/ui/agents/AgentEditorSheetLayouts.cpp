@@ -261,8 +261,12 @@ QWidget *AgentEditorSheet::identityHeader(QWidget *parent)
     headline.setWeight(QFont::DemiBold);
     name->setFont(headline);
     names->addWidget(name);
+    // Long names wrap: the form never grows wider than the sheet (its rows would run under the
+    // edge).
+    name->setWordWrap(true);
     QLabel *persona = label(QString(), 13, ColorToken::SecondaryText, header);
     persona->setObjectName(QStringLiteral("headerPersona"));
+    persona->setWordWrap(true);
     names->addWidget(persona);
     names->addStretch(1);
     row->addLayout(names, 1);
