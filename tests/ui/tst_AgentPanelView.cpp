@@ -235,6 +235,15 @@ private Q_SLOTS:
         QCOMPARE(colour(card(0)->vacationTag()), ThemeColors::current(ColorToken::Purple));
         QCOMPARE(colour(card(0)->connectorLabel()), ThemeColors::current(ColorToken::SecondaryText));
         QCOMPARE(colour(card(1)->vacationTag()), selectionText);
+
+        // A theme switch recolours the texts, the selected row's too.
+        const QPalette before = QApplication::palette();
+        for (const ThemeScheme scheme : {ThemeScheme::Light, ThemeScheme::Dark}) {
+            QApplication::setPalette(ThemeColors::palette(scheme));
+            QTRY_COMPARE(colour(card(0)->nameLabel()), ThemeColors::color(ColorToken::Text, scheme));
+            QCOMPARE(colour(card(1)->nameLabel()), ThemeColors::color(ColorToken::OnAccent, scheme));
+        }
+        QApplication::setPalette(before);
     }
 
     void deleteAsksFirstAndRemovesOnlyOnConfirmation()

@@ -7,6 +7,7 @@
 #include "ui/common/ThemeColors.h"
 #include "ui/common/ViewParts.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,10 +61,24 @@ void AgentCardView::setHighlighted(bool highlighted)
     if (highlighted == m_highlighted)
         return;
     m_highlighted = highlighted;
+    restyle();
+}
+
+void AgentCardView::restyle()
+{
     // On the selection every text takes the selection's text colour; the purple vacation tag
     // and the grey connector name cannot be read on it.
     for (const auto &[label, token] : std::as_const(m_tokens))
-        ViewParts::setLabelColour(label, ThemeColors::current(highlighted ? ColorToken::OnAccent : token));
+        ViewParts::setLabelColour(label, ThemeColors::current(m_highlighted ? ColorToken::OnAccent : token));
+}
+
+void AgentCardView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A theme switch: the texts take the new scheme's colours, once the new palette has
+    // reached every child.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        QMetaObject::invokeMethod(this, [this] { restyle(); }, Qt::QueuedConnection);
 }
 
 AgentCardView::AgentCardView(const Agent &agent, QWidget *parent)

@@ -34,7 +34,11 @@ public:
     void setHighlighted(bool highlighted);
     bool isHighlighted() const { return m_highlighted; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void restyle();
     QLabel *textLabel(const QString &text, int pixelSize, ColorToken token, bool medium, QWidget *parent);
     QLabel *cutLabel(const QString &text, int pixelSize, ColorToken token, bool medium, QWidget *parent);
 

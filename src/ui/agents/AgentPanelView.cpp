@@ -26,6 +26,7 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QEvent>
 #include <QListWidget>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -255,6 +256,15 @@ void AgentPanelView::showEvent(QShowEvent *event)
     m_model.loadAgents();
     if (m_model.connectors().isEmpty())
         m_model.detectConnectors();
+}
+
+void AgentPanelView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A theme switch: the chosen tab takes the new scheme's accent, the other its plain look
+    // (after the new palette has reached the buttons).
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        QMetaObject::invokeMethod(this, [this] { selectTab(m_tab); }, Qt::QueuedConnection);
 }
 
 void AgentPanelView::selectTab(Tab tab)

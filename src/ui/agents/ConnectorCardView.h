@@ -29,7 +29,12 @@ public:
     // On a selected row the texts take the selection's text colour.
     void setHighlighted(bool highlighted);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void restyle();
+
     bool m_highlighted = false;
     Connector m_connector;
     ConnectorIconView *m_icon = nullptr;
