@@ -230,8 +230,7 @@ private Q_SLOTS:
             = f.agentMessage(QStringLiteral("r2"), QStringLiteral("S1"), a.id, QStringLiteral("late"));
         f.engine.scriptUserMessage({Step::reportUser(), Step::thinking(a.id, true), Step::report(reply),
             Step::report(reply, false, std::chrono::milliseconds(10)), Step::thinking(a.id, false),
-            Step::returnHere(), Step::report(late, true, std::chrono::milliseconds(50)),
-            Step::report(late, false)});
+            Step::returnHere(), Step::hold(), Step::report(late, true), Step::report(late, false)});
         QSignalSpy inserted(f.vm->messageModel(), &QAbstractItemModel::rowsInserted);
 
         runTask(f.vm->sendMessage(QStringLiteral("  hi  "), session, {}));
@@ -246,6 +245,9 @@ private Q_SLOTS:
         QCOMPARE(f.analyticsClient.events.size(), 1);
         QCOMPARE(f.analyticsClient.events.first().first, QStringLiteral("message.sent"));
 
+        // A report after the send has ended, held until now (a fixed delay raced the send's end
+        // on a loaded machine).
+        f.engine.release();
         QTRY_COMPARE(f.vm->messages().size(), 4);
         QTest::qWait(30);
         QCOMPARE(f.ids(f.vm->messages()).last(), QStringLiteral("r2"));
