@@ -38,9 +38,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QScrollArea>
 #include <QTest>
 
 #include <deque>
@@ -435,7 +435,8 @@ private Q_SLOTS:
         QCOMPARE(picker->currentText(), shownText);
         // Only what is stored, and the agent's own: no stand-in for the new agent's first default.
         QCOMPARE(picker->commands(),
-            agentConnector.isEmpty() ? QStringList {shown} : (QStringList {shown, QStringLiteral("lmstudio")}));
+            agentConnector.isEmpty() ? QStringList {shown}
+                                     : (QStringList {shown, QStringLiteral("lmstudio")}));
         auto *row = sheet->form()->findChild<ModelRowView *>();
         // No Claude models for a connector that is not Claude.
         QVERIFY(Connector::defaultModels(shown).isEmpty());

@@ -78,7 +78,8 @@ void AgentCardView::changeEvent(QEvent *event)
     // A theme switch: the texts take the new scheme's colours, once the new palette has
     // reached every child.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
-        QMetaObject::invokeMethod(this, [this] { restyle(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { restyle(); }, Qt::QueuedConnection);
 }
 
 AgentCardView::AgentCardView(const Agent &agent, QWidget *parent)

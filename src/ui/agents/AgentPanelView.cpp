@@ -24,9 +24,9 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QEvent>
 #include <QListWidget>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -264,7 +264,8 @@ void AgentPanelView::changeEvent(QEvent *event)
     // A theme switch: the chosen tab takes the new scheme's accent, the other its plain look
     // (after the new palette has reached the buttons).
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
-        QMetaObject::invokeMethod(this, [this] { selectTab(m_tab); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { selectTab(m_tab); }, Qt::QueuedConnection);
 }
 
 void AgentPanelView::selectTab(Tab tab)

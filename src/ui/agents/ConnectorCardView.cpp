@@ -70,8 +70,8 @@ void ConnectorCardView::restyle()
     ViewParts::setLabelColour(
         m_name, ThemeColors::current(m_highlighted ? ColorToken::OnAccent : ColorToken::Text));
     if (m_version)
-        ViewParts::setLabelColour(
-            m_version, ThemeColors::current(m_highlighted ? ColorToken::OnAccent : ColorToken::SecondaryText));
+        ViewParts::setLabelColour(m_version,
+            ThemeColors::current(m_highlighted ? ColorToken::OnAccent : ColorToken::SecondaryText));
 }
 
 void ConnectorCardView::changeEvent(QEvent *event)
@@ -80,5 +80,6 @@ void ConnectorCardView::changeEvent(QEvent *event)
     // A theme switch: the texts take the new scheme's colours, once the new palette has
     // reached every child.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
-        QMetaObject::invokeMethod(this, [this] { restyle(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { restyle(); }, Qt::QueuedConnection);
 }
