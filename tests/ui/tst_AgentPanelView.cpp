@@ -11,7 +11,6 @@
 #include "ui/agents/AgentPanelView.h"
 #include "ui/agents/AvatarView.h"
 #include "ui/agents/ConnectorCardView.h"
-#include "ui/common/ThemeColors.h"
 
 #include <QAbstractButton>
 #include <QApplication>
