@@ -55,7 +55,9 @@ public:
     // The chat screen clears the error banner through this.
     void setError(const std::optional<QString> &error);
     const std::optional<QString> &sessionId() const { return m_sessionId; }
-    // Never set by this class; loading and stopping the drain reset it.
+    // The facilitator while it routes a sent message (from the report of the user's message to
+    // the first thinking agent, the next message of the turn or the end of the send); loading
+    // and stopping the drain reset it.
     const std::optional<QString> &queueTypingAgentId() const { return m_queueTypingAgentId; }
     bool isDrainingQueue() const { return m_isDrainingQueue; }
     const QList<Message> &displayQueue() const { return m_displayQueue; }
@@ -98,6 +100,8 @@ public:
     void stopSessionAgents();
     void setAgentMuted(const QString &sessionId, const QString &agentId, bool muted);
     void setFacilitator(const QString &sessionId, const std::optional<QString> &agentId);
+    // Both store the membership change first and announce it (`membersChanged`), then post the
+    // notice and run the other members' comments.
     QCoro::Task<> addAgent(Agent agent);
     QCoro::Task<> removeAgent(Agent agent, Session session);
     void deleteMessage(const QString &messageId);
@@ -135,6 +139,9 @@ Q_SIGNALS:
     void messagesLoaded();
     // A search's result (or its failure) landed.
     void searchFinished();
+    // A membership of `sessionId` was added or removed in storage (the comments on it may still
+    // be running).
+    void membersChanged(const QString &sessionId);
 
 private:
     static constexpr qsizetype kFreeOnWorkerThreshold = 500;
@@ -189,6 +196,7 @@ private:
     // Reads what was stored since the list was last known complete and adds what is missing.
     QCoro::Task<> safetyNetReload(QString sessionId);
     void acceptSentMessage(const Message &message);
+    void followRouting(const Message &reported, const std::optional<QString> &router);
     void acceptCommentMessage(const QString &sessionId, const Message &message);
     void onAutonomousMessage(const QString &sessionId, const Message &message);
     ChatCallbacks commentCallbacks(const QString &sessionId);

@@ -12,6 +12,7 @@
 #include "common/Id.h"
 #include "common/Text.h"
 #include "common/TimeFormat.h"
+#include "engine/Orchestrator.h"
 #include "model/AdditionalDirectoryEntry.h"
 #include "runner/AgentTurnRunner.h"
 #include "storage/AttachmentManager.h"
@@ -27,6 +28,22 @@ QString describe(const std::exception &error)
     if (const auto *own = dynamic_cast<const Error *>(&error))
         return own->description();
     return QString::fromLocal8Bit(error.what());
+}
+
+// The member the engine asks to route `text`: the session's facilitator (its first member with
+// the flag, as the engine takes it) unless the text names another member that can answer, which
+// the engine then assigns without asking.
+std::optional<QString> routingFacilitator(const QString &text, const Session &session)
+{
+    for (const Agent &agent : Orchestrator::detectMentions(text, session.agents)) {
+        if (!agent.isFacilitator && !agent.isMuted && !agent.isOnVacation)
+            return std::nullopt;
+    }
+    for (const Agent &agent : session.agents) {
+        if (agent.isFacilitator)
+            return agent.id;
+    }
+    return std::nullopt;
 }
 
 struct ReloadResult
@@ -90,8 +107,10 @@ QCoro::Task<> ChatViewModel::sendMessage(QString text, Session session, QList<Pe
 
     // The engine calls these on the GUI thread; each schedules its work for a later turn, where
     // the guards are evaluated.
+    // While the facilitator routes, nobody is thinking yet: its row says who the chat waits on.
+    const std::optional<QString> router = routingFacilitator(text, session);
     ChatCallbacks callbacks;
-    callbacks.onMessage = [self, epoch, savedAttachments, storage](const Message &reported) {
+    callbacks.onMessage = [self, epoch, savedAttachments, storage, router](const Message &reported) {
         Message message = reported;
         if (message.role == MessageRole::User && !savedAttachments->isEmpty()) {
             QList<MessageAttachment> linked;
@@ -110,15 +129,19 @@ QCoro::Task<> ChatViewModel::sendMessage(QString text, Session session, QList<Pe
             }
             message.attachments = linked;
         }
-        ChatPostBox::post([self, epoch, message] {
-            if (self && self->m_loadEpoch == epoch)
-                self->acceptSentMessage(message);
+        ChatPostBox::post([self, epoch, message, router] {
+            if (!self || self->m_loadEpoch != epoch)
+                return;
+            self->acceptSentMessage(message);
+            self->followRouting(message, router);
         });
     };
     callbacks.onThinkingStarted = [self, epoch](const QString &agentId) {
         ChatPostBox::post([self, epoch, agentId] {
-            if (self && self->m_loadEpoch == epoch)
-                self->markThinking(agentId, true);
+            if (!self || self->m_loadEpoch != epoch)
+                return;
+            self->setQueueTypingAgentId(std::nullopt);
+            self->markThinking(agentId, true);
         });
     };
     callbacks.onThinkingEnded = [self](const QString &agentId) {
@@ -137,6 +160,9 @@ QCoro::Task<> ChatViewModel::sendMessage(QString text, Session session, QList<Pe
     co_await engine->processUserMessage(sessionId, text, storedPaths, callbacks);
     if (!self)
         co_return;
+    // Routing is over by now (a load or "/clear" meanwhile has reset the row already).
+    if (m_loadEpoch == epoch)
+        setQueueTypingAgentId(std::nullopt);
     qCDebug(lcChatVM, "processUserMessage done: %lld messages (was %lld), queued=%lld",
         qlonglong(m_messages.size()), qlonglong(countBefore), qlonglong(m_displayQueue.size()));
 
@@ -241,6 +267,18 @@ void ChatViewModel::acceptSentMessage(const Message &message)
     qCDebug(lcChatVM, "onMessage: %s %lld chars, total=%lld queued=%lld",
         qUtf8Printable(message.role.rawValue()), qlonglong(Text::graphemeCount(message.content)),
         qlonglong(m_messages.size()), qlonglong(m_displayQueue.size()));
+}
+
+void ChatViewModel::followRouting(const Message &reported, const std::optional<QString> &router)
+{
+    // The user's message starts the routing; the facilitator's note to the assignees or any
+    // other message of the turn ends it.
+    if (reported.role == MessageRole::User) {
+        if (router && m_thinkingAgentIds.isEmpty())
+            setQueueTypingAgentId(router);
+    } else {
+        setQueueTypingAgentId(std::nullopt);
+    }
 }
 
 // ---------------------------------------------------------------- stopping
@@ -351,6 +389,8 @@ QCoro::Task<> ChatViewModel::addAgent(Agent agent)
         qCCritical(lcChatVM, "Failed to add agent to session: %s", qUtf8Printable(error.description()));
         co_return;
     }
+    // Every view of the members follows now, not when the comments are in.
+    Q_EMIT membersChanged(sessionId);
     const Message notice = membershipMessage(sessionId, agent.name, true);
     try {
         storage->messages().insert(notice);
@@ -395,6 +435,17 @@ QCoro::Task<> ChatViewModel::removeAgent(Agent agent, Session session)
     m_messageIds.insert(notice.id);
     appendMessage(notice);
 
+    // The membership goes before the comments: the notice says the agent has left, and every
+    // view of the members shows it at once. Stored after the comments, a re-addition made
+    // meanwhile (the agent is offered again as soon as it is shown gone) would be undone.
+    // The departing agent is not among the commenters either way.
+    try {
+        storage->sessions().removeAgent(sessionId, agent.id);
+    } catch (const Error &error) {
+        qCCritical(lcChatVM, "Failed to remove agent from session: %s", qUtf8Printable(error.description()));
+    }
+    Q_EMIT membersChanged(sessionId);
+
     QList<Agent> remaining;
     for (const Agent &member : session.agents) {
         if (member.id != agent.id)
@@ -404,11 +455,6 @@ QCoro::Task<> ChatViewModel::removeAgent(Agent agent, Session session)
         co_await engine->executeAgents(sessionId, remaining,
             ChatPrompts::membershipComment(agent.name, false), notice.id, QStringList(), std::nullopt,
             commentCallbacks(sessionId));
-    }
-    try {
-        storage->sessions().removeAgent(sessionId, agent.id);
-    } catch (const Error &error) {
-        qCCritical(lcChatVM, "Failed to remove agent from session: %s", qUtf8Printable(error.description()));
     }
     co_await runner->ensureNotesFile(sessionId);
 }

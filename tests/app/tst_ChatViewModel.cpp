@@ -230,8 +230,7 @@ private Q_SLOTS:
             = f.agentMessage(QStringLiteral("r2"), QStringLiteral("S1"), a.id, QStringLiteral("late"));
         f.engine.scriptUserMessage({Step::reportUser(), Step::thinking(a.id, true), Step::report(reply),
             Step::report(reply, false, std::chrono::milliseconds(10)), Step::thinking(a.id, false),
-            Step::returnHere(), Step::report(late, true, std::chrono::milliseconds(50)),
-            Step::report(late, false)});
+            Step::returnHere(), Step::hold(), Step::report(late, true), Step::report(late, false)});
         QSignalSpy inserted(f.vm->messageModel(), &QAbstractItemModel::rowsInserted);
 
         runTask(f.vm->sendMessage(QStringLiteral("  hi  "), session, {}));
@@ -246,11 +245,52 @@ private Q_SLOTS:
         QCOMPARE(f.analyticsClient.events.size(), 1);
         QCOMPARE(f.analyticsClient.events.first().first, QStringLiteral("message.sent"));
 
+        // A report after the send has ended, held until now (a fixed delay raced the send's end
+        // on a loaded machine).
+        f.engine.release();
         QTRY_COMPARE(f.vm->messages().size(), 4);
         QTest::qWait(30);
         QCOMPARE(f.ids(f.vm->messages()).last(), QStringLiteral("r2"));
         QCOMPARE(f.vm->messageModel()->rowCount(), 4);
         QCOMPARE(inserted.size(), 3);
+    }
+
+    // Between the user's message and the first thinking agent the facilitator routes: it is
+    // shown as the one the chat waits on, unless the message names who answers.
+    void theFacilitatorIsShownWhileItRoutes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("withFacilitator");
+        QTest::addColumn<bool>("routing");
+        QTest::newRow("plain message") << QStringLiteral("hi") << true << true;
+        QTest::newRow("facilitator addressed") << QStringLiteral("@ファシリテーター hi") << true << true;
+        QTest::newRow("member named") << QStringLiteral("@NameB hi") << true << false;
+        QTest::newRow("no facilitator") << QStringLiteral("hi") << false << false;
+    }
+    void theFacilitatorIsShownWhileItRoutes()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, withFacilitator);
+        QFETCH(bool, routing);
+        ChatFixture f;
+        const Agent a = f.agent(QStringLiteral("A"));
+        const Agent b = f.agent(QStringLiteral("B"));
+        const Session session = f.addSession(
+            QStringLiteral("S1"), {a, b}, withFacilitator ? std::optional<QString>(a.id) : std::nullopt);
+        f.vm->loadMessages(QStringLiteral("S1"));
+        QVERIFY(waitLoaded(*f.vm));
+        f.engine.scriptUserMessage({Step::reportUser(), Step::hold(), Step::thinking(b.id, true),
+            Step::hold(), Step::thinking(b.id, false)});
+
+        QCoro::Task<> send = f.vm->sendMessage(text, session, {});
+        QTRY_COMPARE(f.vm->messages().size(), 1);
+        QCOMPARE(f.vm->queueTypingAgentId(), routing ? std::optional<QString>(a.id) : std::nullopt);
+        f.engine.release();
+        QTRY_VERIFY(f.vm->thinkingAgentIds().contains(b.id));
+        QVERIFY(!f.vm->queueTypingAgentId());
+        f.engine.release();
+        runTask(std::move(send));
+        QVERIFY(!f.vm->queueTypingAgentId());
     }
 
     void blankTextWithoutAttachmentsDoesNothing()
@@ -609,6 +649,40 @@ private Q_SLOTS:
         QCOMPARE(thinking.size(), 0);
         // The comments were saved under S1 all the same.
         QCOMPARE(f.storage.manager().messages().fetchMessages(QStringLiteral("S1")).size(), 3);
+    }
+
+    // The change is stored and announced before the other members comment on it.
+    void membershipChangesAreStoredBeforeTheComments_data()
+    {
+        QTest::addColumn<bool>("joining");
+        QTest::newRow("joining") << true;
+        QTest::newRow("leaving") << false;
+    }
+    void membershipChangesAreStoredBeforeTheComments()
+    {
+        QFETCH(bool, joining);
+        ChatFixture f;
+        const Agent a = f.agent(QStringLiteral("A"));
+        const Agent b = f.agent(QStringLiteral("B"));
+        const Session session
+            = f.addSession(QStringLiteral("S1"), joining ? QList<Agent> {a} : QList<Agent> {a, b});
+        f.vm->loadMessages(QStringLiteral("S1"));
+        QVERIFY(waitLoaded(*f.vm));
+        QSignalSpy announced(f.vm.get(), &ChatViewModel::membersChanged);
+        f.engine.holdComments = true;
+
+        QCoro::Task<> change = joining ? f.vm->addAgent(b) : f.vm->removeAgent(b, session);
+        QTRY_COMPARE(f.engine.executeAgentsCalls().size(), 1);
+        QCOMPARE(announced.size(), 1);
+        QCOMPARE(announced.first().first().toString(), QStringLiteral("S1"));
+        const QList<Agent> members = f.storage.manager().sessions().getSession(QStringLiteral("S1"))->agents;
+        QCOMPARE(members.size(), joining ? 2 : 1);
+        // The one who leaves does not comment.
+        QCOMPARE(f.engine.executeAgentsCalls().first().agents.size(), joining ? 2 : 1);
+
+        f.engine.release();
+        runTask(std::move(change));
+        QCOMPARE(announced.size(), 1);
     }
 
     void theLastMemberLeavesWithoutComments()

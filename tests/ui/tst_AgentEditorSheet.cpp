@@ -39,6 +39,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -229,6 +230,16 @@ private Q_SLOTS:
         // The connector and model pickers start at one edge.
         QCOMPARE(named<QWidget>(form, "connectorPicker")->mapTo(form, QPoint()).x(),
             named<QWidget>(form, "modelPicker")->mapTo(form, QPoint()).x());
+        // A long persona wraps: the form stays as wide as the sheet shows it.
+        edit->editorViewModel().setPersonaName(
+            QStringLiteral("Pragmatic senior engineer who reviews every design decision very carefully"));
+        QVERIFY(QTest::qWaitForWindowExposed(edit.get()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        auto *scroll = edit->findChild<QScrollArea *>(QStringLiteral("editorScroll"));
+        QTRY_VERIFY(form->width() <= scroll->viewport()->width());
+        QVERIFY(named<QWidget>(form, "connectorPicker")->mapTo(form, QPoint()).x()
+                + named<QWidget>(form, "connectorPicker")->width()
+            <= scroll->viewport()->width());
 
         auto fresh = makeSheet(std::nullopt);
         QCOMPARE(fresh->titleLabel()->text(), QStringLiteral("New Agent"));
@@ -364,13 +375,78 @@ private Q_SLOTS:
             apiConnector(QStringLiteral("claude-api"), APIConnectorType::anthropic));
         m_storage->manager().connectors().upsert(cliConnector(QStringLiteral("codex")));
         m_list->loadAgents();
-        QCOMPARE(picker->commands(), (QStringList {QStringLiteral("codex"), QStringLiteral("claude-api")}));
-        // The separator sits between the two groups; the unknown "claude" selects nothing.
-        QCOMPARE(picker->count(), 3);
-        QCOMPARE(picker->currentIndex(), -1);
+        // The chosen "claude" is no longer offered: it stays listed first, under its own name,
+        // and shown; a separator parts it from the stored ones, another the two groups.
+        QCOMPARE(picker->commands(),
+            (QStringList {QStringLiteral("claude"), QStringLiteral("codex"), QStringLiteral("claude-api")}));
+        QCOMPARE(picker->count(), 5);
+        QCOMPARE(picker->currentText(), QStringLiteral("Claude Code"));
         QCOMPARE(sheet->editorViewModel().connector(), QStringLiteral("claude"));
-        picker->activated(2);
+        picker->activated(picker->findData(QStringLiteral("claude-api")));
         QCOMPARE(sheet->editorViewModel().connector(), QStringLiteral("claude-api"));
+        QCOMPARE(picker->currentText(), QStringLiteral("Claude API"));
+        // Chosen away from, the connector that is not stored leaves the list.
+        QCOMPARE(picker->commands(), (QStringList {QStringLiteral("codex"), QStringLiteral("claude-api")}));
+        // Dismissing the popup chooses nothing: the box keeps showing the stored choice.
+        picker->showPopup();
+        picker->hidePopup();
+        QCOMPARE(picker->currentText(), QStringLiteral("Claude API"));
+    }
+
+    // The picker and the model list show a connector this installation has: a new agent starts
+    // on the first stored one when the default is not stored, and an agent whose connector was
+    // removed shows that connector, with its own (here empty) model list.
+    void theShownConnectorAndModelsFollowTheStoredChoice_data()
+    {
+        QTest::addColumn<QString>("agentConnector"); // empty: a new agent
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("shownText");
+        QTest::newRow("new agent, only a local server")
+            << QString() << QStringLiteral("lmstudio") << QStringLiteral("LM Studio");
+        QTest::newRow("agent on a removed connector")
+            << QStringLiteral("api-old") << QStringLiteral("api-old") << QStringLiteral("api-old");
+    }
+    void theShownConnectorAndModelsFollowTheStoredChoice()
+    {
+        QFETCH(QString, agentConnector);
+        QFETCH(QString, shown);
+        QFETCH(QString, shownText);
+        m_fetcher = [](Connector) { return slowListing(); };
+        m_storage->manager().connectors().upsert(
+            apiConnector(QStringLiteral("lmstudio"), APIConnectorType::openaiCompatible));
+        auto sheet = makeSheet(agentConnector.isEmpty()
+                ? std::nullopt
+                : readAgent(storedAgent(agentConnector, QStringLiteral("local-model")).id));
+        AgentEditorViewModel &model = sheet->editorViewModel();
+        auto *picker = sheet->form()->findChild<ConnectorPickerBox *>();
+        QCOMPARE(model.connector(), shown);
+        QCOMPARE(picker->currentData().toString(), shown);
+        QCOMPARE(picker->currentText(), shownText);
+        // Only what is stored, and the agent's own: no stand-in for the new agent's first default.
+        QCOMPARE(picker->commands(),
+            agentConnector.isEmpty() ? QStringList {shown}
+                                     : (QStringList {shown, QStringLiteral("lmstudio")}));
+        auto *row = sheet->form()->findChild<ModelRowView *>();
+        // No Claude models for a connector that is not Claude.
+        QVERIFY(Connector::defaultModels(shown).isEmpty());
+        QTRY_VERIFY(!model.isFetchingModels());
+        if (agentConnector.isEmpty()) {
+            QVERIFY(shownIn(row->picker(), sheet.get()));
+            QVERIFY(row->picker()->findText(QStringLiteral("Listed")) >= 0);
+        } else {
+            QVERIFY(!shownIn(row->picker(), sheet.get()));
+            QCOMPARE(row->modelField()->text(), QStringLiteral("local-model"));
+        }
+
+        // A connector stored later becomes the list's source at once.
+        m_storage->manager().connectors().upsert(
+            apiConnector(QStringLiteral("api-old"), APIConnectorType::openaiCompatible));
+        m_list->loadAgents();
+        if (!agentConnector.isEmpty()) {
+            QVERIFY(model.isFetchingModels());
+            QTRY_VERIFY(!model.isFetchingModels());
+            QVERIFY(shownIn(row->picker(), sheet.get()));
+        }
     }
 
     void modelRowShowsListsProgressAndTheCustomField()
@@ -613,6 +689,41 @@ private Q_SLOTS:
         QCOMPARE(created.model, QStringLiteral("other"));
         QVERIFY(!created.isOnVacation);
         QCOMPARE(m_appReloads, 1);
+    }
+
+    // Running a test and showing its outcome moves nothing in the form: the button, the row's
+    // height and the blocks below stay where they were, and the result stands at the left.
+    void theTestRowKeepsItsLayout()
+    {
+        m_storage->manager().connectors().upsert(apiConnector(QStringLiteral("fake-api")));
+        m_sender.steps = {{200, QStringLiteral("OK"), {}}};
+        auto sheet = makeSheet(std::nullopt);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet.get()));
+        QWidget *form = sheet->form();
+        AgentEditorViewModel &model = sheet->editorViewModel();
+        model.setName(QStringLiteral("Hal"));
+        auto *button = named<QAbstractButton>(form, "testButton");
+        auto *block = named<QWidget>(form, "connectionTestBlock");
+        auto *below = named<QWidget>(form, "personaNameField");
+        const auto place = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return QList<QRect> {button->geometry(), QRect(block->pos(), block->size()),
+                QRect(below->mapTo(form, QPoint()), below->size())};
+        };
+        const QList<QRect> before = place();
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(model.isTesting());
+        QCOMPARE(place(), before);
+        QTRY_VERIFY(model.testResult().has_value());
+        QVERIFY(model.testResult()->success);
+        QCOMPARE(place(), before);
+        auto *mark = named<QLabel>(form, "testResultMark");
+        auto *output = named<QLabel>(form, "testOutput");
+        QVERIFY(output->x() - (mark->x() + mark->width()) <= 8);
+
+        model.setTestResult(AgentTestResult::failed(QString(200, QLatin1Char('x'))));
+        QCOMPARE(place(), before);
     }
 
     void newAgentFailuresShowAndKeepTheSheet()

@@ -282,7 +282,9 @@ private Q_SLOTS:
                            "削除すると、過去のメッセージの送信者が「不明なユーザー」として表示されます。"));
     }
 
-    void detectionStoresAndShowsExactlyWhatWasFound()
+    // Detection adds what it found to the list; a stored API connector stays listed (the
+    // editor's picker offers this list).
+    void detectionStoresWhatWasFoundAndListsEveryStoredConnector()
     {
         QVERIFY(writeTool(m_tools.path() + QStringLiteral("/claude"), "echo '2.1.0 (Claude Code)'"));
         QVERIFY(writeTool(m_tools.path() + QStringLiteral("/codex"), "echo 'codex-cli 0.50.0'"));
@@ -305,10 +307,12 @@ private Q_SLOTS:
         QStringList commands;
         for (const Connector &c : model->connectors())
             commands << c.command;
-        QCOMPARE(commands, (QStringList {QStringLiteral("claude"), QStringLiteral("codex")}));
-        QCOMPARE(m_storage->manager().connectors().fetchAll().size(), 3); // the API connector stays stored
-        model->loadAgents();
-        QCOMPARE(model->connectors().size(), 3);
+        QCOMPARE(commands.size(), 3);
+        QCOMPARE(QSet<QString>(commands.begin(), commands.end()),
+            (QSet<QString> {
+                QStringLiteral("claude"), QStringLiteral("codex"), QStringLiteral("claude-api")}));
+        QCOMPARE(commands.last(), QStringLiteral("claude-api")); // newest detection first
+        QCOMPARE(m_storage->manager().connectors().fetchAll(), model->connectors());
     }
 
     void editAgentShowsTheEditorOnce()

@@ -192,6 +192,50 @@ private Q_SLOTS:
         QCOMPARE(vacationFlag(QStringLiteral("A1")), 0);
     }
 
+    // A selected row's texts, the vacation tag among them, take the selection's text colour;
+    // they return to their own colours when the selection moves on, also across a rebuild.
+    void aSelectedRowUsesTheSelectionsTextColour()
+    {
+        m_storage->addAgent(
+            QStringLiteral("A1"), QStringLiteral("さくら"), QStringLiteral("2026-01-01T00:00:00Z"));
+        m_storage->addAgent(
+            QStringLiteral("A2"), QStringLiteral("Max"), QStringLiteral("2026-01-02T00:00:00Z"));
+        m_storage->manager().agents().setVacation(QStringLiteral("A1"), true);
+        auto panel = makePanel();
+        QListWidget *list = panel->agentList();
+        const auto card
+            = [list](int row) { return qobject_cast<AgentCardView *>(list->itemWidget(list->item(row))); };
+        const auto colour = [](QLabel *label) { return label->palette().color(QPalette::WindowText); };
+        const QColor selectionText = ThemeColors::current(ColorToken::OnAccent);
+        QCOMPARE(colour(card(0)->vacationTag()), ThemeColors::current(ColorToken::Purple));
+
+        list->item(0)->setSelected(true);
+        for (QLabel *label : {card(0)->nameLabel(), card(0)->connectorLabel(), card(0)->vacationTag()})
+            QCOMPARE(colour(label), selectionText);
+        QCOMPARE(colour(card(1)->nameLabel()), ThemeColors::current(ColorToken::Text));
+
+        m_model->loadAgents(); // the same agents: no rebuild
+        m_storage->manager().agents().setVacation(QStringLiteral("A2"), true);
+        m_model->loadAgents(); // rebuilt, the selection kept
+        QVERIFY(list->item(0)->isSelected());
+        QCOMPARE(colour(card(0)->vacationTag()), selectionText);
+
+        list->item(1)->setSelected(true);
+        list->item(0)->setSelected(false);
+        QCOMPARE(colour(card(0)->vacationTag()), ThemeColors::current(ColorToken::Purple));
+        QCOMPARE(colour(card(0)->connectorLabel()), ThemeColors::current(ColorToken::SecondaryText));
+        QCOMPARE(colour(card(1)->vacationTag()), selectionText);
+
+        // A theme switch recolours the texts, the selected row's too.
+        const QPalette before = QApplication::palette();
+        for (const ThemeScheme scheme : {ThemeScheme::Light, ThemeScheme::Dark}) {
+            QApplication::setPalette(ThemeColors::palette(scheme));
+            QTRY_COMPARE(colour(card(0)->nameLabel()), ThemeColors::color(ColorToken::Text, scheme));
+            QCOMPARE(colour(card(1)->nameLabel()), ThemeColors::color(ColorToken::OnAccent, scheme));
+        }
+        QApplication::setPalette(before);
+    }
+
     void deleteAsksFirstAndRemovesOnlyOnConfirmation()
     {
         m_storage->addAgent(

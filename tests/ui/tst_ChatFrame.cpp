@@ -1,5 +1,6 @@
 #include "app/AppViewModel.h"
 #include "app/ChatFixture.h"
+#include "ui/agents/AvatarView.h"
 #include "ui/chat/AgentAddConfirmSheet.h"
 #include "ui/chat/AgentAddPopover.h"
 #include "ui/chat/AgentAddRow.h"
@@ -8,7 +9,9 @@
 #include "ui/chat/ChatView.h"
 #include "ui/chat/MemberMenu.h"
 #include "ui/chat/MemberStripView.h"
+#include "ui/chat/MessageListView.h"
 #include "ui/chat/PurposeBadgeView.h"
+#include "ui/chat/ThinkingBubbleView.h"
 #include "ui/common/PopoverHost.h"
 #include "ui/common/ThemeColors.h"
 
@@ -290,6 +293,54 @@ private Q_SLOTS:
             QCOMPARE(memberIds(f, session.id), (QStringList {a.id, b.id}));
             QCOMPARE(strip->avatars().size(), 2);
         }
+    }
+
+    // Every view of the members follows a change as soon as it is stored, while the other
+    // members' comments on it are still running.
+    void membersShowAsSoonAsTheChangeIsStored()
+    {
+        ChatFixture f;
+        const Agent a = f.agent(QStringLiteral("A"));
+        const Agent b = f.agent(QStringLiteral("B"));
+        const Session session = f.addSession(QStringLiteral("S1"), {a, b});
+        FramedChat chat(f, session);
+        QVERIFY(chat.loaded());
+        MemberStripView *strip = chat.header().memberStrip();
+        f.engine.holdComments = true;
+
+        strip->createMemberMenu(chat.view.session().agents[1])->leaveAction()->trigger();
+        buttonNamed(chat.header().leaveDialog(), QStringLiteral("退出させる"))->click();
+        QTRY_COMPARE(f.engine.executeAgentsCalls().size(), 1);
+        QCOMPARE(memberIds(f, session.id), QStringList {a.id});
+        QCOMPARE(strip->avatars().size(), 1);
+        QCOMPARE(chat.app.sessions().first().agents.size(), 1);
+
+        QTest::mouseClick(strip->addButton(), Qt::LeftButton);
+        auto *content = qobject_cast<AgentAddPopover *>(strip->addPopover()->content());
+        QCOMPARE(content->rows().size(), 1);
+        QCOMPARE(content->rows()[0]->agent().id, b.id);
+        AgentAddRow *row = content->rows()[0];
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        QPointer<AgentAddConfirmSheet> sheet = chat.header().addSheet();
+        QTest::keyClick(sheet, Qt::Key_Return);
+        QTRY_COMPARE(f.engine.executeAgentsCalls().size(), 2);
+        QCOMPARE(strip->avatars().size(), 2);
+        QCOMPARE(chat.app.sessions().first().agents.size(), 2);
+
+        // The returning member thinks under its own name and avatar.
+        QStringList thinking;
+        connect(&chat.view.chat(), &ChatViewModel::thinkingAgentIdsChanged, this, [&] {
+            for (ThinkingBubbleView *row : chat.view.messageList()->thinkingRows()) {
+                thinking << row->nameLabel()->text();
+                QVERIFY(qobject_cast<AvatarView *>(row->avatarWidget()));
+            }
+        });
+        f.engine.release();
+        f.engine.release();
+        QTRY_VERIFY(thinking.contains(QStringLiteral("NameB")));
+        QVERIFY(!thinking.contains(QStringLiteral("Agent")));
+        f.engine.waitForIdle();
+        QCOMPARE(memberIds(f, session.id), (QStringList {a.id, b.id}));
     }
 
     void ctrlFTogglesTheSearchBarAndEndsTheSearch()

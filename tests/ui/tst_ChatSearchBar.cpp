@@ -3,6 +3,7 @@
 #include "ui/chat/ChatSearchBar.h"
 #include "ui/chat/ChatView.h"
 #include "ui/chat/MessageBubbleView.h"
+#include "ui/chat/MessageListOverlay.h"
 #include "ui/chat/MessageListView.h"
 #include "ui/common/ThemeColors.h"
 
@@ -46,15 +47,38 @@ struct SearchScreen
         for (const MessageListView::ShownRow &row : list()->shownRows()) {
             if (row.id != id)
                 continue;
-            const QImage shot = list()->viewport()->grab().toImage();
-            const QPoint edge(row.geometry.left() + 1, row.geometry.center().y());
-            const QColor accent = ThemeColors::current(ColorToken::Accent);
-            const QColor seen = shot.pixelColor(edge * shot.devicePixelRatio());
-            return qAbs(seen.red() - accent.red()) + qAbs(seen.green() - accent.green())
-                + qAbs(seen.blue() - accent.blue())
-                < 30;
+            const QRectF ring = MessageListOverlay::ringRect(row.geometry, row.hasAuthor);
+            return accentAt(shot(), QPoint(qRound(ring.left()), row.geometry.center().y()));
         }
         return false;
+    }
+    // Whether an accent pixel lies on the edge of the row of `id` (where its texts reach).
+    bool ringCrossesTheRow(const QString &id) const
+    {
+        const QImage image = shot();
+        for (const MessageListView::ShownRow &row : list()->shownRows()) {
+            if (row.id != id)
+                continue;
+            const int side = row.hasAuthor ? MessageListOverlay::kRingInset + 2 : 0;
+            const QRect inside = row.geometry.adjusted(side, 0, -side, 0);
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                if (accentAt(image, QPoint(inside.left(), y)) || accentAt(image, QPoint(inside.right(), y)))
+                    return true;
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                if (accentAt(image, QPoint(x, inside.top())) || accentAt(image, QPoint(x, inside.bottom())))
+                    return true;
+            return false;
+        }
+        return true;
+    }
+    QImage shot() const { return list()->viewport()->grab().toImage(); }
+    static bool accentAt(const QImage &image, const QPoint &point)
+    {
+        const QColor accent = ThemeColors::current(ColorToken::Accent);
+        const QColor seen = image.pixelColor(point * image.devicePixelRatio());
+        return qAbs(seen.red() - accent.red()) + qAbs(seen.green() - accent.green())
+            + qAbs(seen.blue() - accent.blue())
+            < 30;
     }
     QStringList dimmed() const
     {
@@ -103,6 +127,8 @@ private Q_SLOTS:
         QCOMPARE(chat.highlightedMessageId(), std::optional<QString>(QStringLiteral("M1")));
         QVERIFY(s.list()->isHighlighted(QStringLiteral("M1")));
         QTRY_VERIFY(s.ringDrawn(QStringLiteral("M1")));
+        // Around the user's row, clear of the time and the name above its bubble.
+        QVERIFY(!s.ringCrossesTheRow(QStringLiteral("M1")));
         QCOMPARE(s.dimmed(), (QStringList {QStringLiteral("M2"), QStringLiteral("M5")}));
 
         // Return and the down chevron go forward, past the last hit back to the first; the up

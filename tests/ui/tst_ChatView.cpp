@@ -238,7 +238,9 @@ private Q_SLOTS:
         f.engine.waitForIdle();
     }
 
-    void thinkingRowsFollowTheListAndReadingHistoryIsNotInterrupted()
+    // Wherever the user was reading, their own message, a thinking row and each reply bring the
+    // end of the list into view.
+    void sendingAndRepliesBringTheEndIntoView()
     {
         ChatFixture f;
         const auto [critic, session] = oneAgentSession(f, 40);
@@ -248,29 +250,39 @@ private Q_SLOTS:
         QTRY_COMPARE(view.chat().messages().size(), 40);
         QTRY_VERIFY(list->isAtBottom());
 
-        // The user reads the start of the conversation while a reply is on its way.
         list->verticalScrollBar()->setValue(0);
         QVERIFY(!list->isAtBottom());
         using Step = FakeChatEngine::Step;
-        f.engine.scriptUserMessage({Step::reportUser(), Step::thinking(critic.id, true), Step::hold(),
-            Step::report(
-                f.agentMessage(QStringLiteral("R1"), session.id, critic.id, QStringLiteral("返信です"))),
-            Step::thinking(critic.id, false)});
+        f.engine.scriptUserMessage(
+            {Step::reportUser(), Step::hold(), Step::thinking(critic.id, true), Step::hold(),
+                Step::report(
+                    f.agentMessage(QStringLiteral("R1"), session.id, critic.id, QStringLiteral("返信です"))),
+                Step::thinking(critic.id, false)});
         view.composer()->setPlainText(QStringLiteral("質問です"));
         view.send();
+        QTRY_COMPARE(view.chat().messages().size(), 41);
+        QVERIFY(list->isAtBottom());
+        QCOMPARE(list->shownRows().last().id, view.chat().messages().last().id);
 
+        list->verticalScrollBar()->setValue(0);
+        f.engine.release();
         QTRY_COMPARE(list->thinkingRows().size(), 1);
         QCOMPARE(list->thinkingRows()[0]->nameLabel()->text(), QStringLiteral("NameA"));
-        QTRY_COMPARE(view.chat().messages().size(), 41);
-        QCOMPARE(list->verticalScrollBar()->value(), 0);
-        QVERIFY(shownIds(view).contains(QStringLiteral("M00000")));
+        QVERIFY(list->isAtBottom());
 
+        list->verticalScrollBar()->setValue(0);
         f.engine.release();
         QTRY_COMPARE_WITH_TIMEOUT(view.chat().messages().size(), 42, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(list->thinkingRows().isEmpty(), 20000);
-        list->scrollToBottom();
+        QVERIFY(list->isAtBottom());
         QCOMPARE(list->shownRows().last().id, QStringLiteral("R1"));
         f.engine.waitForIdle();
+        QTRY_VERIFY(!view.chat().isLoading());
+
+        // A deleted message changes the count too.
+        list->verticalScrollBar()->setValue(0);
+        view.chat().deleteMessage(QStringLiteral("M00000"));
+        QVERIFY(list->isAtBottom());
     }
 
     // A send in a long session lays out the rows it adds and the row whose reactions change,
@@ -575,6 +587,35 @@ private Q_SLOTS:
             card->open();
         QCOMPARE(files.opened,
             QStringList {QDir(f.attachments.baseDir()).canonicalPath() + QStringLiteral("/report.pdf")});
+    }
+
+    // The resume button takes its room below the list: the newest message stays whole in view.
+    void theResumeButtonLeavesTheNewestMessageInView()
+    {
+        ChatFixture f;
+        const Agent critic = f.agent(QStringLiteral("A"));
+        const Session session = f.addSession(QStringLiteral("S1"), {critic}, critic.id);
+        addConversation(f, session.id, critic.id, 40);
+        ManualScheduler scheduler;
+        ChatScreen screen(f, session);
+        ChatView &view = screen.view;
+        view.setDelayScheduler(scheduler);
+        MessageListView *list = view.messageList();
+        QTRY_COMPARE(view.chat().messages().size(), 40);
+        QTRY_VERIFY(!view.chat().isLoading() && list->isAtBottom());
+
+        view.composer()->setPlainText(QStringLiteral("a"));
+        view.composer()->clear();
+        scheduler.pending = {scheduler.pending.last()};
+        scheduler.runNext();
+        QTRY_VERIFY(view.resumeBanner()->isVisible()
+            && view.resumeBanner()->height() >= view.resumeBanner()->sizeHint().height());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTRY_VERIFY(list->isAtBottom());
+        const std::optional<QRect> newest = shownRow(view, QStringLiteral("M00039"));
+        QVERIFY(newest);
+        QVERIFY(newest->bottom() <= list->viewport()->height());
+        QVERIFY(list->mapTo(&view, QPoint(0, list->height())).y() <= view.resumeBanner()->y());
     }
 
     void theScreenFeedsItsBannersAndKeepsThemPerSession()

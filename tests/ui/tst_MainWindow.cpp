@@ -13,10 +13,12 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -215,7 +217,20 @@ private Q_SLOTS:
         QCOMPARE(quit->text(), QStringLiteral("終了"));
         QCOMPARE(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
         QCOMPARE(window->findChild<QAction *>(QStringLiteral("aboutAction"))->text(),
-            QStringLiteral("Colloquinについて"));
+            QStringLiteral("Colloquin.AIについて"));
+        // Windows without a title of their own name the product as the main window does; a
+        // window's own title stays.
+        QDialog untitled(window.get());
+        QMessageBox confirmation(window.get());
+        QDialog titled(window.get());
+        titled.setWindowTitle(QStringLiteral("設定"));
+        for (QWidget *dialog : std::initializer_list<QWidget *> {&untitled, &confirmation, &titled})
+            dialog->show();
+        QCOMPARE(untitled.windowTitle(), QStringLiteral("Colloquin.AI"));
+        QCOMPARE(confirmation.windowTitle(), QStringLiteral("Colloquin.AI"));
+        QCOMPARE(titled.windowTitle(), QStringLiteral("設定"));
+        for (QWidget *dialog : std::initializer_list<QWidget *> {&untitled, &confirmation, &titled})
+            dialog->hide();
 
         // Ctrl+, opens one non-modal window; again, the same one.
         QVERIFY(!window->settingsWindow());

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <memory>
+
 namespace {
 
 Agent member(const QString &name, bool facilitator, bool muted, bool vacation)
@@ -50,6 +52,17 @@ std::optional<QString> facilitatorOf(ChatFixture &f, const QString &sessionId)
             return agent.id;
     }
     return std::nullopt;
+}
+
+// A strip of `session`, shown.
+std::unique_ptr<MemberStripView> shownStrip(ChatFixture &f, AppViewModel &app, const Session &session)
+{
+    auto strip = std::make_unique<MemberStripView>(*f.vm, app);
+    strip->setSession(session);
+    strip->show();
+    if (!QTest::qWaitForWindowExposed(strip.get()))
+        qWarning("the strip was not shown");
+    return strip;
 }
 
 } // namespace
@@ -199,9 +212,28 @@ private Q_SLOTS:
             rows << row->agent().name;
         QCOMPARE(rows, offered);
         QCOMPARE(names(AgentAddPopover::availableAgents(app.agents(), session)), offered);
-        QCOMPARE(popover.emptyLabel() != nullptr, offered.isEmpty());
-        if (popover.emptyLabel())
-            QCOMPARE(popover.emptyLabel()->text(), QStringLiteral("追加可能なエージェントがありません"));
+        QCOMPARE(!popover.emptyLabel()->isHidden(), offered.isEmpty());
+        QCOMPARE(popover.emptyLabel()->text(), QStringLiteral("追加可能なエージェントがありません"));
+    }
+
+    void anOpenPopoverFollowsTheMembers()
+    {
+        ChatFixture f;
+        const Agent a = f.agent(QStringLiteral("A"));
+        const Agent b = f.agent(QStringLiteral("B"));
+        Session session = f.addSession(QStringLiteral("S1"), {a, b});
+        AppViewModel app(f.storage.manager());
+        const auto strip = shownStrip(f, app, session);
+        QTest::mouseClick(strip->addButton(), Qt::LeftButton);
+        auto *content = qobject_cast<AgentAddPopover *>(strip->addPopover()->content());
+        QVERIFY(content->rows().isEmpty());
+        QVERIFY(!content->emptyLabel()->isHidden());
+
+        session.agents.removeLast();
+        strip->setSession(session);
+        QCOMPARE(content->rows().size(), 1);
+        QCOMPARE(content->rows()[0]->agent().id, b.id);
+        QVERIFY(content->emptyLabel()->isHidden());
     }
 
     void choosingAnAgentClosesThePopoverFirst()
@@ -211,10 +243,8 @@ private Q_SLOTS:
         const Agent b = f.agent(QStringLiteral("B"));
         const Session session = f.addSession(QStringLiteral("S1"), {a});
         AppViewModel app(f.storage.manager());
-        MemberStripView strip(*f.vm, app);
-        strip.setSession(session);
-        strip.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        const auto owned = shownStrip(f, app, session);
+        MemberStripView &strip = *owned;
 
         QTest::mouseClick(strip.addButton(), Qt::LeftButton);
         QPointer<PopoverHost> host = strip.addPopover();

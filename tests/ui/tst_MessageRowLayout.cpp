@@ -196,6 +196,49 @@ private Q_SLOTS:
         QCOMPARE(lines.textOf({0, 5}), QStringLiteral("a\nb\nc"));
     }
 
+    // A list item keeps its marker as typed, and its wrapped lines start under its text; a line
+    // that is no item wraps to the left edge.
+    void listItemsHang_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("marker"); // characters before the item's text; 0: no item
+        QTest::newRow("dash") << QStringLiteral("- ") << 2;
+        QTest::newRow("star") << QStringLiteral("* ") << 2;
+        QTest::newRow("number") << QStringLiteral("12. ") << 4;
+        QTest::newRow("parenthesis") << QStringLiteral("3) ") << 3;
+        QTest::newRow("nested") << QStringLiteral("  - ") << 4;
+        QTest::newRow("Japanese bullet") << QStringLiteral("・") << 1;
+        QTest::newRow("no blank after the dash") << QStringLiteral("-") << 0;
+        QTest::newRow("a sentence") << QString() << 0;
+        QTest::newRow("a year") << QStringLiteral("2024年は") << 0;
+    }
+    void listItemsHang()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, marker);
+        const QString body = QStringLiteral("折り返しを確かめるための長い項目の説明文です。").repeated(4);
+        const QString text = QStringLiteral("前の段落\n") + line + body + QStringLiteral("\n次の行");
+        ChatTextLayout layout(InlineText {text, {}}, QFont(QApplication::font().family(), 13), Qt::black, {});
+        layout.layout(220);
+        QCOMPARE(ChatTextLayout::listMarkerLength(QString(line + body)), qsizetype(marker));
+        const qsizetype itemStart = text.indexOf(line + body);
+        const QPointF first = layout.pointOf(itemStart);
+        // The start of the item's second line: the first position below its first line.
+        const qsizetype wrapped
+            = layout.positionAt(QPointF(0, first.y() + QFontMetricsF(layout.font()).lineSpacing()));
+        QVERIFY(wrapped > itemStart && wrapped < itemStart + line.size() + body.size());
+        const qreal hang = layout.pointOf(wrapped).x();
+        if (marker > 0)
+            QCOMPARE(hang, layout.pointOf(itemStart + marker).x());
+        else
+            QCOMPARE(hang, 0.0);
+        QVERIFY(hang > 0 || marker == 0);
+        // The line after the item starts at the left edge again, and nothing is wider than given.
+        QVERIFY(layout.pointOf(text.size() - 2).x() < 40);
+        QVERIFY(layout.size().width() <= 221);
+        QCOMPARE(layout.textOf({itemStart, itemStart + line.size()}), line);
+    }
+
     void rowsGrowWithTheirText()
     {
         const QString longText = QStringLiteral("長い段落のテキストです。English words mixed in. ").repeated(20);

@@ -123,7 +123,7 @@ private Q_SLOTS:
         QCOMPARE(
             f.rowTitles(), (QStringList {QStringLiteral("新機能の設計"), QStringLiteral("週末の旅行計画")}));
         SessionRowView *row = f.view->row(QStringLiteral("S2"));
-        QCOMPARE(row->findChild<QLabel *>(QStringLiteral("agentCount"))->text(), QStringLiteral("1 agents"));
+        QCOMPARE(row->findChild<QLabel *>(QStringLiteral("agentCount"))->text(), QStringLiteral("1 agent"));
         QCOMPARE(row->findChild<QLabel *>(QStringLiteral("purpose"))->text(),
             QStringLiteral("ブレインストーミング"));
         QVERIFY(!row->findChild<QLabel *>(QStringLiteral("purposeIcon"))->pixmap().isNull());

@@ -9,6 +9,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVariantAnimation>
 
@@ -209,6 +210,54 @@ private Q_SLOTS:
         // Hidden columns keep their space: the avatar never moves.
         QCOMPARE(card->findChild<QWidget *>(QStringLiteral("avatarArea"))->geometry(), avatarBefore);
         QVERIFY(!card->presetLabel()->isVisible());
+    }
+
+    // Cards of one row share a height whatever the script of their names and whether one shows
+    // its introduction line; a cut name or line ends with "…".
+    void cardsOfARowShareAHeightAndCutTextEndsWithAnEllipsis()
+    {
+        WizardFixture f;
+        f.addAgent(QStringLiteral("A1"), QStringLiteral("さくら"));
+        f.addAgent(QStringLiteral("A2"), QStringLiteral("Max"));
+        f.addAgent(QStringLiteral("A3"), QStringLiteral("とても長い名前のエージェントでカードに収まらない"));
+        WizardAgentStep *step = agentStep(f);
+        f.wizard->model().toggleAgent(QStringLiteral("A1"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        AgentSelectionCard *sakura = step->card(QStringLiteral("A1"));
+        AgentSelectionCard *max = step->card(QStringLiteral("A2"));
+        QVERIFY(sakura->marquee() && sakura->marquee()->isVisible());
+        QTRY_COMPARE(max->height(), sakura->height());
+        QCOMPARE(max->y(), sakura->y());
+
+        AgentSelectionCard *longName = step->card(QStringLiteral("A3"));
+        QVERIFY(longName->nameLabel()->text().endsWith(QStringLiteral("…")));
+        QCOMPARE(longName->nameLabel()->toolTip(), longName->agent().name);
+        QVERIFY(longName->nameLabel()->fontMetrics().horizontalAdvance(longName->nameLabel()->text())
+            <= longName->nameLabel()->width());
+    }
+
+    void aCutIntroductionLineEndsWithAnEllipsisUntilItScrolls()
+    {
+        const QString text
+            = QStringLiteral("はじめまして。設計とレビューが得意で、長い議論でも要点をまとめます。");
+        MarqueeLabel line(text);
+        line.resize(120, line.height());
+        QTextLayout layout(text, line.font());
+        layout.beginLayout();
+        QVERIFY(line.height() >= layout.createLine().height());
+        layout.endLayout();
+        QVERIFY(line.overflows());
+        QVERIFY(line.shownText().endsWith(QStringLiteral("…")));
+        QVERIFY(line.fontMetrics().horizontalAdvance(line.shownText()) <= line.width());
+        line.show();
+        line.setHovering(true);
+        QTRY_VERIFY(line.offset() < 0);
+        QCOMPARE(line.shownText(), text);
+        line.setHovering(false);
+        QTRY_COMPARE(line.offset(), 0.0);
+        QVERIFY(line.shownText().endsWith(QStringLiteral("…")));
+        line.resize(2000, line.height());
+        QCOMPARE(line.shownText(), text);
     }
 
     void introductionLineScrollsOnlyWhenTooWide_data()

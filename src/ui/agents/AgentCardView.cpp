@@ -2,9 +2,12 @@
 
 #include "connectors/CLIDetector.h"
 #include "ui/agents/AvatarView.h"
+#include "ui/common/ElidedLabel.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeColors.h"
+#include "ui/common/ViewParts.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,23 +16,6 @@
 namespace {
 
 constexpr int kAvatarSize = 32;
-
-QLabel *textLabel(const QString &text, int pixelSize, QWidget *parent, ColorToken token, bool medium = false)
-{
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    if (medium)
-        font.setWeight(QFont::Medium);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, ThemeColors::current(token));
-    label->setPalette(palette);
-    // Also as a style: the list's item widgets otherwise draw fallback-font glyphs in the
-    // list's own text colour.
-    label->setStyleSheet(QStringLiteral("color: %1").arg(ThemeColors::current(token).name(QColor::HexArgb)));
-    return label;
-}
 
 QLabel *symbolLabel(const QString &name, int side, ColorToken token, QWidget *parent)
 {
@@ -47,6 +33,54 @@ void setOpacity(QWidget *widget, qreal opacity)
 }
 
 } // namespace
+
+QLabel *AgentCardView::textLabel(
+    const QString &text, int pixelSize, ColorToken token, bool medium, QWidget *parent)
+{
+    QLabel *label = ViewParts::label(text, pixelSize, medium ? QFont::Medium : QFont::Normal, token, parent);
+    m_tokens.append({label, token});
+    return label;
+}
+
+QLabel *AgentCardView::cutLabel(
+    const QString &text, int pixelSize, ColorToken token, bool medium, QWidget *parent)
+{
+    // A text longer than the row ends with "…".
+    auto *label = new ElidedLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(medium ? QFont::Medium : QFont::Normal);
+    label->setFont(font);
+    ViewParts::setLabelColour(label, ThemeColors::current(token));
+    m_tokens.append({label, token});
+    return label;
+}
+
+void AgentCardView::setHighlighted(bool highlighted)
+{
+    if (highlighted == m_highlighted)
+        return;
+    m_highlighted = highlighted;
+    restyle();
+}
+
+void AgentCardView::restyle()
+{
+    // On the selection every text takes the selection's text colour; the purple vacation tag
+    // and the grey connector name cannot be read on it.
+    for (const auto &[label, token] : std::as_const(m_tokens))
+        ViewParts::setLabelColour(label, ThemeColors::current(m_highlighted ? ColorToken::OnAccent : token));
+}
+
+void AgentCardView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A theme switch: the texts take the new scheme's colours, once the new palette has
+    // reached every child.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        QMetaObject::invokeMethod(
+            this, [this] { restyle(); }, Qt::QueuedConnection);
+}
 
 AgentCardView::AgentCardView(const Agent &agent, QWidget *parent)
     : QWidget(parent)
@@ -75,13 +109,12 @@ AgentCardView::AgentCardView(const Agent &agent, QWidget *parent)
     column->setSpacing(1);
     auto *first = new QHBoxLayout;
     first->setSpacing(4);
-    m_name = textLabel(agent.name, 12, texts, ColorToken::Text, true);
+    m_name = cutLabel(agent.name, 12, ColorToken::Text, true, texts);
     m_name->setObjectName(QStringLiteral("agentName"));
-    m_name->setWordWrap(false);
-    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_name->setMinimumWidth(m_name->fontMetrics().horizontalAdvance(QStringLiteral("MMM")));
     first->addWidget(m_name, 1);
-    m_connector = textLabel(CLIDetector::displayName(agent.connector), 10, texts, ColorToken::SecondaryText);
+    m_connector
+        = textLabel(CLIDetector::displayName(agent.connector), 10, ColorToken::SecondaryText, false, texts);
     first->addWidget(m_connector);
     if (agent.isFacilitator) {
         m_star = symbolLabel(QStringLiteral("star.fill"), 9, ColorToken::Yellow, texts);
@@ -89,7 +122,7 @@ AgentCardView::AgentCardView(const Agent &agent, QWidget *parent)
         first->addWidget(m_star);
     }
     if (agent.isOnVacation) {
-        m_vacation = textLabel(tr("休暇中"), 9, texts, ColorToken::Purple);
+        m_vacation = textLabel(tr("休暇中"), 9, ColorToken::Purple, false, texts);
         m_vacation->setObjectName(QStringLiteral("vacationTag"));
         first->addWidget(m_vacation);
     }
@@ -97,9 +130,8 @@ AgentCardView::AgentCardView(const Agent &agent, QWidget *parent)
     column->addLayout(first);
     const QString persona = agent.personaDisplayName();
     if (!persona.isEmpty()) {
-        m_persona = textLabel(persona, 10, texts, ColorToken::SecondaryText);
+        m_persona = cutLabel(persona, 10, ColorToken::SecondaryText, false, texts);
         m_persona->setObjectName(QStringLiteral("personaName"));
-        m_persona->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         column->addWidget(m_persona);
     }
     if (agent.isOnVacation)

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "model/Agent.h"
+#include "ui/common/ThemeColors.h"
 
+#include <QList>
 #include <QWidget>
+
+#include <utility>
 
 class QLabel;
 class AvatarView;
@@ -26,7 +30,20 @@ public:
     QLabel *moonBadge() const { return m_moon; }
     AvatarView *avatarView() const { return m_avatar; }
 
+    // On a selected row the texts take the selection's text colour.
+    void setHighlighted(bool highlighted);
+    bool isHighlighted() const { return m_highlighted; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void restyle();
+    QLabel *textLabel(const QString &text, int pixelSize, ColorToken token, bool medium, QWidget *parent);
+    QLabel *cutLabel(const QString &text, int pixelSize, ColorToken token, bool medium, QWidget *parent);
+
+    QList<std::pair<QLabel *, ColorToken>> m_tokens;
+    bool m_highlighted = false;
     Agent m_agent;
     AvatarView *m_avatar = nullptr;
     QLabel *m_moon = nullptr;

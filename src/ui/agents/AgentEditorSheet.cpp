@@ -5,6 +5,7 @@
 #include "model/Connector.h"
 #include "model/PersonaPresets.h"
 #include "ui/agents/AgentListViewModel.h"
+#include "ui/agents/ConnectorPickerBox.h"
 #include "ui/agents/PersonaPresetPicker.h"
 #include "ui/common/Icons.h"
 #include "ui/common/PopoverHost.h"
@@ -162,6 +163,11 @@ void AgentEditorSheet::loadInitialState()
     // The connector that loading sets must not clear the loaded model: the flag stays down
     // until loading is over (it still clears the test result and reloads the models).
     m_editor->load(m_editing);
+    // A new agent starts on the first connector the picker offers when the default one is not
+    // there: the box and the model list then show a connector this installation has.
+    const QStringList offered = ConnectorPickerBox::offeredCommands(m_list.connectors());
+    if (!m_editor->isEditing() && !offered.contains(m_editor->connector()))
+        m_editor->setConnector(offered.first());
     const QString model = m_editor->model();
     if (!model.isEmpty()) {
         bool builtIn = false;
@@ -172,6 +178,10 @@ void AgentEditorSheet::loadInitialState()
     }
     m_editor->loadModels(m_list.connectors());
     m_connectorChangeEnabled = true;
+    // The connectors changed (set up, detected or removed meanwhile): the model list follows
+    // the chosen connector as it is stored now.
+    connect(&m_list, &AgentListViewModel::connectorsChanged, this,
+        [this] { m_editor->loadModels(m_list.connectors()); });
 }
 
 bool AgentEditorSheet::save()

@@ -276,8 +276,12 @@ QWidget *AgentEditorSheet::identityHeader(QWidget *parent)
     headline.setWeight(QFont::DemiBold);
     name->setFont(headline);
     names->addWidget(name);
+    // Long names wrap: the form never grows wider than the sheet (its rows would run under the
+    // edge).
+    name->setWordWrap(true);
     QLabel *persona = label(QString(), 13, ColorToken::SecondaryText, header);
     persona->setObjectName(QStringLiteral("headerPersona"));
+    persona->setWordWrap(true);
     names->addWidget(persona);
     names->addStretch(1);
     row->addLayout(names, 1);
@@ -336,11 +340,19 @@ QWidget *AgentEditorSheet::connectionTestBlock(QWidget *parent)
     captionFont.setPixelSize(11);
     button->setFont(captionFont);
     testRow->addWidget(button);
+    // Nothing in the row moves when a test starts or ends: the indicator, the result and the
+    // note below keep their places while hidden, and everything stands at the left.
+    const auto keepPlace = [](QWidget *widget) {
+        QSizePolicy policy = widget->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        widget->setSizePolicy(policy);
+    };
     auto *testing = new QProgressBar(block);
     testing->setObjectName(QStringLiteral("testingIndicator"));
     testing->setRange(0, 0);
     testing->setTextVisible(false);
     testing->setFixedSize(32, 8);
+    keepPlace(testing);
     testRow->addWidget(testing);
 
     auto *result = new QWidget(block);
@@ -350,7 +362,7 @@ QWidget *AgentEditorSheet::connectionTestBlock(QWidget *parent)
     resultRow->setSpacing(4);
     auto *mark = new QLabel(result);
     mark->setObjectName(QStringLiteral("testResultMark"));
-    resultRow->addWidget(mark, 0, Qt::AlignTop);
+    resultRow->addWidget(mark, 0, Qt::AlignVCenter);
     QLabel *output = label(QString(), 10, ColorToken::Text, result);
     output->setObjectName(QStringLiteral("testOutput"));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -364,14 +376,20 @@ QWidget *AgentEditorSheet::connectionTestBlock(QWidget *parent)
     QLabel *error = label(QString(), 10, ColorToken::Red, result);
     error->setObjectName(QStringLiteral("testError"));
     error->setWordWrap(true);
-    error->setMaximumHeight(QFontMetrics(error->font()).lineSpacing() * 2 + 2);
+    const int twoLines = QFontMetrics(error->font()).lineSpacing() * 2 + 2;
+    error->setMaximumHeight(twoLines);
     resultRow->addWidget(error, 1);
+    resultRow->addStretch(0);
+    // As tall as a failure's two lines whatever it shows, and there while hidden.
+    result->setMinimumHeight(twoLines);
+    keepPlace(result);
     testRow->addWidget(result, 1);
     stack->addLayout(testRow);
 
     QLabel *gate
         = label(tr("保存するにはテスト接続を成功させてください"), 10, ColorToken::SecondaryText, block);
     gate->setObjectName(QStringLiteral("saveGateNote"));
+    keepPlace(gate);
     stack->addWidget(gate);
 
     connect(button, &QToolButton::clicked, this, [this] {
@@ -381,7 +399,10 @@ QWidget *AgentEditorSheet::connectionTestBlock(QWidget *parent)
     const auto show = [this, button, testing, result, mark, output, time, error, gate] {
         const bool running = m_editor->isTesting();
         button->setEnabled(!running && !m_editor->connector().isEmpty());
-        button->setIcon(running ? QIcon() : Icons::icon(QStringLiteral("play.fill")));
+        // An empty icon of the same size while the indicator turns: the button keeps its width.
+        QPixmap blank(QSize(9, 9) * devicePixelRatioF());
+        blank.fill(Qt::transparent);
+        button->setIcon(running ? QIcon(blank) : Icons::icon(QStringLiteral("play.fill")));
         testing->setVisible(running);
         const std::optional<AgentTestResult> &outcome = m_editor->testResult();
         result->setVisible(outcome.has_value());

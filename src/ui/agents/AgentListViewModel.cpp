@@ -209,7 +209,14 @@ QCoro::Task<> AgentListViewModel::detectConnectorsAsync()
                 qUtf8Printable(error.description()));
         }
     }
-    setConnectors(detected);
+    // The list shows every stored connector, the API ones among them, and not only what this
+    // detection found: the agent editor's picker offers what this list holds.
+    try {
+        setConnectors(m_storage.connectors().fetchAll());
+    } catch (const Error &error) {
+        qCCritical(lcAgentListVM, "Failed to load agents: %s", qUtf8Printable(error.description()));
+        setConnectors(detected);
+    }
     setDetecting(false);
 }
 

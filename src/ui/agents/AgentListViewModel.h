@@ -67,8 +67,9 @@ public:
     // when the agent was removed.
     QCoro::Task<bool> deleteAgent(QString agentId);
 
-    // Detects the installed tools off the GUI thread, stores each one found and shows exactly
-    // the detected list. A call while a detection runs does nothing.
+    // Detects the installed tools off the GUI thread, stores each one found and then lists every
+    // stored connector (the API ones too; the detected list alone when that read fails). A call
+    // while a detection runs does nothing.
     void detectConnectors();
     // The same, awaitable; returns when the results are stored.
     QCoro::Task<> detectConnectorsAsync();

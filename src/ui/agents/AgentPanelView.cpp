@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -189,6 +190,11 @@ AgentPanelView::AgentPanelView(AgentListViewModel &model, TutorialTargetRegistry
         m_targets->registerTarget(TutorialTarget::AddAgent, m_add);
     }
 
+    // A selected row's texts take the selection's text colour.
+    connect(
+        m_agentList, &QListWidget::itemSelectionChanged, this, [this] { highlightSelection(m_agentList); });
+    connect(m_connectorList, &QListWidget::itemSelectionChanged, this,
+        [this] { highlightSelection(m_connectorList); });
     connect(&m_model, &AgentListViewModel::agentsChanged, this, &AgentPanelView::rebuildAgents);
     connect(&m_model, &AgentListViewModel::showingAgentEditorChanged, this, [this] {
         if (m_model.showingAgentEditor() && !m_editor)
@@ -288,6 +294,16 @@ void AgentPanelView::showEvent(QShowEvent *event)
     m_model.loadAgents();
     if (m_model.connectors().isEmpty())
         m_model.detectConnectors();
+}
+
+void AgentPanelView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A theme switch: the chosen tab takes the new scheme's accent, the other its plain look
+    // (after the new palette has reached the buttons).
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        QMetaObject::invokeMethod(
+            this, [this] { selectTab(m_tab); }, Qt::QueuedConnection);
 }
 
 void AgentPanelView::selectTab(Tab tab)
@@ -408,8 +424,20 @@ void AgentPanelView::rebuildAgents()
         if (selected == agent.id)
             item->setSelected(true);
     }
+    highlightSelection(m_agentList);
     m_agentsPage->setCurrentWidget(
         m_model.agents().isEmpty() ? m_empty : static_cast<QWidget *>(m_agentList));
+}
+
+void AgentPanelView::highlightSelection(QListWidget *list)
+{
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem *item = list->item(i);
+        if (auto *card = qobject_cast<AgentCardView *>(list->itemWidget(item)))
+            card->setHighlighted(item->isSelected());
+        else if (auto *connector = qobject_cast<ConnectorCardView *>(list->itemWidget(item)))
+            connector->setHighlighted(item->isSelected());
+    }
 }
 
 void AgentPanelView::rebuildConnectors()
@@ -431,6 +459,7 @@ void AgentPanelView::rebuildConnectors()
         if (connector.command == selected)
             item->setSelected(true);
     }
+    highlightSelection(m_connectorList);
     m_connectorsPage->setCurrentWidget(
         m_model.connectors().isEmpty() ? m_connectorsEmpty : static_cast<QWidget *>(m_connectorList));
 }

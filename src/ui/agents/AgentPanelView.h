@@ -94,10 +94,12 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void rebuildAgents();
     void rebuildConnectors();
+    void highlightSelection(QListWidget *list);
     void refreshContent();
     void showMenuAt(const QPoint &position);
     QCoro::Task<> deleteConfirmed(Agent agent);

@@ -6,6 +6,7 @@
 #include "ui/common/ThemeColors.h"
 #include "ui/common/ViewParts.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -53,4 +54,32 @@ ConnectorCardView::ConnectorCardView(const Connector &connector, QWidget *parent
     details->addStretch(1);
     column->addLayout(details);
     row->addLayout(column, 1);
+}
+
+void ConnectorCardView::setHighlighted(bool highlighted)
+{
+    if (highlighted == m_highlighted)
+        return;
+    m_highlighted = highlighted;
+    restyle();
+}
+
+void ConnectorCardView::restyle()
+{
+    // On the selection the texts take the selection's text colour (the badge keeps its own).
+    ViewParts::setLabelColour(
+        m_name, ThemeColors::current(m_highlighted ? ColorToken::OnAccent : ColorToken::Text));
+    if (m_version)
+        ViewParts::setLabelColour(m_version,
+            ThemeColors::current(m_highlighted ? ColorToken::OnAccent : ColorToken::SecondaryText));
+}
+
+void ConnectorCardView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A theme switch: the texts take the new scheme's colours, once the new palette has
+    // reached every child.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        QMetaObject::invokeMethod(
+            this, [this] { restyle(); }, Qt::QueuedConnection);
 }

@@ -26,7 +26,16 @@ public:
     // Null when the connector has no version.
     QLabel *versionLabel() const { return m_version; }
 
+    // On a selected row the texts take the selection's text colour.
+    void setHighlighted(bool highlighted);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void restyle();
+
+    bool m_highlighted = false;
     Connector m_connector;
     ConnectorIconView *m_icon = nullptr;
     QLabel *m_name = nullptr;

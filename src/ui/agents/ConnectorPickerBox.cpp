@@ -44,36 +44,75 @@ QStringList ConnectorPickerBox::commands() const
     return result;
 }
 
-void ConnectorPickerBox::rebuild()
+namespace {
+
+// The stored connectors in the picker's order (command-line ones, then API ones), or the
+// stand-ins when none is stored; `separator` is where the API group starts (-1: none).
+QList<Connector> offeredConnectors(const QList<Connector> &connectors, int *separator)
 {
-    const QSignalBlocker blocker(this);
-    clear();
-    const QList<Connector> &connectors = m_list.connectors();
+    QList<Connector> offered;
     QList<Connector> apis;
-    for (const Connector &connector : connectors) {
-        if (connector.connectorType == ConnectorType::api) {
-            apis << connector;
-            continue;
-        }
-        addItem(menuIcon(connector), CLIDetector::displayName(connector.command), connector.command);
-    }
-    if (!apis.isEmpty()) {
-        insertSeparator(count());
-        for (const Connector &connector : apis)
-            addItem(menuIcon(connector), CLIDetector::displayName(connector.command), connector.command);
-    }
+    for (const Connector &connector : connectors)
+        (connector.connectorType == ConnectorType::api ? apis : offered) << connector;
+    *separator = apis.isEmpty() ? -1 : int(offered.size());
+    offered << apis;
     if (connectors.isEmpty()) {
         for (const QString &command : {QStringLiteral("claude"), QStringLiteral("gemini")}) {
             Connector stand;
             stand.command = command;
-            addItem(menuIcon(stand), CLIDetector::displayName(command), command);
+            offered << stand;
         }
+    }
+    return offered;
+}
+
+} // namespace
+
+QStringList ConnectorPickerBox::offeredCommands(const QList<Connector> &connectors)
+{
+    int separator = -1;
+    QStringList commands;
+    for (const Connector &connector : offeredConnectors(connectors, &separator))
+        commands << connector.command;
+    return commands;
+}
+
+void ConnectorPickerBox::rebuild()
+{
+    const QSignalBlocker blocker(this);
+    clear();
+    int separator = -1;
+    const QList<Connector> offered = offeredConnectors(m_list.connectors(), &separator);
+    const QString own = m_model.connector();
+    bool ownOffered = own.isEmpty();
+    for (const Connector &connector : offered)
+        ownOffered = ownOffered || connector.command == own;
+    m_unoffered = ownOffered ? QString() : own;
+    if (!ownOffered) {
+        Connector missing;
+        missing.command = own;
+        addItem(menuIcon(missing), CLIDetector::displayName(own), own);
+        insertSeparator(count());
+    }
+    for (int i = 0; i < offered.size(); ++i) {
+        if (i == separator)
+            insertSeparator(count());
+        const Connector &connector = offered.at(i);
+        addItem(menuIcon(connector), CLIDetector::displayName(connector.command), connector.command);
     }
     showSelection();
 }
 
 void ConnectorPickerBox::showSelection()
 {
+    const int index = findData(m_model.connector());
+    // Another connector that is not offered is listed under its own name; one listed so that
+    // is no longer the choice leaves the list.
+    if ((index < 0 && !m_model.connector().isEmpty())
+        || (!m_unoffered.isEmpty() && m_unoffered != m_model.connector())) {
+        rebuild();
+        return;
+    }
     const QSignalBlocker blocker(this);
-    setCurrentIndex(findData(m_model.connector()));
+    setCurrentIndex(index);
 }

@@ -78,6 +78,52 @@ ChatTextLayout::ChatTextLayout(InlineText text, const QFont &font, const QColor 
     }
     formats.append(mentions);
     m_layout->setFormats(formats);
+
+    if (m_wraps) {
+        qsizetype start = 0;
+        bool anyItem = false;
+        for (const QStringView line : QStringView(m_text.text).split(u'\n')) {
+            const qsizetype marker = listMarkerLength(line);
+            anyItem = anyItem || marker > 0;
+            m_lineMarkers.append({start, marker});
+            start += line.size() + 1;
+        }
+        // A text without list items is laid out as before, without the bookkeeping.
+        if (!anyItem)
+            m_lineMarkers.clear();
+    }
+}
+
+qsizetype ChatTextLayout::listMarkerLength(QStringView line)
+{
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == QChar(0x3000); };
+    qsizetype i = 0;
+    while (i < line.size() && blank(line[i]))
+        ++i;
+    if (i >= line.size())
+        return 0;
+    qsizetype end = i;
+    bool needsBlank = true;
+    if (line[i] == u'-' || line[i] == u'*' || line[i] == u'+') {
+        end = i + 1;
+    } else if (line[i] == QChar(0x2022) || line[i] == QChar(0x30FB)) { // "•", "・"
+        end = i + 1;
+        needsBlank = false;
+    } else {
+        qsizetype digits = i;
+        while (
+            digits < line.size() && digits - i < 9 && line[digits].isDigit() && line[digits].unicode() < 0x80)
+            ++digits;
+        if (digits == i || digits >= line.size() || (line[digits] != u'.' && line[digits] != u')'))
+            return 0;
+        end = digits + 1;
+    }
+    qsizetype text = end;
+    while (text < line.size() && blank(line[text]))
+        ++text;
+    if (text >= line.size() || (needsBlank && text == end))
+        return 0;
+    return text;
 }
 
 QSizeF ChatTextLayout::layout(qreal width)
@@ -88,12 +134,23 @@ QSizeF ChatTextLayout::layout(qreal width)
     m_width = lineWidth;
     qreal y = 0;
     qreal widest = 0;
+    // The line of the text the laid-out lines belong to, and how far its wrapped lines hang.
+    qsizetype source = -1;
+    qreal hanging = 0;
     m_layout->beginLayout();
     for (QTextLine line = m_layout->createLine(); line.isValid(); line = m_layout->createLine()) {
-        line.setLineWidth(lineWidth);
-        line.setPosition(QPointF(0, y));
+        const qsizetype start = line.textStart();
+        while (source + 1 < m_lineMarkers.size() && m_lineMarkers[source + 1].first <= start)
+            ++source;
+        const bool first = source >= 0 && m_lineMarkers[source].first == start;
+        const bool item = source >= 0 && m_lineMarkers[source].second > 0;
+        const qreal indent = item && !first ? hanging : 0;
+        line.setLineWidth(std::max<qreal>(1, lineWidth - indent));
+        line.setPosition(QPointF(indent, y));
+        if (item && first) // never more than half the width, so a long marker leaves room for text
+            hanging = std::min(line.cursorToX(int(start + m_lineMarkers[source].second)), lineWidth / 2);
         y += line.height();
-        widest = std::max(widest, line.naturalTextWidth());
+        widest = std::max(widest, indent + line.naturalTextWidth());
     }
     m_layout->endLayout();
     m_size = QSizeF(qCeil(widest), qCeil(y));

@@ -4,18 +4,23 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QSizeF>
+#include <QStringView>
 #include <QTextLayout>
 
 #include <memory>
+#include <utility>
 
 class QPainter;
 
 // One run of chat text laid out once per width and drawn straight from that layout: the
 // styles of its inline ranges (emphasis, strong, strikethrough, code, live links, mentions)
 // become character formats, line breaks in the text stay line breaks. Wrapping texts break at
-// the width they are given; the others (code) keep each line whole. Hit tests map points to
-// text positions and live links, so the view that shows it can select and click it.
+// the width they are given; the others (code) keep each line whole. A line that starts as a
+// list item ("- ", "* ", "+ ", "・", "1. ", "2) ", indented or not) keeps its marker as typed and
+// hangs: its wrapped lines start under the item's text, not under the marker. Hit tests map
+// points to text positions and live links, so the view that shows it can select and click it.
 class ChatTextLayout
 {
 public:
@@ -66,6 +71,10 @@ public:
     // The text of `span`, with the layout's line breaks as "\n".
     QString textOf(const Span &span) const;
 
+    // The length of the list marker that starts `line` (its leading blanks, the bullet or
+    // number and the blanks after it), 0 when the line is no list item.
+    static qsizetype listMarkerLength(QStringView line);
+
 private:
     qsizetype characterAt(const QPointF &point) const;
 
@@ -74,6 +83,8 @@ private:
     QColor m_color;
     bool m_wraps = true;
     std::unique_ptr<QTextLayout> m_layout;
+    // Where each line of the text starts, and the length of its list marker (0: none).
+    QList<std::pair<qsizetype, qsizetype>> m_lineMarkers;
     qreal m_width = -1;
     QSizeF m_size;
 };

@@ -78,6 +78,9 @@ ChatView::ChatView(ChatServices services, AppViewModel &app, const Session &sess
             m_resumeBanner->setInputText(m_composer->toPlainText());
     });
     connect(m_searchBar, &ChatSearchBar::closeRequested, this, [this] { setShowSearchBar(false); });
+    // A member joined or left: the header, the thinking rows and the session list show it now,
+    // while the others are still commenting.
+    connect(m_chat.get(), &ChatViewModel::membersChanged, this, [this] { m_app.reloadSessions(); });
     // A finished load may have changed a session's title or last activity.
     connect(m_chat.get(), &ChatViewModel::isLoadingChanged, this, [this] {
         if (!m_chat->isLoading())

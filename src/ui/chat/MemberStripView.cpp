@@ -45,6 +45,10 @@ void MemberStripView::setSession(const Session &session)
 {
     m_session = session;
     rebuild();
+    // An open popover offers what can join now.
+    if (m_addPopover)
+        if (auto *content = qobject_cast<AgentAddPopover *>(m_addPopover->content()))
+            content->setSession(session);
 }
 
 void MemberStripView::rebuild()

@@ -30,14 +30,19 @@ void MessageListOverlay::paintEvent(QPaintEvent *)
         if (m_list.rowOpacity(row.id) < 1.0)
             painter.fillRect(area, veil);
         if (m_list.isHighlighted(row.id)) {
-            const int inset = row.hasAuthor ? kRingInset : 0;
-            const qreal half = kRingWidth / 2;
-            const QRectF ring = QRectF(area).adjusted(inset + half, half, -inset - half, -half);
             QPainterPath path;
-            path.addRoundedRect(ring, kRingRadius, kRingRadius);
+            path.addRoundedRect(ringRect(area, row.hasAuthor), kRingRadius, kRingRadius);
             painter.setPen(QPen(ChatStyle::color(ColorToken::Accent), kRingWidth));
             painter.setBrush(Qt::NoBrush);
             painter.drawPath(path);
         }
     }
+}
+
+QRectF MessageListOverlay::ringRect(const QRect &row, bool hasAuthor)
+{
+    const qreal half = kRingWidth / 2;
+    const qreal side = hasAuthor ? kRingInset + half : -kRingGap - half;
+    const qreal edge = -kRingGap - half;
+    return QRectF(row).adjusted(side, edge, -side, -edge);
 }

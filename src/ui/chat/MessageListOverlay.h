@@ -16,8 +16,15 @@ public:
     static constexpr qreal kRingRadius = 14;
     static constexpr qreal kRingWidth = 2;
     static constexpr int kRingInset = 10;
+    // The ring keeps this much room around the row's texts (rows stand 12 pixels apart): drawn
+    // on the row's edge it would cross the sender's name and the time above a bubble.
+    static constexpr int kRingGap = 5;
 
     explicit MessageListOverlay(MessageListView &list, QWidget *viewport);
+
+    // The ring's centre line around a row at `row`: inset sideways for a row with an author (its
+    // avatar column), otherwise around the whole row; above and below it clear of the row.
+    static QRectF ringRect(const QRect &row, bool hasAuthor);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -15,9 +15,9 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
-#include <QPainter>
-#include <QPaintEvent>
 #include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollBar>
 
@@ -66,13 +66,15 @@ MessageListView::MessageListView(ChatViewModel &chat, ChatEnvironment environmen
         rebuildRows();
         afterRowsChanged(true);
     });
+    // A change of the number of messages, of who is thinking or of the typing agent brings the
+    // end of the list into view, wherever the user was reading.
     connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
         insertRows(first, last);
-        afterRowsChanged(m_stickToBottom);
+        afterRowsChanged(true);
     });
     connect(model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first, int last) {
         removeRows(first, last);
-        afterRowsChanged(false);
+        afterRowsChanged(true);
     });
     connect(model, &QAbstractItemModel::layoutChanged, this, [this] {
         rebuildRows();
@@ -83,8 +85,11 @@ MessageListView::MessageListView(ChatViewModel &chat, ChatEnvironment environmen
             changeRows(from.row(), to.row());
             afterRowsChanged(false);
         });
-    connect(&m_chat, &ChatViewModel::thinkingAgentIdsChanged, this, &MessageListView::rebuildThinking);
-    connect(&m_chat, &ChatViewModel::queueTypingAgentIdChanged, this, &MessageListView::rebuildThinking);
+    for (auto signal : {&ChatViewModel::thinkingAgentIdsChanged, &ChatViewModel::queueTypingAgentIdChanged})
+        connect(&m_chat, signal, this, [this] {
+            rebuildThinking();
+            scrollToBottom();
+        });
     connect(&m_chat, &ChatViewModel::scrollTriggerChanged, this, &MessageListView::scrollToBottom);
     connect(&m_chat, &ChatViewModel::highlightedMessageIdChanged, this, [this] {
         updateOverlay();

@@ -32,8 +32,10 @@ class ThinkingBubbleView;
 // row and shifts the rows below it; thinking and loading rows only move the end of the list. A
 // new width lays out the rows near the view and estimates the others from their character
 // counts (O(1) each), correcting them as they come near; the row being read stays where it was.
-// While agents think, their thinking rows follow the last message. New rows keep the list at
-// the bottom when it was there.
+// While agents think, their thinking rows follow the last message. A message added or removed,
+// a thinking row that comes or goes and the end of a send bring the end of the list into view;
+// other changes (reactions, the loading row, a new width) keep the list at the bottom only when
+// it was there.
 class MessageListView : public QAbstractScrollArea
 {
     Q_OBJECT

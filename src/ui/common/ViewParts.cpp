@@ -21,13 +21,18 @@ QLabel *label(const QString &text, int pixelSize, QFont::Weight weight, ColorTok
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
     label->setFont(font);
+    setLabelColour(label, ThemeColors::current(token));
+    return label;
+}
+
+void setLabelColour(QLabel *label, const QColor &colour)
+{
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, ThemeColors::current(token));
+    palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
     // Also as a style: inside a list's item widgets, glyphs from a fallback font are otherwise
     // drawn in the list's own text colour.
-    label->setStyleSheet(QStringLiteral("color: %1").arg(ThemeColors::current(token).name(QColor::HexArgb)));
-    return label;
+    label->setStyleSheet(QStringLiteral("color: %1").arg(colour.name(QColor::HexArgb)));
 }
 
 QFrame *divider(QWidget *parent)

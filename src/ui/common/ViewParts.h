@@ -18,6 +18,8 @@ class QWidget;
 namespace ViewParts {
 
 QLabel *label(const QString &text, int pixelSize, QFont::Weight weight, ColorToken token, QWidget *parent);
+// Gives a label's text `colour`, also inside a list's item widgets (see label()).
+void setLabelColour(QLabel *label, const QColor &colour);
 QFrame *divider(QWidget *parent);
 QToolButton *closeButton(QWidget *parent);
 // A segmented picker's look: the checked button in the accent colour, the others plain. Call it

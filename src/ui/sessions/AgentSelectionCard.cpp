@@ -3,6 +3,7 @@
 #include "connectors/CLIDetector.h"
 #include "model/PersonaPresets.h"
 #include "ui/agents/AvatarView.h"
+#include "ui/common/ElidedLabel.h"
 #include "ui/common/Icons.h"
 #include "ui/sessions/MarqueeLabel.h"
 #include "ui/sessions/WizardLook.h"
@@ -58,7 +59,9 @@ AgentSelectionCard::AgentSelectionCard(Agent agent, bool needsAuth, QColor tint,
     setFocusPolicy(Qt::TabFocus);
     setCursor(m_needsAuth ? Qt::ForbiddenCursor : Qt::PointingHandCursor);
     setAccessibleName(m_agent.name);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // As tall as the tallest card of its grid row (a selected neighbour's line, a taller
+    // script in a name).
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(10 + kShadowRoom, 12 + kShadowRoom, 10 + kShadowRoom, 12 + kShadowRoom);
@@ -102,11 +105,11 @@ AgentSelectionCard::AgentSelectionCard(Agent agent, bool needsAuth, QColor tint,
     top->addStretch(1);
     stack->addLayout(top);
 
-    m_name = WizardLook::label(m_agent.name, 14, QFont::DemiBold, ColorToken::Text, this);
+    // A name too long for the card ends with "…".
+    m_name = new ElidedLabel(m_agent.name, this);
+    m_name->setFont(WizardLook::font(font(), 14, QFont::DemiBold));
     m_name->setObjectName(QStringLiteral("agentName"));
     m_name->setAlignment(Qt::AlignHCenter);
-    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_name->setToolTip(m_agent.name);
     stack->addWidget(m_name);
 
     auto *chips = new QHBoxLayout;
@@ -134,6 +137,9 @@ AgentSelectionCard::AgentSelectionCard(Agent agent, bool needsAuth, QColor tint,
         m_marquee->setVisible(false);
         stack->addWidget(m_marquee);
     }
+
+    // A card stretched to its row's height keeps its content at the top.
+    stack->addStretch(1);
 
     if (m_needsAuth) {
         auto *dim = new QGraphicsOpacityEffect(this);

@@ -3,7 +3,11 @@
 #include "ui/sessions/WizardLook.h"
 
 #include <QPainter>
+#include <QTextLayout>
 #include <QVariantAnimation>
+#include <QtMath>
+
+#include <algorithm>
 
 MarqueeLabel::MarqueeLabel(const QString &text, QWidget *parent)
     : QWidget(parent)
@@ -12,7 +16,14 @@ MarqueeLabel::MarqueeLabel(const QString &text, QWidget *parent)
 {
     setObjectName(QStringLiteral("marquee"));
     setFont(WizardLook::font(font(), 11));
-    setFixedHeight(kHeight);
+    // As tall as the text's own line: glyphs from a fallback font (Japanese) can be taller
+    // than the primary font's.
+    QTextLayout line(m_text, font());
+    line.beginLayout();
+    const QTextLine first = line.createLine();
+    const int needed = first.isValid() ? qCeil(first.height()) : 0;
+    line.endLayout();
+    setFixedHeight(std::max(kHeight, needed));
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setToolTip(text);
     m_animation = new QVariantAnimation(this);
@@ -77,13 +88,26 @@ QSize MarqueeLabel::minimumSizeHint() const
     return {0, kHeight};
 }
 
+bool MarqueeLabel::isScrolling() const
+{
+    // Moved off its start: the whole text slides; at the start (also while the scroll waits
+    // for its delay) the cut text with its "…" shows.
+    return m_offset < 0;
+}
+
+QString MarqueeLabel::shownText() const
+{
+    return isScrolling() ? m_text : fontMetrics().elidedText(m_text, Qt::ElideRight, width());
+}
+
 void MarqueeLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setClipRect(rect());
     painter.setPen(m_color);
     painter.setFont(font());
-    const qreal shift
-        = (m_hovering && overflows()) || m_animation->state() == QAbstractAnimation::Running ? m_offset : 0;
-    painter.drawText(QRectF(shift, 0, textWidth() + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    const qreal shift = isScrolling() ? m_offset : 0;
+    const QString shown = shownText();
+    painter.drawText(QRectF(shift, 0, std::max(width(), textWidth()) + 1, height()),
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }

@@ -5,15 +5,16 @@
 
 class QVariantAnimation;
 
-// One line of text at its natural width, clipped to the widget. While hovering, a text wider
-// than the widget scrolls left once at 30 pixels a second, after 0.3 seconds, until its end is
+// One line of text. At rest a text wider than the widget is cut with "…". While hovering, it
+// scrolls left once at its natural width, 30 pixels a second, after 0.3 seconds, until its end is
 // visible, and stays there; leaving brings it back to its start within 0.2 seconds. A text that
-// fits never moves.
+// fits never moves. The line is tall enough for every script it holds (Japanese included).
 class MarqueeLabel : public QWidget
 {
     Q_OBJECT
 
 public:
+    // The height at least; taller when the text's fonts need it.
     static constexpr int kHeight = 16;
     static constexpr int kPixelsPerSecond = 30;
     static constexpr int kStartDelayMs = 300;
@@ -22,6 +23,9 @@ public:
     explicit MarqueeLabel(const QString &text, QWidget *parent = nullptr);
 
     const QString &text() const { return m_text; }
+    // What is drawn now: the whole text while it is moved off its start, else the text cut to
+    // the width with "…".
+    QString shownText() const;
     void setTextColor(const QColor &colour);
 
     // The text's natural one-line width and the width available to it.
@@ -43,6 +47,7 @@ protected:
 
 private:
     void animateTo(qreal target, int durationMs, int delayMs, QEasingCurve::Type curve);
+    bool isScrolling() const;
 
     QString m_text;
     QColor m_color;

@@ -30,6 +30,13 @@ void setTextColour(QLabel *label, ColorToken token)
     label->setPalette(palette);
 }
 
+// "1 agent", "2 agents": the count with the noun in its right number.
+QString memberCount(qsizetype count)
+{
+    return count == 1 ? SessionRowView::tr("%1 agent").arg(count)
+                      : SessionRowView::tr("%1 agents").arg(count);
+}
+
 QFont captionTwo(const QFont &base)
 {
     QFont font = base;
@@ -68,7 +75,7 @@ SessionRowView::SessionRowView(
     m_purpose = new QLabel(session.purpose.displayName(), this);
     m_purpose->setObjectName(QStringLiteral("purpose"));
     m_purpose->setFont(captionTwo(font()));
-    m_agents = new QLabel(tr("%1 agents").arg(session.agents.size()), this);
+    m_agents = new QLabel(memberCount(session.agents.size()), this);
     m_agents->setObjectName(QStringLiteral("agentCount"));
     m_agents->setFont(captionTwo(font()));
     details->addWidget(m_purposeIcon);

@@ -91,8 +91,9 @@ void WizardAgentStep::enter()
             [this, id] { m_model.toggleAgent(id); });
         connect(card, &AgentSelectionCard::toggleFacilitatorRequested, this,
             [this, id] { m_model.toggleFacilitator(id); });
-        // A selected card is taller (its introduction line); its neighbour stays at the top.
-        m_grid->addWidget(card, index / 2, index % 2, Qt::AlignTop);
+        // The cards of one row share its height: a selected card's introduction line or a
+        // taller script makes its neighbour as tall.
+        m_grid->addWidget(card, index / 2, index % 2);
         m_cards.append(card);
     }
     refresh();

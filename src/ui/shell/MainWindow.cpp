@@ -35,6 +35,28 @@ namespace {
 
 constexpr char kAppTitle[] = "Colloquin.AI";
 
+// Names the product in the title bar of every window of the application that has no title of
+// its own (sheets, confirmations), as the main window does; the platform would show the
+// application's internal name there otherwise.
+class UntitledWindows : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        const Qt::WindowType type = widget->windowType();
+        if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet)
+            && widget->windowTitle().isEmpty())
+            widget->setWindowTitle(QString::fromLatin1(kAppTitle));
+        return false;
+    }
+};
+
 QWidget *blank(QWidget *parent, const QString &name)
 {
     auto *widget = new QWidget(parent);
@@ -82,6 +104,7 @@ MainWindow::MainWindow(AppViewModel &appViewModel, ToastManager &toasts,
 {
     setWindowTitle(QString::fromLatin1(kAppTitle));
     setWindowIcon(Icons::appIcon());
+    qApp->installEventFilter(new UntitledWindows(this));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(kDefaultWidth, kDefaultHeight);
 
@@ -206,11 +229,11 @@ void MainWindow::buildMenus()
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 
     QMenu *help = menuBar()->addMenu(tr("ヘルプ"));
-    QAction *about = help->addAction(tr("Colloquinについて"));
+    QAction *about = help->addAction(tr("Colloquin.AIについて"));
     about->setObjectName(QStringLiteral("aboutAction"));
     about->setMenuRole(QAction::NoRole);
     connect(about, &QAction::triggered, this, [this] {
-        QMessageBox::about(this, tr("Colloquinについて"),
+        QMessageBox::about(this, tr("Colloquin.AIについて"),
             QStringLiteral("<b>%1</b> %2<br>%3")
                 .arg(QString::fromLatin1(kAppTitle), QApplication::applicationVersion(),
                     tr("複数のAIエージェントとのグループ会話")));
