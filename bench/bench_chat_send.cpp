@@ -112,7 +112,7 @@ QString timeAt(int second)
 class ScriptedEngine final : public IdleEngine
 {
 public:
-    explicit ScriptedEngine(const DatabaseManager &storage)
+    explicit ScriptedEngine(DatabaseManager &storage)
         : m_storage(storage)
     {
     }
@@ -144,7 +144,7 @@ public:
         callbacks.onThinkingEnded(agentId);
     }
 private:
-    const DatabaseManager &m_storage;
+    DatabaseManager &m_storage;
     int m_replies = 0;
 };
 

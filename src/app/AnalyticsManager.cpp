@@ -9,7 +9,7 @@
 COLLOQUIN_LOG(lcAnalytics, "Analytics")
 
 AnalyticsManager::AnalyticsManager(
-    const SettingsRepository &settings, AnalyticsClient &client, QObject *parent)
+    SettingsRepository &settings, AnalyticsClient &client, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_client(client)

@@ -32,7 +32,7 @@ public:
     static constexpr char kOptedOutKey[] = "analytics.optedOut";
 
     // Reads the stored choice; an unreadable setting counts as not opted out.
-    AnalyticsManager(const SettingsRepository &settings, AnalyticsClient &client, QObject *parent = nullptr);
+    AnalyticsManager(SettingsRepository &settings, AnalyticsClient &client, QObject *parent = nullptr);
 
     static QString eventName(Event event);
 
@@ -53,7 +53,7 @@ private:
     void startAnalytics();
     void setInitialized(bool initialized);
 
-    const SettingsRepository &m_settings;
+    SettingsRepository &m_settings;
     AnalyticsClient &m_client;
     bool m_optedOut = false;
     bool m_initialized = false;

@@ -8,7 +8,7 @@
 
 COLLOQUIN_LOG(lcAppViewModel, "AppViewModel")
 
-AppViewModel::AppViewModel(const DatabaseManager &storage, DecayPass decayPass, QObject *parent)
+AppViewModel::AppViewModel(DatabaseManager &storage, DecayPass decayPass, QObject *parent)
     : QObject(parent)
     , m_storage(storage)
 {

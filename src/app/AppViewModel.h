@@ -33,7 +33,7 @@ public:
     // Reads sessions, agents and settings before returning; starts `decayPass` on a worker
     // when all three reads succeeded. Never throws.
     explicit AppViewModel(
-        const DatabaseManager &storage, DecayPass decayPass = {}, QObject *parent = nullptr);
+        DatabaseManager &storage, DecayPass decayPass = {}, QObject *parent = nullptr);
     ~AppViewModel() override;
 
     // "process", "workspace", "memory"; any other text (case included) is no mode.
@@ -44,7 +44,7 @@ public:
     // The modes the right panel's picker offers, in order: process, workspace.
     static QList<RightPanelMode> availableModes();
 
-    const DatabaseManager &storage() const { return m_storage; }
+    DatabaseManager &storage() const { return m_storage; }
 
     const std::optional<QString> &selectedSessionId() const { return m_selectedSessionId; }
     void setSelectedSessionId(const std::optional<QString> &id);
@@ -106,7 +106,7 @@ Q_SIGNALS:
 private:
     void loadInitialData(DecayPass decayPass);
 
-    const DatabaseManager &m_storage;
+    DatabaseManager &m_storage;
     std::optional<QString> m_selectedSessionId;
     RightPanelMode m_rightPanelMode = RightPanelMode::Process;
     QList<Session> m_sessions;

@@ -15,7 +15,7 @@ class SessionTaskTracker;
 // (the application's services do).
 struct ChatServices
 {
-    const DatabaseManager *storage = nullptr;
+    DatabaseManager *storage = nullptr;
     ChatEngine *engine = nullptr;
     AgentTurnRunner *runner = nullptr;
     AttachmentManager *attachments = nullptr;

@@ -199,7 +199,7 @@ void ChatViewModel::loadMessages(const QString &sessionId)
     m_arrivals.clear();
     // The read runs on a worker; the watcher (a child, gone with this object) delivers the result
     // through the event loop, never inside this call.
-    const DatabaseManager *storage = m_services.storage;
+    DatabaseManager *storage = m_services.storage;
     const quint64 epoch = m_loadEpoch;
     auto *watcher = new QFutureWatcher<LoadResult>(this);
     connect(watcher, &QFutureWatcher<LoadResult>::finished, this, [this, watcher, sessionId, epoch] {
@@ -211,7 +211,7 @@ void ChatViewModel::loadMessages(const QString &sessionId)
 }
 
 ChatViewModel::LoadResult ChatViewModel::readMessages(
-    const DatabaseManager *storage, const QString &sessionId)
+    DatabaseManager *storage, const QString &sessionId)
 {
     LoadResult result;
     try {
@@ -273,7 +273,7 @@ QCoro::Task<> ChatViewModel::startIcebreaker(QString sessionId)
     const auto finish
         = qScopeGuard([tracker, sessionId] { tracker->end(SessionTaskTracker::Kind::Greeting, sessionId); });
 
-    const DatabaseManager *storage = m_services.storage;
+    DatabaseManager *storage = m_services.storage;
     std::optional<Session> session;
     try {
         session = storage->sessions().getSession(sessionId);
@@ -333,7 +333,7 @@ void ChatViewModel::runReadMarker(const QString &sessionId) const
 {
     // A write: on the GUI thread it could wait for a worker's long read to release the
     // connection, and nothing waits for it.
-    const DatabaseManager *storage = m_services.storage;
+    DatabaseManager *storage = m_services.storage;
     QFuture<void> mark = QtConcurrent::run([storage, sessionId] {
         try {
             storage->sessions().markRead(sessionId);

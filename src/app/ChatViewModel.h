@@ -201,7 +201,7 @@ private:
     void onAutonomousMessage(const QString &sessionId, const Message &message);
     ChatCallbacks commentCallbacks(const QString &sessionId);
 
-    static LoadResult readMessages(const DatabaseManager *storage, const QString &sessionId);
+    static LoadResult readMessages(DatabaseManager *storage, const QString &sessionId);
     void landLoad(const QString &sessionId, LoadResult result);
     QCoro::Task<> startIcebreaker(QString sessionId);
     QCoro::Task<> runSearches();

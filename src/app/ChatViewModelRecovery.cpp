@@ -66,7 +66,7 @@ void ChatViewModel::searchMessages(const QString &query)
 QCoro::Task<> ChatViewModel::runSearches()
 {
     QPointer<ChatViewModel> self(this);
-    const DatabaseManager *storage = m_services.storage;
+    DatabaseManager *storage = m_services.storage;
     m_searchRunning = true;
     while (self && m_pendingSearch) {
         const SearchRequest request = *std::exchange(m_pendingSearch, std::nullopt);
@@ -135,7 +135,7 @@ QCoro::Task<> ChatViewModel::retryCancelledAgents(Session session)
     const auto finish
         = qScopeGuard([tracker, id = session.id] { tracker->end(SessionTaskTracker::Kind::Retry, id); });
     QPointer<ChatViewModel> self(this);
-    const DatabaseManager *storage = m_services.storage;
+    DatabaseManager *storage = m_services.storage;
     AgentTurnRunner *runner = m_services.runner;
     const QString sessionId = session.id;
 

@@ -61,7 +61,7 @@ QCoro::Task<> ChatViewModel::sendMessage(QString text, Session session, QList<Pe
         co_return;
     QPointer<ChatViewModel> self(this);
     const QString sessionId = session.id;
-    const DatabaseManager *storage = m_services.storage;
+    DatabaseManager *storage = m_services.storage;
     ChatEngine *engine = m_services.engine;
     AttachmentManager *attachmentStore = m_services.attachments;
 
@@ -198,7 +198,7 @@ QCoro::Task<> ChatViewModel::sendMessage(QString text, Session session, QList<Pe
 QCoro::Task<> ChatViewModel::safetyNetReload(QString sessionId)
 {
     QPointer<ChatViewModel> self(this);
-    const DatabaseManager *storage = m_services.storage;
+    DatabaseManager *storage = m_services.storage;
     // Only what was stored after the list was last known complete can be missing; without such
     // a mark (a load still reading, "/clear", a failed read) the whole session is read.
     const std::optional<MessageRepository::Mark> since = m_loadPending ? std::nullopt : m_coveredMark;
@@ -382,7 +382,7 @@ QCoro::Task<> ChatViewModel::addAgent(Agent agent)
     if (!m_sessionId)
         co_return;
     const QString sessionId = *m_sessionId;
-    const DatabaseManager *storage = m_services.storage;
+    DatabaseManager *storage = m_services.storage;
     try {
         storage->sessions().addAgent(sessionId, agent.id);
     } catch (const Error &error) {
@@ -422,7 +422,7 @@ QCoro::Task<> ChatViewModel::removeAgent(Agent agent, Session session)
     if (!m_sessionId)
         co_return;
     const QString sessionId = *m_sessionId;
-    const DatabaseManager *storage = m_services.storage;
+    DatabaseManager *storage = m_services.storage;
     AgentTurnRunner *runner = m_services.runner;
     ChatEngine *engine = m_services.engine;
     const Message notice = membershipMessage(sessionId, agent.name, false);

@@ -83,7 +83,7 @@ void APIConnectorStore::writeRows(const Save &save)
 {
     m_storage.db().transaction([this, &save] {
         if (save.renamedFrom) {
-            const AgentRepository &agents = m_storage.agents();
+            AgentRepository &agents = m_storage.agents();
             for (Agent agent : agents.fetchAll()) {
                 if (agent.connector != *save.renamedFrom)
                     continue;

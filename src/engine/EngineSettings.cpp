@@ -5,7 +5,7 @@
 
 namespace EngineSettings {
 
-bool boolean(const DatabaseManager &storage, const QString &key, const QString &sessionId, bool fallback)
+bool boolean(DatabaseManager &storage, const QString &key, const QString &sessionId, bool fallback)
 {
     try {
         return storage.sessionSettings().getBool(key, sessionId, fallback);
@@ -14,7 +14,7 @@ bool boolean(const DatabaseManager &storage, const QString &key, const QString &
     }
 }
 
-qint64 integer(const DatabaseManager &storage, const QString &key, const QString &sessionId, qint64 fallback)
+qint64 integer(DatabaseManager &storage, const QString &key, const QString &sessionId, qint64 fallback)
 {
     try {
         return storage.sessionSettings().getInt(key, sessionId, fallback);

@@ -76,7 +76,7 @@ namespace {
 
 // One agent's pass. Faded memories go first: the decay updates refresh last_accessed, so a
 // deletion after them could never find a memory that is idle now.
-void decayAgent(const MemoryRepository &memories, const QString &agentId, qint64 &decayed, qint64 &deleted)
+void decayAgent(MemoryRepository &memories, const QString &agentId, qint64 &decayed, qint64 &deleted)
 {
     deleted += memories.deleteDecayed(agentId, kDeleteImportance, kDeleteIdleDays);
     for (const AgentMemory &memory : memories.fetchIdle(agentId, kIdleDays)) {
@@ -103,7 +103,7 @@ void decayAgent(const MemoryRepository &memories, const QString &agentId, qint64
 
 } // namespace
 
-void runDecay(const AgentRepository &agents, const MemoryRepository &memories)
+void runDecay(const AgentRepository &agents, MemoryRepository &memories)
 {
     qint64 decayed = 0;
     qint64 deleted = 0;

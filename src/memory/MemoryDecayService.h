@@ -37,6 +37,6 @@ bool hasNegation(const QString &text);
 
 // Per agent: deletes faint memories idle over 90 days, then decays the memories idle over 30
 // days, all in one transaction. Never fails: an error ends the pass with one error log line.
-void runDecay(const AgentRepository &agents, const MemoryRepository &memories);
+void runDecay(const AgentRepository &agents, MemoryRepository &memories);
 
 } // namespace MemoryDecayService

@@ -90,7 +90,7 @@ QList<AgentMemory> pruneVictims(QList<AgentMemory> memories, qint64 count)
     return victims;
 }
 
-void prune(const MemoryRepository &repository, const Agent &agent)
+void prune(MemoryRepository &repository, const Agent &agent)
 {
     qint64 count = 0;
     QList<AgentMemory> memories;
@@ -234,7 +234,7 @@ std::optional<MemoryCandidate> candidate(const QJsonObject &object)
     return result;
 }
 
-void saveCandidates(const MemoryRepository &repository, const Agent &agent,
+void saveCandidates(MemoryRepository &repository, const Agent &agent,
     const QList<MemoryCandidate> &candidates, const QString &sessionId,
     const std::optional<QString> &triggerMessageId, const QDateTime &now)
 {

@@ -54,7 +54,7 @@ std::optional<MemoryCandidate> candidate(const QJsonObject &object);
 // inserts it with `now` as both timestamps; then prunes the agent back to 80 memories. Every
 // database failure is swallowed per statement. Synchronous: MemoryService runs it off the GUI
 // thread.
-void saveCandidates(const MemoryRepository &repository, const Agent &agent,
+void saveCandidates(MemoryRepository &repository, const Agent &agent,
     const QList<MemoryCandidate> &candidates, const QString &sessionId,
     const std::optional<QString> &triggerMessageId, const QDateTime &now);
 

@@ -87,7 +87,7 @@ double scoreMemory(const AgentMemory &memory, const QSet<QString> &keywords, con
         + 0.25 * memory.importance + 0.25 * memory.confidence;
 }
 
-QList<AgentMemory> retrieve(const MemoryRepository &memories, const QString &agentId, const QString &context,
+QList<AgentMemory> retrieve(MemoryRepository &memories, const QString &agentId, const QString &context,
     int limit, const QDateTime &now)
 {
     const QList<AgentMemory> loaded = memories.fetchTop(agentId, kLoadLimit);

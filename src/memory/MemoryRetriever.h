@@ -38,7 +38,7 @@ double scoreMemory(const AgentMemory &memory, const QSet<QString> &keywords, con
 // At most `limit` of the agent's memories that fit `context`, best first, each touched in the
 // database (the records keep the last_accessed they were loaded with). Throws DatabaseError
 // when the memories cannot be loaded; failed touches are ignored.
-QList<AgentMemory> retrieve(const MemoryRepository &memories, const QString &agentId, const QString &context,
+QList<AgentMemory> retrieve(MemoryRepository &memories, const QString &agentId, const QString &context,
     int limit, const QDateTime &now);
 
 // At most `limit` agents, not in `excludeIds` and not on vacation, whose affinity memories fit

@@ -39,7 +39,7 @@ template<typename T> T unwrap(Outcome<T> outcome)
 
 // The futures are started by plain functions and awaited as named locals: GCC 12 mishandles
 // lambda captures and temporaries inside coroutine frames.
-QFuture<Outcome<QList<AgentMemory>>> startRetrieve(QThreadPool *pool, const MemoryRepository *memories,
+QFuture<Outcome<QList<AgentMemory>>> startRetrieve(QThreadPool *pool, MemoryRepository *memories,
     QString agentId, QString context, int limit, QDateTime now)
 {
     return QtConcurrent::run(pool, [=] {
@@ -49,7 +49,7 @@ QFuture<Outcome<QList<AgentMemory>>> startRetrieve(QThreadPool *pool, const Memo
 }
 
 QFuture<Outcome<QList<RelatedAgent>>> startFindRelated(QThreadPool *pool, const AgentRepository *agents,
-    const MemoryRepository *memories, QStringList excludeIds, QString context, int limit, QDateTime now)
+    MemoryRepository *memories, QStringList excludeIds, QString context, int limit, QDateTime now)
 {
     return QtConcurrent::run(pool, [=] {
         return capture<QList<RelatedAgent>>([&] {
@@ -58,7 +58,7 @@ QFuture<Outcome<QList<RelatedAgent>>> startFindRelated(QThreadPool *pool, const 
     });
 }
 
-QFuture<void> startDecay(QThreadPool *pool, const AgentRepository *agents, const MemoryRepository *memories)
+QFuture<void> startDecay(QThreadPool *pool, const AgentRepository *agents, MemoryRepository *memories)
 {
     // runDecay logs its own failures and never throws.
     return QtConcurrent::run(pool, [=] { MemoryDecayService::runDecay(*agents, *memories); });
@@ -109,7 +109,7 @@ void MemoryService::saveCandidates(Agent agent, QList<MemoryCandidate> candidate
 {
     if (m_shutDown || candidates.isEmpty())
         return;
-    const MemoryRepository *memories = &m_storage.memories();
+    MemoryRepository *memories = &m_storage.memories();
     const QDateTime now = m_clock.now();
     m_worker.start([memories, agent = std::move(agent), candidates = std::move(candidates),
                        sessionId = std::move(sessionId), triggerMessageId = std::move(triggerMessageId),

@@ -96,7 +96,7 @@ void AgentRunner::composeRelatedMembers(TurnContext &turn, const QList<RelatedAg
 
 QCoro::Task<TurnContext> AgentRunner::gatherContext(TurnContext turn, bool forAPI)
 {
-    const DatabaseManager &storage = *m_deps.storage;
+    DatabaseManager &storage = *m_deps.storage;
     const SessionSettingsRepository &settings = storage.sessionSettings();
 
     try {

@@ -30,7 +30,7 @@ QString errorText(const std::exception &error)
     return QString::fromLocal8Bit(error.what());
 }
 
-std::optional<Connector> storedConnector(const DatabaseManager &storage, const QString &command)
+std::optional<Connector> storedConnector(DatabaseManager &storage, const QString &command)
 {
     try {
         return storage.connectors().fetch(command);

@@ -49,7 +49,7 @@ QList<Agent> AgentRepository::fetchAll() const
     return agents;
 }
 
-void AgentRepository::insert(const Agent &agent) const
+void AgentRepository::insert(const Agent &agent)
 {
     SQLiteParams parameters {SQLiteValue::text(agent.id)};
     parameters.append(sharedParameters(agent));
@@ -64,7 +64,7 @@ void AgentRepository::insert(const Agent &agent) const
         parameters);
 }
 
-void AgentRepository::update(const Agent &agent) const
+void AgentRepository::update(const Agent &agent)
 {
     SQLiteParams parameters = sharedParameters(agent);
     parameters.append(SQLiteValue::text(agent.id));
@@ -78,7 +78,7 @@ void AgentRepository::update(const Agent &agent) const
         parameters);
 }
 
-void AgentRepository::remove(const QString &agentId) const
+void AgentRepository::remove(const QString &agentId)
 {
     const SQLiteParams id {SQLiteValue::text(agentId)};
     db().transaction([&] {
@@ -93,7 +93,7 @@ void AgentRepository::remove(const QString &agentId) const
     });
 }
 
-void AgentRepository::setVacation(const QString &agentId, bool onVacation) const
+void AgentRepository::setVacation(const QString &agentId, bool onVacation)
 {
     db().execute(QStringLiteral("UPDATE agents SET is_on_vacation = ? WHERE id = ?"),
         {SQLiteValue::boolean(onVacation), SQLiteValue::text(agentId)});

@@ -13,13 +13,13 @@ public:
 
     // Oldest first (created_at text order).
     QList<Agent> fetchAll() const;
-    void insert(const Agent &agent) const;
+    void insert(const Agent &agent);
     // Changes everything but id and created_at; a missing id changes nothing.
-    void update(const Agent &agent) const;
+    void update(const Agent &agent);
     // In one transaction: the agent's messages stay without author, its reactions, process
     // logs, memories and session memberships go, debates it judged lose their judge.
-    void remove(const QString &agentId) const;
-    void setVacation(const QString &agentId, bool onVacation) const;
+    void remove(const QString &agentId);
+    void setVacation(const QString &agentId, bool onVacation);
 
     // Never fails: bad or missing columns take their fallbacks (see the .cpp).
     static Agent agentFromRow(const SQLiteRow &row);

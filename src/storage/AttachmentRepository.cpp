@@ -14,7 +14,7 @@ MessageAttachment AttachmentRepository::fromRow(const SQLiteRow &row)
     return a;
 }
 
-void AttachmentRepository::insert(const MessageAttachment &attachment) const
+void AttachmentRepository::insert(const MessageAttachment &attachment)
 {
     db().execute(
         QStringLiteral("INSERT INTO message_attachments (id, message_id, file_name, file_path, mime_type, "

@@ -14,5 +14,5 @@ public:
     using Repository::Repository;
 
     // A record without a path is bound as null and rejected by the table (executeFailed).
-    void insert(const MessageAttachment &attachment) const;
+    void insert(const MessageAttachment &attachment);
 };

@@ -54,7 +54,7 @@ QList<Connector> ConnectorRepository::fetchAll() const
     return result;
 }
 
-void ConnectorRepository::upsert(const Connector &c) const
+void ConnectorRepository::upsert(const Connector &c)
 {
     db().execute(
         QStringLiteral(
@@ -90,7 +90,7 @@ ON CONFLICT(command) DO UPDATE SET
         });
 }
 
-void ConnectorRepository::remove(const QString &command) const
+void ConnectorRepository::remove(const QString &command)
 {
     db().execute(QStringLiteral("DELETE FROM connectors WHERE command = ?"), {SQLiteValue::text(command)});
 }

@@ -22,7 +22,7 @@ public:
     QList<Connector> fetchAll() const;
     // Inserts a new command with all columns; for an existing command replaces every column
     // except `command` and `custom_path`, so the user's chosen executable survives re-detection.
-    void upsert(const Connector &connector) const;
+    void upsert(const Connector &connector);
     // Deletes the row of `command`, if there is one.
-    void remove(const QString &command) const;
+    void remove(const QString &command);
 };

@@ -53,6 +53,19 @@ public:
     const TemplateRepository &templates() const { return m_templates; }
     const AttachmentRepository &attachments() const { return m_attachments; }
     const SessionSettingsRepository &sessionSettings() const { return m_sessionSettings; }
+    // Writing goes through a storage handle that is not const.
+    ConnectorRepository &connectors() { return m_connectors; }
+    AgentRepository &agents() { return m_agents; }
+    SessionRepository &sessions() { return m_sessions; }
+    MessageRepository &messages() { return m_messages; }
+    ReactionRepository &reactions() { return m_reactions; }
+    SettingsRepository &settings() { return m_settings; }
+    MemoryRepository &memories() { return m_memories; }
+    DebateRepository &debates() { return m_debates; }
+    ProcessLogRepository &processLogs() { return m_processLogs; }
+    TemplateRepository &templates() { return m_templates; }
+    AttachmentRepository &attachments() { return m_attachments; }
+    SessionSettingsRepository &sessionSettings() { return m_sessionSettings; }
 
     // Hands the service that removes deleted sessions' workspace folders to the session
     // repository. Called once at start-up, before storage is used from other threads.

@@ -42,7 +42,7 @@ QSet<QString> whitespaceWords(const QString &text)
 
 } // namespace
 
-void MemoryRepository::insert(const AgentMemory &memory) const
+void MemoryRepository::insert(const AgentMemory &memory)
 {
     db().execute(QStringLiteral("INSERT INTO agent_memories (id, agent_id, session_id, category, content, "
                                 "importance, confidence, created_at, last_accessed, about_agent_id, "
@@ -111,7 +111,7 @@ QList<AgentMemory> MemoryRepository::fetchIdle(const QString &agentId, int days)
         {SQLiteValue::text(agentId), dayModifier(days)}));
 }
 
-qint64 MemoryRepository::deleteDecayed(const QString &agentId, double importanceLimit, int days) const
+qint64 MemoryRepository::deleteDecayed(const QString &agentId, double importanceLimit, int days)
 {
     return db().execute(
         QStringLiteral("DELETE FROM agent_memories WHERE agent_id = ? AND importance <= ? AND "
@@ -119,7 +119,7 @@ qint64 MemoryRepository::deleteDecayed(const QString &agentId, double importance
         {SQLiteValue::text(agentId), SQLiteValue::real(importanceLimit), dayModifier(days)});
 }
 
-void MemoryRepository::updateImportance(const QString &id, double importance) const
+void MemoryRepository::updateImportance(const QString &id, double importance)
 {
     db().execute(
         QStringLiteral(
@@ -127,7 +127,7 @@ void MemoryRepository::updateImportance(const QString &id, double importance) co
         {SQLiteValue::real(importance), SQLiteValue::text(id)});
 }
 
-void MemoryRepository::updateConfidence(const QString &id, double confidence) const
+void MemoryRepository::updateConfidence(const QString &id, double confidence)
 {
     db().execute(
         QStringLiteral(
@@ -135,18 +135,18 @@ void MemoryRepository::updateConfidence(const QString &id, double confidence) co
         {SQLiteValue::real(clampConfidence(confidence)), SQLiteValue::text(id)});
 }
 
-void MemoryRepository::touch(const QString &id) const
+void MemoryRepository::touch(const QString &id)
 {
     db().execute(QStringLiteral("UPDATE agent_memories SET last_accessed = datetime('now') WHERE id = ?"),
         {SQLiteValue::text(id)});
 }
 
-void MemoryRepository::remove(const QString &id) const
+void MemoryRepository::remove(const QString &id)
 {
     db().execute(QStringLiteral("DELETE FROM agent_memories WHERE id = ?"), {SQLiteValue::text(id)});
 }
 
-void MemoryRepository::deleteAll(const QString &agentId) const
+void MemoryRepository::deleteAll(const QString &agentId)
 {
     db().execute(
         QStringLiteral("DELETE FROM agent_memories WHERE agent_id = ?"), {SQLiteValue::text(agentId)});

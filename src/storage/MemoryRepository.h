@@ -15,7 +15,7 @@ public:
     using Repository::Repository;
 
     // Absent optional fields are stored as NULL.
-    void insert(const AgentMemory &memory) const;
+    void insert(const AgentMemory &memory);
 
     // Most important first, then most recently accessed.
     QList<AgentMemory> fetchAll(const QString &agentId) const;
@@ -34,18 +34,18 @@ public:
 
     // Deletes the memories with importance at most `importanceLimit` idle for more than `days`
     // days; returns how many were deleted.
-    qint64 deleteDecayed(const QString &agentId, double importanceLimit, int days) const;
+    qint64 deleteDecayed(const QString &agentId, double importanceLimit, int days);
 
     // Both refresh last_accessed. The importance is stored as given (callers keep it at or
     // below 1.0); the confidence is clamped with clampConfidence first.
-    void updateImportance(const QString &id, double importance) const;
-    void updateConfidence(const QString &id, double confidence) const;
+    void updateImportance(const QString &id, double importance);
+    void updateConfidence(const QString &id, double confidence);
 
     // Refreshes last_accessed only.
-    void touch(const QString &id) const;
+    void touch(const QString &id);
 
-    void remove(const QString &id) const;
-    void deleteAll(const QString &agentId) const;
+    void remove(const QString &id);
+    void deleteAll(const QString &agentId);
 
     // Never fails: a missing or mistyped column takes its default (empty text, no optional
     // text, category preference, importance and confidence 0.5).

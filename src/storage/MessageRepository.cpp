@@ -62,7 +62,7 @@ QList<Message> MessageRepository::fetchMessages(const QString &sessionId) const
     return messages;
 }
 
-void MessageRepository::insert(const Message &message) const
+void MessageRepository::insert(const Message &message)
 {
     db().execute(QStringLiteral(
                      "INSERT INTO messages (id, session_id, role, agent_id, content, metadata, created_at)\n"
@@ -73,7 +73,7 @@ void MessageRepository::insert(const Message &message) const
             SQLiteValue::text(message.createdAt)});
 }
 
-void MessageRepository::remove(const QString &id) const
+void MessageRepository::remove(const QString &id)
 {
     db().execute(QStringLiteral("DELETE FROM messages WHERE id = ?"), {SQLiteValue::text(id)});
 }

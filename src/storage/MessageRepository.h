@@ -21,10 +21,10 @@ public:
     QList<Message> fetchMessages(const QString &sessionId) const;
     // Metadata is written as compact JSON ("{}" when nothing is set); reactions and attachments
     // are not written. The insert trigger indexes the content for search.
-    void insert(const Message &message) const;
+    void insert(const Message &message);
     // Deletes the row; its reactions and attachment rows cascade, the delete trigger drops its
     // search entry and process logs that named it keep a null link. An unknown id changes nothing.
-    void remove(const QString &id) const;
+    void remove(const QString &id);
     // The session's messages that contain every blank-separated term of `query` (see
     // MessageSearchQuery); empty without touching the database for a blank query.
     QList<Message> search(const QString &sessionId, const QString &query) const;

@@ -42,7 +42,7 @@ ProcessLog ProcessLogRepository::fromRow(const SQLiteRow &row)
     return log;
 }
 
-void ProcessLogRepository::insert(const ProcessLog &log) const
+void ProcessLogRepository::insert(const ProcessLog &log)
 {
     db().execute(QStringLiteral(
                      "INSERT INTO process_logs (id, session_id, agent_id, message_id, command, args, status, "
@@ -96,19 +96,19 @@ SQLiteParams updateParameters(const ProcessLog &log, SQLiteValue referencedMemor
 
 } // namespace
 
-void ProcessLogRepository::update(const ProcessLog &log) const
+void ProcessLogRepository::update(const ProcessLog &log)
 {
     db().execute(QString::fromLatin1(kUpdateSql), updateParameters(log, memoryIds(log.referencedMemoryIds)));
 }
 
-bool ProcessLogRepository::finishRunning(const ProcessLog &log) const
+bool ProcessLogRepository::finishRunning(const ProcessLog &log)
 {
     return db().execute(QString::fromLatin1(kUpdateSql) + QStringLiteral(" AND status = 'running'"),
                updateParameters(log, memoryIds(log.referencedMemoryIds)))
         > 0;
 }
 
-void ProcessLogRepository::setMessageIdOfCompleted(const QString &id, const QString &messageId) const
+void ProcessLogRepository::setMessageIdOfCompleted(const QString &id, const QString &messageId)
 {
     db().execute(
         QStringLiteral("UPDATE process_logs SET message_id = ? WHERE id = ? AND status = 'completed'"),

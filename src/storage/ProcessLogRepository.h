@@ -18,15 +18,15 @@ public:
 
     using Repository::Repository;
 
-    void insert(const ProcessLog &log) const;
+    void insert(const ProcessLog &log);
     // Writes the end-of-run fields; the session, agent, command, arguments and start time are
     // fixed at insert. An id without a row changes nothing.
-    void update(const ProcessLog &log) const;
+    void update(const ProcessLog &log);
     // The same, only while the row is still `running`: a run the user stopped from the process
     // monitor stays `cancelled`. Returns whether the row changed.
-    bool finishRunning(const ProcessLog &log) const;
+    bool finishRunning(const ProcessLog &log);
     // Records the message a completed run produced; any other row is left alone.
-    void setMessageIdOfCompleted(const QString &id, const QString &messageId) const;
+    void setMessageIdOfCompleted(const QString &id, const QString &messageId);
     // Oldest start first.
     QList<ProcessLog> fetchForSession(const QString &sessionId) const;
     // The newest run that produced the message (latest start time); nothing without one.

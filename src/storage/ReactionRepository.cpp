@@ -15,7 +15,7 @@ QList<Reaction> ReactionRepository::fetchReactions(const QString &messageId) con
     return reactions;
 }
 
-void ReactionRepository::upsert(const Reaction &reaction) const
+void ReactionRepository::upsert(const Reaction &reaction)
 {
     db().execute(QStringLiteral("INSERT INTO reactions (id, message_id, agent_id, emoji, created_at)\n"
                                 "VALUES (?, ?, ?, ?, ?)\n"
@@ -25,7 +25,7 @@ void ReactionRepository::upsert(const Reaction &reaction) const
             SQLiteValue::text(reaction.createdAt)});
 }
 
-void ReactionRepository::toggleUserReaction(const QString &messageId, const QString &emoji) const
+void ReactionRepository::toggleUserReaction(const QString &messageId, const QString &emoji)
 {
     // One transaction, so a toggle from another thread cannot slip between the look-up and
     // the write and leave the user with two reactions.

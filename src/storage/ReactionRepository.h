@@ -18,11 +18,11 @@ public:
 
     // An agent that already reacted to the message only changes its emoji; the row keeps its id
     // and created_at. A user reaction (no agent) always inserts.
-    void upsert(const Reaction &reaction) const;
+    void upsert(const Reaction &reaction);
 
     // The user's click on an emoji: adds the user's reaction, removes it when it already shows
     // this emoji, or switches it to this emoji (keeping its id and created_at).
-    void toggleUserReaction(const QString &messageId, const QString &emoji) const;
+    void toggleUserReaction(const QString &messageId, const QString &emoji);
 
     // Never fails: missing or mistyped columns read as empty text, or no agent.
     static Reaction reaction(const SQLiteRow &row);

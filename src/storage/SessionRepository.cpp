@@ -125,20 +125,20 @@ int SessionRepository::unreadCount(const QString &sessionId, const std::optional
     return row ? int(Row::integer(*row, QStringLiteral("cnt"))) : 0;
 }
 
-void SessionRepository::updateTitle(const QString &id, const QString &title) const
+void SessionRepository::updateTitle(const QString &id, const QString &title)
 {
     db().execute(QStringLiteral("UPDATE sessions SET title = ?, updated_at = datetime('now') WHERE id = ?"),
         {text(title), text(id)});
 }
 
-void SessionRepository::updateDescription(const QString &id, const QString &description) const
+void SessionRepository::updateDescription(const QString &id, const QString &description)
 {
     db().execute(
         QStringLiteral("UPDATE sessions SET description = ?, updated_at = datetime('now') WHERE id = ?"),
         {text(description), text(id)});
 }
 
-void SessionRepository::updateStyle(const QString &id, ConversationStyle style) const
+void SessionRepository::updateStyle(const QString &id, ConversationStyle style)
 {
     db().execute(QStringLiteral(
                      "UPDATE sessions SET conversation_style = ?, updated_at = datetime('now') WHERE id = ?"),
@@ -146,7 +146,7 @@ void SessionRepository::updateStyle(const QString &id, ConversationStyle style) 
 }
 
 void SessionRepository::create(const Session &session, const QStringList &memberIds,
-    const std::optional<QString> &facilitatorId, const QHash<QString, QString> &settingsOverrides) const
+    const std::optional<QString> &facilitatorId, const QHash<QString, QString> &settingsOverrides)
 {
     db().transaction([&] {
         db().execute(QStringLiteral("INSERT INTO sessions (id, title, description, user_name, purpose, "
@@ -164,29 +164,29 @@ void SessionRepository::create(const Session &session, const QStringList &member
     });
 }
 
-void SessionRepository::markRead(const QString &id) const
+void SessionRepository::markRead(const QString &id)
 {
     db().execute(QStringLiteral("UPDATE sessions SET last_read_at = datetime('now') WHERE id = ?"), {text(id)});
 }
 
-void SessionRepository::touch(const QString &id) const
+void SessionRepository::touch(const QString &id)
 {
     db().execute(QStringLiteral("UPDATE sessions SET updated_at = datetime('now') WHERE id = ?"), {text(id)});
 }
 
-void SessionRepository::addAgent(const QString &sessionId, const QString &agentId) const
+void SessionRepository::addAgent(const QString &sessionId, const QString &agentId)
 {
     db().execute(QStringLiteral("INSERT OR IGNORE INTO session_agents (session_id, agent_id) VALUES (?, ?)"),
         {text(sessionId), text(agentId)});
 }
 
-void SessionRepository::removeAgent(const QString &sessionId, const QString &agentId) const
+void SessionRepository::removeAgent(const QString &sessionId, const QString &agentId)
 {
     db().execute(QStringLiteral("DELETE FROM session_agents WHERE session_id = ? AND agent_id = ?"),
         {text(sessionId), text(agentId)});
 }
 
-void SessionRepository::setMuted(const QString &sessionId, const QString &agentId, bool muted) const
+void SessionRepository::setMuted(const QString &sessionId, const QString &agentId, bool muted)
 {
     db().execute(
         QStringLiteral("UPDATE session_agents SET is_muted = ? WHERE session_id = ? AND agent_id = ?"),
@@ -194,33 +194,33 @@ void SessionRepository::setMuted(const QString &sessionId, const QString &agentI
 }
 
 void SessionRepository::setCliSessionId(
-    const QString &sessionId, const QString &agentId, const QString &cliSessionId) const
+    const QString &sessionId, const QString &agentId, const QString &cliSessionId)
 {
     db().execute(
         QStringLiteral("UPDATE session_agents SET cli_session_id = ? WHERE session_id = ? AND agent_id = ?"),
         {text(cliSessionId), text(sessionId), text(agentId)});
 }
 
-void SessionRepository::clearCliSessionId(const QString &sessionId, const QString &agentId) const
+void SessionRepository::clearCliSessionId(const QString &sessionId, const QString &agentId)
 {
     db().execute(QStringLiteral(
                      "UPDATE session_agents SET cli_session_id = NULL WHERE session_id = ? AND agent_id = ?"),
         {text(sessionId), text(agentId)});
 }
 
-void SessionRepository::clearFacilitatorCliSessionId(const QString &sessionId) const
+void SessionRepository::clearFacilitatorCliSessionId(const QString &sessionId)
 {
     db().execute(QStringLiteral("UPDATE sessions SET facilitator_cli_session_id = NULL WHERE id = ?"),
         {text(sessionId)});
 }
 
-void SessionRepository::clearCliSessionIds(const QString &sessionId) const
+void SessionRepository::clearCliSessionIds(const QString &sessionId)
 {
     db().execute(
         QStringLiteral("UPDATE session_agents SET cli_session_id = NULL WHERE session_id = ?"), {text(sessionId)});
 }
 
-void SessionRepository::setFacilitator(const QString &sessionId, const std::optional<QString> &agentId) const
+void SessionRepository::setFacilitator(const QString &sessionId, const std::optional<QString> &agentId)
 {
     db().transaction([&] {
         db().execute(QStringLiteral("UPDATE session_agents SET is_facilitator = 0 WHERE session_id = ?"),
@@ -233,7 +233,7 @@ void SessionRepository::setFacilitator(const QString &sessionId, const std::opti
     });
 }
 
-void SessionRepository::remove(const QString &id) const
+void SessionRepository::remove(const QString &id)
 {
     db().transaction([&] {
         db().execute(

@@ -40,28 +40,28 @@ public:
     // members in the given order with `facilitatorId` flagged, and its settings overrides, in
     // one transaction: all of it or nothing.
     void create(const Session &session, const QStringList &memberIds, const std::optional<QString> &facilitatorId,
-        const QHash<QString, QString> &settingsOverrides) const;
+        const QHash<QString, QString> &settingsOverrides);
     // Sets the session's last_read_at to SQLite's current time.
-    void markRead(const QString &id) const;
-    void updateTitle(const QString &id, const QString &title) const;
-    void updateDescription(const QString &id, const QString &description) const;
-    void updateStyle(const QString &id, ConversationStyle style) const;
-    void touch(const QString &id) const;
+    void markRead(const QString &id);
+    void updateTitle(const QString &id, const QString &title);
+    void updateDescription(const QString &id, const QString &description);
+    void updateStyle(const QString &id, ConversationStyle style);
+    void touch(const QString &id);
     // Adding a member twice changes nothing: its flags and CLI session id stay.
-    void addAgent(const QString &sessionId, const QString &agentId) const;
-    void removeAgent(const QString &sessionId, const QString &agentId) const;
-    void setMuted(const QString &sessionId, const QString &agentId, bool muted) const;
-    void setCliSessionId(const QString &sessionId, const QString &agentId, const QString &cliSessionId) const;
-    void clearCliSessionId(const QString &sessionId, const QString &agentId) const;
-    void clearFacilitatorCliSessionId(const QString &sessionId) const;
+    void addAgent(const QString &sessionId, const QString &agentId);
+    void removeAgent(const QString &sessionId, const QString &agentId);
+    void setMuted(const QString &sessionId, const QString &agentId, bool muted);
+    void setCliSessionId(const QString &sessionId, const QString &agentId, const QString &cliSessionId);
+    void clearCliSessionId(const QString &sessionId, const QString &agentId);
+    void clearFacilitatorCliSessionId(const QString &sessionId);
     // Forgets every member's tool session in the session: their next turns start new ones.
-    void clearCliSessionIds(const QString &sessionId) const;
+    void clearCliSessionIds(const QString &sessionId);
     // Makes `agentId` the session's only facilitator, or leaves it without one when absent or
     // not a member. The agents' global flag is untouched.
-    void setFacilitator(const QString &sessionId, const std::optional<QString> &agentId) const;
+    void setFacilitator(const QString &sessionId, const std::optional<QString> &agentId);
     // Deletes the session with everything that cascades from it, in one transaction; after the
     // commit, hands the session's workspace folder to the workspace remover.
-    void remove(const QString &id) const;
+    void remove(const QString &id);
 
     // A session's own columns from a `sessions` row, without members and unread count.
     static Session fromRow(const SQLiteRow &row);

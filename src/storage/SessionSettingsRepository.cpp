@@ -38,14 +38,14 @@ std::optional<QString> SessionSettingsRepository::get(const QString &sessionId, 
     return Row::optionalText(*row, QStringLiteral("value"));
 }
 
-void SessionSettingsRepository::set(const QString &sessionId, const QString &key, const QString &value) const
+void SessionSettingsRepository::set(const QString &sessionId, const QString &key, const QString &value)
 {
     db().execute(QStringLiteral("INSERT INTO session_settings (session_id, key, value) VALUES (?, ?, ?) "
                                 "ON CONFLICT(session_id, key) DO UPDATE SET value = excluded.value"),
         {SQLiteValue::text(sessionId), SQLiteValue::text(key), SQLiteValue::text(value)});
 }
 
-void SessionSettingsRepository::remove(const QString &sessionId, const QString &key) const
+void SessionSettingsRepository::remove(const QString &sessionId, const QString &key)
 {
     db().execute(QStringLiteral("DELETE FROM session_settings WHERE session_id = ? AND key = ?"),
         {SQLiteValue::text(sessionId), SQLiteValue::text(key)});

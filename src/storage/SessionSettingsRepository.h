@@ -17,8 +17,8 @@ public:
 
     // The session's own override only.
     std::optional<QString> get(const QString &sessionId, const QString &key) const;
-    void set(const QString &sessionId, const QString &key, const QString &value) const;
-    void remove(const QString &sessionId, const QString &key) const;
+    void set(const QString &sessionId, const QString &key, const QString &value);
+    void remove(const QString &sessionId, const QString &key);
     QHash<QString, QString> getAll(const QString &sessionId) const;
 
 private:

@@ -9,7 +9,7 @@ std::optional<QString> SettingsRepository::get(const QString &key) const
     return Row::optionalText(*row, QStringLiteral("value"));
 }
 
-void SettingsRepository::set(const QString &key, const QString &value) const
+void SettingsRepository::set(const QString &key, const QString &value)
 {
     db().execute(QStringLiteral("INSERT INTO settings (key, value) VALUES (?, ?) "
                                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value"),

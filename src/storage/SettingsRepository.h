@@ -11,6 +11,6 @@ public:
     using Repository::Repository;
 
     std::optional<QString> get(const QString &key) const;
-    void set(const QString &key, const QString &value) const;
+    void set(const QString &key, const QString &value);
     QHash<QString, QString> getAll() const;
 };

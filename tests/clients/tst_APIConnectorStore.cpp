@@ -33,7 +33,7 @@ OAuthTokenData token(const QString &access)
     return data;
 }
 
-QStringList connectorsOf(const DatabaseManager &db)
+QStringList connectorsOf(DatabaseManager &db)
 {
     QStringList commands;
     for (const Connector &c : db.connectors().fetchAll())
@@ -42,7 +42,7 @@ QStringList connectorsOf(const DatabaseManager &db)
     return commands;
 }
 
-QStringList agentConnectors(const DatabaseManager &db)
+QStringList agentConnectors(DatabaseManager &db)
 {
     QStringList out;
     for (const Agent &agent : db.agents().fetchAll())

@@ -27,7 +27,7 @@ int main(int argc, char **argv)
     ChatFixture fixture;
     fixture.systemLanguage = QStringLiteral("ja");
     StorageFixture &storage = fixture.storage;
-    const DatabaseManager &db = storage.manager();
+    DatabaseManager &db = storage.manager();
     const QStringList names {QStringLiteral("ファシリテーター"), QStringLiteral("Critic"),
         QStringLiteral("設計士"), QStringLiteral("Mia"), QStringLiteral("テスター"), QStringLiteral("Scribe"),
         QStringLiteral("Muse"), QStringLiteral("新人エージェント"), QStringLiteral("Reviewer")};

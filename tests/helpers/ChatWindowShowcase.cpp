@@ -49,7 +49,7 @@ int main(int argc, char **argv)
     ChatFixture fixture;
     fixture.systemLanguage = QStringLiteral("ja");
     StorageFixture &storage = fixture.storage;
-    const DatabaseManager &db = storage.manager();
+    DatabaseManager &db = storage.manager();
     storage.addAgent(
         QStringLiteral("A1"), QStringLiteral("ファシリテーター"), QStringLiteral("2026-01-01T00:00:00Z"));
     storage.addAgent(QStringLiteral("A2"), QStringLiteral("Critic"), QStringLiteral("2026-01-01T00:00:01Z"));

@@ -16,7 +16,7 @@ QString daysAgo(double days)
         + QLatin1Char('Z');
 }
 
-void insert(const MemoryRepository &repo, const QString &id, MemoryCategory category, double importance,
+void insert(MemoryRepository &repo, const QString &id, MemoryCategory category, double importance,
     double confidence, double idleDays)
 {
     AgentMemory memory;
@@ -31,7 +31,7 @@ void insert(const MemoryRepository &repo, const QString &id, MemoryCategory cate
     repo.insert(memory);
 }
 
-std::optional<AgentMemory> find(const MemoryRepository &repo, const QString &id)
+std::optional<AgentMemory> find(MemoryRepository &repo, const QString &id)
 {
     for (const AgentMemory &memory : repo.fetchAll(QStringLiteral("A"))) {
         if (memory.id == id)
@@ -104,7 +104,7 @@ private Q_SLOTS:
     {
         StorageFixture f;
         f.addAgent(QStringLiteral("A"), QStringLiteral("Aoi"), QStringLiteral("2026-01-01T00:00:00Z"));
-        const MemoryRepository &repo = f.manager().memories();
+        MemoryRepository &repo = f.manager().memories();
         insert(repo, QStringLiteral("pref"), MemoryCategory::Preference, 0.65, 0.5, 31);
         insert(repo, QStringLiteral("floor"), MemoryCategory::Personality, 0.5, 0.05, 45);
         insert(repo, QStringLiteral("fresh"), MemoryCategory::Emotion, 0.5, 0.5, 29);
@@ -151,7 +151,8 @@ private Q_SLOTS:
     {
         auto db = std::make_shared<SQLiteDatabase>(QStringLiteral(":memory:")); // no tables
         LogCapture log;
-        MemoryDecayService::runDecay(AgentRepository(db), MemoryRepository(db));
+        MemoryRepository memories(db);
+        MemoryDecayService::runDecay(AgentRepository(db), memories);
         const QList<LogCapture::Entry> entries = log.entries();
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries.first().type, QtCriticalMsg);

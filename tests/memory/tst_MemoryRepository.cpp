@@ -59,7 +59,7 @@ private Q_SLOTS:
         f.addAgent(QStringLiteral("A"), QStringLiteral("Aoi"), QStringLiteral("2026-01-01T00:00:00Z"));
         f.addSession(QStringLiteral("S"));
         f.addMessage(QStringLiteral("M"), QStringLiteral("S"), MessageRole::User, QStringLiteral("hi"));
-        const MemoryRepository &repo = f.manager().memories();
+        MemoryRepository &repo = f.manager().memories();
 
         AgentMemory full = makeMemory(QStringLiteral("1"), QStringLiteral("A"), MemoryCategory::Emotion,
             QStringLiteral("likes tea"), QStringLiteral("user"));
@@ -143,7 +143,7 @@ private Q_SLOTS:
         QFETCH(double, stored);
         StorageFixture f;
         f.addAgent(QStringLiteral("A"), QStringLiteral("Aoi"), QStringLiteral("2026-01-01T00:00:00Z"));
-        const MemoryRepository &repo = f.manager().memories();
+        MemoryRepository &repo = f.manager().memories();
         repo.insert(makeMemory(
             QStringLiteral("1"), QStringLiteral("A"), MemoryCategory::Emotion, QStringLiteral("c")));
         repo.updateConfidence(QStringLiteral("1"), given);
@@ -185,7 +185,7 @@ private Q_SLOTS:
     {
         StorageFixture f;
         f.addAgent(QStringLiteral("A"), QStringLiteral("Aoi"), QStringLiteral("2026-01-01T00:00:00Z"));
-        const MemoryRepository &repo = f.manager().memories();
+        MemoryRepository &repo = f.manager().memories();
         const QString content = QStringLiteral("likes green tea daily");
         repo.insert(
             makeMemory(QStringLiteral("general"), QStringLiteral("A"), MemoryCategory::Preference, content));
@@ -219,7 +219,7 @@ private Q_SLOTS:
     {
         StorageFixture f;
         f.addAgent(QStringLiteral("A"), QStringLiteral("Aoi"), QStringLiteral("2026-01-01T00:00:00Z"));
-        const MemoryRepository &repo = f.manager().memories();
+        MemoryRepository &repo = f.manager().memories();
         repo.insert(makeMemory(QStringLiteral("first"), QStringLiteral("A"), MemoryCategory::Emotion,
             QStringLiteral("likes tea cakes")));
         repo.insert(makeMemory(QStringLiteral("twin"), QStringLiteral("A"), MemoryCategory::Emotion,
@@ -241,7 +241,7 @@ private Q_SLOTS:
         StorageFixture f;
         f.addAgent(QStringLiteral("A"), QStringLiteral("Aoi"), QStringLiteral("2026-01-01T00:00:00Z"));
         f.addAgent(QStringLiteral("B"), QStringLiteral("Ben"), QStringLiteral("2026-01-02T00:00:00Z"));
-        const MemoryRepository &repo = f.manager().memories();
+        MemoryRepository &repo = f.manager().memories();
         const auto add = [&](const QString &id, const QString &agent, double importance, double ageDays) {
             AgentMemory memory = makeMemory(id, agent, MemoryCategory::Emotion, id);
             memory.importance = importance;
@@ -283,7 +283,7 @@ private Q_SLOTS:
         f.addSession(QStringLiteral("S2"));
         f.addMessage(QStringLiteral("M1"), QStringLiteral("S1"), MessageRole::User, QStringLiteral("hi"));
         f.addMessage(QStringLiteral("M2"), QStringLiteral("S2"), MessageRole::User, QStringLiteral("hi"));
-        const MemoryRepository &repo = f.manager().memories();
+        MemoryRepository &repo = f.manager().memories();
         AgentMemory keep = makeMemory(QStringLiteral("keep"), QStringLiteral("A"), MemoryCategory::Emotion,
             QStringLiteral("c"), QStringLiteral("B"));
         keep.sessionId = QStringLiteral("S1");

@@ -36,7 +36,7 @@ struct Seed
     std::optional<QString> about = std::nullopt;
 };
 
-void insert(const MemoryRepository &repo, const Seed &seed)
+void insert(MemoryRepository &repo, const Seed &seed)
 {
     AgentMemory memory;
     memory.id = seed.id;
@@ -153,7 +153,7 @@ private Q_SLOTS:
     {
         StorageFixture f;
         f.addAgent(QStringLiteral("A"), QStringLiteral("Aoi"), QStringLiteral("2026-01-01T00:00:00Z"));
-        const MemoryRepository &repo = f.manager().memories();
+        MemoryRepository &repo = f.manager().memories();
         const QString fresh = iso(kNow);
         // Load order is importance descending: top, tieA, tieB, match, faint.
         insert(repo, {"top", "A", MemoryCategory::Personality, "calm person", 0.9, 0.5, fresh});
@@ -190,7 +190,7 @@ private Q_SLOTS:
     {
         StorageFixture f;
         f.addAgent(QStringLiteral("A"), QStringLiteral("Aoi"), QStringLiteral("2026-01-01T00:00:00Z"));
-        const MemoryRepository &repo = f.manager().memories();
+        MemoryRepository &repo = f.manager().memories();
         insert(repo, {"low", "A", MemoryCategory::Emotion, "x", 0.01, 0.05, iso(kNow.addDays(-3650))});
         insert(repo, {"high", "A", MemoryCategory::Emotion, "y", 0.9, 0.5, iso(kNow)});
         insert(repo, {"mid", "A", MemoryCategory::Emotion, "z", 0.5, 0.5, iso(kNow)});
@@ -205,7 +205,7 @@ private Q_SLOTS:
     void retrieveThrowsWhenTheLoadFails()
     {
         auto db = std::make_shared<SQLiteDatabase>(QStringLiteral(":memory:")); // no tables
-        const MemoryRepository repo(db);
+        MemoryRepository repo(db);
         QVERIFY_THROWS_EXCEPTION(DatabaseError,
             MemoryRetriever::retrieve(repo, QStringLiteral("A"), QStringLiteral("rust"), 10, kNow));
     }
@@ -220,7 +220,7 @@ private Q_SLOTS:
         Agent away = f.manager().agents().fetchAll().at(2);
         away.isOnVacation = true;
         f.manager().agents().update(away);
-        const MemoryRepository &repo = f.manager().memories();
+        MemoryRepository &repo = f.manager().memories();
         const QString fresh = iso(kNow);
         // A is the session member; its memory about B adds the bonus.
         insert(repo, {"a1", "A", MemoryCategory::Affinity, "rust compiler expert", 0.9, 0.9, fresh});

@@ -62,7 +62,7 @@ private Q_SLOTS:
             = f.addAgent(QStringLiteral("A"), QStringLiteral("Aoi"), QStringLiteral("2026-01-01T00:00:00Z"));
         f.addSession(QStringLiteral("S"));
         f.addMessage(QStringLiteral("M"), QStringLiteral("S"), MessageRole::User, QStringLiteral("hi"));
-        const MemoryRepository &repo = f.manager().memories();
+        MemoryRepository &repo = f.manager().memories();
         repo.insert(stored(QStringLiteral("known"), MemoryCategory::Preference,
             QStringLiteral("likes green tea daily"), 0.9, 0.9, QStringLiteral("2026-01-01T00:00:00Z"),
             QStringLiteral("user")));
@@ -141,7 +141,7 @@ private Q_SLOTS:
         const Agent agent
             = f.addAgent(QStringLiteral("A"), QStringLiteral("Aoi"), QStringLiteral("2026-01-01T00:00:00Z"));
         f.addSession(QStringLiteral("S"));
-        const MemoryRepository &repo = f.manager().memories();
+        MemoryRepository &repo = f.manager().memories();
         f.db().transaction([&] {
             // Least important of all, but its category is within its cap.
             repo.insert(stored(QStringLiteral("emotion"), MemoryCategory::Emotion, QStringLiteral("e"), 0.01,
@@ -181,7 +181,7 @@ private Q_SLOTS:
         const Agent agent
             = f.addAgent(QStringLiteral("A"), QStringLiteral("Aoi"), QStringLiteral("2026-01-01T00:00:00Z"));
         f.addSession(QStringLiteral("S"));
-        const MemoryRepository &repo = f.manager().memories();
+        MemoryRepository &repo = f.manager().memories();
         ManualClock clock;
         MemoryService service(f.manager(), clock);
         QList<MemoryCandidate> candidates;
@@ -217,7 +217,7 @@ private Q_SLOTS:
             = f.addAgent(QStringLiteral("B"), QStringLiteral("Ben"), QStringLiteral("2026-01-02T00:00:00Z"));
         ManualClock clock(QDateTime::currentDateTimeUtc());
         const QString now = TimeFormat::toIso(clock.now());
-        const MemoryRepository &repo = f.manager().memories();
+        MemoryRepository &repo = f.manager().memories();
         repo.insert(stored(
             QStringLiteral("m1"), MemoryCategory::Affinity, QStringLiteral("rust expert"), 0.9, 0.9, now));
         AgentMemory ofB = stored(
@@ -251,7 +251,7 @@ private Q_SLOTS:
     {
         StorageFixture f;
         f.addAgent(QStringLiteral("A"), QStringLiteral("Aoi"), QStringLiteral("2026-01-01T00:00:00Z"));
-        const MemoryRepository &repo = f.manager().memories();
+        MemoryRepository &repo = f.manager().memories();
         repo.insert(stored(QStringLiteral("old"), MemoryCategory::Preference, QStringLiteral("x"), 0.65, 0.5,
             TimeFormat::toIso(QDateTime::currentDateTimeUtc().addDays(-31))));
         ManualClock clock;

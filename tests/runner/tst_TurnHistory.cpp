@@ -114,7 +114,7 @@ private Q_SLOTS:
         storage.addSession(kSession);
         addMembers(storage);
         fillSession(storage, count, seed);
-        const MessageRepository &repository = storage.manager().messages();
+        MessageRepository &repository = storage.manager().messages();
         const QList<Message> all = repository.fetchMessages(kSession);
         const QList<Agent> roster = members();
 
@@ -153,7 +153,7 @@ private Q_SLOTS:
             "3", kSession, MessageRole::Agent, "mine", "2026-01-01T10:00:02Z", QStringLiteral("A"));
         storage.addMessage(
             "4", kSession, MessageRole::Agent, kRouting, "2026-01-01T10:00:03Z", QStringLiteral("A"));
-        const MessageRepository &repository = storage.manager().messages();
+        MessageRepository &repository = storage.manager().messages();
         QCOMPARE(TurnHistory::recentMessagesFromOthers(repository, kSession, "A", "x", members(), QString()),
             QString());
         storage.addMessage(

@@ -46,7 +46,7 @@ private:
     std::unique_ptr<TempAppEnvironment> m_env;
     std::unique_ptr<DatabaseManager> m_manager;
 
-    const AgentRepository &repo() const { return m_manager->agents(); }
+    AgentRepository &repo() const { return m_manager->agents(); }
     SQLiteDatabase &db() const { return m_manager->db(); }
 
     // Inserts a row through plain SQL with one column overridden, as an older or damaged

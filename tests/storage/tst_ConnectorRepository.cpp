@@ -27,7 +27,7 @@ class TestConnectorRepository : public QObject
 private:
     std::unique_ptr<TempAppEnvironment> m_env;
     std::unique_ptr<DatabaseManager> m_manager;
-    const ConnectorRepository &repo() const { return m_manager->connectors(); }
+    ConnectorRepository &repo() const { return m_manager->connectors(); }
 
 private Q_SLOTS:
     void init()

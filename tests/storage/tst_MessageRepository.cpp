@@ -105,7 +105,7 @@ private Q_SLOTS:
         f.addSession(kOther);
         f.addAgent(QStringLiteral("A1"), QStringLiteral("One"), QStringLiteral("2026-01-01T00:00:00Z"));
         f.addAgent(QStringLiteral("A2"), QStringLiteral("Two"), QStringLiteral("2026-01-01T00:00:01Z"));
-        const ReactionRepository &reactions = f.manager().reactions();
+        ReactionRepository &reactions = f.manager().reactions();
         for (int i = 0; i < 6; ++i) {
             const QString id = QStringLiteral("m%1").arg(i);
             f.addMessage(id, kSession, MessageRole::Agent, QStringLiteral("text %1").arg(i),
@@ -130,7 +130,7 @@ private Q_SLOTS:
         f.db().execute(QStringLiteral("UPDATE message_attachments SET mime_type = NULL, file_size = NULL "
                                       "WHERE id = 'm0-a1'"));
 
-        const MessageRepository &messages = f.manager().messages();
+        MessageRepository &messages = f.manager().messages();
         QList<Message> oneByOne;
         for (const SQLiteRow &row : f.db().query(
                  QStringLiteral("SELECT * FROM messages WHERE session_id = ? ORDER BY created_at, rowid"),

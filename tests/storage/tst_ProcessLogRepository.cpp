@@ -29,7 +29,7 @@ class TestProcessLogRepository : public QObject
 private:
     std::unique_ptr<TempAppEnvironment> m_env;
     std::unique_ptr<DatabaseManager> m_manager;
-    const ProcessLogRepository &repo() const { return m_manager->processLogs(); }
+    ProcessLogRepository &repo() const { return m_manager->processLogs(); }
     SQLiteDatabase &db() const { return m_manager->db(); }
 
 private Q_SLOTS:

@@ -48,7 +48,7 @@ private Q_SLOTS:
     {
         StorageFixture f;
         prepare(f);
-        const ReactionRepository &reactions = f.manager().reactions();
+        ReactionRepository &reactions = f.manager().reactions();
         const QString up = ReactionEmoji(ReactionEmoji::ThumbsUp).rawValue();
         const QString fire = ReactionEmoji(ReactionEmoji::Fire).rawValue();
 
@@ -76,7 +76,7 @@ private Q_SLOTS:
     {
         StorageFixture f;
         prepare(f);
-        const ReactionRepository &reactions = f.manager().reactions();
+        ReactionRepository &reactions = f.manager().reactions();
         const QString a1 = QStringLiteral("A1");
         reactions.upsert({QStringLiteral("r1"), QStringLiteral("m"), a1, QStringLiteral("x"),
             QStringLiteral("2026-01-01T10:00:05Z")});

@@ -121,7 +121,7 @@ private Q_SLOTS:
     void roundTripAndChanges()
     {
         StorageFixture f;
-        const SessionRepository &sessions = f.manager().sessions();
+        SessionRepository &sessions = f.manager().sessions();
         f.addSession(QStringLiteral("S1"), QStringLiteral("First"));
         f.addSession(QStringLiteral("S2"), QStringLiteral("Second"));
         f.db().execute(QStringLiteral("UPDATE sessions SET updated_at = '2020-01-01 00:00:00'"));
@@ -172,7 +172,7 @@ private Q_SLOTS:
     void membersAndFlags()
     {
         StorageFixture f;
-        const SessionRepository &sessions = f.manager().sessions();
+        SessionRepository &sessions = f.manager().sessions();
         f.addSession(QStringLiteral("S1"));
         f.addSession(QStringLiteral("S2"));
         Agent late = f.addAgent(
@@ -235,7 +235,7 @@ private Q_SLOTS:
     void setFacilitatorKeepsAtMostOne()
     {
         StorageFixture f;
-        const SessionRepository &sessions = f.manager().sessions();
+        SessionRepository &sessions = f.manager().sessions();
         f.addSession(QStringLiteral("S"));
         for (const char *id : {"A", "B"}) {
             f.addAgent(
@@ -263,7 +263,7 @@ private Q_SLOTS:
     void cliSessionIds()
     {
         StorageFixture f;
-        const SessionRepository &sessions = f.manager().sessions();
+        SessionRepository &sessions = f.manager().sessions();
         f.addSession(QStringLiteral("S"));
         f.addAgent(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("2026-01-01T00:00:00Z"));
         QVERIFY(!sessions.cliSessionId(QStringLiteral("S"), QStringLiteral("A"))); // no row
@@ -354,7 +354,7 @@ private Q_SLOTS:
         StorageFixture f;
         auto remover = std::make_shared<RecordingRemover>();
         f.manager().setSessionWorkspaceRemover(remover);
-        const SessionRepository &sessions = f.manager().sessions();
+        SessionRepository &sessions = f.manager().sessions();
 
         QVERIFY(!sessions.exists(QStringLiteral("S")));
         f.addSession(QStringLiteral("S"));
@@ -426,7 +426,7 @@ private Q_SLOTS:
         StorageFixture f;
         f.addAgent(QStringLiteral("A"), QStringLiteral("Ann"), QStringLiteral("2026-01-01T00:00:01Z"));
         f.addAgent(QStringLiteral("B"), QStringLiteral("Bo"), QStringLiteral("2026-01-01T00:00:02Z"));
-        const auto &sessions = f.manager().sessions();
+        auto &sessions = f.manager().sessions();
         Session session;
         session.id = QStringLiteral("S");
         session.title = QStringLiteral("設計");

@@ -11,7 +11,7 @@ private:
     std::unique_ptr<DatabaseManager> m_manager;
     const QString kSession = QStringLiteral("S1");
 
-    const SessionSettingsRepository &overrides() const { return m_manager->sessionSettings(); }
+    SessionSettingsRepository &overrides() const { return m_manager->sessionSettings(); }
 
 private Q_SLOTS:
     void init()

@@ -28,7 +28,7 @@ void spinUntil(Done done)
 
 } // namespace
 
-FakeChatEngine::FakeChatEngine(const DatabaseManager &storage)
+FakeChatEngine::FakeChatEngine(DatabaseManager &storage)
     : m_storage(storage)
 {
 }

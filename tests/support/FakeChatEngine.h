@@ -71,7 +71,7 @@ public:
         std::optional<QString> triggerMessageId;
     };
 
-    explicit FakeChatEngine(const DatabaseManager &storage);
+    explicit FakeChatEngine(DatabaseManager &storage);
     ~FakeChatEngine() override;
 
     // The script of the next processUserMessage (an empty script reports the user message).
@@ -124,7 +124,7 @@ private:
     QCoro::Task<> replay(QList<Step> steps, Message user, ChatCallbacks callbacks);
     QCoro::Task<> background(QList<Step> steps, Message user, ChatCallbacks callbacks);
 
-    const DatabaseManager &m_storage;
+    DatabaseManager &m_storage;
     QList<QList<Step>> m_scripts;
     QList<UserMessageCall> m_userMessageCalls;
     QList<ExecuteAgentsCall> m_executeAgentsCalls;

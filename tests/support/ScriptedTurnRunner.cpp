@@ -20,7 +20,7 @@ public:
 
 } // namespace
 
-ScriptedTurnRunner::ScriptedTurnRunner(const DatabaseManager &storage)
+ScriptedTurnRunner::ScriptedTurnRunner(DatabaseManager &storage)
     : m_storage(storage)
 {
 }

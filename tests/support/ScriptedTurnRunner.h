@@ -25,7 +25,7 @@ public:
         std::optional<QString> triggerMessageId;
     };
 
-    explicit ScriptedTurnRunner(const DatabaseManager &storage);
+    explicit ScriptedTurnRunner(DatabaseManager &storage);
     ~ScriptedTurnRunner() override;
 
     // Texts the agent replies with; no entry replies nothing.
@@ -55,7 +55,7 @@ private:
         void await_resume() const noexcept { }
     };
 
-    const DatabaseManager &m_storage;
+    DatabaseManager &m_storage;
     bool m_held = false;
     std::vector<std::coroutine_handle<>> m_waiting;
     QList<Call> m_calls;

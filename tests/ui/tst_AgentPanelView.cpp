@@ -356,7 +356,7 @@ private Q_SLOTS:
         QVERIFY(panel->detectConnectorsButton()->isEnabled());
         QVERIFY(panel->connectorsEmptyState()->isVisible()); // nothing found: still empty
 
-        const ConnectorRepository &connectors = m_storage->manager().connectors();
+        ConnectorRepository &connectors = m_storage->manager().connectors();
         Connector claude;
         claude.command = QStringLiteral("claude");
         claude.path = QStringLiteral("/usr/bin/claude");

@@ -229,7 +229,7 @@ private Q_SLOTS:
     void saveStoresFoundRowsOnly()
     {
         LogCapture log;
-        const ConnectorRepository &connectors = m_fx->db().connectors();
+        ConnectorRepository &connectors = m_fx->db().connectors();
         connectors.upsert(ConnectorSetupFixture::cliConnector(QStringLiteral("gemini")));
         connectors.upsert(ConnectorSetupFixture::cliConnector(QStringLiteral("ollama")));
         auto vm = m_fx->viewModel();

@@ -46,7 +46,7 @@ struct PanelFixture
         storage.addSession(QStringLiteral("S3"), QStringLiteral("三"));
         storage.db().execute(QStringLiteral("INSERT INTO session_agents (session_id, agent_id) VALUES "
                                             "('S1', 'A'), ('S1', 'B'), ('S2', 'A')"));
-        const MemoryRepository &repo = storage.manager().memories();
+        MemoryRepository &repo = storage.manager().memories();
         repo.insert(memory(QStringLiteral("b-top"), QStringLiteral("B"), 1.0, MemoryCategory::Emotion,
             QStringLiteral("user")));
         repo.insert(memory(QStringLiteral("b-mid"), QStringLiteral("B"), 0.5, MemoryCategory::Affinity,

@@ -54,7 +54,7 @@ private Q_SLOTS:
         m_session.id = QStringLiteral("S1");
         m_session.userName = QStringLiteral("Yuki");
         m_session.agents = {bob, ann, cid}; // member order, not creation order
-        const MemoryRepository &repo = m_storage->manager().memories();
+        MemoryRepository &repo = m_storage->manager().memories();
         repo.insert(memory(QStringLiteral("a-low"), ann.id, 0.2));
         repo.insert(memory(QStringLiteral("a-high"), ann.id, 0.9, QStringLiteral("user")));
         repo.insert(
@@ -103,7 +103,7 @@ private Q_SLOTS:
 
     void readsAreBoundedPerAgent()
     {
-        const MemoryRepository &repo = m_storage->manager().memories();
+        MemoryRepository &repo = m_storage->manager().memories();
         for (int i = 0; i < 100; ++i)
             repo.insert(memory(QStringLiteral("c-%1").arg(i), QStringLiteral("C"), 0.5));
         MemoryPanelViewModel model(m_storage->manager());

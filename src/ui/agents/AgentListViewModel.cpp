@@ -20,7 +20,7 @@ struct RemovalOutcome
     std::optional<QString> error;
 };
 
-RemovalOutcome removeAgent(const AgentRepository *agents, const QString &agentId)
+RemovalOutcome removeAgent(AgentRepository *agents, const QString &agentId)
 {
     try {
         agents->remove(agentId);
@@ -32,7 +32,7 @@ RemovalOutcome removeAgent(const AgentRepository *agents, const QString &agentId
     }
 }
 
-QFuture<RemovalOutcome> startRemoval(const AgentRepository *agents, const QString &agentId)
+QFuture<RemovalOutcome> startRemoval(AgentRepository *agents, const QString &agentId)
 {
     return QtConcurrent::run(removeAgent, agents, agentId);
 }

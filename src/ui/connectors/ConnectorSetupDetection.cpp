@@ -238,7 +238,7 @@ bool ConnectorSetupViewModel::canSave() const
 
 void ConnectorSetupViewModel::save()
 {
-    const ConnectorRepository &connectors = m_services.storage->connectors();
+    ConnectorRepository &connectors = m_services.storage->connectors();
     QStringList enabled;
     for (const ConnectorRow &r : std::as_const(m_rows)) {
         if (r.isEnabled)

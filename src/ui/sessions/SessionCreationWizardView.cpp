@@ -35,7 +35,7 @@ bool isReturn(const QKeyEvent *event)
 
 } // namespace
 
-SessionCreationWizardView::SessionCreationWizardView(const DatabaseManager &storage,
+SessionCreationWizardView::SessionCreationWizardView(DatabaseManager &storage,
     SessionListViewModel &list, QList<Agent> agents, CreatedAction onCreated, QWidget *parent)
     : QDialog(parent)
     , m_storage(storage)

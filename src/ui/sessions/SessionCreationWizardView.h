@@ -36,7 +36,7 @@ public:
     static constexpr int kSide = 520;
 
     // `storage` and `list` must outlive the dialog. `agents` are offered in the order given.
-    SessionCreationWizardView(const DatabaseManager &storage, SessionListViewModel &list, QList<Agent> agents,
+    SessionCreationWizardView(DatabaseManager &storage, SessionListViewModel &list, QList<Agent> agents,
         CreatedAction onCreated, QWidget *parent = nullptr);
     ~SessionCreationWizardView() override;
 
@@ -66,7 +66,7 @@ private:
     void refresh();
     void restyle();
 
-    const DatabaseManager &m_storage;
+    DatabaseManager &m_storage;
     SessionListViewModel &m_list;
     QList<Agent> m_agentList;
     CreatedAction m_onCreated;

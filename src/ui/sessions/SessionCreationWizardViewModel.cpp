@@ -27,7 +27,7 @@ QString boolText(bool value)
 } // namespace
 
 SessionCreationWizardViewModel::SessionCreationWizardViewModel(
-    const DatabaseManager &storage, QObject *parent)
+    DatabaseManager &storage, QObject *parent)
     : QObject(parent)
     , m_storage(storage)
     , m_inherited(DefaultSettings::all())

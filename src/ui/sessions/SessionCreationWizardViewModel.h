@@ -29,7 +29,7 @@ public:
 
     // Reads "onboarding.userName" and the global settings once; an unreadable database gives
     // an empty user name and the built-in defaults.
-    explicit SessionCreationWizardViewModel(const DatabaseManager &storage, QObject *parent = nullptr);
+    explicit SessionCreationWizardViewModel(DatabaseManager &storage, QObject *parent = nullptr);
 
     Step currentStep() const { return m_currentStep; }
     void setCurrentStep(Step step);
@@ -110,7 +110,7 @@ private:
     void removeOverride(const QString &key);
     void applyFacilitatorRule();
 
-    const DatabaseManager &m_storage;
+    DatabaseManager &m_storage;
     QHash<QString, QString> m_inherited;
     Step m_currentStep = Step::Purpose;
     QString m_title;

@@ -97,7 +97,7 @@ void SessionListViewModel::deleteSession(const QString &id)
     // Runs first, so no turn of the session writes to rows that are about to go.
     m_processes.cancelAll(id);
 
-    const SessionRepository *repository = &m_app.storage().sessions();
+    SessionRepository *repository = &m_app.storage().sessions();
     auto *watcher = new QFutureWatcher<std::optional<QString>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id] {
         const std::optional<QString> error = watcher->result();

@@ -93,7 +93,7 @@ void setTextColour(QWidget *widget, ColorToken token)
 } // namespace
 
 SessionSettingsSheet::SessionSettingsSheet(
-    const QString &sessionId, const DatabaseManager &storage, QWidget *parent)
+    const QString &sessionId, DatabaseManager &storage, QWidget *parent)
     : QDialog(parent)
     , m_sessionId(sessionId)
     , m_model(new SessionSettingsViewModel(storage, this))
@@ -190,7 +190,7 @@ SessionSettingsSheet::SessionSettingsSheet(
 }
 
 SessionSettingsSheet *SessionSettingsSheet::present(
-    const QString &sessionId, const DatabaseManager &storage, QWidget *parent)
+    const QString &sessionId, DatabaseManager &storage, QWidget *parent)
 {
     auto *sheet = new SessionSettingsSheet(sessionId, storage, parent);
     sheet->setAttribute(Qt::WA_DeleteOnClose);

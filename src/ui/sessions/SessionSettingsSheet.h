@@ -25,11 +25,11 @@ class SessionSettingsSheet : public QDialog
 public:
     static constexpr int kSize = 480;
 
-    SessionSettingsSheet(const QString &sessionId, const DatabaseManager &storage, QWidget *parent = nullptr);
+    SessionSettingsSheet(const QString &sessionId, DatabaseManager &storage, QWidget *parent = nullptr);
 
     // A new sheet on the chat tab, window-modal, deleted when closed; already opened.
     static SessionSettingsSheet *present(
-        const QString &sessionId, const DatabaseManager &storage, QWidget *parent);
+        const QString &sessionId, DatabaseManager &storage, QWidget *parent);
 
     const QString &sessionId() const { return m_sessionId; }
     SessionSettingsViewModel &viewModel() const { return *m_model; }

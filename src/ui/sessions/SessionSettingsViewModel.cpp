@@ -9,7 +9,7 @@
 COLLOQUIN_DECLARE_LOG(lcSessionSettingsVM)
 COLLOQUIN_LOG(lcSessionSettingsVM, "SessionSettingsVM")
 
-SessionSettingsViewModel::SessionSettingsViewModel(const DatabaseManager &storage, QObject *parent)
+SessionSettingsViewModel::SessionSettingsViewModel(DatabaseManager &storage, QObject *parent)
     : QObject(parent)
     , m_storage(storage)
 {

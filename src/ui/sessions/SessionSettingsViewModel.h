@@ -22,7 +22,7 @@ class SessionSettingsViewModel : public QObject
     Q_OBJECT
 
 public:
-    explicit SessionSettingsViewModel(const DatabaseManager &storage, QObject *parent = nullptr);
+    explicit SessionSettingsViewModel(DatabaseManager &storage, QObject *parent = nullptr);
 
     const QHash<QString, QString> &sessionOverrides() const { return m_sessionOverrides; }
     const QHash<QString, QString> &globalSettings() const { return m_globalSettings; }
@@ -72,7 +72,7 @@ private:
     void setSessionOverrides(const QHash<QString, QString> &overrides);
     void setGlobalSettings(const QHash<QString, QString> &settings);
 
-    const DatabaseManager &m_storage;
+    DatabaseManager &m_storage;
     QHash<QString, QString> m_sessionOverrides;
     QHash<QString, QString> m_globalSettings;
     QString m_sessionId;

@@ -29,7 +29,7 @@ public:
 
     struct Dependencies
     {
-        const SettingsRepository *settings = nullptr;
+        SettingsRepository *settings = nullptr;
         SettingsNotifier *notifier = nullptr;
         AnalyticsManager *analytics = nullptr;
         UpdateManager *updates = nullptr;

@@ -20,7 +20,7 @@ QString message(const std::exception &error)
 
 } // namespace
 
-SettingsViewModel::SettingsViewModel(const SettingsRepository &repository, SettingsNotifier &notifier,
+SettingsViewModel::SettingsViewModel(SettingsRepository &repository, SettingsNotifier &notifier,
     AppLanguagePreferences &languages, SystemLanguages systemLanguages, QObject *parent)
     : QObject(parent)
     , m_repository(repository)

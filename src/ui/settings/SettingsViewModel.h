@@ -22,7 +22,7 @@ class SettingsViewModel : public QObject
 public:
     using SystemLanguages = std::function<QStringList()>;
 
-    SettingsViewModel(const SettingsRepository &repository, SettingsNotifier &notifier,
+    SettingsViewModel(SettingsRepository &repository, SettingsNotifier &notifier,
         AppLanguagePreferences &languages, SystemLanguages systemLanguages, QObject *parent = nullptr);
 
     const QHash<QString, QString> &settings() const { return m_settings; }
@@ -59,7 +59,7 @@ Q_SIGNALS:
     void settingsChanged();
 
 private:
-    const SettingsRepository &m_repository;
+    SettingsRepository &m_repository;
     SettingsNotifier &m_notifier;
     AppLanguagePreferences &m_languages;
     SystemLanguages m_systemLanguages;

@@ -28,7 +28,7 @@ namespace {
 
 // A fresh wizard over the app's agents; a created session is selected, which opens its chat.
 void openCreationWizard(
-    const DatabaseManager &storage, AppViewModel &appViewModel, SessionListViewModel &list, QWidget *window)
+    DatabaseManager &storage, AppViewModel &appViewModel, SessionListViewModel &list, QWidget *window)
 {
     auto *wizard = new SessionCreationWizardView(
         storage, list, appViewModel.agents(),
