@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ui/onboarding/HandDrawnArrow.h"
+#include "ui/onboarding/TutorialStepDef.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+// Where the coach marks stand around a target rectangle; everything in the overlay's
+// coordinates. Pure functions, so the layout is tested without painting.
+namespace TutorialGeometry {
+
+inline constexpr qreal kHoleMarginX = 10;
+inline constexpr qreal kHoleMarginY = 6;
+inline constexpr qreal kHoleRadius = 10;
+inline constexpr qreal kBubblePaddingX = 18;
+inline constexpr qreal kBubblePaddingY = 14;
+inline constexpr qreal kBubbleRadius = 14;
+inline constexpr qreal kBubbleMargin = 8;
+inline constexpr int kBarPaddingX = 24;
+inline constexpr int kBarPaddingY = 28;
+
+// The rounded hole cut into the veil: the target grown by 10 left and right, 6 top and bottom.
+QRectF hole(const QRectF &target);
+
+// The bubble's centre: 80 above the target's top edge (Up) or 140 right of its right edge (Right).
+QPointF bubbleCenter(TutorialStepDef::ArrowDirection direction, const QRectF &target);
+
+// The bubble around a text of `textSize`, centred on `centre`.
+QRectF bubbleRect(const QPointF &centre, const QSizeF &textSize);
+
+// `bubble` moved the least that keeps it `margin` inside `bounds` (a target at the window's edge
+// would otherwise push it out of sight); one larger than the bounds keeps its top left corner in.
+QRectF keptInside(const QRectF &bubble, const QRectF &bounds, qreal margin = kBubbleMargin);
+
+// The arrow from the bubble towards the target, ending just short of it.
+HandDrawnArrow arrow(TutorialStepDef::ArrowDirection direction, const QRectF &target);
+
+// Whether the bar of `barHeight` leaves the bottom edge (28 above it) for the top, because the
+// hole reaches into its band: the bar would cover the control the step points at.
+bool barAtTop(const QRectF &hole, const QRectF &bounds, qreal barHeight);
+
+// Whether page dot `dot` is lit on `step`: only the step's own dot, so none past the last step.
+bool isDotLit(int dot, int step);
+
+// The last step's forward button finishes the tour ("はじめる！" instead of "次へ").
+bool isFinalStep(int step);
+
+} // namespace TutorialGeometry
