@@ -160,14 +160,18 @@ private Q_SLOTS:
         Host host(0, kAllTargets);
         QVERIFY(QTest::qWaitForWindowExposed(&host.window));
         QVERIFY(host.overlay->isBarAtTop());
-        QCOMPARE(host.overlay->skipButton()->geometry().top(), 28);
+        // The row is as tall as its taller button; the other is centred in it.
+        QCOMPARE(qMin(host.overlay->skipButton()->geometry().top(), host.overlay->nextButton()->geometry().top()),
+            28);
         QVERIFY(!host.overlay->nextButton()->geometry().intersects(kInput));
         QVERIFY(!host.overlay->dotsRect().intersects(host.overlay->hole()->toAlignedRect()));
 
         // Elsewhere it keeps to the bottom, 28 above the edge.
         host.overlay->setStep(2, kAllTargets);
         QVERIFY(!host.overlay->isBarAtTop());
-        QTRY_COMPARE(host.overlay->nextButton()->geometry().bottom() + 1, 700 - 28);
+        QTRY_COMPARE(
+            qMax(host.overlay->skipButton()->geometry().bottom(), host.overlay->nextButton()->geometry().bottom()) + 1,
+            700 - 28);
         QCOMPARE(host.overlay->skipButton()->geometry().left(), 24);
         QCOMPARE(host.overlay->nextButton()->geometry().right() + 1, 1000 - 24);
     }
