@@ -76,6 +76,33 @@ private Q_SLOTS:
         QCOMPARE(TutorialGeometry::isFinalStep(step), final);
     }
 
+    void dotsFadeBetweenSteps_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<qreal>("progress");
+        QTest::addColumn<QList<qreal>>("opacities");
+        QTest::newRow("start") << 0 << 1 << 0.0 << QList<qreal> {1, 0.35, 0.35, 0.35};
+        QTest::newRow("halfway") << 0 << 1 << 0.5 << QList<qreal> {0.675, 0.675, 0.35, 0.35};
+        QTest::newRow("done") << 0 << 1 << 1.0 << QList<qreal> {0.35, 1, 0.35, 0.35};
+        QTest::newRow("back a step") << 2 << 1 << 0.25 << QList<qreal> {0.35, 0.5125, 0.8375, 0.35};
+        QTest::newRow("past the last: the last dims, none lights")
+            << 3 << 4 << 1.0 << QList<qreal> {0.35, 0.35, 0.35, 0.35};
+        QTest::newRow("progress kept within 0 to 1")
+            << 0 << 1 << 1.5 << QList<qreal> {0.35, 1, 0.35, 0.35};
+    }
+
+    void dotsFadeBetweenSteps()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(qreal, progress);
+        QFETCH(QList<qreal>, opacities);
+        for (int dot = 0; dot < 4; ++dot)
+            QVERIFY2(qAbs(TutorialGeometry::dotOpacity(dot, from, to, progress) - opacities[dot]) < 1e-9,
+                qPrintable(QStringLiteral("dot %1").arg(dot)));
+    }
+
     void bubbleAndArrowAroundTheTarget_data()
     {
         QTest::addColumn<Direction>("direction");

@@ -212,8 +212,14 @@ private Q_SLOTS:
         const QPointF after
             = TutorialGeometry::bubbleCenter(TutorialStepDef::ArrowDirection::Right, kAddAgent);
 
+        // The dot of the new step lights up with the glide, not at once.
+        const QRect dots = host.overlay->dotsRect();
+        const QPoint newDot(dots.left() + 2 * 13 + 3, dots.top() + 3);
+        const int dimDot = host.pixel(newDot).lightness();
         host.overlay->setStep(2, kAllTargets);
         QVERIFY(host.overlay->isBubbleMoving());
+        QVERIFY2(host.pixel(newDot).lightness() < dimDot + 40,
+            qPrintable(QStringLiteral("%1 %2").arg(host.pixel(newDot).lightness()).arg(dimDot)));
         QCOMPARE(host.overlay->hole().value(), TutorialGeometry::hole(kAddAgent));
         QVERIFY(host.overlay->arrow()
             == TutorialGeometry::arrow(TutorialStepDef::ArrowDirection::Right, kAddAgent));
@@ -221,6 +227,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!host.overlay->isBubbleMoving());
         QCOMPARE(host.overlay->bubbleRect().value().center(), after);
         QVERIFY(before != after);
+        QTRY_VERIFY(host.pixel(newDot).lightness() > dimDot + 60);
 
         // The same step with a moved target (a resize): everything moves at once.
         const QRect moved = kAddAgent.translated(0, 100);

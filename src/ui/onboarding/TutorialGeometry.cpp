@@ -61,6 +61,14 @@ bool isDotLit(int dot, int step)
     return dot == step;
 }
 
+qreal dotOpacity(int dot, int from, int to, qreal progress)
+{
+    const qreal t = qBound(0.0, progress, 1.0);
+    const qreal before = isDotLit(dot, from) ? 1.0 : kDimDotOpacity;
+    const qreal after = isDotLit(dot, to) ? 1.0 : kDimDotOpacity;
+    return before + (after - before) * t;
+}
+
 bool isFinalStep(int step)
 {
     return step >= TutorialStepDef::lastStep();

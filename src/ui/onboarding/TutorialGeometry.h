@@ -44,6 +44,12 @@ bool barAtTop(const QRectF &hole, const QRectF &bounds, qreal barHeight);
 // Whether page dot `dot` is lit on `step`: only the step's own dot, so none past the last step.
 bool isDotLit(int dot, int step);
 
+inline constexpr qreal kDimDotOpacity = 0.35;
+
+// Page dot `dot`'s opacity `progress` (0 to 1, eased) of the way from step `from` to step `to`:
+// the dot lit on `to` brightens as the one lit on `from` dims; the others stay dim.
+qreal dotOpacity(int dot, int from, int to, qreal progress);
+
 // The last step's forward button finishes the tour ("はじめる！" instead of "次へ").
 bool isFinalStep(int step);
 

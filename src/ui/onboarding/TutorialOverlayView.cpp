@@ -28,7 +28,6 @@ constexpr qreal kArrowShadowOpacity = 0.2;
 constexpr qreal kArrowShadowRadius = 2;
 constexpr int kDotSize = 7;
 constexpr int kDotSpacing = 6;
-constexpr qreal kDimDotOpacity = 0.35;
 constexpr qreal kSkipOpacity = 0.7;
 // The buttons' focus ring takes its width from their padding, so they keep their size.
 constexpr int kFocusRing = 2;
@@ -70,6 +69,16 @@ TutorialOverlayView::TutorialOverlayView(
     connect(m_bubbleMove, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_bubbleCenter = value.toPointF();
         update();
+    });
+    // The page dots change with the same curve and duration as the bubble.
+    m_dotsFade = new QVariantAnimation(this);
+    m_dotsFade->setDuration(kBubbleMoveMs);
+    m_dotsFade->setEasingCurve(QEasingCurve::InOutCubic);
+    m_dotsFade->setStartValue(0.0);
+    m_dotsFade->setEndValue(1.0);
+    connect(m_dotsFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_dotsProgress = value.toReal();
+        update(m_dots->geometry());
     });
 
     m_skip = new QPushButton(tr("スキップ"), this);
@@ -128,6 +137,13 @@ void TutorialOverlayView::setStep(int step, const QHash<TutorialTarget, QRect> &
 {
     const bool stepChanged = step != m_step;
     const bool hadBubble = targetRect().has_value();
+    if (stepChanged) {
+        m_dotsFade->stop();
+        m_dotsFrom = m_step;
+        m_dotsProgress = m_animated && isVisible() ? 0.0 : 1.0;
+        if (m_dotsProgress < 1.0)
+            m_dotsFade->start();
+    }
     m_step = step;
     m_targets = targets;
     refreshBar();
@@ -158,6 +174,11 @@ void TutorialOverlayView::setStep(int step, const QHash<TutorialTarget, QRect> &
 void TutorialOverlayView::setAnimated(bool animated)
 {
     m_animated = animated;
+    if (!animated && m_dotsFade->state() == QAbstractAnimation::Running) {
+        m_dotsFade->stop();
+        m_dotsProgress = 1.0;
+        update();
+    }
     if (!animated && m_bubbleMove->state() == QAbstractAnimation::Running) {
         const QPointF place = m_bubbleMove->endValue().toPointF();
         m_bubbleMove->stop();
@@ -337,9 +358,8 @@ void TutorialOverlayView::paintDots(QPainter &painter) const
     const QRect slot = dotsRect();
     painter.setPen(Qt::NoPen);
     for (int dot = 0; dot < int(TutorialStepDef::table().size()); ++dot) {
-        painter.setBrush(TutorialGeometry::isDotLit(dot, m_step)
-                ? ThemeColors::current(ColorToken::OnAccent)
-                : withOpacity(ColorToken::OnAccent, kDimDotOpacity));
+        painter.setBrush(withOpacity(
+            ColorToken::OnAccent, TutorialGeometry::dotOpacity(dot, m_dotsFrom, m_step, m_dotsProgress)));
         painter.drawEllipse(
             QRectF(slot.left() + dot * (kDotSize + kDotSpacing), slot.top(), kDotSize, kDotSize));
     }

@@ -89,6 +89,10 @@ private:
     bool m_animated = true;
     QPointF m_bubbleCenter;
     QVariantAnimation *m_bubbleMove = nullptr;
+    QVariantAnimation *m_dotsFade = nullptr;
+    // The step the dots come from, and how far (eased, 0 to 1) they are on their way to `m_step`.
+    int m_dotsFrom = 0;
+    qreal m_dotsProgress = 1.0;
     QPushButton *m_skip = nullptr;
     QPushButton *m_next = nullptr;
     QWidget *m_dots = nullptr;
