@@ -8,6 +8,8 @@ using Direction = TutorialStepDef::ArrowDirection;
 
 Q_DECLARE_METATYPE(Direction)
 Q_DECLARE_METATYPE(TutorialTarget)
+Q_DECLARE_METATYPE(TutorialGeometry::BarPlace)
+Q_DECLARE_METATYPE(std::optional<QRectF>)
 
 namespace {
 
@@ -164,22 +166,34 @@ private Q_SLOTS:
         QCOMPARE(TutorialGeometry::keptInside(bubble, QRectF(0, 0, 1000, 700)), kept);
     }
 
-    void barLeavesTheBottomForAHoleUnderIt_data()
+    void barMakesWayForAHoleUnderIt_data()
     {
-        QTest::addColumn<QRectF>("hole");
-        QTest::addColumn<bool>("atTop");
-        // In a window 700 high, a bar 36 high with 28 below it takes the band from 636 down.
-        QTest::newRow("input row at the bottom") << QRectF(290, 594, 520, 56) << true;
-        QTest::newRow("list down to the bottom, at the side") << QRectF(-10, 294, 280, 420) << true;
-        QTest::newRow("ends just above the band") << QRectF(100, 600, 300, 36) << false;
-        QTest::newRow("button at the top") << QRectF(220, 4, 42, 34) << false;
+        using Place = TutorialGeometry::BarPlace;
+        QTest::addColumn<std::optional<QRectF>>("hole");
+        QTest::addColumn<Place>("place");
+        // In a window 1000 by 700, a bar 36 high with 28 below it takes the band from 636 down,
+        // from 24 to 976; it needs 300 across.
+        const Place across {false, 24, 976};
+        QTest::newRow("no hole") << std::optional<QRectF>() << across;
+        QTest::newRow("button at the top") << std::optional(QRectF(220, 4, 42, 34)) << across;
+        QTest::newRow("ends just above the band") << std::optional(QRectF(100, 600, 300, 36)) << across;
+        QTest::newRow("list down the left side: right of it")
+            << std::optional(QRectF(-10, 294, 280, 420)) << Place {false, 294, 976};
+        QTest::newRow("list down the right side: left of it")
+            << std::optional(QRectF(700, 294, 310, 420)) << Place {false, 24, 676};
+        QTest::newRow("input row across the middle: no room beside it, to the top")
+            << std::optional(QRectF(290, 594, 520, 56)) << Place {true, 24, 976};
+        QTest::newRow("room of exactly the bar's width beside it")
+            << std::optional(QRectF(-10, 594, 662, 56)) << Place {false, 676, 976};
     }
 
-    void barLeavesTheBottomForAHoleUnderIt()
+    void barMakesWayForAHoleUnderIt()
     {
-        QFETCH(QRectF, hole);
-        QFETCH(bool, atTop);
-        QCOMPARE(TutorialGeometry::barAtTop(hole, QRectF(0, 0, 1000, 700), 36), atTop);
+        QFETCH(std::optional<QRectF>, hole);
+        QFETCH(TutorialGeometry::BarPlace, place);
+        const TutorialGeometry::BarPlace got = TutorialGeometry::barPlace(hole, QRectF(0, 0, 1000, 700), 300, 36);
+        QVERIFY2(got == place,
+            qPrintable(QStringLiteral("at top %1 from %2 to %3").arg(got.atTop).arg(got.left).arg(got.right)));
     }
 
     void arrowPath_data()

@@ -156,7 +156,8 @@ private Q_SLOTS:
 
     void barMakesWayForATargetBelowIt()
     {
-        // The input row lies in the bottom bar's band: the bar stands at the top instead.
+        // The input row lies in the bottom bar's band with no room for the bar beside it: the bar
+        // stands at the top instead.
         Host host(0, kAllTargets);
         QVERIFY(QTest::qWaitForWindowExposed(&host.window));
         QVERIFY(host.overlay->isBarAtTop());
@@ -174,6 +175,15 @@ private Q_SLOTS:
             700 - 28);
         QCOMPARE(host.overlay->skipButton()->geometry().left(), 24);
         QCOMPARE(host.overlay->nextButton()->geometry().right() + 1, 1000 - 24);
+
+        // A list down to the bottom edge: the bar keeps to the bottom, in the room beside it.
+        QHash<TutorialTarget, QRect> targets = kAllTargets;
+        targets.insert(TutorialTarget::AgentList, QRect(0, 300, 260, 400));
+        host.overlay->setStep(1, targets);
+        QVERIFY(!host.overlay->isBarAtTop());
+        QTRY_COMPARE(host.overlay->skipButton()->geometry().left(), 270 + 24);
+        QCOMPARE(host.overlay->nextButton()->geometry().right() + 1, 1000 - 24);
+        QVERIFY(!host.overlay->skipButton()->geometry().intersects(host.overlay->hole()->toAlignedRect()));
     }
 
     void noRectangleNoHoleNorBubble()

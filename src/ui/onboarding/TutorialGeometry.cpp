@@ -49,11 +49,20 @@ HandDrawnArrow arrow(TutorialStepDef::ArrowDirection direction, const QRectF &ta
     return {};
 }
 
-bool barAtTop(const QRectF &hole, const QRectF &bounds, qreal barHeight)
+BarPlace barPlace(const std::optional<QRectF> &hole, const QRectF &bounds, qreal barWidth, qreal barHeight)
 {
+    const BarPlace across {false, bounds.left() + kBarPaddingX, bounds.right() - kBarPaddingX};
     const QRectF band(
         bounds.left(), bounds.bottom() - kBarPaddingY - barHeight, bounds.width(), kBarPaddingY + barHeight);
-    return hole.intersects(band);
+    if (!hole || !hole->intersects(band))
+        return across;
+    const BarPlace leftOfHole {false, across.left, hole->left() - kBarPaddingX};
+    const BarPlace rightOfHole {false, hole->right() + kBarPaddingX, across.right};
+    const BarPlace &wider
+        = leftOfHole.right - leftOfHole.left >= rightOfHole.right - rightOfHole.left ? leftOfHole : rightOfHole;
+    if (wider.right - wider.left >= barWidth)
+        return wider;
+    return {true, across.left, across.right};
 }
 
 bool isDotLit(int dot, int step)

@@ -7,6 +7,8 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <optional>
+
 // Where the coach marks stand around a target rectangle; everything in the overlay's
 // coordinates. Pure functions, so the layout is tested without painting.
 namespace TutorialGeometry {
@@ -37,9 +39,19 @@ QRectF keptInside(const QRectF &bubble, const QRectF &bounds, qreal margin = kBu
 // The arrow from the bubble towards the target, ending just short of it.
 HandDrawnArrow arrow(TutorialStepDef::ArrowDirection direction, const QRectF &target);
 
-// Whether the bar of `barHeight` leaves the bottom edge (28 above it) for the top, because the
-// hole reaches into its band: the bar would cover the control the step points at.
-bool barAtTop(const QRectF &hole, const QRectF &bounds, qreal barHeight);
+// Where the bar stands: at the bottom (28 above the edge) across `bounds` less 24 either side.
+// A hole reaching into that band would be covered: the bar then keeps to the bottom in the wider
+// room beside the hole when `barWidth` fits there (a list down the window's side), else it goes
+// to the top (28 below the edge) across the whole width.
+struct BarPlace
+{
+    bool atTop = false;
+    qreal left = 0;
+    qreal right = 0;
+
+    friend bool operator==(const BarPlace &, const BarPlace &) = default;
+};
+BarPlace barPlace(const std::optional<QRectF> &hole, const QRectF &bounds, qreal barWidth, qreal barHeight);
 
 // Whether page dot `dot` is lit on `step`: only the step's own dot, so none past the last step.
 bool isDotLit(int dot, int step);

@@ -246,10 +246,13 @@ bool TutorialOverlayView::isBarAtTop() const
 void TutorialOverlayView::placeBar()
 {
     const int barHeight = qMax(m_skip->sizeHint().height(), m_next->sizeHint().height());
-    const std::optional<QRectF> cut = hole();
-    const bool atTop = cut && TutorialGeometry::barAtTop(*cut, QRectF(rect()), barHeight);
-    m_bar->setContentsMargins(TutorialGeometry::kBarPaddingX, atTop ? TutorialGeometry::kBarPaddingY : 0,
-        TutorialGeometry::kBarPaddingX, atTop ? 0 : TutorialGeometry::kBarPaddingY);
+    // The buttons and the dots with room around the dots at least as wide as the spacing.
+    const int barWidth = m_skip->sizeHint().width() + m_dots->width() + m_next->sizeHint().width()
+        + 4 * m_bar->spacing();
+    const TutorialGeometry::BarPlace place = TutorialGeometry::barPlace(hole(), QRectF(rect()), barWidth, barHeight);
+    const bool atTop = place.atTop;
+    m_bar->setContentsMargins(qRound(place.left), atTop ? TutorialGeometry::kBarPaddingY : 0,
+        qMax(0, width() - qRound(place.right)), atTop ? 0 : TutorialGeometry::kBarPaddingY);
     m_column->setStretch(0, atTop ? 0 : 1);
     m_column->setStretch(2, atTop ? 1 : 0);
 }
