@@ -156,15 +156,18 @@ private Q_SLOTS:
 
     void barMakesWayForATargetBelowIt()
     {
-        // The input row lies in the bottom bar's band with no room for the bar beside it: the bar
+        // An input row across the bottom bar's band leaves no room for the bar beside it: the bar
         // stands at the top instead.
-        Host host(0, kAllTargets);
+        const QRect wideInput(150, 600, 700, 44);
+        QHash<TutorialTarget, QRect> targets = kAllTargets;
+        targets.insert(TutorialTarget::MessageInput, wideInput);
+        Host host(0, targets);
         QVERIFY(QTest::qWaitForWindowExposed(&host.window));
         QVERIFY(host.overlay->isBarAtTop());
         // The row is as tall as its taller button; the other is centred in it.
         QCOMPARE(qMin(host.overlay->skipButton()->geometry().top(), host.overlay->nextButton()->geometry().top()),
             28);
-        QVERIFY(!host.overlay->nextButton()->geometry().intersects(kInput));
+        QVERIFY(!host.overlay->nextButton()->geometry().intersects(wideInput));
         QVERIFY(!host.overlay->dotsRect().intersects(host.overlay->hole()->toAlignedRect()));
 
         // Elsewhere it keeps to the bottom, 28 above the edge.
@@ -177,7 +180,6 @@ private Q_SLOTS:
         QCOMPARE(host.overlay->nextButton()->geometry().right() + 1, 1000 - 24);
 
         // A list down to the bottom edge: the bar keeps to the bottom, in the room beside it.
-        QHash<TutorialTarget, QRect> targets = kAllTargets;
         targets.insert(TutorialTarget::AgentList, QRect(0, 300, 260, 400));
         host.overlay->setStep(1, targets);
         QVERIFY(!host.overlay->isBarAtTop());

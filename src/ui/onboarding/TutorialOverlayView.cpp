@@ -246,9 +246,9 @@ bool TutorialOverlayView::isBarAtTop() const
 void TutorialOverlayView::placeBar()
 {
     const int barHeight = qMax(m_skip->sizeHint().height(), m_next->sizeHint().height());
-    // The buttons and the dots with room around the dots at least as wide as the spacing.
+    // The buttons and the dots, spaced as the row spaces them at its narrowest.
     const int barWidth = m_skip->sizeHint().width() + m_dots->width() + m_next->sizeHint().width()
-        + 4 * m_bar->spacing();
+        + 2 * m_bar->spacing();
     const TutorialGeometry::BarPlace place = TutorialGeometry::barPlace(hole(), QRectF(rect()), barWidth, barHeight);
     const bool atTop = place.atTop;
     m_bar->setContentsMargins(qRound(place.left), atTop ? TutorialGeometry::kBarPaddingY : 0,
