@@ -32,21 +32,6 @@ constexpr qreal kSkipOpacity = 0.7;
 // The buttons' focus ring takes its width from their padding, so they keep their size.
 constexpr int kFocusRing = 2;
 
-QColor withOpacity(ColorToken token, qreal opacity)
-{
-    QColor colour = ThemeColors::current(token);
-    colour.setAlphaF(opacity);
-    return colour;
-}
-
-QFont sizedFont(const QFont &base, int pixelSize, QFont::Weight weight)
-{
-    QFont font = base;
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
-
 } // namespace
 
 TutorialOverlayView::TutorialOverlayView(
@@ -83,11 +68,11 @@ TutorialOverlayView::TutorialOverlayView(
 
     m_skip = new QPushButton(tr("スキップ"), this);
     m_skip->setObjectName(QStringLiteral("tutorialSkip"));
-    m_skip->setFont(sizedFont(font(), 13, QFont::Normal));
+    m_skip->setFont(ViewParts::font(font(), 13, QFont::Normal));
     m_skip->setCursor(Qt::PointingHandCursor);
     m_next = new QPushButton(this);
     m_next->setObjectName(QStringLiteral("tutorialNext"));
-    m_next->setFont(sizedFont(font(), 14, QFont::DemiBold));
+    m_next->setFont(ViewParts::font(font(), 14, QFont::DemiBold));
     m_next->setCursor(Qt::PointingHandCursor);
     // Return presses the focused button here too, as in a dialog.
     m_skip->setAutoDefault(true);
@@ -235,7 +220,7 @@ QRect TutorialOverlayView::dotsRect() const
 
 QFont TutorialOverlayView::bubbleFont() const
 {
-    return sizedFont(font(), 15, QFont::Medium);
+    return ViewParts::font(font(), 15, QFont::Medium);
 }
 
 bool TutorialOverlayView::isBarAtTop() const
@@ -331,9 +316,9 @@ void TutorialOverlayView::paintBubble(QPainter &painter, const QRectF &bubble) c
 {
     QPainterPath shape;
     shape.addRoundedRect(bubble, TutorialGeometry::kBubbleRadius, TutorialGeometry::kBubbleRadius);
-    SoftShadow::paint(painter, shape, withOpacity(ColorToken::Shadow, kBubbleShadowOpacity),
+    SoftShadow::paint(painter, shape, ViewParts::color(ColorToken::Shadow, kBubbleShadowOpacity),
         kBubbleShadowRadius, kBubbleShadowOffset);
-    painter.fillPath(shape, withOpacity(ColorToken::Accent, kBubbleOpacity));
+    painter.fillPath(shape, ViewParts::color(ColorToken::Accent, kBubbleOpacity));
     painter.setFont(bubbleFont());
     painter.setPen(ThemeColors::current(ColorToken::OnAccent));
     painter.drawText(
@@ -347,12 +332,12 @@ void TutorialOverlayView::paintArrow(QPainter &painter, const HandDrawnArrow &po
     const QPainterPath path = pointer.path();
     if (path.isEmpty())
         return;
-    QPen pen(withOpacity(ColorToken::OnAccent, kArrowOpacity), kArrowWidth, Qt::SolidLine, Qt::RoundCap,
+    QPen pen(ViewParts::color(ColorToken::OnAccent, kArrowOpacity), kArrowWidth, Qt::SolidLine, Qt::RoundCap,
         Qt::RoundJoin);
     pen.setMiterLimit(10);
     QPainterPathStroker stroker(pen);
     SoftShadow::paint(painter, stroker.createStroke(path),
-        withOpacity(ColorToken::Shadow, kArrowShadowOpacity), kArrowShadowRadius);
+        ViewParts::color(ColorToken::Shadow, kArrowShadowOpacity), kArrowShadowRadius);
     painter.strokePath(path, pen);
 }
 
@@ -361,7 +346,7 @@ void TutorialOverlayView::paintDots(QPainter &painter) const
     const QRect slot = dotsRect();
     painter.setPen(Qt::NoPen);
     for (int dot = 0; dot < int(TutorialStepDef::table().size()); ++dot) {
-        painter.setBrush(withOpacity(
+        painter.setBrush(ViewParts::color(
             ColorToken::OnAccent, TutorialGeometry::dotOpacity(dot, m_dotsFrom, m_step, m_dotsProgress)));
         painter.drawEllipse(
             QRectF(slot.left() + dot * (kDotSize + kDotSpacing), slot.top(), kDotSize, kDotSize));
