@@ -14,6 +14,8 @@
 #include "ui/chat/ChatHeaderView.h"
 #include "ui/chat/ChatView.h"
 #include "ui/chat/MessageInputView.h"
+#include "ui/onboarding/TutorialGeometry.h"
+#include "ui/onboarding/TutorialOverlayView.h"
 #include "ui/common/ThemeManager.h"
 #include "ui/panels/MemoryPanelView.h"
 #include "ui/sessions/SessionCreationWizardView.h"
@@ -181,6 +183,62 @@ private Q_SLOTS:
         QCOMPARE(sheet->editorViewModel().testResult()->error,
             QStringLiteral("コネクタ 'no-such-tool' が見つかりません"));
         sheet->reject();
+    }
+
+    // Runs after the first test. A start after onboarding shows the tour over the real screens;
+    // the hole follows its target when the window is resized and when the layout moves it.
+    void theTourFollowsTheScreensItPointsAt()
+    {
+        m_app.storage().db().execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES (?, ?)"),
+            {SQLiteValue::text(QStringLiteral("S4")), SQLiteValue::text(QStringLiteral("ツアー"))});
+        m_app.appViewModel().reloadSessions();
+        m_app.storage().settings().set(QStringLiteral("onboarding.completed"), QStringLiteral("true"));
+        m_app.storage().db().execute(QStringLiteral("DELETE FROM settings WHERE key = 'tutorial.completed'"));
+        ApplicationShell shell(m_app);
+        MainWindow &window = shell.window();
+        m_app.appViewModel().setSelectedSessionId(QStringLiteral("S4"));
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        TutorialOverlayView *overlay = nullptr;
+        QTRY_VERIFY((overlay = qobject_cast<TutorialOverlayView *>(window.tutorialOverlay())));
+        overlay->setAnimated(false);
+        QWidget *central = window.centralWidget();
+        const auto holeOf = [&](TutorialTarget target) {
+            auto *view = qobject_cast<QWidget *>(m_app.services().tutorialTargets().target(target));
+            return TutorialGeometry::hole(QRectF(QRect(view->mapTo(central, QPoint(0, 0)), view->size())));
+        };
+        const auto hole = [&] { return overlay->hole().value_or(QRectF()); };
+        QTRY_COMPARE(hole(), holeOf(TutorialTarget::MessageInput));
+        QCOMPARE(overlay->geometry(), central->rect());
+
+        const QRectF before = hole();
+        window.resize(1500, 950);
+        QTRY_VERIFY(hole() != before);
+        QTRY_COMPARE(hole(), holeOf(TutorialTarget::MessageInput));
+        QCOMPARE(overlay->geometry(), central->rect());
+
+        // "次へ" walks the targets with the same overlay.
+        const QList<TutorialTarget> rest {
+            TutorialTarget::AgentList, TutorialTarget::AddAgent, TutorialTarget::AddSession};
+        for (TutorialTarget target : rest) {
+            overlay->nextButton()->click();
+            QCOMPARE(window.tutorialOverlay(), overlay);
+            QTRY_COMPARE(hole(), holeOf(target));
+        }
+        QCOMPARE(overlay->nextButton()->text(), QStringLiteral("はじめる！"));
+
+        // The warning bar pushes the columns down: the add button moves inside its column.
+        const QRectF above = hole();
+        window.showStorageWarning(QStringLiteral("/tmp/Colloquin.db"), QStringLiteral("disk I/O error"));
+        QTRY_VERIFY(hole() != above);
+        QTRY_COMPARE(hole(), holeOf(TutorialTarget::AddSession));
+
+        overlay->nextButton()->click();
+        QVERIFY(!m_app.appViewModel().showTutorial());
+        QCOMPARE(
+            m_app.storage().settings().get(QStringLiteral("tutorial.completed")), QStringLiteral("true"));
+        QVERIFY(!window.tutorialOverlay());
     }
 
     // Runs last: it damages the application's database. Damage that a read meets while the

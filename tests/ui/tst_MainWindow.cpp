@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QBoxLayout>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -352,6 +353,39 @@ private Q_SLOTS:
         QTRY_VERIFY(window->tutorialOverlay());
         delete target;
         QTRY_VERIFY(!window->tutorialOverlay());
+    }
+
+    void tutorialTargetsFollowTheirColumns()
+    {
+        Shell shell;
+        ShellHooks hooks;
+        CoachMarks marks;
+        marks.install(hooks);
+        // A button placed by hand in a column: only the column moves when the layout changes.
+        auto *column = new QWidget;
+        column->setFixedHeight(60);
+        auto *target = new QPushButton(QStringLiteral("+"), column);
+        target->setGeometry(10, 10, 30, 30);
+        auto window = shell.window(hooks);
+        qobject_cast<QBoxLayout *>(window->sidebar()->layout())->insertWidget(0, column);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        shell.targets.registerTarget(TutorialTarget::AddSession, target);
+        shell.app.setShowTutorial(true);
+        const auto placed
+            = [&] { return QRect(target->mapTo(window->centralWidget(), QPoint(0, 0)), target->size()); };
+        QTRY_COMPARE(marks.lastTargets.value(TutorialTarget::AddSession), placed());
+
+        const QRect before = placed();
+        window->showStorageWarning(QStringLiteral("/tmp/Colloquin.db"), QStringLiteral("disk I/O error"));
+        QTRY_VERIFY(placed() != before);
+        QTRY_COMPARE(marks.lastTargets.value(TutorialTarget::AddSession), placed());
+
+        // A folded column leaves nothing to point at.
+        const QList<int> sizes = window->splitter()->sizes();
+        window->splitter()->setSizes({0, sizes[0] + sizes[1], sizes[2]});
+        QTRY_VERIFY(!window->tutorialOverlay());
+        QVERIFY(shell.app.showTutorial());
     }
 
     void onShowRule_data()

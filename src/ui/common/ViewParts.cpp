@@ -62,6 +62,21 @@ QString styleColor(QColor colour, qreal opacity)
     return styleColor(colour);
 }
 
+QFont font(const QFont &base, int pixelSize, QFont::Weight weight)
+{
+    QFont result = base;
+    result.setPixelSize(pixelSize);
+    result.setWeight(weight);
+    return result;
+}
+
+QColor color(ColorToken token, qreal opacity)
+{
+    QColor result = ThemeColors::current(token);
+    result.setAlphaF(opacity);
+    return result;
+}
+
 QToolButton *closeButton(QWidget *parent)
 {
     auto *button = new QToolButton(parent);

@@ -31,5 +31,9 @@ QPushButton *smallButton(const QString &text, QWidget *parent);
 // the colour's own opacity.
 QString styleColor(const QColor &colour);
 QString styleColor(QColor colour, qreal opacity);
+// `base` at `pixelSize` pixels and `weight`.
+QFont font(const QFont &base, int pixelSize, QFont::Weight weight = QFont::Normal);
+// A token's colour with `opacity` in place of its own.
+QColor color(ColorToken token, qreal opacity);
 
 } // namespace ViewParts

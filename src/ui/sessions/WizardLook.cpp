@@ -9,10 +9,7 @@ namespace WizardLook {
 
 QFont font(const QFont &base, int pixelSize, QFont::Weight weight)
 {
-    QFont result = base;
-    result.setPixelSize(pixelSize);
-    result.setWeight(weight);
-    return result;
+    return ViewParts::font(base, pixelSize, weight);
 }
 
 QColor color(ColorToken token, qreal opacity)

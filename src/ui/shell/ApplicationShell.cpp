@@ -16,6 +16,7 @@
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeManager.h"
 #include "ui/connectors/ConnectorSetupSheet.h"
+#include "ui/onboarding/TutorialOverlayView.h"
 #include "ui/panels/MemoryPanelView.h"
 #include "ui/sessions/SessionCreationWizardView.h"
 #include "ui/sessions/SessionListView.h"
@@ -113,6 +114,19 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
         hooks.memoryPanel = [&app, &appViewModel](QWidget *parent) -> QWidget * {
             return new MemoryPanelView(appViewModel, app.storage(), parent);
         };
+    }
+    if (!hooks.coachMarks) {
+        hooks.coachMarks = [](QWidget *parent, int step, const QHash<TutorialTarget, QRect> &targets,
+                               ShellHooks::Completion next, ShellHooks::Completion skip) -> QWidget * {
+            return new TutorialOverlayView(step, targets, std::move(next), std::move(skip), parent);
+        };
+        hooks.updateCoachMarks
+            = [](QWidget *coachMarks, int step, const QHash<TutorialTarget, QRect> &targets) {
+                  auto *overlay = qobject_cast<TutorialOverlayView *>(coachMarks);
+                  if (overlay)
+                      overlay->setStep(step, targets);
+                  return overlay != nullptr;
+              };
     }
     if (!hooks.settingsContent)
         hooks.settingsContent

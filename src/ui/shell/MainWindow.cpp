@@ -205,7 +205,8 @@ MainWindow::~MainWindow()
     disconnect(&m_targets, nullptr, this, nullptr);
     for (QObject *target : m_targets.targets()) {
         disconnect(target, nullptr, this, nullptr);
-        target->removeEventFilter(this);
+        for (QObject *around = target; around && around != m_central; around = around->parent())
+            around->removeEventFilter(this);
     }
 }
 
@@ -377,19 +378,26 @@ void MainWindow::updateRightPanel()
 QHash<TutorialTarget, QRect> MainWindow::visibleTargets() const
 {
     QHash<TutorialTarget, QRect> result;
+    auto *self = const_cast<MainWindow *>(this);
     const auto registered = m_targets.targets();
     for (auto it = registered.cbegin(); it != registered.cend(); ++it) {
         auto *widget = qobject_cast<QWidget *>(it.value());
         if (!widget)
             continue;
-        // Watched for showing, hiding and moving, which change what the overlay points at.
-        auto *self = const_cast<MainWindow *>(this);
-        widget->installEventFilter(self);
+        // The view and the widgets around it are watched: showing, hiding, moving or resizing
+        // any of them (a layout change, a dragged splitter, the warning bar) moves the target.
+        for (QWidget *around = widget; around && around != m_central; around = around->parentWidget())
+            around->installEventFilter(self);
         // A deleted view must take the overlay with it even when the registry hears of it late.
         connect(widget, &QObject::destroyed, self, &MainWindow::queueTutorialUpdate, Qt::UniqueConnection);
-        if (!widget->isVisible() || widget->window() != this)
+        if (!widget->isVisible() || !m_central->isAncestorOf(widget))
             continue;
-        result.insert(it.key(), QRect(widget->mapTo(m_central, QPoint(0, 0)), widget->size()));
+        // Only the part the columns leave on screen: a folded column leaves nothing to point at.
+        QRect shown(widget->mapTo(m_central, QPoint(0, 0)), widget->size());
+        for (QWidget *around = widget->parentWidget(); around != m_central; around = around->parentWidget())
+            shown &= QRect(around->mapTo(m_central, QPoint(0, 0)), around->size());
+        if (!shown.isEmpty())
+            result.insert(it.key(), shown);
     }
     return result;
 }
@@ -402,13 +410,20 @@ void MainWindow::updateTutorial()
     const QHash<TutorialTarget, QRect> targets = visibleTargets();
     const bool show = m_app.showTutorial() && !targets.isEmpty() && m_hooks.coachMarks;
     auto *layer = m_central->findChild<QWidget *>(QStringLiteral("tutorialLayer"));
+    // Live coach marks follow a new step or moved targets in place, so they can animate it.
+    if (show && m_tutorialOverlay && m_hooks.updateCoachMarks
+        && m_hooks.updateCoachMarks(m_tutorialOverlay, m_app.tutorialStep(), targets)) {
+        m_updatingTutorial = false;
+        return;
+    }
     QPointer<QWidget> previous = m_tutorialOverlay;
     m_tutorialOverlay.clear();
     if (previous) {
         if (show) {
             previous->deleteLater();
         } else {
-            // Out with a short ease-out fade.
+            // Out with a short ease-out fade, no longer answering clicks or keys.
+            previous->setEnabled(false);
             auto *effect = new QGraphicsOpacityEffect(previous);
             previous->setGraphicsEffect(effect);
             auto *fade = new QPropertyAnimation(effect, "opacity", previous);

@@ -30,6 +30,10 @@ struct ShellHooks
     std::function<QWidget *(QWidget *parent, int step, const QHash<TutorialTarget, QRect> &targets,
         Completion next, Completion skip)>
         coachMarks;
+    // Moves live coach marks made by `coachMarks` to another step or to moved targets, so that
+    // they can animate the change; false (or no hook) has them built anew instead.
+    std::function<bool(QWidget *coachMarks, int step, const QHash<TutorialTarget, QRect> &targets)>
+        updateCoachMarks;
 
     // The columns' screens.
     std::function<QWidget *(QWidget *parent)> sessionList;
