@@ -15,6 +15,8 @@
 #include "ui/chat/MessageInputView.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeManager.h"
+#include "ui/onboarding/OnboardingWizardView.h"
+#include "ui/onboarding/OnboardingWizardViewModel.h"
 #include "ui/panels/MemoryPanelView.h"
 #include "ui/sessions/SessionCreationWizardView.h"
 #include "ui/sessions/SessionListView.h"
@@ -93,6 +95,14 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
     if (!hooks.memoryPanel) {
         hooks.memoryPanel = [&app, &appViewModel](QWidget *parent) -> QWidget * {
             return new MemoryPanelView(appViewModel, app.storage(), parent);
+        };
+    }
+    // The first launch: onboarding when this start needs it (the connector sheet comes first).
+    if (!hooks.needsOnboarding)
+        hooks.needsOnboarding = [&app] { return OnboardingWizardViewModel::needsOnboarding(app.storage()); };
+    if (!hooks.onboarding) {
+        hooks.onboarding = [&app](QWidget *parent, ShellHooks::Completion done) -> GuardedDialog * {
+            return OnboardingWizardView::create(app, std::move(done), parent);
         };
     }
     if (!hooks.settingsContent)
