@@ -66,6 +66,10 @@ private Q_SLOTS:
         for (const char *name : {"dice.fill", "lightbulb.fill", "exclamationmark.triangle", "server.rack",
                  "arrowtriangle.left.fill"})
             QTest::newRow(name) << QString::fromLatin1(name);
+        // The onboarding's.
+        for (const char *name : {"bubble.left.and.bubble.right.fill", "wrench.and.screwdriver", "bolt.fill",
+                 "shuffle", "checkmark.seal.fill"})
+            QTest::newRow(name) << QString::fromLatin1(name);
     }
     void everySymbolTheScreensNameIsDrawn()
     {
