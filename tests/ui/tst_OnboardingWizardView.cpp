@@ -184,6 +184,32 @@ private Q_SLOTS:
             QVERIFY2(!button->autoDefault() && !button->isDefault(), qPrintable(button->objectName()));
     }
 
+    // However long the texts (a persona, Japanese without spaces), no page is wider than the
+    // sheet: long texts wrap or are cut, the page never scrolls sideways.
+    void pagesFitTheSheetWidth()
+    {
+        Sheet sheet;
+        const QString longText = QString(QStringLiteral("とても長いペルソナの説明文")).repeated(30);
+        Agent agent = sheet.stored(QStringLiteral("A1"), QStringLiteral("とても長い名前のエージェントさん"));
+        agent.persona = longText;
+        agent.introduction = longText;
+        sheet.vm().setCreatedAgents({agent, agent});
+        sheet.vm().setQuickStartCandidates({agent, agent, agent});
+        sheet.vm().setCreatedSessionTitle(longText);
+        for (Step step : OnboardingWizardViewModel::allSteps()) {
+            if (step == Step::agentCreation)
+                continue;
+            sheet.vm().setCurrentStep(step);
+            QApplication::processEvents();
+            QWidget *content = sheet.view->scrollArea()->widget();
+            QVERIFY2(content->width() <= sheet.view->scrollArea()->viewport()->width(),
+                qPrintable(QStringLiteral("%1: %2 > %3")
+                               .arg(sheet.view->currentPage()->objectName())
+                               .arg(content->width())
+                               .arg(sheet.view->scrollArea()->viewport()->width())));
+        }
+    }
+
     // The welcome step's forward button follows the trimmed name; the field keeps what is typed.
     void welcomeNameField()
     {

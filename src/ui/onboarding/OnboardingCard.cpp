@@ -20,6 +20,8 @@ OnboardingCard::OnboardingCard(Look look, bool interactive, QWidget *parent)
     , m_look(look)
     , m_interactive(interactive)
 {
+    // A button's policy would keep the card as wide as its longest text wants.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     if (interactive) {
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);

@@ -73,7 +73,7 @@ QWidget *OnboardingQuickStartReviewPage::candidateCard(const Agent &agent, QWidg
     QFont chipFont = font();
     chipFont.setPixelSize(kCaption);
     const ColorToken colour = OnboardingScreenRules::connectorColor(agent.connector, m_vm.detectedConnectors());
-    auto *chip = new CapsuleLabel(CLIDetector::displayName(agent.connector), chipFont, QColor(Qt::white),
+    auto *chip = new CapsuleLabel(CLIDetector::displayName(agent.connector), chipFont, ThemeColors::current(ColorToken::OnAccent),
         ThemeColors::current(colour), card);
     chip->setObjectName(QStringLiteral("connectorChip"));
     chip->setPadding(6, 2);
