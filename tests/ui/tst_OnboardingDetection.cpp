@@ -4,6 +4,7 @@
 #include "ui/OnboardingFixture.h"
 
 #include <QNetworkAccessManager>
+#include <algorithm>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -253,8 +254,13 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
         QCOMPARE(rowStates(vm), (QStringList {"claude:found", "gemini:found", "codex:notFound", "ollama:found",
                                     "lmstudio:notFound", "lmstudio:found"}));
-        QCOMPARE(vm.detectedConnectors().first().path, bin.path() + QStringLiteral("/claude"));
-        QCOMPARE(vm.detectedConnectors().first().version, std::optional<QString>(QStringLiteral("2.1.0")));
+        // The two tools run at once: either may be found first.
+        const QList<Connector> found = vm.detectedConnectors();
+        const auto claude = std::find_if(
+            found.begin(), found.end(), [](const Connector &c) { return c.command == QStringLiteral("claude"); });
+        QVERIFY(claude != found.end());
+        QCOMPARE(claude->path, bin.path() + QStringLiteral("/claude"));
+        QCOMPARE(claude->version, std::optional<QString>(QStringLiteral("2.1.0")));
         QCOMPARE(ollama.requests().size(), 1);
         QCOMPARE(vm.connectorAuthStatuses().value(QStringLiteral("codex")), ConnectorAuthStatus::notAuthenticated());
         QCOMPARE(vm.connectorAuthStatuses().value(QStringLiteral("gemini")), ConnectorAuthStatus::notAuthenticated());

@@ -450,6 +450,28 @@ private Q_SLOTS:
         QCOMPARE(facilitator->value(QStringLiteral("agent_id")).asText(), std::optional<QString>(candidates.at(0).id));
     }
 
+    // A failed write of the introduction is logged as a warning; the list shows the new record.
+    void quickStartIntroductionNotStored()
+    {
+        OnboardingFixture f;
+        f.store(AgentWizardFixture::tool(QStringLiteral("claude")));
+        f.scripted->answer(QStringLiteral("claude/default"), QStringLiteral("hi"));
+        f.storage.db().execute(QStringLiteral(
+            "CREATE TRIGGER keep_agents BEFORE UPDATE ON agents BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+        auto vm = f.vm();
+        vm->startQuickStart();
+        LogCapture log(kCategory);
+        vm->startQuickStartCreation();
+        QTRY_COMPARE(vm->currentStep(), Step::done);
+        QCOMPARE(vm->createdAgents().first().introduction, std::optional<QString>(QStringLiteral("hi")));
+        QVERIFY(!f.storage.manager().agents().fetchAll().first().introduction);
+        int warnings = 0;
+        for (const LogCapture::Entry &entry : log.entries())
+            warnings += entry.type == QtWarningMsg && entry.message.startsWith(QStringLiteral("Failed to update quick-start agent: "));
+        QCOMPARE(warnings, 3);
+        QVERIFY(vm->quickStartSessionCreated());
+    }
+
     // Every insert failing: no introduction, a session without members, done.
     void quickStartWithNoAgentStored()
     {
