@@ -185,10 +185,12 @@ private Q_SLOTS:
     }
 
     // However long the texts (a persona, Japanese without spaces), no page is wider than the
-    // sheet: long texts wrap or are cut, the page never scrolls sideways.
-    void pagesFitTheSheetWidth()
+    // sheet: long texts wrap or are cut, the page never scrolls sideways. The footer keeps one
+    // height whether the step shows two buttons, one or none.
+    void pagesFitTheSheet()
     {
         Sheet sheet;
+        const int footerHeight = sheet.view->findChild<QWidget *>(QStringLiteral("footer"))->height();
         const QString longText = QString(QStringLiteral("とても長いペルソナの説明文")).repeated(30);
         Agent agent = sheet.stored(QStringLiteral("A1"), QStringLiteral("とても長い名前のエージェントさん"));
         agent.persona = longText;
@@ -201,6 +203,7 @@ private Q_SLOTS:
                 continue;
             sheet.vm().setCurrentStep(step);
             QApplication::processEvents();
+            QCOMPARE(sheet.view->findChild<QWidget *>(QStringLiteral("footer"))->height(), footerHeight);
             QWidget *content = sheet.view->scrollArea()->widget();
             QVERIFY2(content->width() <= sheet.view->scrollArea()->viewport()->width(),
                 qPrintable(QStringLiteral("%1: %2 > %3")

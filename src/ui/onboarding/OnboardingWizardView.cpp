@@ -107,6 +107,7 @@ OnboardingWizardView::OnboardingWizardView(std::unique_ptr<OnboardingWizardViewM
     m_divider = ViewParts::divider(m_body);
     stack->addWidget(m_divider);
     m_footer = new QWidget(m_body);
+    m_footer->setObjectName(QStringLiteral("footer"));
     auto *footer = new QHBoxLayout(m_footer);
     footer->setContentsMargins(24, 16, 24, 16);
     m_back = new QPushButton(tr("戻る"), m_footer);
@@ -114,9 +115,14 @@ OnboardingWizardView::OnboardingWizardView(std::unique_ptr<OnboardingWizardViewM
     m_forward = new QPushButton(m_footer);
     m_forward->setObjectName(QStringLiteral("forwardButton"));
     // Return is the sheet's own business (see handleKey): no button is a default button.
+    // A hidden button keeps its room, so the footer (and the page above it) keeps one height on
+    // the steps without buttons.
     for (QPushButton *button : {m_back, m_forward}) {
         button->setAutoDefault(false);
         button->setDefault(false);
+        QSizePolicy policy = button->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        button->setSizePolicy(policy);
     }
     footer->addWidget(m_back);
     footer->addStretch(1);
