@@ -81,6 +81,8 @@ public:
     // Agent turns and self-introductions, over the shared connector mutex, process manager and
     // sandbox.
     AgentRunner &runner() const { return *m_runner; }
+    // The system's on-device language model (on this platform: always unavailable).
+    OnDeviceModel &onDeviceModel() const { return *m_onDeviceModel; }
     IntroductionService &introductions() const { return *m_introductions; }
     WorkspaceManager &workspace() const { return *m_workspace; }
     // The conversation engine: routing, strategies, reactions and unprompted turns. Shared,

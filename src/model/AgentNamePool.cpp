@@ -1,5 +1,7 @@
 #include "model/AgentNamePool.h"
 
+#include "platform/SystemLanguage.h"
+
 namespace AgentNamePool {
 
 const QStringList &japanese()
@@ -79,6 +81,11 @@ const QStringList &english()
 const QStringList &forLocale(const QLocale &locale)
 {
     return QLocale::languageToCode(locale.language()) == QLatin1String("ja") ? japanese() : english();
+}
+
+QLocale localeFor(const SystemLanguage &language)
+{
+    return QLocale(language.languageCode());
 }
 
 } // namespace AgentNamePool

@@ -21,6 +21,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <memory>
@@ -51,13 +52,15 @@ public:
         return CLIDetector::localServers(1, 2);
     }
 
-    // The pending probe of `id` answers now.
+    // The oldest probe of `id` still waiting answers now (a repeated detection probes again).
     void answer(const QString &id)
     {
-        if (ReleaseGate *gate = m_gates.value(id))
-            gate->release();
+        QList<ReleaseGate *> &waiting = m_gates[id];
+        if (!waiting.isEmpty())
+            waiting.takeFirst()->release();
     }
-    bool isPending(const QString &id) const { return m_gates.contains(id); }
+    // Whether `id` has been probed.
+    bool isPending(const QString &id) const { return m_probed.contains(id); }
 
     // What each probe answers: a tool's record, a server's model count; none when absent.
     QHash<QString, std::optional<Connector>> tools;
@@ -71,12 +74,14 @@ private:
     {
         auto *gate = new ReleaseGate;
         gate->setParent(&m_owner);
-        m_gates.insert(id, gate);
+        m_gates[id].append(gate);
+        m_probed.insert(id);
         return gate;
     }
 
     QObject m_owner;
-    QHash<QString, ReleaseGate *> m_gates;
+    QHash<QString, QList<ReleaseGate *>> m_gates;
+    QSet<QString> m_probed;
 };
 
 // A failure with a fixed description, as a generator throws it.

@@ -17,6 +17,7 @@
 #include "ui/onboarding/TutorialGeometry.h"
 #include "ui/onboarding/TutorialOverlayView.h"
 #include "ui/common/ThemeManager.h"
+#include "ui/onboarding/OnboardingWizardView.h"
 #include "ui/panels/MemoryPanelView.h"
 #include "ui/sessions/SessionCreationWizardView.h"
 #include "ui/sessions/SessionCreationWizardViewModel.h"
@@ -24,6 +25,7 @@
 #include "ui/sessions/SessionSettingsSheet.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/shell/ApplicationShell.h"
+#include "ui/shell/FirstLaunchSequence.h"
 #include "ui/shell/MainWindow.h"
 
 #include <QAbstractButton>
@@ -86,6 +88,30 @@ private Q_SLOTS:
             QTest::qWait(10);
         QCOMPARE(second.get(), SingleInstance::Outcome::HandedOver);
         QTRY_VERIFY(shell.window().isVisible());
+    }
+
+    // Runs after the first test, which opened the storage and stored no session: a first start.
+    // The connector sheet comes first; once it is completed, onboarding opens over the window,
+    // for good.
+    void aFirstStartOpensOnboarding()
+    {
+        QVERIFY(OnboardingWizardViewModel::needsOnboarding(m_app.storage()));
+        ApplicationShell shell(m_app);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell.window()));
+        FirstLaunchSequence *sequence = shell.window().firstLaunch();
+        QTRY_VERIFY(sequence->connectorSetup());
+        QVERIFY(!sequence->onboarding());
+        sequence->onConnectorSetupComplete();
+        QTRY_VERIFY(sequence->onboarding());
+        auto *onboarding = qobject_cast<OnboardingWizardView *>(sequence->onboarding());
+        QVERIFY(onboarding);
+        QCOMPARE(onboarding->parentWidget(), &shell.window());
+        QCOMPARE(onboarding->windowModality(), Qt::WindowModal);
+        QVERIFY(QTest::qWaitForWindowExposed(onboarding));
+        QCOMPARE(onboarding->vm().currentStep(), OnboardingWizardViewModel::Step::welcome);
+        QVERIFY(!onboarding->close());
+        QVERIFY(onboarding->isVisible());
     }
 
     // Runs after the first test, which opened the storage.

@@ -1,7 +1,9 @@
 #include "ui/common/GuardedDialog.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 class TestGuardedDialog : public QObject
 {
@@ -35,6 +37,24 @@ private Q_SLOTS:
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+
+    // A guarded sheet over a window does not cancel the application's quit.
+    void quittingClosesIt()
+    {
+        QWidget window;
+        window.show();
+        auto *dialog = new GuardedDialog(&window);
+        dialog->setDismissable(false);
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->open();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        // Should the quit be refused, this ends the loop with another code.
+        QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(!window.isVisible());
     }
 };
 

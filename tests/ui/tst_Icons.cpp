@@ -75,6 +75,10 @@ private Q_SLOTS:
             QTest::newRow(qPrintable("export " + format.rawValue())) << ExportFileFormat::of(format).icon;
         for (const char *name : {"xmark", "square.and.arrow.down"})
             QTest::newRow(name) << QString::fromLatin1(name);
+        // The onboarding's.
+        for (const char *name : {"bubble.left.and.bubble.right.fill", "wrench.and.screwdriver", "bolt.fill",
+                 "shuffle", "checkmark.seal.fill"})
+            QTest::newRow(name) << QString::fromLatin1(name);
     }
     void everySymbolTheScreensNameIsDrawn()
     {

@@ -489,6 +489,25 @@ private Q_SLOTS:
         QVERIFY(shell.app.showTutorial());
     }
 
+    // Until a connector sheet is there, onboarding follows the start itself, 0.3 s later.
+    void withoutAConnectorSheetOnboardingFollowsTheStart()
+    {
+        Shell shell;
+        ShellHooks hooks;
+        hooks.needsOnboarding = [] { return true; };
+        hooks.onboarding = [](QWidget *parent, ShellHooks::Completion done) {
+            return fakeSheet(parent, QStringLiteral("onboarding"), done);
+        };
+        auto window = shell.window(hooks);
+        QElapsedTimer clock;
+        clock.start();
+        window->show();
+        QVERIFY(!window->firstLaunch()->onboarding());
+        QTRY_VERIFY(window->firstLaunch()->onboarding());
+        QVERIFY(clock.elapsed() >= FirstLaunchSequence::kOnboardingDelayMs - 20);
+        QVERIFY(!window->firstLaunch()->onboarding()->isDismissable());
+    }
+
     void withoutHooksNothingOpens()
     {
         Shell shell;

@@ -12,6 +12,8 @@
 #include "connectors/ProcessManager.h"
 #include "connectors/SandboxManager.h"
 #include "connectors/SystemConnectorProbe.h"
+#include "model/AgentNamePool.h"
+#include "platform/SystemLanguage.h"
 #include "runner/APIMessageSender.h"
 #include "runner/AgentConnectionTest.h"
 #include "runner/AgentRunner.h"
@@ -269,7 +271,7 @@ QWidget *AgentPanelView::create(ColloquinApplication &app, QWidget *parent)
             &services.introductions(), [](IntroductionGenerator *) {});
         dependencies.services.random = std::make_shared<SystemRandomSource>();
         dependencies.services.clock = std::make_shared<SystemClock>();
-        dependencies.services.locale = QLocale();
+        dependencies.services.locale = AgentNamePool::localeFor(SystemLanguage::system());
         dependencies.fetchModels
             = [api](Connector connector) { return AgentEditorViewModel::fetchWithAPI(connector, api); };
         return dependencies;

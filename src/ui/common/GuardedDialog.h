@@ -4,7 +4,8 @@
 
 // A dialog that may refuse to be dismissed: while dismissal is off, Escape, the window's close
 // button and reject() leave it open; only finish() (the dialog's own completion) closes it.
-// Sheets of the first-launch sequence must be completed, not waved away.
+// Sheets of the first-launch sequence must be completed, not waved away. The application's quit
+// (the menu, a signal, a log-out) still closes it: a refused close would cancel that quit.
 class GuardedDialog : public QDialog
 {
     Q_OBJECT
@@ -22,8 +23,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool m_dismissable = true;
     bool m_finishing = false;
+    // Set while the application handles a quit; cleared on the next turn of the event loop, so a
+    // quit another window cancels leaves the dialog guarded again.
+    bool m_quitting = false;
 };

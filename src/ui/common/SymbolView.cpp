@@ -2,26 +2,25 @@
 
 #include "ui/common/Icons.h"
 
+#include <QLinearGradient>
 #include <QPainter>
 
-SymbolView::SymbolView(const QString &name, int side, ColorToken tone, QWidget *parent)
+SymbolView::SymbolView(QString name, int side, ColorToken tone, QWidget *parent)
     : QWidget(parent)
-    , m_name(name)
+    , m_name(std::move(name))
     , m_side(side)
     , m_tone(tone)
 {
     setFixedSize(side, side);
-    if (!name.isEmpty())
-        m_icon = Icons::icon(name, tone);
 }
 
 void SymbolView::setSymbol(const QString &name, ColorToken tone)
 {
-    if (name == m_name && tone == m_tone)
+    if (name == m_name && tone == m_tone && !m_gradientEnd)
         return;
     m_name = name;
     m_tone = tone;
-    m_icon = name.isEmpty() ? QIcon() : Icons::icon(name, tone);
+    m_gradientEnd.reset();
     update();
 }
 
@@ -32,11 +31,35 @@ void SymbolView::setSide(int side)
     update();
 }
 
+void SymbolView::setToken(ColorToken token)
+{
+    m_tone = token;
+    m_gradientEnd.reset();
+    update();
+}
+
+void SymbolView::setGradient(ColorToken from, ColorToken to)
+{
+    m_tone = from;
+    m_gradientEnd = to;
+    update();
+}
+
 void SymbolView::paintEvent(QPaintEvent *)
 {
     if (m_name.isEmpty())
         return;
+    const QColor start = ThemeColors::current(m_tone);
+    QPixmap picture = Icons::pixmap(m_name, start, m_side, devicePixelRatioF());
+    if (m_gradientEnd) {
+        // The drawing's own alpha keeps its shape; the gradient takes the colour.
+        QPainter tint(&picture);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        QLinearGradient gradient(QPointF(0, 0), QPointF(m_side, m_side));
+        gradient.setColorAt(0, start);
+        gradient.setColorAt(1, ThemeColors::current(*m_gradientEnd));
+        tint.fillRect(QRectF(0, 0, m_side, m_side), gradient);
+    }
     QPainter painter(this);
-    const QRect square((width() - m_side) / 2, (height() - m_side) / 2, m_side, m_side);
-    m_icon.paint(&painter, square);
+    painter.drawPixmap(QRect((width() - m_side) / 2, (height() - m_side) / 2, m_side, m_side), picture);
 }

@@ -2,30 +2,38 @@
 
 #include "ui/common/ThemeColors.h"
 
-#include <QIcon>
 #include <QString>
 #include <QWidget>
 
-// One bundled symbol in a token colour, `side` pixels square, centred in the widget. Drawn at
-// paint time, so a theme switch needs nothing.
+#include <optional>
+
+// One bundled symbol `side` pixels square, centred in the widget, in a token colour of the
+// current scheme or filled with a diagonal gradient from one token to another (top-leading to
+// bottom-trailing). It reads the colours when it paints, so a theme switch recolours it.
 class SymbolView : public QWidget
 {
     Q_OBJECT
 
 public:
-    SymbolView(const QString &name, int side, ColorToken tone, QWidget *parent = nullptr);
+    SymbolView(QString name, int side, ColorToken tone, QWidget *parent = nullptr);
 
     void setSymbol(const QString &name, ColorToken tone);
     void setSide(int side);
+    // Drops a gradient set before.
+    void setToken(ColorToken token);
+    void setGradient(ColorToken from, ColorToken to);
+
     const QString &symbol() const { return m_name; }
+    const QString &name() const { return m_name; }
     ColorToken tone() const { return m_tone; }
+    ColorToken token() const { return m_tone; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QString m_name;
-    QIcon m_icon; // tinted with the token's colour at paint time
     int m_side;
     ColorToken m_tone;
+    std::optional<ColorToken> m_gradientEnd;
 };

@@ -17,6 +17,8 @@
 #include "ui/common/ThemeManager.h"
 #include "ui/connectors/ConnectorSetupSheet.h"
 #include "ui/onboarding/TutorialOverlayView.h"
+#include "ui/onboarding/OnboardingWizardView.h"
+#include "ui/onboarding/OnboardingWizardViewModel.h"
 #include "ui/panels/MemoryPanelView.h"
 #include "ui/sessions/SessionCreationWizardView.h"
 #include "ui/sessions/SessionListView.h"
@@ -127,6 +129,12 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
                       overlay->setStep(step, targets);
                   return overlay != nullptr;
               };
+    }
+    // The first launch: onboarding after the connector sheet.
+    if (!hooks.onboarding) {
+        hooks.onboarding = [&app](QWidget *parent, ShellHooks::Completion done) -> GuardedDialog * {
+            return OnboardingWizardView::create(app, std::move(done), parent);
+        };
     }
     if (!hooks.settingsContent)
         hooks.settingsContent

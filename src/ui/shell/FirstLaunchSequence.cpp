@@ -28,8 +28,13 @@ void FirstLaunchSequence::checkFirstLaunch()
 
 void FirstLaunchSequence::showConnectorSetup()
 {
-    if (m_connectorSetup || !m_hooks.connectorSetup)
+    if (m_connectorSetup)
         return;
+    if (!m_hooks.connectorSetup) {
+        // No connector sheet to show: the sequence goes on as if it had been completed.
+        onConnectorSetupComplete();
+        return;
+    }
     QPointer<FirstLaunchSequence> self = this;
     m_connectorSetup = m_hooks.connectorSetup(m_window, m_isFirstLaunchSetup, [self] {
         if (self)

@@ -12,7 +12,8 @@ class SettingsRepository;
 
 // The first start's sheets, in order: connector set-up (Escape cannot close it), 0.3 s after its
 // completion the onboarding (never dismissable), 0.5 s after that the coach-mark tutorial
-// unless it was completed before. Every sheet comes from a hook; without them it is inert.
+// unless it was completed before. Every sheet comes from a hook; a missing one is passed over
+// (without the connector sheet, onboarding opens 0.3 s after the start).
 class FirstLaunchSequence : public QObject
 {
     Q_OBJECT

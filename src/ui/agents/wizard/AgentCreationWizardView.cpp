@@ -9,19 +9,16 @@
 #include "ui/agents/wizard/AgentWizardNameStep.h"
 #include "ui/agents/wizard/AgentWizardPersonaStep.h"
 #include "ui/common/Icons.h"
+#include "ui/common/StepTransition.h"
 #include "ui/common/SubtreeKeyFilter.h"
 #include "ui/common/ViewParts.h"
 #include "ui/sessions/WizardStepIndicator.h"
 
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMessageBox>
-#include <QParallelAnimationGroup>
 #include <QPlainTextEdit>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -168,30 +165,8 @@ void AgentCreationWizardView::showStep()
     }
     // The old screen leaves towards the leading edge, fading, over the new one, which is there
     // and usable at once.
-    if (previous && isVisible()) {
-        auto *ghost = new QLabel(m_scroll->viewport());
-        ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
-        ghost->setPixmap(previous->grab());
-        ghost->setGeometry(QRect(previous->mapTo(m_scroll->viewport(), QPoint(0, 0)), previous->size()));
-        auto *opacity = new QGraphicsOpacityEffect(ghost);
-        ghost->setGraphicsEffect(opacity);
-        ghost->show();
-        ghost->raise();
-        auto *group = new QParallelAnimationGroup(ghost);
-        auto *fade = new QPropertyAnimation(opacity, "opacity", group);
-        fade->setStartValue(1.0);
-        fade->setEndValue(0.0);
-        auto *slide = new QPropertyAnimation(ghost, "pos", group);
-        slide->setStartValue(ghost->pos());
-        slide->setEndValue(ghost->pos() - QPoint(ghost->width() / 3, 0));
-        for (QPropertyAnimation *animation : {fade, slide}) {
-            animation->setDuration(kStepChangeMs);
-            animation->setEasingCurve(QEasingCurve::InOutQuad);
-            group->addAnimation(animation);
-        }
-        connect(group, &QAbstractAnimation::finished, ghost, &QObject::deleteLater);
-        group->start();
-    }
+    if (previous && isVisible())
+        StepTransition::leave(previous, m_scroll->viewport(), kStepChangeMs);
     for (QWidget *body : m_bodies)
         body->setVisible(body == current);
     m_indicator->setCurrent(int(m_wizard.currentStep()));
