@@ -53,6 +53,12 @@ SavedAPIConnectorRow::SavedAPIConnectorRow(const Connector &connector, QWidget *
     connect(m_delete, &QPushButton::clicked, this, [this] { Q_EMIT deleteRequested(m_connector.command); });
 }
 
+void SavedAPIConnectorRow::setPlainRow()
+{
+    setFill(ColorToken::Text, 0.0);
+    layout()->setContentsMargins(0, 2, 0, 2);
+}
+
 ColorToken SavedAPIConnectorRow::providerColor(std::optional<APIConnectorType> type)
 {
     switch (type.value_or(APIConnectorType::openaiCompatible)) {

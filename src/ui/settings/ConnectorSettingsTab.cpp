@@ -203,7 +203,7 @@ void ConnectorSettingsTab::syncAPIRows()
         }
         if (!row) {
             row = new SavedAPIConnectorRow(connector, m_apiSection);
-            row->setFill(ColorToken::Text, 0.0); // a plain row: the section draws the panel
+            row->setPlainRow();
             connect(row, &SavedAPIConnectorRow::editRequested, this, [this](const Connector &saved) {
                 openSheet(ConnectorSetupSheet::InitialMode::editAPI(saved));
             });
