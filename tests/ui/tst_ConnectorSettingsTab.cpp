@@ -489,6 +489,33 @@ private Q_SLOTS:
         box->button(QMessageBox::Ok)->click();
     }
 
+    // A theme switch while the tab stands (the window is non-modal; the theme is picked in its
+    // first tab) recolours its texts, links and the delete button at once.
+    void followsAThemeSwitch()
+    {
+        m_fx->writeTool(QStringLiteral("claude"), "echo 2.1.3");
+        m_fx->db().connectors().upsert(
+            ConnectorSetupFixture::apiConnector(QStringLiteral("spare"), APIConnectorType::openai));
+        QApplication::setPalette(ThemeColors::palette(ThemeScheme::Dark));
+        auto tab = openTab();
+        auto *name = tab->connectorRow(QStringLiteral("claude"))->findChild<ToneLabel *>();
+        QPushButton *remove = tab->apiRow(QStringLiteral("spare"))->deleteButton();
+        const auto colours = [&] {
+            return QList<QColor> {name->palette().color(QPalette::WindowText),
+                tab->addAPIButton()->palette().color(QPalette::ButtonText),
+                remove->palette().color(QPalette::ButtonText)};
+        };
+        const auto expected = [](ThemeScheme scheme) {
+            return QList<QColor> {ThemeColors::color(ColorToken::Text, scheme),
+                ThemeColors::color(ColorToken::Accent, scheme), ThemeColors::color(ColorToken::Red, scheme)};
+        };
+        QCOMPARE(colours(), expected(ThemeScheme::Dark));
+        QApplication::setPalette(ThemeColors::palette(ThemeScheme::Light));
+        QTRY_COMPARE(colours(), expected(ThemeScheme::Light));
+        QApplication::setPalette(ThemeColors::palette(ThemeScheme::Dark));
+        QTRY_COMPARE(colours(), expected(ThemeScheme::Dark));
+    }
+
     // Detection starts when the tab first shows, not when the window opens on another tab, and
     // never again on switching back; "再検出" runs it again.
     void detectsOnceUntilAskedAgain()

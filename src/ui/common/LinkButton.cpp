@@ -8,9 +8,9 @@ LinkButton::LinkButton(
     const QString &text, const QString &symbol, ColorToken tone, int pixelSize, QWidget *parent)
     : QToolButton(parent)
     , m_tone(tone)
+    , m_symbol(symbol)
 {
     setText(text);
-    setIcon(Icons::icon(symbol, tone));
     setIconSize(QSize(pixelSize + 1, pixelSize + 1));
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setAutoRaise(true);
@@ -23,7 +23,7 @@ LinkButton::LinkButton(
 void LinkButton::changeEvent(QEvent *event)
 {
     QToolButton::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isPaletteChange(event))
         applyTone();
 }
 
@@ -32,4 +32,5 @@ void LinkButton::applyTone()
     QPalette palette = this->palette();
     palette.setColor(QPalette::ButtonText, ThemeColors::current(m_tone));
     setPalette(palette);
+    setIcon(Icons::icon(m_symbol, m_tone));
 }

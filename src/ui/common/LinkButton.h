@@ -24,4 +24,5 @@ private:
     void applyTone();
 
     ColorToken m_tone;
+    QString m_symbol;
 };

@@ -94,7 +94,7 @@ QString SavedAPIConnectorRow::providerLabel(std::optional<APIConnectorType> type
 void SavedAPIConnectorRow::changeEvent(QEvent *event)
 {
     RoundedPanel::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isPaletteChange(event))
         styleDelete();
 }
 
