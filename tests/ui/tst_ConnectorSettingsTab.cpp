@@ -24,20 +24,11 @@ using VM = ConnectorSetupViewModel;
 using Status = VM::DetectionStatus;
 using Mode = ConnectorSetupSheet::InitialMode;
 
-Q_DECLARE_METATYPE(ConnectorSetupViewModel::ConnectorRow)
-Q_DECLARE_METATYPE(std::optional<ConnectorAuthStatus>)
-
 namespace {
-
-VM::ConnectorRow row(const QString &id, Status status,
-    VM::ConnectorRowKind kind = VM::ConnectorRowKind::cli(), bool enabled = false)
-{
-    return {id, CLIDetector::displayName(id), status, enabled, kind};
-}
 
 VM::ConnectorRow found(const QString &id, std::optional<QString> version = std::nullopt, bool enabled = true)
 {
-    return row(id, Status::found(ConnectorSetupFixture::cliConnector(id, std::move(version))),
+    return setupRow(id, Status::found(ConnectorSetupFixture::cliConnector(id, std::move(version))),
         VM::ConnectorRowKind::cli(), enabled);
 }
 
@@ -216,8 +207,8 @@ private Q_SLOTS:
 
         const QString add = QStringLiteral("APIコネクタを追加");
         const auto server
-            = row(QStringLiteral("ollama"), Status::notFound(), VM::ConnectorRowKind::localAPI(0));
-        const auto builtin = row(QStringLiteral("apple-intelligence"),
+            = setupRow(QStringLiteral("ollama"), Status::notFound(), VM::ConnectorRowKind::localAPI(0));
+        const auto builtin = setupRow(QStringLiteral("apple-intelligence"),
             Status::found(ConnectorSetupFixture::cliConnector(QStringLiteral("apple-intelligence"))),
             VM::ConnectorRowKind::builtin(), true);
         QTest::newRow("nothing, settled")
@@ -292,26 +283,26 @@ private Q_SLOTS:
             << found(QStringLiteral("claude")) << none << "checkmark.circle.fill"
             << ""
             << "" << false << true << false;
-        QTest::newRow("a server without models") << row(QStringLiteral("ollama"),
+        QTest::newRow("a server without models") << setupRow(QStringLiteral("ollama"),
             Status::found(ConnectorSetupFixture::cliConnector("ollama")), VM::ConnectorRowKind::localAPI(0),
             true) << none << "checkmark.circle.fill"
                                                  << "0モデル"
                                                  << "" << false << true << false;
-        QTest::newRow("outdated") << row(QStringLiteral("codex"),
+        QTest::newRow("outdated") << setupRow(QStringLiteral("codex"),
             Status::outdated(ConnectorSetupFixture::cliConnector("codex", "0.1.0"), "0.46.0"))
                                   << none << "exclamationmark.triangle.fill"
                                   << "0.1.0"
                                   << "v0.46.0以上" << false << false << true;
-        QTest::newRow("outdated without a version") << row(QStringLiteral("claude"),
+        QTest::newRow("outdated without a version") << setupRow(QStringLiteral("claude"),
             Status::outdated(ConnectorSetupFixture::cliConnector("claude"), "2.0.0"))
                                                     << none << "exclamationmark.triangle.fill"
                                                     << "不明"
                                                     << "v2.0.0以上" << false << false << true;
-        QTest::newRow("not found") << row(QStringLiteral("gemini"), Status::notFound()) << none
+        QTest::newRow("not found") << setupRow(QStringLiteral("gemini"), Status::notFound()) << none
                                    << "xmark.circle"
                                    << "未検出"
                                    << "" << false << false << true;
-        QTest::newRow("pending") << row(QStringLiteral("claude"), Status::pending()) << none << ""
+        QTest::newRow("pending") << setupRow(QStringLiteral("claude"), Status::pending()) << none << ""
                                  << "待機中"
                                  << "" << false << false << false;
     }
