@@ -1,11 +1,18 @@
 // The connector set-up sheet over a temporary database, fake tools and a fake local server, for
 // looking at it on a real display:
-//   colloquin_connector_setup_showcase [dark|light] [list|credentials|openai|cli|first]
+//   colloquin_connector_setup_showcase [dark|light] [list|credentials|openai|cli|first|settings]
+// "settings" shows the settings window on its connectors tab instead.
+#include "app/SettingsNotifier.h"
+#include "app/UpdateManager.h"
 #include "ui/ConnectorSetupFixture.h"
 #include "ui/common/ThemeManager.h"
 #include "ui/connectors/ConnectorSetupSheet.h"
+#include "ui/settings/ConnectorSettingsTab.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/shell/SettingsWindow.h"
 
 #include <QApplication>
+#include <QTabWidget>
 #include <QTimer>
 
 int main(int argc, char **argv)
@@ -40,6 +47,27 @@ int main(int argc, char **argv)
     groq.apiKeyRef = QStringLiteral("api-my-groq");
     groq.detectedAt = QStringLiteral("2026-03-02T00:00:00Z");
     fx.db().connectors().upsert(groq);
+
+    if (screen == QLatin1String("settings")) {
+        SettingsNotifier notifier;
+        UpdateManager updates;
+        SettingsView::Dependencies dependencies;
+        dependencies.settings = &fx.db().settings();
+        dependencies.notifier = &notifier;
+        dependencies.analytics = fx.analytics.get();
+        dependencies.updates = &updates;
+        dependencies.systemLanguages = [] { return QStringList {QStringLiteral("ja-JP")}; };
+        dependencies.quit = [] {};
+        dependencies.connectorsTab = [services = fx.services()](QWidget *parent) {
+            return new ConnectorSettingsTab(services, parent);
+        };
+        auto *view = new SettingsView(std::move(dependencies));
+        view->tabs()->setCurrentIndex(SettingsView::Connectors);
+        auto *window = new SettingsWindow(view); // deleted when closed
+        window->resize(640, 720);
+        window->show();
+        return app.exec();
+    }
 
     using Mode = ConnectorSetupSheet::InitialMode;
     const Mode mode = screen == QLatin1String("cli") ? Mode::addCLI()

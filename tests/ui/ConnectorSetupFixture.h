@@ -5,6 +5,7 @@
 #include "clients/ChatGPTAccountConfig.h"
 #include "clients/ChatGPTOAuthManager.h"
 #include "clients/KeychainStore.h"
+#include "connectors/CLIDetector.h"
 #include "connectors/SandboxManager.h"
 #include "platform/MemorySecretStore.h"
 #include "platform/TerminalLauncher.h"
@@ -191,3 +192,16 @@ struct ConnectorSetupFixture
         return port;
     }
 };
+
+// A row of the connector set-up list, as detection leaves it.
+inline ConnectorSetupViewModel::ConnectorRow setupRow(const QString &id,
+    ConnectorSetupViewModel::DetectionStatus status,
+    ConnectorSetupViewModel::ConnectorRowKind kind = ConnectorSetupViewModel::ConnectorRowKind::cli(),
+    bool enabled = false)
+{
+    return {id, CLIDetector::displayName(id), std::move(status), enabled, std::move(kind)};
+}
+
+// Rows and sign-in states as test data.
+Q_DECLARE_METATYPE(ConnectorSetupViewModel::ConnectorRow)
+Q_DECLARE_METATYPE(std::optional<ConnectorAuthStatus>)

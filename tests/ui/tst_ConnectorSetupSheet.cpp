@@ -25,16 +25,7 @@ using VM = ConnectorSetupViewModel;
 using Mode = ConnectorSetupSheet::InitialMode;
 using Status = VM::DetectionStatus;
 
-Q_DECLARE_METATYPE(ConnectorSetupViewModel::ConnectorRow)
-Q_DECLARE_METATYPE(std::optional<ConnectorAuthStatus>)
-
 namespace {
-
-VM::ConnectorRow row(const QString &id, Status status,
-    VM::ConnectorRowKind kind = VM::ConnectorRowKind::cli(), bool enabled = false)
-{
-    return {id, CLIDetector::displayName(id), status, enabled, kind};
-}
 
 void press(QWidget *target, Qt::Key key)
 {
@@ -171,63 +162,63 @@ private Q_SLOTS:
         QTest::addColumn<bool>("signInButton");
 
         const auto none = std::optional<ConnectorAuthStatus>();
-        QTest::newRow("pending") << row("claude", Status::pending()) << none << ""
+        QTest::newRow("pending") << setupRow("claude", Status::pending()) << none << ""
                                  << "待機中"
                                  << "" << false;
-        QTest::newRow("detecting") << row("claude", Status::detecting()) << none << ""
+        QTest::newRow("detecting") << setupRow("claude", Status::detecting()) << none << ""
                                    << "検出中..."
                                    << "" << false;
-        QTest::newRow("not found") << row("codex", Status::notFound()) << none << "xmark.circle"
+        QTest::newRow("not found") << setupRow("codex", Status::notFound()) << none << "xmark.circle"
                                    << "未検出"
                                    << "" << false;
         QTest::newRow("claude without version")
-            << row("claude", Status::found(ConnectorSetupFixture::cliConnector("claude"))) << none
+            << setupRow("claude", Status::found(ConnectorSetupFixture::cliConnector("claude"))) << none
             << "checkmark.circle.fill"
             << ""
             << "" << false;
         QTest::newRow("claude with version")
-            << row("claude", Status::found(ConnectorSetupFixture::cliConnector("claude", "2.1.3"))) << none
-            << "checkmark.circle.fill"
+            << setupRow("claude", Status::found(ConnectorSetupFixture::cliConnector("claude", "2.1.3")))
+            << none << "checkmark.circle.fill"
             << "2.1.3"
             << "" << false;
         QTest::newRow("server without models")
-            << row("ollama", Status::found(ConnectorSetupFixture::cliConnector("ollama", "9.9")),
+            << setupRow("ollama", Status::found(ConnectorSetupFixture::cliConnector("ollama", "9.9")),
                    VM::ConnectorRowKind::localAPI(0))
             << none << "checkmark.circle.fill"
             << "0モデル"
             << "" << false;
         QTest::newRow("outdated without version")
-            << row("claude", Status::outdated(ConnectorSetupFixture::cliConnector("claude"), "2.0.0")) << none
-            << "exclamationmark.triangle.fill"
+            << setupRow("claude", Status::outdated(ConnectorSetupFixture::cliConnector("claude"), "2.0.0"))
+            << none << "exclamationmark.triangle.fill"
             << "不明"
             << "v2.0.0 以上が必要" << false;
         QTest::newRow("gemini, no status yet")
-            << row("gemini", Status::found(ConnectorSetupFixture::cliConnector("gemini"))) << none
+            << setupRow("gemini", Status::found(ConnectorSetupFixture::cliConnector("gemini"))) << none
             << "lock.fill"
             << "認証が必要"
             << "" << true;
         QTest::newRow("codex in progress")
-            << row("codex", Status::found(ConnectorSetupFixture::cliConnector("codex")))
+            << setupRow("codex", Status::found(ConnectorSetupFixture::cliConnector("codex")))
             << std::optional(ConnectorAuthStatus::inProgress()) << "circle.fill"
             << "ターミナルで認証..."
             << "" << true;
         QTest::newRow("codex failed")
-            << row("codex", Status::found(ConnectorSetupFixture::cliConnector("codex")))
+            << setupRow("codex", Status::found(ConnectorSetupFixture::cliConnector("codex")))
             << std::optional(ConnectorAuthStatus::error("no terminal")) << "exclamationmark.triangle"
             << "no terminal"
             << "" << true;
         QTest::newRow("gemini signed in, no version")
-            << row("gemini", Status::found(ConnectorSetupFixture::cliConnector("gemini")))
+            << setupRow("gemini", Status::found(ConnectorSetupFixture::cliConnector("gemini")))
             << std::optional(ConnectorAuthStatus::authenticated()) << "checkmark.circle.fill"
             << "認証済み"
             << "" << false;
         QTest::newRow("gemini signed in, with version")
-            << row("gemini", Status::found(ConnectorSetupFixture::cliConnector("gemini", "0.9.1")))
+            << setupRow("gemini", Status::found(ConnectorSetupFixture::cliConnector("gemini", "0.9.1")))
             << std::optional(ConnectorAuthStatus::authenticated()) << "checkmark.circle.fill"
             << "0.9.1"
             << "" << false;
         QTest::newRow("gemini not found needs nothing")
-            << row("gemini", Status::notFound()) << none << "xmark.circle"
+            << setupRow("gemini", Status::notFound()) << none << "xmark.circle"
             << "未検出"
             << "" << false;
     }

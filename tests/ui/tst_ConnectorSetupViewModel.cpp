@@ -282,6 +282,31 @@ private Q_SLOTS:
         QCOMPARE(m_fx->storedCommands(), (QStringList {"claude", "codex"}));
     }
 
+    // One row stored by the save rules; every other record stays as it was, also where the
+    // list would store it differently.
+    void saveConnectorStoresThatRowAlone()
+    {
+        const ConnectorRepository &connectors = m_fx->db().connectors();
+        const Connector claude = ConnectorSetupFixture::cliConnector(QStringLiteral("claude"), "1.0.0");
+        const Connector codex = ConnectorSetupFixture::cliConnector(QStringLiteral("codex"), "0.40.0");
+        connectors.upsert(claude);
+        connectors.upsert(codex);
+        auto vm = m_fx->viewModel();
+        vm->setRows({foundRow("claude", true), foundRow("gemini", true), foundRow("codex", false),
+            notFoundRow("ollama", false)});
+
+        vm->saveConnector(QStringLiteral("gemini"));
+        QCOMPARE(m_fx->storedCommands(), (QStringList {"claude", "codex", "gemini"}));
+        QCOMPARE(*connectors.fetch(QStringLiteral("claude")), claude);
+        QCOMPARE(*connectors.fetch(QStringLiteral("codex")), codex); // off in the list, kept
+
+        vm->saveConnector(QStringLiteral("codex"));
+        vm->saveConnector(QStringLiteral("ollama")); // not found: nothing
+        vm->saveConnector(QStringLiteral("nothing"));
+        QCOMPARE(m_fx->storedCommands(), (QStringList {"claude", "gemini"}));
+        QCOMPARE(*connectors.fetch(QStringLiteral("claude")), claude);
+    }
+
     void expandTilde_data()
     {
         QTest::addColumn<QString>("path");

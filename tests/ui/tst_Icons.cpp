@@ -61,7 +61,7 @@ private Q_SLOTS:
         // The settings window's tabs.
         for (const char *name : {"gear", "network", "person.badge.shield.checkmark", "slider.horizontal.3"})
             QTest::newRow(name) << QString::fromLatin1(name);
-        for (const char *name : {"play.fill", "person.crop.rectangle.stack", "cloud"})
+        for (const char *name : {"play.fill", "person.crop.rectangle.stack", "cloud", "cpu"})
             QTest::newRow(name) << QString::fromLatin1(name);
         // The agent creation wizard's.
         for (const char *name : {"dice.fill", "lightbulb.fill", "exclamationmark.triangle", "server.rack",

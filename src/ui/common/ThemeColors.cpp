@@ -1,5 +1,6 @@
 #include "ui/common/ThemeColors.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 
 namespace {
@@ -67,6 +68,11 @@ ThemeScheme judge(const QPalette &palette)
 ThemeScheme currentScheme()
 {
     return judge(QGuiApplication::palette());
+}
+
+bool isPaletteChange(const QEvent *event)
+{
+    return event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange;
 }
 
 QColor current(ColorToken token)

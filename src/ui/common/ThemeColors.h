@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QPalette>
 
+class QEvent;
+
 enum class ThemeScheme { Dark, Light };
 
 // Every colour the interface uses, by role. Widgets ask for a token, never for a literal
@@ -47,6 +49,13 @@ QColor color(ColorToken token, ThemeScheme scheme);
 // window colour), and a token of it.
 ThemeScheme currentScheme();
 QColor current(ColorToken token);
+
+// Whether `event`, seen in a widget's changeEvent(), can mean a new scheme. A new application
+// palette reaches widgets as a PaletteChange (Qt delivers ApplicationPaletteChange to the
+// application object, not to each widget's changeEvent()), so widgets that set their own token
+// colours re-apply them on either. Re-applying sets an equal palette, which Qt ignores, so this
+// does not loop.
+bool isPaletteChange(const QEvent *event);
 
 // The whole-application palette of a scheme, built from the token table.
 QPalette palette(ThemeScheme scheme);

@@ -28,7 +28,7 @@ void ToneLabel::setTone(ColorToken tone)
 void ToneLabel::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isPaletteChange(event))
         applyTone();
 }
 

@@ -2,15 +2,13 @@
 
 #include "common/Detach.h"
 #include "common/Logging.h"
-#include "ui/common/Icons.h"
+#include "ui/common/LinkButton.h"
 #include "ui/common/SymbolView.h"
 #include "ui/common/ToneLabel.h"
-#include "ui/common/ViewParts.h"
 #include "ui/connectors/ConnectorRowCard.h"
 #include "ui/connectors/ConnectorSheetFrame.h"
 #include "ui/connectors/SavedAPIConnectorRow.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSet>
@@ -31,28 +29,6 @@ QWidget *sectionTitle(const QString &text, const QString &symbol, QWidget *paren
     row->addWidget(new ToneLabel(text, 12, QFont::DemiBold, ColorToken::SecondaryText, title));
     row->addStretch(1);
     return title;
-}
-
-QToolButton *linkButton(const QString &text, const QString &symbol, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setText(text);
-    button->setIcon(Icons::icon(symbol, ColorToken::SecondaryText));
-    button->setIconSize(QSize(12, 12));
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setAutoRaise(true);
-    QFont font = button->font();
-    font.setPixelSize(11);
-    button->setFont(font);
-    return button;
-}
-
-// Link-like buttons in the secondary text colour.
-void tintLink(QToolButton *button)
-{
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, ThemeColors::current(ColorToken::SecondaryText));
-    button->setPalette(palette);
 }
 
 QVBoxLayout *box(QWidget *parent, QVBoxLayout *into)
@@ -95,18 +71,18 @@ ConnectorListScreen::ConnectorListScreen(ConnectorSetupViewModel &model, bool is
     list->addWidget(sectionTitle(tr("APIコネクタ"), QStringLiteral("cloud"), content));
     m_serverBox = box(content, list);
     m_apiBox = box(content, list);
-    m_addAPI = linkButton(tr("APIコネクタを追加"), QStringLiteral("plus.circle"), content);
+    m_addAPI = new LinkButton(
+        tr("APIコネクタを追加"), QStringLiteral("plus.circle"), ColorToken::SecondaryText, 11, content);
     m_addAPI->setObjectName(QStringLiteral("addAPIButton"));
     connect(m_addAPI, &QToolButton::clicked, &m_model, &ConnectorSetupViewModel::startAddingAPIConnector);
     list->addWidget(m_addAPI, 0, Qt::AlignLeft);
-    m_refresh = linkButton(tr("認証状態を更新"), QStringLiteral("arrow.clockwise"), content);
+    m_refresh = new LinkButton(
+        tr("認証状態を更新"), QStringLiteral("arrow.clockwise"), ColorToken::SecondaryText, 11, content);
     m_refresh->setObjectName(QStringLiteral("refreshAuthButton"));
     connect(m_refresh, &QToolButton::clicked, &m_model, &ConnectorSetupViewModel::refreshAuthStatuses);
     list->addSpacing(4);
     list->addWidget(m_refresh, 0, Qt::AlignLeft);
     list->addStretch(1);
-    tintLink(m_addAPI);
-    tintLink(m_refresh);
 
     QHBoxLayout *footer = frame.footer;
     m_cancel = frame.cancel;
@@ -130,15 +106,6 @@ ConnectorListScreen::ConnectorListScreen(ConnectorSetupViewModel &model, bool is
     connect(&m_model, &ConnectorSetupViewModel::savedAPIConnectorsChanged, this,
         &ConnectorListScreen::syncAPIRows);
     syncRows();
-}
-
-void ConnectorListScreen::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange) {
-        tintLink(m_addAPI);
-        tintLink(m_refresh);
-    }
 }
 
 QStringList ConnectorListScreen::apiRowCommands() const
@@ -202,16 +169,7 @@ void ConnectorListScreen::syncRows()
 void ConnectorListScreen::syncAPIRows()
 {
     // A local server stored by detection shows as its row, not again as an API card.
-    QSet<QString> serverIds;
-    for (const ConnectorSetupViewModel::ConnectorRow &row : m_model.rows()) {
-        if (row.kind.kind == ConnectorSetupViewModel::ConnectorRowKind::Case::localAPI)
-            serverIds.insert(row.id);
-    }
-    QList<Connector> connectors;
-    for (const Connector &connector : m_model.savedAPIConnectors()) {
-        if (!serverIds.contains(connector.command))
-            connectors.append(connector);
-    }
+    const QList<Connector> connectors = m_model.remoteAPIConnectors();
     QStringList order;
     for (const Connector &connector : connectors)
         order.append(connector.command);

@@ -39,9 +39,6 @@ Q_SIGNALS:
     void saveRequested();
     void cancelRequested();
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void syncRows();
     void syncAPIRows();

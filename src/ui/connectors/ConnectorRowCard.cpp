@@ -11,23 +11,34 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-ConnectorRowCard::ConnectorRowCard(const ConnectorSetupViewModel::ConnectorRow &row, QWidget *parent)
-    : RoundedPanel(ColorToken::Text, 0.05, 8, parent)
+ConnectorRowCard::ConnectorRowCard(
+    const ConnectorSetupViewModel::ConnectorRow &row, QWidget *parent, ConnectorStatusArea::Wording wording)
+    : RoundedPanel(
+        ColorToken::Text, wording == ConnectorStatusArea::Wording::setupSheet ? 0.05 : 0.0, 8, parent)
     , m_id(row.id)
 {
+    const bool card = wording == ConnectorStatusArea::Wording::setupSheet;
     setObjectName(QStringLiteral("connectorRow-") + row.id);
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 8, 12, 8);
+    if (card)
+        layout->setContentsMargins(12, 8, 12, 8);
+    else
+        layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(10);
     m_icon = new ConnectorSetupIcon(
         ConnectorSetupSheet::connectorIcon(row.id), 16, ColorToken::SecondaryText, this);
     layout->addWidget(m_icon, 0, Qt::AlignVCenter);
     m_name = new ToneLabel(row.displayName, 13, QFont::Medium, ColorToken::Text, this);
-    m_name->setFixedWidth(110);
     m_name->setElided(true);
-    layout->addWidget(m_name, 0, Qt::AlignVCenter);
-    m_status = new ConnectorStatusArea(this);
-    layout->addWidget(m_status, 1, Qt::AlignVCenter);
+    m_status = new ConnectorStatusArea(this, wording);
+    if (card) {
+        m_name->setFixedWidth(110);
+        layout->addWidget(m_name, 0, Qt::AlignVCenter);
+        layout->addWidget(m_status, 1, Qt::AlignVCenter);
+    } else {
+        layout->addWidget(m_name, 1, Qt::AlignVCenter);
+        layout->addWidget(m_status, 0, Qt::AlignVCenter);
+    }
     m_signIn = ViewParts::smallButton(tr("認証"), this);
     m_signIn->setObjectName(QStringLiteral("signInButton"));
     connect(m_signIn, &QPushButton::clicked, this, [this] { Q_EMIT signInRequested(m_id); });

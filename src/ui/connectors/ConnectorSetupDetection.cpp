@@ -40,6 +40,21 @@ ConnectorSetupViewModel::ConnectorRow *ConnectorSetupViewModel::row(const QStrin
     return it == m_rows.end() ? nullptr : &*it;
 }
 
+QList<Connector> ConnectorSetupViewModel::remoteAPIConnectors() const
+{
+    QSet<QString> servers;
+    for (const ConnectorRow &r : m_rows) {
+        if (r.kind.kind == ConnectorRowKind::Case::localAPI)
+            servers.insert(r.id);
+    }
+    QList<Connector> remote;
+    for (const Connector &connector : m_savedAPIConnectors) {
+        if (!servers.contains(connector.command))
+            remote.append(connector);
+    }
+    return remote;
+}
+
 void ConnectorSetupViewModel::replaceRow(const ConnectorRow &changed)
 {
     if (ConnectorRow *existing = row(changed.id)) {
@@ -238,23 +253,42 @@ bool ConnectorSetupViewModel::canSave() const
 
 void ConnectorSetupViewModel::save()
 {
-    ConnectorRepository &connectors = m_services.storage->connectors();
+    for (const ConnectorRow &r : std::as_const(m_rows))
+        storeRow(r); // a row not found keeps a record stored earlier under its command
+    logSavedList();
+}
+
+void ConnectorSetupViewModel::saveConnector(const QString &id)
+{
+    const ConnectorRow *target = row(id);
+    if (!target)
+        return;
+    storeRow(*target);
+    logSavedList();
+}
+
+void ConnectorSetupViewModel::storeRow(const ConnectorRow &r)
+{
+    if (!r.status.isFound())
+        return;
+    try {
+        if (r.isEnabled)
+            m_services.storage->connectors().upsert(*r.status.connector);
+        else
+            m_services.storage->connectors().remove(r.id);
+    } catch (const std::exception &error) {
+        // The list keeps the user's choice; the other rows are still stored.
+        qCDebug(
+            lcConnectorSetupVM, "Storing the connector %s failed: %s", qUtf8Printable(r.id), error.what());
+    }
+}
+
+void ConnectorSetupViewModel::logSavedList() const
+{
     QStringList enabled;
-    for (const ConnectorRow &r : std::as_const(m_rows)) {
+    for (const ConnectorRow &r : m_rows) {
         if (r.isEnabled)
             enabled.append(r.id);
-        if (!r.status.isFound())
-            continue; // a record stored earlier under this command stays
-        try {
-            if (r.isEnabled)
-                connectors.upsert(*r.status.connector);
-            else
-                connectors.remove(r.id);
-        } catch (const std::exception &error) {
-            // The list keeps the user's choice; the other rows are still stored.
-            qCDebug(lcConnectorSetupVM, "Storing the connector %s failed: %s", qUtf8Printable(r.id),
-                error.what());
-        }
     }
     qCInfo(
         lcConnectorSetupVM, "Connector setup saved: %s", qUtf8Printable(enabled.join(QStringLiteral(", "))));

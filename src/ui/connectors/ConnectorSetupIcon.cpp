@@ -16,7 +16,7 @@ ConnectorSetupIcon::ConnectorSetupIcon(
 void ConnectorSetupIcon::changeEvent(QEvent *event)
 {
     ConnectorIconView::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isPaletteChange(event))
         applyTone();
 }
 

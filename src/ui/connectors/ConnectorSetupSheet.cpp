@@ -2,6 +2,7 @@
 
 #include "ui/connectors/APIWizardView.h"
 #include "ui/connectors/CLIWizardView.h"
+#include "ui/connectors/ConnectorAlerts.h"
 #include "ui/connectors/ConnectorListScreen.h"
 #include "ui/connectors/ConnectorSetupViewModel.h"
 
@@ -237,13 +238,7 @@ void ConnectorSetupSheet::showDeleteBlocked()
 {
     if (!m_model->deleteBlockedAlert() || m_deleteBlocked)
         return;
-    auto *box = new QMessageBox(
-        QMessageBox::Warning, tr("削除できません"), tr("削除できません"), QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("deleteBlockedAlert"));
-    box->setInformativeText(tr("以下のエージェントがこのコネクタを使用中です:\n")
-        + m_model->deleteBlockedAgentNames().join(QStringLiteral(", "))
-        + tr("\n\n先にエージェントのコネクタを変更してください"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    QMessageBox *box = ConnectorAlerts::deleteBlocked(m_model->deleteBlockedAgentNames(), this);
     connect(box, &QMessageBox::finished, m_model, [model = m_model] { model->setDeleteBlockedAlert(false); });
     m_deleteBlocked = box;
     box->open();
@@ -253,14 +248,6 @@ void ConnectorSetupSheet::showTerminalCommand(const QString &tool, const QString
 {
     if (m_terminalBox)
         m_terminalBox->close();
-    auto *box = new QMessageBox(QMessageBox::Information, tr("ターミナルを開けませんでした"),
-        tr("ターミナルを開けませんでした"), QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("terminalCommandBox"));
-    box->setInformativeText(tr("%1 のサインインは、お使いのターミナルで次のコマンドを実行してください。"
-                               "完了したらこのウィンドウに戻ると状態が更新されます。\n\n%2")
-                                .arg(tool, command));
-    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    m_terminalBox = box;
-    box->open();
+    m_terminalBox = ConnectorAlerts::terminalCommand(tool, command, this);
+    m_terminalBox->open();
 }

@@ -109,6 +109,9 @@ public:
     void setIsDetecting(bool detecting);
     const QList<Connector> &savedAPIConnectors() const { return m_savedAPIConnectors; }
     void setSavedAPIConnectors(const QList<Connector> &connectors);
+    // The saved API connectors a list shows as API rows, in their order: a local server stored
+    // by detection already shows as its own row and is left out.
+    QList<Connector> remoteAPIConnectors() const;
 
     SheetMode sheetMode() const { return m_sheetMode; }
     void setSheetMode(SheetMode mode);
@@ -206,6 +209,9 @@ public:
     bool canSave() const;
     // Stores every found row switched on and removes every found row switched off.
     void save();
+    // The same rule for the one row `id` alone (nothing for a row not found or no row): the
+    // settings tab's switch, which must leave every other stored connector as it is.
+    void saveConnector(const QString &id);
     void toggleConnector(const QString &id);
 
     // --- Adding a tool by its path -----------------------------------------------------------
@@ -316,6 +322,10 @@ private:
     void finishDetection();
     ConnectorRow *row(const QString &id);
     void replaceRow(const ConnectorRow &row);
+    // Upserts a found row switched on, removes one switched off; a failure is logged and the
+    // row keeps the user's choice.
+    void storeRow(const ConnectorRow &row);
+    void logSavedList() const;
 
     void setIsAddingCLI(bool adding);
     void setIsSavingAPIConnector(bool saving);

@@ -14,8 +14,9 @@ constexpr int kSymbol = 12;
 
 } // namespace
 
-ConnectorStatusArea::ConnectorStatusArea(QWidget *parent)
+ConnectorStatusArea::ConnectorStatusArea(QWidget *parent, Wording wording)
     : QWidget(parent)
+    , m_wording(wording)
 {
     setObjectName(QStringLiteral("connectorStatusArea"));
     auto *row = new QHBoxLayout(this);
@@ -34,8 +35,12 @@ ConnectorStatusArea::ConnectorStatusArea(QWidget *parent)
     m_detail = new ToneLabel(QString(), 10, QFont::Normal, ColorToken::Orange, this);
     m_detail->setObjectName(QStringLiteral("statusDetail"));
     column->addWidget(m_text);
-    column->addWidget(m_detail);
     row->addLayout(column);
+    // The sheet puts an old tool's requirement under its version, the tab beside it.
+    if (m_wording == Wording::setupSheet)
+        column->addWidget(m_detail);
+    else
+        row->addWidget(m_detail, 0, Qt::AlignVCenter);
     m_busy->hide();
     m_detail->hide();
 }
@@ -75,7 +80,8 @@ void ConnectorStatusArea::setState(const ConnectorSetupViewModel::ConnectorRow &
     case Case::outdated:
         display(QStringLiteral("exclamationmark.triangle.fill"), ColorToken::Orange, kSymbol,
             version.value_or(tr("不明")), ColorToken::SecondaryText,
-            tr("v%1 以上が必要").arg(row.status.minimumVersion));
+            m_wording == Wording::setupSheet ? tr("v%1 以上が必要").arg(row.status.minimumVersion)
+                                             : tr("v%1以上").arg(row.status.minimumVersion));
         return;
     case Case::found:
         break;
@@ -88,6 +94,15 @@ void ConnectorStatusArea::setState(const ConnectorSetupViewModel::ConnectorRow &
             ColorToken::SecondaryText);
         return;
     }
+    if (m_wording == Wording::setupSheet)
+        showSignIn(version, status);
+    else
+        showSignInBadge(status);
+}
+
+void ConnectorStatusArea::showSignIn(
+    const std::optional<QString> &version, const std::optional<ConnectorAuthStatus> &status)
+{
     const ConnectorAuthStatus::Kind kind
         = status ? status->kind() : ConnectorAuthStatus::Kind::notAuthenticated;
     switch (kind) {
@@ -106,6 +121,29 @@ void ConnectorStatusArea::setState(const ConnectorSetupViewModel::ConnectorRow &
     case ConnectorAuthStatus::Kind::notAuthenticated:
         display(
             QStringLiteral("lock.fill"), ColorToken::Orange, kSymbol, tr("認証が必要"), ColorToken::Orange);
+        return;
+    }
+}
+
+void ConnectorStatusArea::showSignInBadge(const std::optional<ConnectorAuthStatus> &status)
+{
+    // A label: symbol and text in the badge's one colour. No status yet reads as not signed in.
+    const ConnectorAuthStatus::Kind kind
+        = status ? status->kind() : ConnectorAuthStatus::Kind::notAuthenticated;
+    switch (kind) {
+    case ConnectorAuthStatus::Kind::authenticated:
+        display(QStringLiteral("checkmark.circle.fill"), ColorToken::Green, kSymbol, tr("認証済み"),
+            ColorToken::Green);
+        return;
+    case ConnectorAuthStatus::Kind::inProgress:
+        display(QStringLiteral("terminal"), ColorToken::Orange, kSymbol, tr("認証中..."), ColorToken::Orange);
+        return;
+    case ConnectorAuthStatus::Kind::error:
+        display(QStringLiteral("exclamationmark.triangle"), ColorToken::Red, kSymbol, status->message(),
+            ColorToken::Red);
+        return;
+    case ConnectorAuthStatus::Kind::notAuthenticated:
+        display(QStringLiteral("lock.fill"), ColorToken::Orange, kSymbol, tr("未認証"), ColorToken::Orange);
         return;
     }
 }

@@ -21,7 +21,13 @@ class ConnectorStatusArea : public QWidget
     Q_OBJECT
 
 public:
-    explicit ConnectorStatusArea(QWidget *parent = nullptr);
+    // The set-up sheet's list and the settings window's connectors tab word two states apart:
+    // the sheet says "認証が必要" / "ターミナルで認証..." and shows a signed-in tool's version,
+    // and puts an old tool's requirement ("v2.0.0 以上が必要") under its version; the tab shows
+    // a badge ("未認証", "認証中...", "認証済み") and the requirement ("v2.0.0以上") beside it.
+    enum class Wording { setupSheet, settingsTab };
+
+    explicit ConnectorStatusArea(QWidget *parent = nullptr, Wording wording = Wording::setupSheet);
 
     void setState(const ConnectorSetupViewModel::ConnectorRow &row, bool needsSignIn,
         const std::optional<ConnectorAuthStatus> &status);
@@ -36,6 +42,10 @@ public:
 private:
     void display(const QString &symbol, ColorToken symbolTone, int symbolSide, const QString &text,
         ColorToken textTone, const QString &detail = {});
+    void showSignIn(const std::optional<QString> &version, const std::optional<ConnectorAuthStatus> &status);
+    void showSignInBadge(const std::optional<ConnectorAuthStatus> &status);
+
+    Wording m_wording;
 
     BusyIndicator *m_busy = nullptr;
     SymbolView *m_symbol = nullptr;

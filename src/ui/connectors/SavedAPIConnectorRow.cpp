@@ -53,6 +53,12 @@ SavedAPIConnectorRow::SavedAPIConnectorRow(const Connector &connector, QWidget *
     connect(m_delete, &QPushButton::clicked, this, [this] { Q_EMIT deleteRequested(m_connector.command); });
 }
 
+void SavedAPIConnectorRow::setPlainRow()
+{
+    setFill(ColorToken::Text, 0.0);
+    layout()->setContentsMargins(0, 2, 0, 2);
+}
+
 ColorToken SavedAPIConnectorRow::providerColor(std::optional<APIConnectorType> type)
 {
     switch (type.value_or(APIConnectorType::openaiCompatible)) {
@@ -88,7 +94,7 @@ QString SavedAPIConnectorRow::providerLabel(std::optional<APIConnectorType> type
 void SavedAPIConnectorRow::changeEvent(QEvent *event)
 {
     RoundedPanel::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isPaletteChange(event))
         styleDelete();
 }
 

@@ -21,6 +21,9 @@ public:
     // "ChatGPT API", "OpenAI互換", "Claude API", "Gemini API"; empty without a type.
     static QString providerLabel(std::optional<APIConnectorType> type);
 
+    // For a grouped section that draws the panel itself: no fill and no card padding.
+    void setPlainRow();
+
     const Connector &connector() const { return m_connector; }
     QPushButton *editButton() const { return m_edit; }
     QPushButton *deleteButton() const { return m_delete; }

@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsForm.h"
 
 #include "ui/common/HelpButton.h"
+#include "ui/common/SymbolView.h"
 #include "ui/settings/DefaultsNote.h"
 #include "ui/settings/SettingsSection.h"
 #include "ui/settings/SettingsStyle.h"
@@ -24,7 +25,7 @@ SettingsForm::SettingsForm(QWidget *parent)
     setWidget(m_content);
 }
 
-SettingsSection *SettingsForm::addSection(const QString &title, const QString &help)
+SettingsSection *SettingsForm::addSection(const QString &title, const QString &help, const QString &symbol)
 {
     const int end = m_column->count() - 1; // before the closing stretch
     int at = end;
@@ -34,6 +35,11 @@ SettingsSection *SettingsForm::addSection(const QString &title, const QString &h
         auto *row = new QHBoxLayout(header);
         row->setContentsMargins(4, 10, 0, 0);
         row->setSpacing(SettingsStyle::kHeaderSpacing);
+        if (!symbol.isEmpty()) {
+            auto *icon = new SymbolView(symbol, 14, ColorToken::Text, header);
+            icon->setObjectName(QStringLiteral("sectionSymbol"));
+            row->addWidget(icon);
+        }
         auto *text = new QLabel(title, header);
         text->setObjectName(QStringLiteral("sectionTitle"));
         text->setTextFormat(Qt::PlainText);
@@ -49,6 +55,15 @@ SettingsSection *SettingsForm::addSection(const QString &title, const QString &h
     auto *section = new SettingsSection(m_content);
     m_column->insertWidget(at, section);
     return section;
+}
+
+QWidget *SettingsForm::header(SettingsSection *section) const
+{
+    const int at = m_column->indexOf(section);
+    if (at <= 0)
+        return nullptr;
+    QWidget *before = m_column->itemAt(at - 1)->widget();
+    return before && before->objectName() == QLatin1String("sectionHeader") ? before : nullptr;
 }
 
 void SettingsForm::addDefaultsNote()

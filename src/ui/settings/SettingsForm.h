@@ -13,9 +13,12 @@ class SettingsForm : public QScrollArea
 public:
     explicit SettingsForm(QWidget *parent = nullptr);
 
-    // A new section at the end. With a title, a header of that text (and a help button when
-    // `help` is not empty) stands above it.
-    SettingsSection *addSection(const QString &title = {}, const QString &help = {});
+    // A new section at the end. With a title, a header of that text (after the symbol when
+    // `symbol` is not empty, and with a help button when `help` is not empty) stands above it.
+    SettingsSection *addSection(
+        const QString &title = {}, const QString &help = {}, const QString &symbol = {});
+    // The header standing above `section`, or null when it has none.
+    QWidget *header(SettingsSection *section) const;
     // The first section of the tabs of per-session defaults: the DefaultsNote alone.
     void addDefaultsNote();
     QWidget *content() const { return m_content; }

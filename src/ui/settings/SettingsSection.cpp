@@ -23,11 +23,45 @@ SettingsSection::SettingsSection(QWidget *parent)
 
 void SettingsSection::addRow(QWidget *row)
 {
-    if (m_rows > 0)
-        m_layout->addWidget(ViewParts::divider(this));
+    if (m_rows > 0) {
+        QFrame *divider = ViewParts::divider(this);
+        m_dividers.append(divider);
+        m_layout->addWidget(divider);
+    }
     row->setParent(this);
     m_layout->addWidget(row);
+    m_rowWidgets.append(row);
     ++m_rows;
+}
+
+void SettingsSection::setRows(const QList<QWidget *> &rows)
+{
+    if (rows == m_rowWidgets)
+        return;
+    while (QLayoutItem *item = m_layout->takeAt(0))
+        delete item; // the widgets stay; only their places go
+    for (QWidget *old : std::as_const(m_rowWidgets)) {
+        if (!rows.contains(old))
+            old->hide();
+    }
+    for (int i = 0; i < rows.size(); ++i) {
+        if (i > 0) {
+            if (m_dividers.size() < i)
+                m_dividers.append(ViewParts::divider(this));
+            QWidget *divider = m_dividers.at(i - 1);
+            m_layout->addWidget(divider);
+            divider->show();
+        }
+        QWidget *row = rows.at(i);
+        if (row->parentWidget() != this)
+            row->setParent(this);
+        m_layout->addWidget(row);
+        row->show();
+    }
+    for (qsizetype i = qMax<qsizetype>(rows.size() - 1, 0); i < m_dividers.size(); ++i)
+        m_dividers.at(i)->hide();
+    m_rowWidgets = rows;
+    m_rows = int(rows.size());
 }
 
 void SettingsSection::paintEvent(QPaintEvent *)

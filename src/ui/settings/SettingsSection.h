@@ -15,6 +15,10 @@ public:
 
     // Appends `row` (reparented), after a divider when it is not the first.
     void addRow(QWidget *row);
+    // Shows exactly `rows`, in this order with a divider between two (for sections whose rows
+    // come and go). Rows it held before and not now are hidden and left to their owner.
+    void setRows(const QList<QWidget *> &rows);
+    QList<QWidget *> rows() const { return m_rowWidgets; }
     int rowCount() const { return m_rows; }
 
 protected:
@@ -22,5 +26,7 @@ protected:
 
 private:
     QVBoxLayout *m_layout = nullptr;
+    QList<QWidget *> m_rowWidgets;
+    QList<QWidget *> m_dividers;
     int m_rows = 0;
 };

@@ -7,6 +7,7 @@
 #include "ui/common/Icons.h"
 #include "ui/settings/AdvancedSettingsTab.h"
 #include "ui/settings/ChatSettingsTab.h"
+#include "ui/settings/ConnectorSettingsTab.h"
 #include "ui/settings/FacilitatorSettingsTab.h"
 #include "ui/settings/GeneralSettingsTab.h"
 
@@ -58,6 +59,8 @@ SettingsView *SettingsView::create(ColloquinApplication &app, QWidget *parent)
     dependencies.notifier = &app.services().settingsNotifier();
     dependencies.analytics = &app.services().analytics();
     dependencies.updates = &app.services().updates();
+    dependencies.connectorsTab = [services = app.services().connectorSetupServices()](
+                                     QWidget *parent) { return new ConnectorSettingsTab(services, parent); };
     return new SettingsView(std::move(dependencies), parent);
 }
 

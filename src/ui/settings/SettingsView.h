@@ -37,7 +37,8 @@ public:
         SettingsViewModel::SystemLanguages systemLanguages;
         // Ends the application through its normal quit path (the language alert's "再起動").
         std::function<void()> quit;
-        // The connectors tab's content; a blank page when empty.
+        // The connectors tab (ConnectorSettingsTab over the application's connector services);
+        // a blank page when empty.
         std::function<QWidget *(QWidget *parent)> connectorsTab;
     };
 
