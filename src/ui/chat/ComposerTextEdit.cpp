@@ -8,6 +8,7 @@
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -39,6 +40,52 @@ ComposerTextEdit::ComposerTextEdit(QWidget *parent)
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
         &ComposerTextEdit::updateHeight);
     updateHeight();
+}
+
+bool ComposerTextEdit::holdsText() const
+{
+    // Character by character: a long block is never copied out.
+    const QTextDocument *text = document();
+    const int length = int(textLength());
+    for (int i = 0; i < length; ++i) {
+        if (!text->characterAt(i).isSpace())
+            return true;
+    }
+    return false;
+}
+
+qsizetype ComposerTextEdit::textLength() const
+{
+    return std::max(0, document()->characterCount() - 1);
+}
+
+QString ComposerTextEdit::textBetween(qsizetype from, qsizetype to) const
+{
+    const qsizetype length = textLength();
+    from = std::clamp<qsizetype>(from, 0, length);
+    to = std::clamp<qsizetype>(to, from, length);
+    QTextCursor cursor(document());
+    cursor.setPosition(int(from));
+    cursor.setPosition(int(to), QTextCursor::KeepAnchor);
+    QString text = cursor.selectedText();
+    // As toPlainText() writes them: block and line separators as line breaks, no-break spaces
+    // as spaces.
+    for (QChar &c : text) {
+        switch (c.unicode()) {
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+        case 0xfdd0: // the start and end of a frame
+        case 0xfdd1:
+            c = u'\n';
+            break;
+        case QChar::Nbsp:
+            c = u' ';
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
 }
 
 void ComposerTextEdit::commitComposition()
@@ -136,9 +183,9 @@ int ComposerTextEdit::heightForLines(int lines) const
 
 void ComposerTextEdit::updateHeight()
 {
-    // Visual lines (wrapped lines count) of the whole text.
+    // Visual lines (wrapped lines count), counted only until they are more than the field shows.
     int lines = 0;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+    for (QTextBlock block = document()->begin(); block.isValid() && lines <= kMaxLines; block = block.next())
         lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
     const int wanted = heightForLines(std::clamp(lines, kMinLines, kMaxLines));
     if (height() != wanted) {

@@ -9,13 +9,23 @@ class QMimeData;
 // through insertFromMimeData: image data becomes `imagePasted` (PNG bytes), anything else is
 // pasted as plain text. Drops of files or images are handed on as `attachmentsDropped`; other
 // drops (text) edit the field as usual. It also tells whether an input-method composition is
-// open, so the composer can leave the keys to the input method meanwhile.
+// open, so the composer can leave the keys to the input method meanwhile. Nothing it does on a
+// change reads the whole text, so a long text (a pasted log) is as quick to edit as a short one.
 class ComposerTextEdit : public QPlainTextEdit
 {
     Q_OBJECT
 
 public:
     explicit ComposerTextEdit(QWidget *parent = nullptr);
+
+    // Whether the text holds anything but white space. Reads from the start up to the first
+    // such character only.
+    bool holdsText() const;
+    // The text from `from` to `to` (UTF-16 positions of toPlainText()), as toPlainText() has it,
+    // without reading the rest of a long text.
+    QString textBetween(qsizetype from, qsizetype to) const;
+    // The whole text's length in UTF-16 units.
+    qsizetype textLength() const;
 
     // A composition (preedit) of the input method is open.
     bool isComposing() const { return !m_preedit.isEmpty(); }

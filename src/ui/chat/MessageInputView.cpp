@@ -146,26 +146,42 @@ void MessageInputView::setText(const QString &text)
 
 void MessageInputView::applyText(const QString &text)
 {
-    // A set text has no caret of the user's: the completion estimates where the change is.
+    const QString oldText = m_editor->toPlainText();
     m_settingText = true;
     m_editor->setPlainText(text);
     m_settingText = false;
     m_editor->moveCursor(QTextCursor::End);
+    if (oldText == text)
+        return;
+    // A set text has no caret of the user's: the completion estimates where the change is.
+    m_lastNear.reset();
+    afterTextChange(m_completion.updateMentionState(oldText, text));
 }
 
 void MessageInputView::onTextChanged()
 {
-    const QString newText = m_editor->toPlainText();
-    // Unchanged committed text (only the composition changed, or the same text set again):
-    // nothing for the completion, which sees committed text only.
-    if (newText == m_lastText)
+    if (m_settingText)
         return;
-    const QString oldText = m_lastText;
-    m_lastText = newText;
-    std::optional<qsizetype> caret;
-    if (!m_settingText)
-        caret = m_editor->textCursor().position();
-    if (const auto search = m_completion.updateMentionState(oldText, newText, caret))
+    // Only the stretch around the caret decides the lists. When it is as it was (only the
+    // composition changed, or text far from the caret), there is nothing new for the
+    // completion, which sees committed text only.
+    const qsizetype caret = m_editor->textCursor().position();
+    CompletionState::Near near;
+    near.length = m_editor->textLength();
+    near.caret = std::clamp<qsizetype>(caret, 0, near.length);
+    near.start = std::max<qsizetype>(0, near.caret - CompletionState::Near::kReach);
+    near.text = m_editor->textBetween(near.start, near.caret + CompletionState::Near::kReach);
+    if (near == m_lastNear) {
+        updateButtons();
+        return;
+    }
+    m_lastNear = near;
+    afterTextChange(m_completion.updateMentionState(near));
+}
+
+void MessageInputView::afterTextChange(const std::optional<CompletionState::FileSearch> &search)
+{
+    if (search)
         detach(runFileSearch(*search, m_sessionId), lcMessageInput(), QStringLiteral("file search"));
     refreshLists();
     updateButtons();
@@ -188,7 +204,7 @@ void MessageInputView::updateButtons()
     const bool loading = m_chat.isLoading();
     m_send->setVisible(!loading);
     m_stop->setVisible(loading);
-    m_send->setEnabled(!text().trimmed().isEmpty() || !m_chat.pendingAttachments().isEmpty());
+    m_send->setEnabled(m_editor->holdsText() || !m_chat.pendingAttachments().isEmpty());
 }
 
 void MessageInputView::submitInput()
@@ -202,7 +218,7 @@ void MessageInputView::submitInput()
         return;
     }
     // Return never sends attachments alone, nor while a message is being processed.
-    if (!text().trimmed().isEmpty() && !m_chat.isLoading())
+    if (m_editor->holdsText() && !m_chat.isLoading())
         Q_EMIT sendRequested();
 }
 

@@ -102,6 +102,8 @@ protected:
 private:
     bool handleKey(QKeyEvent *event);
     void onTextChanged();
+    // After the completion looked at a change: the file search it asks for, the lists, the buttons.
+    void afterTextChange(const std::optional<CompletionState::FileSearch> &search);
     // Puts a text chosen by a completion into the field, caret at the end.
     void applyText(const QString &text);
     void chooseCandidate(int index);
@@ -122,7 +124,8 @@ private:
     QString m_sessionId;
     CompletionState m_completion;
     quint64 m_storedSearchGeneration = 0;
-    QString m_lastText;
+    // The stretch around the caret the completion last looked at.
+    std::optional<CompletionState::Near> m_lastNear;
     bool m_settingText = false;
 
     CompletionListView *m_slashList = nullptr;
