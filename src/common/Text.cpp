@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <limits>
 
 namespace Text {
@@ -58,6 +59,23 @@ QString graphemePrefix(const QString &text, qsizetype count)
         ++seen;
     }
     return text.left(position);
+}
+
+qsizetype graphemeBoundaryAtOrBefore(QStringView text, qsizetype position)
+{
+    constexpr qsizetype kReach = 64;
+    if (position <= 0 || position >= text.size())
+        return std::clamp<qsizetype>(position, 0, text.size());
+    const qsizetype from = std::max<qsizetype>(0, position - kReach);
+    const qsizetype to = std::min(text.size(), position + kReach);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.sliced(from, to - from));
+    finder.setPosition(position - from);
+    const qsizetype boundary = finder.isAtBoundary() ? position - from : finder.toPreviousBoundary();
+    if (boundary > 0)
+        return from + boundary;
+    if (text.at(position).isLowSurrogate() && text.at(position - 1).isHighSurrogate())
+        return position - 1;
+    return position;
 }
 
 namespace {

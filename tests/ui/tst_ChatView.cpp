@@ -191,7 +191,7 @@ private Q_SLOTS:
         const QString text = QStringLiteral("長い報告です。").repeated(20000);
         view.composer()->setPlainText(text);
         QTest::mouseClick(view.sendButton(), Qt::LeftButton);
-        QTRY_COMPARE(view.composer()->toPlainText(), text);
+        QTRY_COMPARE(view.messageInput()->text(), text);
         QVERIFY(view.errorBanner()->isVisible());
         const auto *reason = view.errorBanner()->findChild<QLabel *>(QStringLiteral("chatErrorText"));
         QVERIFY(reason && reason->text().contains(QLatin1String("database or disk is full")));

@@ -11,12 +11,30 @@ class QMimeData;
 // drops (text) edit the field as usual. It also tells whether an input-method composition is
 // open, so the composer can leave the keys to the input method meanwhile. Nothing it does on a
 // change reads the whole text, so a long text (a pasted log) is as quick to edit as a short one.
+//
+// Qt lays a paragraph out whole, in time that grows faster than its length, so a line longer
+// than kLongestBlock is held as several blocks joined by soft breaks: each block after a soft
+// break continues the line before it. The soft breaks are the field's own: the message text,
+// copies and drags leave them out. Text the user types is not broken.
 class ComposerTextEdit : public QPlainTextEdit
 {
     Q_OBJECT
 
 public:
+    static constexpr qsizetype kLongestBlock = 4096;
+
     explicit ComposerTextEdit(QWidget *parent = nullptr);
+
+    // The text as the message will have it: toPlainText() without the soft breaks.
+    QString messageText() const;
+    // Replaces the text (like setPlainText: no undo step), breaking long lines softly.
+    void setMessageText(const QString &text);
+    // Inserts `text` at the cursor in place of the selection as one undo step, breaking long
+    // lines softly; "\n" starts a new line.
+    void insertMessageText(const QString &text);
+    // Replaces the smallest stretch that turns the text `from` (toPlainText()) into `to`, as one
+    // undo step; the soft breaks outside it stay.
+    void replaceChanged(const QString &from, const QString &to);
 
     // Whether the text holds anything but white space. Reads from the start up to the first
     // such character only.
@@ -48,6 +66,7 @@ Q_SIGNALS:
 
 protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
+    QMimeData *createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData *source) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -55,6 +74,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // The message text from `from` to `to` (positions of the document).
+    QString messageText(qsizetype from, qsizetype to) const;
     // Height for `lines` lines of text with the frame and document margins.
     int heightForLines(int lines) const;
     void updateHeight();

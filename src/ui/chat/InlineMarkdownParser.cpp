@@ -156,11 +156,6 @@ private:
     {
         const qsizetype length = backtickRunLength(i);
         qsizetype j = i + length;
-        // A search for a closing run of this length that already reached the end from an earlier
-        // place finds none from here either: each length is searched to the end once at most.
-        const auto unmatched = m_unmatchedRunFrom.find(length);
-        if (unmatched != m_unmatchedRunFrom.end() && j >= unmatched->second)
-            j = m_source.size();
         while (j < m_source.size()) {
             if (m_source.at(j) != QLatin1Char('`')) {
                 ++j;
@@ -180,8 +175,6 @@ private:
             j += closing;
         }
         // No closing run of the same length: the backticks are text.
-        if (unmatched == m_unmatchedRunFrom.end())
-            m_unmatchedRunFrom.emplace(length, i + length);
         m_pending += m_source.mid(i, length);
         return i + length;
     }
@@ -552,8 +545,6 @@ private:
     std::vector<Delimiter> m_delimiters;
     std::vector<Bracket> m_brackets;
     QString m_pending;
-    // Backtick run length -> the place from which no closing run of that length follows.
-    std::map<qsizetype, qsizetype> m_unmatchedRunFrom;
 };
 
 } // namespace

@@ -1,33 +1,8 @@
 #include "ui/chat/MessageExcerpt.h"
 
-#include <QTextBoundaryFinder>
+#include "common/Text.h"
 
 #include <algorithm>
-
-namespace {
-
-// Enough text before a position to find the grapheme boundary at or before it: clusters are
-// short, and one longer than this is cut at a code point.
-constexpr qsizetype kClusterReach = 64;
-
-// The last grapheme boundary at or before `position`, read from a short stretch of text; when
-// none lies within reach, `position` itself, moved off the middle of a surrogate pair.
-qsizetype boundaryAtOrBefore(QStringView text, qsizetype position)
-{
-    const qsizetype from = std::max<qsizetype>(0, position - kClusterReach);
-    const qsizetype to = std::min(text.size(), position + kClusterReach);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.sliced(from, to - from));
-    finder.setPosition(position - from);
-    const qsizetype boundary = finder.isAtBoundary() ? position - from : finder.toPreviousBoundary();
-    if (boundary > 0)
-        return from + boundary;
-    if (position > 0 && position < text.size() && text.at(position).isLowSurrogate()
-        && text.at(position - 1).isHighSurrogate())
-        return position - 1;
-    return position;
-}
-
-} // namespace
 
 qsizetype MessageExcerpt::partEnd(QStringView text, qsizetype start)
 {
@@ -44,7 +19,7 @@ qsizetype MessageExcerpt::partEnd(QStringView text, qsizetype start)
     const qsizetype newline = text.sliced(half, limit - half).lastIndexOf(u'\n');
     if (newline >= 0)
         return half + newline + 1;
-    const qsizetype cut = boundaryAtOrBefore(text, limit);
+    const qsizetype cut = Text::graphemeBoundaryAtOrBefore(text, limit);
     return cut > start ? cut : limit;
 }
 

@@ -136,26 +136,38 @@ void MessageInputView::setSession(const Session &session)
 
 QString MessageInputView::text() const
 {
-    return m_editor->toPlainText();
+    return m_editor->messageText();
 }
 
 void MessageInputView::setText(const QString &text)
 {
-    applyText(text);
+    const QString oldText = m_editor->toPlainText();
+    m_settingText = true;
+    m_editor->setMessageText(text);
+    m_settingText = false;
+    m_editor->moveCursor(QTextCursor::End);
+    afterTextSet(oldText);
 }
 
 void MessageInputView::applyText(const QString &text)
 {
+    // Only what the choice changed is replaced: soft breaks of long lines elsewhere stay.
     const QString oldText = m_editor->toPlainText();
     m_settingText = true;
-    m_editor->setPlainText(text);
+    m_editor->replaceChanged(oldText, text);
     m_settingText = false;
     m_editor->moveCursor(QTextCursor::End);
-    if (oldText == text)
-        return;
+    afterTextSet(oldText);
+}
+
+void MessageInputView::afterTextSet(const QString &oldText)
+{
     // A set text has no caret of the user's: the completion estimates where the change is.
+    const QString newText = m_editor->toPlainText();
+    if (newText == oldText)
+        return;
     m_lastNear.reset();
-    afterTextChange(m_completion.updateMentionState(oldText, text));
+    afterTextChange(m_completion.updateMentionState(oldText, newText));
 }
 
 void MessageInputView::onTextChanged()
@@ -229,12 +241,14 @@ void MessageInputView::chooseCandidate(int index)
         return;
     const CompletionCandidate candidate = candidates.at(std::clamp(index, 0, int(candidates.size()) - 1));
     if (candidate.kind == CompletionCandidate::Kind::Agent) {
-        if (const auto newText = m_completion.selectMention(text(), candidate.name))
+        // The completion's positions are those of the field's text, soft breaks included.
+        if (const auto newText = m_completion.selectMention(m_editor->toPlainText(), candidate.name))
             applyText(*newText);
         refreshLists();
         return;
     }
-    const CompletionState::FileChoice choice = m_completion.selectFileCandidate(text(), candidate);
+    const CompletionState::FileChoice choice
+        = m_completion.selectFileCandidate(m_editor->toPlainText(), candidate);
     if (choice.newText)
         applyText(*choice.newText);
     if (choice.attachPath)
@@ -267,7 +281,7 @@ bool MessageInputView::handleKey(QKeyEvent *event)
     if (isReturn(key)) {
         if (event->modifiers() & Qt::ShiftModifier) {
             // A line break where the caret is, replacing any selection, as every editor does.
-            m_editor->insertPlainText(QStringLiteral("\n"));
+            m_editor->insertMessageText(QStringLiteral("\n"));
             return true;
         }
         submitInput();

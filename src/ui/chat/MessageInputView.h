@@ -104,8 +104,10 @@ private:
     void onTextChanged();
     // After the completion looked at a change: the file search it asks for, the lists, the buttons.
     void afterTextChange(const std::optional<CompletionState::FileSearch> &search);
-    // Puts a text chosen by a completion into the field, caret at the end.
+    // Puts a text chosen by a completion (the field's text with the choice made) into the
+    // field, caret at the end.
     void applyText(const QString &text);
+    void afterTextSet(const QString &oldText);
     void chooseCandidate(int index);
     void chooseSlashCommand(int index);
     void refreshLists();
