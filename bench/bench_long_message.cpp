@@ -83,6 +83,22 @@ const QString &twoHundredMegabytes()
     return text;
 }
 
+// The session the row is shown in: the user has a name, so the row looks for mentions of it.
+const Session &sessionOf()
+{
+    static const Session session = [] {
+        Session made;
+        made.id = QStringLiteral("S");
+        made.userName = QStringLiteral("たろう");
+        Agent tool;
+        tool.id = QStringLiteral("A");
+        tool.name = QStringLiteral("Tool");
+        made.agents.append(tool);
+        return made;
+    }();
+    return session;
+}
+
 const QString &textOf(int megabytes)
 {
     return megabytes == 200 ? twoHundredMegabytes() : oneMegabyte();
@@ -135,8 +151,9 @@ void rowBench(benchmark::State &state, int megabytes, int parts)
 {
     const Message message = messageOf(textOf(megabytes));
     timed(state, [&] {
-        MessageRowLayout row(MessageRowLayout::Inputs {message, QStringLiteral("Tool"), std::nullopt, std::nullopt,
-            QString(), parts});
+        // In a session where the user has a name: the row looks for mentions of it.
+        MessageRowLayout row(MessageRowLayout::Inputs {message, QStringLiteral("Tool"), sessionOf().agents.first(),
+            sessionOf(), QString(), parts});
         benchmark::DoNotOptimize(row.layout(kWidth));
     });
 }
@@ -186,8 +203,8 @@ int main(int argc, char **argv)
         [](benchmark::State &state) {
             const Message message = messageOf(oneMegabyte());
             timed(state, [&] {
-                MessageRowLayout row(MessageRowLayout::Inputs {message, QStringLiteral("Tool"), std::nullopt,
-                    std::nullopt, QString(), 1000});
+                MessageRowLayout row(MessageRowLayout::Inputs {message, QStringLiteral("Tool"),
+                    sessionOf().agents.first(), sessionOf(), QString(), 1000});
                 benchmark::DoNotOptimize(row.layout(kWidth));
             });
         },
@@ -195,7 +212,7 @@ int main(int argc, char **argv)
     // Made before timing: the texts, and the fonts' first use (the CJK fallback among them).
     twoHundredMegabytes();
     MessageRowLayout(MessageRowLayout::Inputs {messageOf(oneMegabyte().left(20000)), QStringLiteral("Tool"),
-                         std::nullopt, std::nullopt, QString(), 1})
+                         sessionOf().agents.first(), sessionOf(), QString(), 1})
         .layout(kWidth);
 
     RatioReporter reporter({

@@ -28,6 +28,10 @@ constexpr int kColumnSpacing = 2; // header, bubble, reactions
 constexpr int kOuterSpace = 60; // kept free on the side away from the bubble
 constexpr int kHeaderIndent = 15; // header and reactions of others' messages
 constexpr int kItemSpacing = 6; // between the bubble's parts and between Markdown blocks
+// How far into a message a mention of the user colours its bubble. Further into a longer one (a
+// tool's whole output) it is not looked for: that would cost the row time in proportion to the
+// whole message, however little of it is shown.
+constexpr qsizetype kMentionReach = 1 << 20;
 constexpr int kQuoteIndent = 11; // bar and gap
 constexpr int kMinimumCellWidth = 60;
 constexpr int kExpandingCardWidth = 240;
@@ -111,7 +115,9 @@ void MessageRowLayout::build()
     const QStringList names = session ? session->mentionableNames() : QStringList();
     m_isUser = message.role == MessageRole::User;
     m_bubbleKind = m_isUser                                     ? BubbleKind::User
-        : BubbleText::mentionsUser(message.content, session) ? BubbleKind::OtherMentioningUser
+        : BubbleText::mentionsUser(QStringView(message.content).first(std::min(message.content.size(), kMentionReach)),
+              session)
+        ? BubbleKind::OtherMentioningUser
                                                                : BubbleKind::Other;
     const QColor text = ChatStyle::color(ColorToken::Text);
     const QColor secondary = ChatStyle::color(ColorToken::SecondaryText);
