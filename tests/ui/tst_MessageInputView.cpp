@@ -408,6 +408,24 @@ private Q_SLOTS:
         QTest::keyClick(c.editor(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(c.input->text(), expected);
 
+        // Backspace at a piece's start and Delete at a piece's end take a character of the line.
+        const QString head = QStringLiteral("ab intro\n");
+        const QTextBlock second = document->findBlockByNumber(2);
+        const int firstPiece = document->findBlockByNumber(1).length() - 1;
+        QTextCursor atPiece(second);
+        c.editor()->setTextCursor(atPiece);
+        QTest::keyClick(c.editor(), Qt::Key_Backspace);
+        QCOMPARE(c.input->text(), QString(expected).remove(head.size() + firstPiece - 1, 1));
+        QTest::keyClick(c.editor(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(c.input->text(), expected);
+        QTextCursor beforePiece(document->findBlockByNumber(1));
+        beforePiece.movePosition(QTextCursor::EndOfBlock);
+        c.editor()->setTextCursor(beforePiece);
+        QTest::keyClick(c.editor(), Qt::Key_Delete);
+        QCOMPARE(c.input->text(), QString(expected).remove(head.size() + firstPiece, 1));
+        QTest::keyClick(c.editor(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(c.input->text(), expected);
+
         // A mention chosen after it leaves the line whole.
         c.editor()->moveCursor(QTextCursor::End);
         QTest::keyClicks(c.editor(), QStringLiteral(" @Al"));

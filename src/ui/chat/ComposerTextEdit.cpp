@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -279,6 +280,33 @@ void ComposerTextEdit::insertFromMimeData(const QMimeData *source)
     // Plain text only: rich text from a web page must not bring its formatting along.
     if (source->hasText())
         insertMessageText(source->text());
+}
+
+void ComposerTextEdit::keyPressEvent(QKeyEvent *event)
+{
+    QTextCursor cursor = textCursor();
+    const bool plainKey = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plainKey && !cursor.hasSelection() && !isComposing()) {
+        const bool back = event->key() == Qt::Key_Backspace && cursor.atBlockStart() && continuesLine(cursor.block());
+        const bool forward
+            = event->key() == Qt::Key_Delete && cursor.atBlockEnd() && continuesLine(cursor.block().next());
+        if (back || forward) {
+            // The soft break goes too: the two blocks become one, as the line was.
+            cursor.beginEditBlock();
+            if (back) {
+                cursor.deletePreviousChar();
+                cursor.deletePreviousChar();
+            } else {
+                cursor.deleteChar();
+                cursor.deleteChar();
+            }
+            cursor.endEditBlock();
+            setTextCursor(cursor);
+            event->accept();
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void ComposerTextEdit::inputMethodEvent(QInputMethodEvent *event)
