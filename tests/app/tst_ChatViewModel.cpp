@@ -20,6 +20,15 @@ private:
         return QTest::qWaitFor([&vm] { return !vm.isReadingMessages(); }, 5000);
     }
 
+    // A file "notes.txt" holding "hello" in `dir`: its path.
+    static QString writeNotes(const QTemporaryDir &dir)
+    {
+        QFile file(dir.filePath(QStringLiteral("notes.txt")));
+        if (!file.open(QIODevice::WriteOnly) || file.write("hello") != 5)
+            return {};
+        return file.fileName();
+    }
+
     int attachmentRows(ChatFixture &f, const QString &messageId)
     {
         return int(f.storage.db()
@@ -260,12 +269,10 @@ private Q_SLOTS:
         f.vm->loadMessages(QStringLiteral("S1"));
         QVERIFY(waitLoaded(*f.vm));
         QTemporaryDir dir;
-        QFile file(dir.filePath(QStringLiteral("notes.txt")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("hello");
-        file.close();
+        const QString notes = writeNotes(dir);
+        QVERIFY(!notes.isEmpty());
         const PendingAttachment sent {
-            QStringLiteral("p1"), QStringLiteral("notes.txt"), file.fileName(), {}, {}};
+            QStringLiteral("p1"), QStringLiteral("notes.txt"), notes, {}, {}};
         // Added to the composer while the message was on its way.
         const PendingAttachment later {
             QStringLiteral("p2"), QStringLiteral("Pasted Image.png"), {}, {}, QByteArray("png")};
@@ -399,14 +406,12 @@ private Q_SLOTS:
         f.vm->loadMessages(QStringLiteral("S1"));
         QVERIFY(waitLoaded(*f.vm));
         QTemporaryDir dir;
-        QFile file(dir.filePath(QStringLiteral("notes.txt")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("hello");
-        file.close();
+        const QString notes = writeNotes(dir);
+        QVERIFY(!notes.isEmpty());
         PendingAttachment missing {QStringLiteral("p1"), QStringLiteral("gone.txt"),
             dir.filePath(QStringLiteral("gone.txt")), {}, {}};
         PendingAttachment present {
-            QStringLiteral("p2"), QStringLiteral("notes.txt"), file.fileName(), {}, {}};
+            QStringLiteral("p2"), QStringLiteral("notes.txt"), notes, {}, {}};
         PendingAttachment empty {QStringLiteral("p3"), QStringLiteral("nothing"), {}, {}, {}};
 
         f.engine.scriptUserMessage(
