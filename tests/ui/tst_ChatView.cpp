@@ -394,6 +394,8 @@ private Q_SLOTS:
             QStringLiteral("書きました"), QStringLiteral("2026-01-01T10:00:00Z"), writer.id);
         f.storage.addMessage(QStringLiteral("G1"), QStringLiteral("S1"), MessageRole::Agent,
             QStringLiteral("消えた"), QStringLiteral("2026-01-01T10:01:00Z"), deleted.id);
+        f.storage.manager().reactions().upsert(Reaction {QStringLiteral("R1"), QStringLiteral("W1"), writer.id,
+            QStringLiteral("👍"), QStringLiteral("2026-01-01T10:02:00Z")});
         f.storage.manager().sessions().removeAgent(QStringLiteral("S1"), writer.id);
         f.storage.manager().agents().remove(deleted.id);
         const Session session = *f.storage.manager().sessions().getSession(QStringLiteral("S1"));
@@ -407,6 +409,8 @@ private Q_SLOTS:
         QVERIFY(former.agent());
         QCOMPARE(former.agent()->avatar, writer.avatar);
         QCOMPARE(former.badgeText(), std::nullopt); // the session's facilitator no longer
+        QCOMPARE(former.chips().size(), 1);
+        QCOMPARE(former.chips().first().tooltip, QStringLiteral("NameB"));
         const MessageRowLayout &gone = list->realiseRow(QStringLiteral("G1"))->row();
         QCOMPARE(gone.nameText(), QStringLiteral("Unknown"));
         QVERIFY(!gone.agent());

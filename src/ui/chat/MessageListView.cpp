@@ -144,6 +144,9 @@ void MessageListView::setKnownAgents(const QList<Agent> &agents)
     if (known == m_knownAgents)
         return;
     m_knownAgents = std::move(known);
+    m_knownNames.clear();
+    for (const Agent &agent : std::as_const(m_knownAgents))
+        m_knownNames.insert(agent.id, agent.name);
     forgetLayouts();
     dropAllWidgets();
     placeRows();
@@ -649,7 +652,7 @@ const std::shared_ptr<MessageRowLayout> &MessageListView::rowLayout(int row)
         const QString name = author ? author->name : ChatViewModel::agentName(message.agentId, m_session);
         found = m_layouts.insert(message.id,
             std::make_shared<MessageRowLayout>(MessageRowLayout::Inputs {message, name, std::move(author),
-                m_session, m_environment.workspacePath, shownParts(message.id)}));
+                m_session, m_environment.workspacePath, shownParts(message.id), m_knownNames}));
     }
     return *found;
 }

@@ -183,6 +183,7 @@ private:
     ChatEnvironment m_environment;
     std::optional<Session> m_session;
     QHash<QString, Agent> m_knownAgents;
+    QHash<QString, QString> m_knownNames; // the same agents' names
     QHash<QString, int> m_shownParts; // long messages shown beyond their first part
     bool m_debugMode = false;
     QList<Row> m_rows;

@@ -224,7 +224,7 @@ void MessageRowLayout::build()
     }
 
     // Reaction chips.
-    for (const ReactionGroup &group : ReactionGroup::group(message.reactions, session)) {
+    for (const ReactionGroup &group : ReactionGroup::group(message.reactions, session, m_inputs.knownNames)) {
         Chip chip;
         chip.text = group.chipText();
         chip.tooltip = group.tooltip();

@@ -46,6 +46,8 @@ public:
         std::optional<Session> session;
         QString workspacePath; // decides which file links are live
         int shownParts = 1; // of a long message
+        // Every agent that exists, by id, with its name: names reactors who left the session.
+        QHash<QString, QString> knownNames;
     };
 
     // A text drawn in the row. Selectable pieces are the message's own text (paragraphs,
