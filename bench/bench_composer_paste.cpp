@@ -223,7 +223,7 @@ int main(int argc, char **argv)
             registerTimed(("composer_paste/" + who + "paste_" + text).c_str(),
                 [=](benchmark::State &state) { pasteBench(state, composer, longLines); }, 2);
             registerTimed(("composer_paste/" + who + "keystroke_" + text).c_str(),
-                [=](benchmark::State &state) { keystrokeBench(state, composer, longLines); }, 3);
+                [=](benchmark::State &state) { keystrokeBench(state, composer, longLines); }, 50);
         }
     }
     fixture();

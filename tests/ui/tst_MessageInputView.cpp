@@ -393,6 +393,12 @@ private Q_SLOTS:
         for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
             QVERIFY(block.length() - 1 <= ComposerTextEdit::kLongestBlock);
 
+        // What the completion reads around the caret is the field's text, soft breaks included.
+        const QString shown = c.editor()->toPlainText();
+        for (const qsizetype from : {qsizetype(0), qsizetype(6), ComposerTextEdit::kLongestBlock - 10})
+            QCOMPARE(c.editor()->textBetween(from, from + 2 * ComposerTextEdit::kLongestBlock + 20),
+                shown.mid(from, 2 * ComposerTextEdit::kLongestBlock + 20));
+
         c.editor()->selectAll();
         c.editor()->copy();
         QCOMPARE(QGuiApplication::clipboard()->text(), expected);

@@ -105,11 +105,26 @@ QString ComposerTextEdit::textBetween(qsizetype from, qsizetype to) const
     const qsizetype length = textLength();
     from = std::clamp<qsizetype>(from, 0, length);
     to = std::clamp<qsizetype>(to, from, length);
-    // Character by character: a cursor would lay out the blocks it is placed in, however long.
+    // Block by block, without a cursor: a cursor would lay out the blocks it is placed in. A
+    // short block is copied out at once; a long one (a line typed without a break) is read
+    // character by character, each a lookup in the whole document.
+    constexpr int kCopiedBlock = 4 * int(kLongestBlock);
     const QTextDocument *content = document();
     QString text(to - from, Qt::Uninitialized);
-    for (qsizetype i = from; i < to; ++i)
-        text[i - from] = plain(content->characterAt(int(i)));
+    for (QTextBlock block = content->findBlock(int(from)); block.isValid() && block.position() < to;
+         block = block.next()) {
+        const qsizetype position = block.position();
+        const qsizetype start = std::max<qsizetype>(from, position);
+        const qsizetype end = std::min<qsizetype>(to, position + block.length());
+        if (block.length() > kCopiedBlock) {
+            for (qsizetype i = start; i < end; ++i)
+                text[i - from] = plain(content->characterAt(int(i)));
+            continue;
+        }
+        const QString own = block.text();
+        for (qsizetype i = start; i < end; ++i)
+            text[i - from] = i - position < own.size() ? plain(own.at(i - position)) : QChar(u'\n');
+    }
     return text;
 }
 
