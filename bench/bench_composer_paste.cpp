@@ -184,7 +184,7 @@ void registerTimed(const char *name, std::function<void(benchmark::State &)> fun
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond)
         ->Iterations(iterations)
-        ->Repetitions(3)
+        ->Repetitions(5)
         ->ReportAggregatesOnly(true);
 }
 
