@@ -19,7 +19,10 @@
 class IdleEngine : public ChatEngine
 {
 public:
-    QCoro::Task<> processUserMessage(QString, QString, QStringList, ChatCallbacks) override { co_return; }
+    QCoro::Task<UserTurnOutcome> processUserMessage(QString, QString, QStringList, ChatCallbacks) override
+    {
+        co_return UserTurnOutcome();
+    }
     QCoro::Task<QList<Message>> executeAgents(QString, QList<Agent>, QString, std::optional<QString>,
         QStringList, std::optional<QString>, ChatCallbacks) override
     {

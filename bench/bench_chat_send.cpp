@@ -119,7 +119,7 @@ public:
 
     QString agentId;
 
-    QCoro::Task<> processUserMessage(
+    QCoro::Task<UserTurnOutcome> processUserMessage(
         QString sessionId, QString content, QStringList, ChatCallbacks callbacks) override
     {
         Message user;
@@ -142,6 +142,7 @@ public:
         m_storage.messages().insert(reply);
         callbacks.onMessage(reply);
         callbacks.onThinkingEnded(agentId);
+        co_return UserTurnOutcome();
     }
 private:
     DatabaseManager &m_storage;

@@ -4,6 +4,7 @@
 #include "model/Agent.h"
 #include "model/AutonomousIntent.h"
 #include "model/Message.h"
+#include "model/UserTurnOutcome.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -23,9 +24,10 @@ public:
     virtual ~ChatEngine() = default;
 
     // Saves the user's message (reported first through onMessage), routes it and runs the chosen
-    // agents. Returns when the routed turn is done; background work it started keeps calling
-    // the callbacks afterwards.
-    virtual QCoro::Task<> processUserMessage(
+    // agents. Returns when the routed turn is done, saying why the user would otherwise see
+    // nothing (the message not stored, a failed routing followed by silence); background work
+    // it started keeps calling the callbacks afterwards.
+    virtual QCoro::Task<UserTurnOutcome> processUserMessage(
         QString sessionId, QString content, QStringList attachmentPaths, ChatCallbacks callbacks)
         = 0;
 

@@ -7,6 +7,7 @@
 #include "model/PendingAttachment.h"
 #include "model/ProcessLog.h"
 #include "model/Session.h"
+#include "model/UserTurnOutcome.h"
 #include "storage/MessageRepository.h"
 
 #include <QCoro/QCoroTask>
@@ -82,6 +83,10 @@ public:
     void loadMessages(const QString &sessionId);
 
     // --- Sending
+    // A message the engine could not store is never lost: its attachments return to the front
+    // of `pendingAttachments`, its text comes back through `draftReturned`, and, while its
+    // session is shown, `error` says why. A routing failure that left the turn without any reply
+    // or error notice shows in `error` too.
     QCoro::Task<> sendMessage(QString text, Session session, QList<PendingAttachment> attachments);
 
     // --- Display queue
@@ -142,6 +147,8 @@ Q_SIGNALS:
     // A membership of `sessionId` was added or removed in storage (the comments on it may still
     // be running).
     void membersChanged(const QString &sessionId);
+    // A sent text that could not be stored, for the composer of `sessionId` to take back.
+    void draftReturned(const QString &sessionId, const QString &text);
 
 private:
     static constexpr qsizetype kFreeOnWorkerThreshold = 500;
@@ -197,6 +204,9 @@ private:
     QCoro::Task<> safetyNetReload(QString sessionId);
     void acceptSentMessage(const Message &message);
     void followRouting(const Message &reported, const std::optional<QString> &router);
+    // What a send does when the engine says the user would otherwise see nothing.
+    void reportUnseen(const QString &sessionId, const UserTurnOutcome &outcome, const QString &text,
+        const QList<PendingAttachment> &attachments, const QStringList &storedPaths);
     void acceptCommentMessage(const QString &sessionId, const Message &message);
     void onAutonomousMessage(const QString &sessionId, const Message &message);
     ChatCallbacks commentCallbacks(const QString &sessionId);

@@ -19,6 +19,7 @@
 #include "storage/DatabaseManager.h"
 
 #include <QCoro/QCoroFuture>
+#include <QFile>
 #include <QtConcurrent>
 
 namespace {
@@ -157,12 +158,14 @@ QCoro::Task<> ChatViewModel::sendMessage(QString text, Session session, QList<Pe
         });
     };
 
-    co_await engine->processUserMessage(sessionId, text, storedPaths, callbacks);
+    const UserTurnOutcome outcome
+        = co_await engine->processUserMessage(sessionId, text, storedPaths, callbacks);
     if (!self)
         co_return;
     // Routing is over by now (a load or "/clear" meanwhile has reset the row already).
     if (m_loadEpoch == epoch)
         setQueueTypingAgentId(std::nullopt);
+    reportUnseen(sessionId, outcome, text, attachments, storedPaths);
     qCDebug(lcChatVM, "processUserMessage done: %lld messages (was %lld), queued=%lld",
         qlonglong(m_messages.size()), qlonglong(countBefore), qlonglong(m_displayQueue.size()));
 
@@ -251,6 +254,28 @@ QCoro::Task<> ChatViewModel::safetyNetReload(QString sessionId)
         ++m_scrollTrigger;
         Q_EMIT scrollTriggerChanged();
     }
+}
+
+void ChatViewModel::reportUnseen(const QString &sessionId, const UserTurnOutcome &outcome,
+    const QString &text, const QList<PendingAttachment> &attachments, const QStringList &storedPaths)
+{
+    const bool shown = m_sessionId == sessionId;
+    if (outcome.notStored) {
+        qCCritical(lcChatVM, "The message was not stored: %s", qUtf8Printable(*outcome.notStored));
+        // The copies stored for the message belong to nothing now; the originals go back.
+        for (const QString &path : storedPaths) {
+            if (!QFile::remove(path))
+                qCWarning(lcChatVM, "Could not remove the unused attachment copy %s", qUtf8Printable(path));
+        }
+        if (!attachments.isEmpty())
+            setPendingAttachments(attachments + m_pendingAttachments);
+        Q_EMIT draftReturned(sessionId, text);
+        if (shown)
+            setError(tr("メッセージを保存できませんでした: %1").arg(*outcome.notStored));
+        return;
+    }
+    if (outcome.routingFailure && shown && !m_error)
+        setError(tr("振り分けに失敗し、誰も応答しませんでした: %1").arg(*outcome.routingFailure));
 }
 
 void ChatViewModel::acceptSentMessage(const Message &message)

@@ -29,11 +29,11 @@ OrchestratorChatEngine::OrchestratorChatEngine(
 
 // Each call holds the engine object it awaits, so the adapter may go away meanwhile.
 
-QCoro::Task<> OrchestratorChatEngine::processUserMessage(
+QCoro::Task<UserTurnOutcome> OrchestratorChatEngine::processUserMessage(
     QString sessionId, QString content, QStringList attachmentPaths, ChatCallbacks callbacks)
 {
     const std::shared_ptr<Orchestrator> orchestrator = m_orchestrator;
-    co_await orchestrator->processUserMessage(std::move(sessionId), std::move(content),
+    co_return co_await orchestrator->processUserMessage(std::move(sessionId), std::move(content),
         std::move(attachmentPaths), turnCallbacks(std::move(callbacks)));
 }
 

@@ -14,7 +14,7 @@ class OrchestratorChatEngine final : public ChatEngine
 public:
     OrchestratorChatEngine(std::shared_ptr<Orchestrator> orchestrator, ProcessManager &processes);
 
-    QCoro::Task<> processUserMessage(
+    QCoro::Task<UserTurnOutcome> processUserMessage(
         QString sessionId, QString content, QStringList attachmentPaths, ChatCallbacks callbacks) override;
     QCoro::Task<QList<Message>> executeAgents(QString sessionId, QList<Agent> agents, QString prompt,
         std::optional<QString> triggerMessageId, QStringList attachments, std::optional<QString> speakerName,

@@ -4,6 +4,7 @@
 #include <QTextBoundaryFinder>
 
 #include <array>
+#include <algorithm>
 #include <limits>
 #include <unicode/ubrk.h>
 
@@ -208,6 +209,23 @@ QString graphemePrefix(const QString &text, qsizetype count)
         return false;
     });
     return position == text.size() ? text : text.left(position);
+}
+
+qsizetype graphemeBoundaryAtOrBefore(QStringView text, qsizetype position)
+{
+    constexpr qsizetype kReach = 64;
+    if (position <= 0 || position >= text.size())
+        return std::clamp<qsizetype>(position, 0, text.size());
+    const qsizetype from = std::max<qsizetype>(0, position - kReach);
+    const qsizetype to = std::min(text.size(), position + kReach);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.sliced(from, to - from));
+    finder.setPosition(position - from);
+    const qsizetype boundary = finder.isAtBoundary() ? position - from : finder.toPreviousBoundary();
+    if (boundary > 0)
+        return from + boundary;
+    if (text.at(position).isLowSurrogate() && text.at(position - 1).isHighSurrogate())
+        return position - 1;
+    return position;
 }
 
 namespace {

@@ -16,6 +16,11 @@ qsizetype graphemeCountUpTo(QStringView text, qsizetype limit);
 // The first `count` user-perceived characters; never splits a surrogate pair or cluster.
 QString graphemePrefix(const QString &text, qsizetype count);
 
+// The last boundary between user-perceived characters at or before `position` (0 < position <
+// size), judged from a short stretch around it so that a long text costs no more than a short
+// one; a cluster longer than that stretch is cut between code points.
+qsizetype graphemeBoundaryAtOrBefore(QStringView text, qsizetype position);
+
 // Removes white space and line ends at both ends, Unicode-aware (U+3000 and friends included).
 QString trimmed(const QString &text);
 // The same cut as `trimmed`, as a view into `text`: nothing is copied.

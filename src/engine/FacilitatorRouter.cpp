@@ -238,7 +238,10 @@ QCoro::Task<RoutingDecision> FacilitatorRouter::routeWithFacilitator(
                 qCInfo(lcOrchestrator) << "Facilitator failed, falling back to on-device model routing";
                 co_return co_await routeWithOnDeviceModel(userMessage, roster, purpose);
             }
-            co_return fallbackDecision(QStringLiteral("Facilitator routing failed; fallback to discuss."));
+            RoutingDecision fallback
+                = fallbackDecision(QStringLiteral("Facilitator routing failed; fallback to discuss."));
+            fallback.failure = failure;
+            co_return fallback;
         }
 
         if (messages.isEmpty()) {
@@ -296,7 +299,10 @@ QCoro::Task<RoutingDecision> FacilitatorRouter::routeWithOnDeviceModel(
     if (!answer) {
         qCCritical(lcOrchestrator).noquote()
             << QStringLiteral("On-device model routing failed: %1").arg(failure);
-        co_return fallbackDecision(QStringLiteral("Routing fallback; all agents participate."));
+        RoutingDecision fallback
+            = fallbackDecision(QStringLiteral("Routing fallback; all agents participate."));
+        fallback.failure = failure;
+        co_return fallback;
     }
     co_return parseRoutingDecision(*answer, roster);
 }

@@ -29,10 +29,13 @@ public:
         std::shared_ptr<EngineGuard> guard);
 
     // Up to "facilitator.maxRetries" + 1 facilitator turns (a negative setting counts as 0),
-    // pausing 1 s after an empty or blank answer. Never throws but EngineTaskEnded.
+    // pausing 1 s after an empty or blank answer. When every turn failed, the fallback carries
+    // the last error as its `failure` (or the on-device route's). Never throws but
+    // EngineTaskEnded.
     QCoro::Task<RoutingDecision> routeWithFacilitator(QString sessionId, Agent facilitator,
         QString userMessage, QList<Agent> roster, SessionPurpose purpose);
-    // One on-device answer; a failure gives discuss. Never throws but EngineTaskEnded.
+    // One on-device answer; a failure gives discuss with the error as its `failure`. Never
+    // throws but EngineTaskEnded.
     QCoro::Task<RoutingDecision> routeWithOnDeviceModel(
         QString userMessage, QList<Agent> roster, SessionPurpose purpose);
 

@@ -105,18 +105,18 @@ QList<Agent> Orchestrator::detectMentions(const QString &text, const QList<Agent
     return mentioned;
 }
 
-QCoro::Task<> Orchestrator::processUserMessage(
+QCoro::Task<UserTurnOutcome> Orchestrator::processUserMessage(
     QString sessionId, QString content, QStringList attachments, TurnCallbacks callbacks)
 {
     return runPipeline(shared_from_this(), std::move(sessionId), std::move(content), std::move(attachments),
         std::move(callbacks));
 }
 
-QCoro::Task<> Orchestrator::runPipeline(std::shared_ptr<Orchestrator> self, QString sessionId,
+QCoro::Task<UserTurnOutcome> Orchestrator::runPipeline(std::shared_ptr<Orchestrator> self, QString sessionId,
     QString content, QStringList attachments, TurnCallbacks callbacks)
 {
     try {
-        co_await self->pipeline(sessionId, content, attachments, callbacks);
+        co_return co_await self->pipeline(sessionId, content, attachments, callbacks);
     } catch (const EngineTaskEnded &ended) {
         // Ended on purpose (shut down, or its session is gone): nothing is left to do.
         qCDebug(lcOrchestrator, "Task ended early: %s", ended.isShutDown() ? "shut down" : "session gone");
@@ -125,6 +125,7 @@ QCoro::Task<> Orchestrator::runPipeline(std::shared_ptr<Orchestrator> self, QStr
     } catch (...) {
         qCCritical(lcOrchestrator) << "Processing the user message failed with an unknown error";
     }
+    co_return UserTurnOutcome();
 }
 
 QCoro::Task<QList<Message>> Orchestrator::executeAgents(QString sessionId, QList<Agent> agents,
@@ -154,20 +155,25 @@ QCoro::Task<QList<Message>> Orchestrator::runAgents(std::shared_ptr<Orchestrator
     co_return QList<Message>();
 }
 
-QCoro::Task<> Orchestrator::pipeline(
+QCoro::Task<UserTurnOutcome> Orchestrator::pipeline(
     QString sessionId, QString content, QStringList attachments, TurnCallbacks callbacks)
 {
     m_guard->checkRunning();
+    UserTurnOutcome outcome;
     std::optional<Session> session;
     try {
         session = m_storage.sessions().getSession(sessionId);
     } catch (const DatabaseError &error) {
         qCCritical(lcOrchestrator, "Failed to read session %s: %s", qUtf8Printable(sessionId),
             qUtf8Printable(error.description()));
+        outcome.notStored = error.description();
     }
     if (!session) {
-        qCCritical(lcOrchestrator).noquote() << QStringLiteral("Session not found: %1").arg(sessionId);
-        co_return;
+        const QString missing = QStringLiteral("Session not found: %1").arg(sessionId);
+        qCCritical(lcOrchestrator).noquote() << missing;
+        if (!outcome.notStored)
+            outcome.notStored = missing;
+        co_return outcome;
     }
     const QList<Agent> roster = session->agents;
 
@@ -182,7 +188,8 @@ QCoro::Task<> Orchestrator::pipeline(
     } catch (const DatabaseError &error) {
         qCCritical(lcOrchestrator).noquote()
             << QStringLiteral("Failed to save user message: %1").arg(error.description());
-        co_return;
+        outcome.notStored = error.description();
+        co_return outcome;
     }
     callbacks.message(userMessage);
 
@@ -252,9 +259,23 @@ QCoro::Task<> Orchestrator::pipeline(
     }
     const std::optional<QString> triggerId = userMessage.id;
     const std::optional<QString> speakerName = speaker;
+    // Counts what the turn shows (replies and error notices alike), so that a failed routing
+    // followed by silence is not silent to the caller.
+    TurnCallbacks counted = callbacks;
+    auto shown = std::make_shared<int>(0);
+    counted.onMessage = [shown, report = callbacks.onMessage](const Message &message) {
+        ++*shown;
+        if (report)
+            report(message);
+    };
     const QList<Message> produced = co_await m_executor->executeDecision(
-        sessionId, decision, roster, prompt, triggerId, attachments, speakerName, callbacks);
+        sessionId, decision, roster, prompt, triggerId, attachments, speakerName, counted);
     m_guard->checkRunning();
+    if (decision.failure && produced.isEmpty() && *shown == 0) {
+        qCWarning(lcOrchestrator).noquote()
+            << QStringLiteral("Nobody answered after routing failed: %1").arg(*decision.failure);
+        outcome.routingFailure = decision.failure;
+    }
 
     if (facilitator && EngineSettings::boolean(m_storage, QStringLiteral("pacing.enabled"), sessionId, true))
         startBackground(
@@ -263,6 +284,7 @@ QCoro::Task<> Orchestrator::pipeline(
         endOfTurnFollowUps(self, sessionId, produced, roster, callbacks), QStringLiteral("Follow-ups"));
     qCInfo(lcOrchestrator).noquote()
         << QStringLiteral("Completed processing user message in session %1").arg(sessionId);
+    co_return outcome;
 }
 
 void Orchestrator::startBackground(QCoro::Task<> task, const QString &what)

@@ -3,6 +3,7 @@
 #include "engine/TurnCallbacks.h"
 #include "model/Agent.h"
 #include "model/Message.h"
+#include "model/UserTurnOutcome.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -48,8 +49,10 @@ public:
         std::shared_ptr<RandomSource> random, std::shared_ptr<Sleeper> sleeper, std::shared_ptr<Clock> clock);
 
     // Returns once the routing decision has been carried out and the background tasks have
-    // started; their messages arrive later through the same callbacks. Never throws.
-    QCoro::Task<> processUserMessage(
+    // started; their messages arrive later through the same callbacks. The outcome says why the
+    // user would otherwise see nothing: the message could not be stored, or routing failed and
+    // the turn showed neither a reply nor an error notice. Never throws.
+    QCoro::Task<UserTurnOutcome> processUserMessage(
         QString sessionId, QString content, QStringList attachments, TurnCallbacks callbacks);
 
     // Join and leave comments: the agents one after another with the same prompt. The replies
@@ -77,12 +80,12 @@ Q_SIGNALS:
     void backgroundTasksFinished();
 
 private:
-    static QCoro::Task<> runPipeline(std::shared_ptr<Orchestrator> self, QString sessionId, QString content,
-        QStringList attachments, TurnCallbacks callbacks);
+    static QCoro::Task<UserTurnOutcome> runPipeline(std::shared_ptr<Orchestrator> self, QString sessionId,
+        QString content, QStringList attachments, TurnCallbacks callbacks);
     static QCoro::Task<QList<Message>> runAgents(std::shared_ptr<Orchestrator> self, QString sessionId,
         QList<Agent> agents, QString message, std::optional<QString> triggerMessageId,
         QStringList attachments, std::optional<QString> speakerName, TurnCallbacks callbacks);
-    QCoro::Task<> pipeline(
+    QCoro::Task<UserTurnOutcome> pipeline(
         QString sessionId, QString content, QStringList attachments, TurnCallbacks callbacks);
 
     // Counts the task while it runs; a task that ends early or fails ends quietly.

@@ -16,9 +16,12 @@ struct RoutingDecision
     std::optional<QStringList> chain;
     QString reason;
     std::optional<QString> messageToAssignees;
+    // Set when the decision is a fallback because no route answered: the last attempt's error.
+    // Never part of the JSON form.
+    std::optional<QString> failure;
 
     // "action" and "reason" always; the optional fields only when set (an empty list is an
-    // empty array, an absent one no key).
+    // empty array, an absent one no key). `failure` is left out.
     QJsonObject toJson() const;
 
     // Strict: "action" must be one of the raw values and "reason" a string; the optional keys

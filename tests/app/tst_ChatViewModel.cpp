@@ -20,6 +20,15 @@ private:
         return QTest::qWaitFor([&vm] { return !vm.isReadingMessages(); }, 5000);
     }
 
+    // A file "notes.txt" holding "hello" in `dir`: its path.
+    static QString writeNotes(const QTemporaryDir &dir)
+    {
+        QFile file(dir.filePath(QStringLiteral("notes.txt")));
+        if (!file.open(QIODevice::WriteOnly) || file.write("hello") != 5)
+            return {};
+        return file.fileName();
+    }
+
     int attachmentRows(ChatFixture &f, const QString &messageId)
     {
         return int(f.storage.db()
@@ -293,6 +302,68 @@ private Q_SLOTS:
         QVERIFY(!f.vm->queueTypingAgentId());
     }
 
+    void aMessageThatCannotBeStoredComesBack()
+    {
+        ChatFixture f;
+        const Session session = f.addSession(QStringLiteral("S1"), {});
+        f.vm->loadMessages(QStringLiteral("S1"));
+        QVERIFY(waitLoaded(*f.vm));
+        QTemporaryDir dir;
+        const QString notes = writeNotes(dir);
+        QVERIFY(!notes.isEmpty());
+        const PendingAttachment sent {
+            QStringLiteral("p1"), QStringLiteral("notes.txt"), notes, {}, {}};
+        // Added to the composer while the message was on its way.
+        const PendingAttachment later {
+            QStringLiteral("p2"), QStringLiteral("Pasted Image.png"), {}, {}, QByteArray("png")};
+        f.vm->setPendingAttachments({later});
+        f.storage.fillTheDisk();
+        QSignalSpy returned(f.vm.get(), &ChatViewModel::draftReturned);
+
+        // Long enough to need pages of its own.
+        const QString text = QStringLiteral("長い報告です。").repeated(20000);
+        runTask(f.vm->sendMessage(text, session, {sent}));
+        QCOMPARE(returned.size(), 1);
+        QCOMPARE(returned.first().at(0).toString(), QStringLiteral("S1"));
+        QCOMPARE(returned.first().at(1).toString(), text);
+        QCOMPARE(f.vm->pendingAttachments().size(), 2);
+        QCOMPARE(f.vm->pendingAttachments().at(0).id, QStringLiteral("p1"));
+        QCOMPARE(f.vm->pendingAttachments().at(1).id, QStringLiteral("p2"));
+        QVERIFY(f.vm->error());
+        QVERIFY2(
+            f.vm->error()->contains(QLatin1String("database or disk is full")), qPrintable(*f.vm->error()));
+        QVERIFY(f.vm->messages().isEmpty());
+        QVERIFY(!f.vm->isLoading());
+        // The copy stored for the message went with it.
+        QVERIFY(QDir(f.attachments.baseDir()).entryList(QDir::Files).isEmpty());
+    }
+
+    void aRoutingFailureThatLeftTheTurnSilentShowsInTheBanner()
+    {
+        ChatFixture f;
+        const Session session = f.addSession(QStringLiteral("S1"), {});
+        f.addSession(QStringLiteral("S2"), {});
+        f.vm->loadMessages(QStringLiteral("S1"));
+        QVERIFY(waitLoaded(*f.vm));
+        f.engine.nextRoutingFailure = QStringLiteral("Connection refused");
+        runTask(f.vm->sendMessage(QStringLiteral("hi"), session, {}));
+        QVERIFY(f.vm->error());
+        QVERIFY(f.vm->error()->endsWith(QLatin1String(": Connection refused")));
+        // The next send starts without it.
+        runTask(f.vm->sendMessage(QStringLiteral("again"), session, {}));
+        QCOMPARE(f.vm->error(), std::nullopt);
+
+        // A session left meanwhile is not the one the banner speaks of.
+        f.engine.nextRoutingFailure = QStringLiteral("Connection refused");
+        f.engine.scriptUserMessage({Step::reportUser(), Step::hold()});
+        QCoro::Task<> send = f.vm->sendMessage(QStringLiteral("third"), session, {});
+        f.vm->loadMessages(QStringLiteral("S2"));
+        QVERIFY(waitLoaded(*f.vm));
+        f.engine.release();
+        runTask(std::move(send));
+        QCOMPARE(f.vm->error(), std::nullopt);
+    }
+
     void blankTextWithoutAttachmentsDoesNothing()
     {
         ChatFixture f;
@@ -375,14 +446,12 @@ private Q_SLOTS:
         f.vm->loadMessages(QStringLiteral("S1"));
         QVERIFY(waitLoaded(*f.vm));
         QTemporaryDir dir;
-        QFile file(dir.filePath(QStringLiteral("notes.txt")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("hello");
-        file.close();
+        const QString notes = writeNotes(dir);
+        QVERIFY(!notes.isEmpty());
         PendingAttachment missing {QStringLiteral("p1"), QStringLiteral("gone.txt"),
             dir.filePath(QStringLiteral("gone.txt")), {}, {}};
         PendingAttachment present {
-            QStringLiteral("p2"), QStringLiteral("notes.txt"), file.fileName(), {}, {}};
+            QStringLiteral("p2"), QStringLiteral("notes.txt"), notes, {}, {}};
         PendingAttachment empty {QStringLiteral("p3"), QStringLiteral("nothing"), {}, {}, {}};
 
         f.engine.scriptUserMessage(

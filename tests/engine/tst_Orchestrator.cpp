@@ -30,15 +30,16 @@ struct Scene
         f.setSetting(QStringLiteral("reactions.enabled"), QStringLiteral("false"));
     }
 
-    QCoro::Task<> start(const QString &text, const QStringList &attachments = {})
+    QCoro::Task<UserTurnOutcome> start(const QString &text, const QStringList &attachments = {})
     {
         return f.orchestrator->processUserMessage(
             EngineFixture::kSession, text, attachments, recorder.callbacks());
     }
-    void send(const QString &text, const QStringList &attachments = {})
+    UserTurnOutcome send(const QString &text, const QStringList &attachments = {})
     {
-        runTask(start(text, attachments));
-        QVERIFY(f.waitIdle());
+        const UserTurnOutcome outcome = runTask(start(text, attachments));
+        [&] { QVERIFY(f.waitIdle()); }();
+        return outcome;
     }
     QList<std::chrono::milliseconds> routingPauses() const
     {
@@ -191,6 +192,58 @@ private Q_SLOTS:
         QCOMPARE(s.routingPauses().size(), pauses);
         QCOMPARE(s.f.runner->callers(MessageRole::Agent), speakers);
         QVERIFY(s.f.model.seen.isEmpty());
+    }
+
+    // The facilitator's three attempts fail with different errors; what follows decides whether
+    // the user would see anything.
+    void aFailedRoutingFollowedBySilenceSaysWhy_data()
+    {
+        QTest::addColumn<QString>("others"); // what Alice, Bob and Carol do
+        QTest::addColumn<bool>("routingAnswers");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("nobody may answer") << "muted" << false << "offline 3";
+        QTest::newRow("every turn ends without a reply") << "nothing" << false << "offline 3";
+        QTest::newRow("the others answer") << "reply" << false << QString();
+        QTest::newRow("their errors are shown") << "fail" << false << QString();
+        QTest::newRow("routing answered, nobody replies") << "nothing" << true << QString();
+    }
+    void aFailedRoutingFollowedBySilenceSaysWhy()
+    {
+        QFETCH(QString, others);
+        QFETCH(bool, routingAnswers);
+        QFETCH(QString, failure);
+        Scene s;
+        if (routingAnswers) {
+            s.f.runner->script(
+                QStringLiteral("F"), MessageRole::FacilitatorInternal, Outcome::reply(kAssignBob));
+        } else {
+            for (const QString &error :
+                {QStringLiteral("offline 1"), QStringLiteral("offline 2"), QStringLiteral("offline 3")})
+                s.f.runner->script(
+                    QStringLiteral("F"), MessageRole::FacilitatorInternal, Outcome::fails(error));
+        }
+        for (const QString &id : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
+            if (others == QLatin1String("muted"))
+                s.f.db().sessions().setMuted(EngineFixture::kSession, id, true);
+            else if (others == QLatin1String("nothing"))
+                s.f.runner->script(id, MessageRole::Agent, Outcome::nothing());
+            else if (others == QLatin1String("fail"))
+                s.f.runner->script(id, MessageRole::Agent, Outcome::fails(QStringLiteral("down")));
+        }
+        const UserTurnOutcome outcome = s.send(QStringLiteral("hello"));
+        QCOMPARE(outcome.notStored, std::nullopt);
+        QCOMPARE(outcome.routingFailure, failure.isEmpty() ? std::nullopt : std::optional<QString>(failure));
+    }
+
+    void aUserMessageThatCannotBeStoredSaysWhy()
+    {
+        Scene s;
+        s.f.storage.fillTheDisk();
+        const UserTurnOutcome outcome = s.send(QString(100000, QLatin1Char('x'))); // needs new pages
+        QVERIFY2(outcome.notStored && outcome.notStored->contains(QLatin1String("full")),
+            qPrintable(outcome.notStored.value_or(QStringLiteral("(none)"))));
+        QVERIFY(s.recorder.events().isEmpty());
+        QVERIFY(s.f.runner->calls().isEmpty());
     }
 
     void aFailingFacilitatorFallsBackToTheOnDeviceModel()

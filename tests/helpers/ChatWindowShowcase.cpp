@@ -1,8 +1,9 @@
 // The main window with a chat open over a temporary database, for looking at it on a real display:
-//   colloquin_chat_window_showcase [dark|light] [body|loading|mention|slash]
+//   colloquin_chat_window_showcase [dark|light] [body|loading|mention|slash|long]
 // "body" also opens the search bar with a query, stores an error and lets the resume button appear;
 // "loading" sends a message whose turn never starts, so the "Thinking..." row stays; "mention"
-// (with two attachments) or "slash" types into the composer.
+// (with two attachments) or "slash" types into the composer; "long" adds a tool's long output
+// by a member who has left, shown in part, and pastes a long line into the composer.
 #include "app/AppViewModel.h"
 #include "app/ChatFixture.h"
 #include "app/ChatViewModel.h"
@@ -76,6 +77,16 @@ int main(int argc, char **argv)
                  : std::optional<QString>(kind == 2 ? QStringLiteral("A1") : QStringLiteral("A2")));
     }
 
+    const QString composerMode = app.arguments().value(2);
+    if (composerMode == QStringLiteral("long")) {
+        storage.addAgent(QStringLiteral("A3"), QStringLiteral("ビルド係"), QStringLiteral("2026-01-01T00:00:02Z"));
+        QString output;
+        for (int line = 0; output.size() < 300000; ++line)
+            output += QStringLiteral("[%1] ビルド `step_%1` <target> 完了 (12 ms) * cached\n").arg(line);
+        storage.addMessage(QStringLiteral("M999"), QStringLiteral("S1"), MessageRole::Agent, output,
+            QStringLiteral("2026-01-01T11:00:00Z"), QStringLiteral("A3"));
+    }
+
     const ChatServices services = fixture.services();
 
     AppViewModel appViewModel(db);
@@ -93,7 +104,6 @@ int main(int argc, char **argv)
     window.setGeometry(0, 0, 1200, 800);
     appViewModel.setSelectedSessionId(QStringLiteral("S1"));
     window.show();
-    const QString composerMode = app.arguments().value(2);
     QTemporaryDir files;
     if (composerMode == QStringLiteral("mention") || composerMode == QStringLiteral("slash")) {
         QImage picture(120, 80, QImage::Format_RGB32);
@@ -119,6 +129,18 @@ int main(int argc, char **argv)
             }
         });
     }
+    if (composerMode == QStringLiteral("long")) {
+        QTimer::singleShot(300, &window, [&] {
+            auto *chat = window.findChild<ChatView *>();
+            if (!chat)
+                return;
+            QString line;
+            for (int i = 0; line.size() < 100000; ++i)
+                line += QStringLiteral("{\"id\":%1,\"名前\":\"項目_%1\"}").arg(i);
+            chat->messageInput()->editor()->setFocus();
+            chat->messageInput()->editor()->insertMessageText(line);
+        });
+    }
     ImmediateScheduler immediate;
     if (composerMode == QStringLiteral("body")) {
         QTimer::singleShot(500, &window, [&] {
@@ -130,8 +152,8 @@ int main(int argc, char **argv)
             chat->searchBar()->field()->setText(QStringLiteral("レビュー"));
             chat->chat().setError(
                 QStringLiteral("メッセージの送信に失敗しました: データベースがロックされています"));
-            chat->resumeBanner()->setInputText(QStringLiteral("x"));
-            chat->resumeBanner()->setInputText(QString());
+            chat->resumeBanner()->setComposerEmpty(false);
+            chat->resumeBanner()->setComposerEmpty(true);
         });
     }
     if (composerMode == QStringLiteral("loading")) {

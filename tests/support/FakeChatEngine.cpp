@@ -3,15 +3,15 @@
 #include "common/Detach.h"
 #include "common/Id.h"
 #include "common/TimeFormat.h"
+#include "storage/DatabaseError.h"
 #include "storage/DatabaseManager.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroTimer>
 #include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QScopeGuard>
-
-#include <QCoro/QCoroTimer>
 
 namespace {
 
@@ -147,7 +147,7 @@ QCoro::Task<> FakeChatEngine::background(QList<Step> steps, Message user, ChatCa
     co_await replay(std::move(steps), std::move(user), std::move(callbacks));
 }
 
-QCoro::Task<> FakeChatEngine::processUserMessage(
+QCoro::Task<UserTurnOutcome> FakeChatEngine::processUserMessage(
     QString sessionId, QString content, QStringList attachmentPaths, ChatCallbacks callbacks)
 {
     Message user;
@@ -156,7 +156,14 @@ QCoro::Task<> FakeChatEngine::processUserMessage(
     user.role = MessageRole::User;
     user.content = content;
     user.createdAt = TimeFormat::nowIso();
-    m_storage.messages().insert(user);
+    UserTurnOutcome outcome;
+    try {
+        m_storage.messages().insert(user);
+    } catch (const DatabaseError &error) {
+        outcome.notStored = error.description();
+        co_return outcome;
+    }
+    outcome.routingFailure = std::exchange(nextRoutingFailure, std::nullopt);
 
     m_userMessageCalls.append({sessionId, content, attachmentPaths, user.id});
     const QList<Step> script = m_scripts.isEmpty() ? QList<Step> {Step::reportUser()} : m_scripts.takeFirst();
@@ -171,6 +178,7 @@ QCoro::Task<> FakeChatEngine::processUserMessage(
     co_await replay(script.mid(0, split), user, callbacks);
     if (!background.isEmpty())
         detach(this->background(background, user, callbacks), lcFakeEngine(), QStringLiteral("background replay"));
+    co_return outcome;
 }
 
 QCoro::Task<QList<Message>> FakeChatEngine::executeAgents(QString sessionId, QList<Agent> agents,

@@ -13,7 +13,8 @@
 class DatabaseManager;
 
 // A scripted conversation engine. Each processUserMessage stores the user's message as the real
-// engine does and replays the next script on the GUI thread, as the real engine calls back:
+// engine does (a message that cannot be stored ends the call with the reason, nothing reported)
+// and replays the next script on the GUI thread, as the real engine calls back:
 // reports with delays, duplicates, holds that the test releases, and a point after which the
 // call returns while the rest of the script goes on in the background, calling the callbacks
 // late, after a session switch or after the view model is gone. Records every call.
@@ -90,6 +91,9 @@ public:
     // processIntents reports these (stored) messages.
     QList<Message> autonomousMessages;
 
+    // The routing failure the next processUserMessage ends with.
+    std::optional<QString> nextRoutingFailure;
+
     // Messages reported so far by processUserMessage scripts.
     int reportsMade() const { return m_reports; }
 
@@ -99,7 +103,7 @@ public:
     QList<QString> intentCalls() const; // trigger message ids
     QList<std::optional<QString>> stopCalls() const;
 
-    QCoro::Task<> processUserMessage(
+    QCoro::Task<UserTurnOutcome> processUserMessage(
         QString sessionId, QString content, QStringList attachmentPaths, ChatCallbacks callbacks) override;
     QCoro::Task<QList<Message>> executeAgents(QString sessionId, QList<Agent> agents, QString prompt,
         std::optional<QString> triggerMessageId, QStringList attachments, std::optional<QString> speakerName,

@@ -48,3 +48,10 @@ void StorageFixture::addAttachment(const QString &id, const QString &messageId, 
     attachment.createdAt = createdAt;
     m_manager->attachments().insert(attachment);
 }
+
+void StorageFixture::fillTheDisk()
+{
+    const std::optional<SQLiteRow> pages = db().queryFirst(QStringLiteral("PRAGMA page_count"));
+    db().query(
+        QStringLiteral("PRAGMA max_page_count = %1").arg(Row::integer(*pages, QStringLiteral("page_count"))));
+}

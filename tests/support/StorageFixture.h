@@ -26,6 +26,9 @@ public:
         const QString &createdAt = QStringLiteral("2026-01-01T10:00:00Z"),
         const std::optional<QString> &agentId = std::nullopt);
     void addAttachment(const QString &id, const QString &messageId, const QString &createdAt);
+    // As on a full disk: the file may not grow by one page, so a write that needs a new page
+    // (a long message) fails with "database or disk is full".
+    void fillTheDisk();
 
 private:
     TempAppEnvironment m_env;

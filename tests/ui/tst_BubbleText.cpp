@@ -63,6 +63,9 @@ private Q_SLOTS:
         QTest::newRow("agent not a member")
             << QList<Reaction> {reaction(kThumbs, gone), reaction(kThumbs, a)} << true << QString()
             << kThumbs + QStringLiteral(" 2|Unknown, Alice");
+        QTest::newRow("agent who left the session")
+            << QList<Reaction> {reaction(kThumbs, std::optional<QString>(QStringLiteral("LEFT")))} << true
+            << QString() << kThumbs + QStringLiteral("|Carol");
         QTest::newRow("no session") << QList<Reaction> {reaction(kThumbs, a), reaction(kThumbs, std::nullopt)}
                                     << false << QString() << kThumbs + QStringLiteral(" 2|Unknown, You");
         // U+E000 lies above the surrogates in UTF-16 but below U+1F44D as a code point.
@@ -83,7 +86,8 @@ private Q_SLOTS:
         session.userName = userName;
         session.agents = {member(QStringLiteral("A"), QStringLiteral("Alice")),
             member(QStringLiteral("B"), QStringLiteral("Bob"))};
-        QCOMPARE(describe(ReactionGroup::group(reactions, withSession ? &session : nullptr)), expected);
+        const QHash<QString, QString> known {{QStringLiteral("LEFT"), QStringLiteral("Carol")}};
+        QCOMPARE(describe(ReactionGroup::group(reactions, withSession ? &session : nullptr, known)), expected);
     }
 
     void formatTime_data()

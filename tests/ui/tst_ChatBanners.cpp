@@ -43,8 +43,8 @@ struct ResumeScreen
     // The composer typed into and emptied again: a change of an observed value.
     void touchComposer()
     {
-        banner->setInputText(QStringLiteral("x"));
-        banner->setInputText(QString());
+        banner->setComposerEmpty(false);
+        banner->setComposerEmpty(true);
     }
 
     Agent critic;
@@ -103,15 +103,15 @@ private Q_SLOTS:
         QTRY_VERIFY(s.banner->isVisible());
 
         // One character hides it; emptying the field, with nothing going on, arms a new wait.
-        s.banner->setInputText(QStringLiteral("a"));
+        s.banner->setComposerEmpty(false);
         QVERIFY(!s.banner->showResumeButton());
         QVERIFY(!s.banner->isWaiting());
         QTRY_VERIFY(!s.banner->isVisible());
-        s.banner->setInputText(QString());
+        s.banner->setComposerEmpty(true);
         QVERIFY(s.banner->isWaiting());
 
         // Cancelled by typing again: the end of that wait shows nothing.
-        s.banner->setInputText(QStringLiteral("b"));
+        s.banner->setComposerEmpty(false);
         QCOMPARE(s.scheduler.pending.size(), 1);
         s.scheduler.runNext();
         QVERIFY(!s.banner->showResumeButton());

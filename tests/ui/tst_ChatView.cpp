@@ -8,14 +8,17 @@
 #include "ui/chat/ChatResumeBanner.h"
 #include "ui/chat/ChatView.h"
 #include "ui/chat/MessageBubbleView.h"
+#include "ui/chat/MessageExcerpt.h"
 #include "ui/chat/MessageInputView.h"
 #include "ui/chat/MessageListView.h"
 #include "ui/chat/ThinkingBubbleView.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -175,6 +178,27 @@ private Q_SLOTS:
         f.engine.waitForIdle();
     }
 
+    void aMessageThatCannotBeStoredStaysInTheComposer()
+    {
+        ChatFixture f;
+        const auto [critic, session] = oneAgentSession(f, 3);
+        ChatScreen screen(f, session);
+        ChatView &view = screen.view;
+        QTRY_COMPARE(view.chat().messages().size(), 3);
+        QTRY_VERIFY(!view.chat().isLoading());
+        f.storage.fillTheDisk();
+
+        const QString text = QStringLiteral("長い報告です。").repeated(20000);
+        view.composer()->setPlainText(text);
+        QTest::mouseClick(view.sendButton(), Qt::LeftButton);
+        QTRY_COMPARE(view.messageInput()->text(), text);
+        QVERIFY(view.errorBanner()->isVisible());
+        const auto *reason = view.errorBanner()->findChild<QLabel *>(QStringLiteral("chatErrorText"));
+        QVERIFY(reason && reason->text().contains(QLatin1String("database or disk is full")));
+        QCOMPARE(view.chat().messages().size(), 3);
+        f.engine.waitForIdle();
+    }
+
     void returnSendsAndShiftReturnBreaksTheLine()
     {
         ChatFixture f;
@@ -324,6 +348,91 @@ private Q_SLOTS:
         const QList<MessageListView::ShownRow> rows = list->shownRows();
         for (int i = 1; i < rows.size(); ++i)
             QCOMPARE(rows[i].geometry.top(), rows[i - 1].geometry.bottom() + 1 + MessageListView::kSpacing);
+    }
+
+    void aLongMessageShowsItsFirstPartAndMoreOnRequest()
+    {
+        ChatFixture f;
+        const auto [critic, session] = oneAgentSession(f, 20);
+        // A tool's output of about 1 MB as one reply, with Markdown markers that never close.
+        QString output;
+        for (int line = 0; output.size() < 1000000; ++line)
+            output += QStringLiteral("%1: `build <step> * done_%1 [log](\n").arg(line);
+        f.storage.addMessage(QStringLiteral("BIG"), session.id, MessageRole::Agent, output,
+            QStringLiteral("2026-01-02T10:00:00Z"), critic.id);
+        ChatScreen screen(f, session);
+        ChatView &view = screen.view;
+        MessageListView *list = view.messageList();
+        QTRY_COMPARE(view.chat().messages().size(), 21);
+        QTRY_VERIFY(list->realiseRow(QStringLiteral("BIG")));
+
+        const auto shownLength = [](const MessageRowLayout &row) {
+            qsizetype length = 0;
+            for (const MessageRowLayout::Piece &piece : row.pieces())
+                if (piece.role == MessageRowLayout::Piece::Role::Content)
+                    length += piece.text->text().size();
+            return length;
+        };
+        MessageBubbleView *bubble = list->realiseRow(QStringLiteral("BIG"));
+        QVERIFY(bubble->row().isCut());
+        QCOMPARE(bubble->row().showMoreText(),
+            std::optional<QString>(QStringLiteral("続きを表示 全体の 1% 未満を表示中")));
+        const qsizetype first = shownLength(bubble->row());
+        QVERIFY2(first > 0 && first <= MessageExcerpt::kPartLength, qPrintable(QString::number(first)));
+
+        // The control shows one part more, laying out that row alone.
+        list->resetLayoutCounts();
+        QTest::mouseClick(bubble, Qt::LeftButton, Qt::NoModifier, bubble->row().showMoreRect().center());
+        QCOMPARE(list->shownParts(QStringLiteral("BIG")), 2);
+        QCOMPARE(list->layoutCounts().fullPasses, 0);
+        QCOMPARE(list->layoutCounts().rowLayouts, 1);
+        QTRY_VERIFY(list->realiseRow(QStringLiteral("BIG")));
+        const MessageRowLayout &grown = list->realiseRow(QStringLiteral("BIG"))->row();
+        QVERIFY(grown.isCut());
+        QVERIFY(shownLength(grown) > first && shownLength(grown) <= 2 * MessageExcerpt::kPartLength);
+        // Copying takes the whole message.
+        list->realiseRow(QStringLiteral("BIG"))->copyText();
+        QCOMPARE(QGuiApplication::clipboard()->text().size(), output.size());
+    }
+
+    void messagesOfAFormerMemberKeepTheirAuthor()
+    {
+        ChatFixture f;
+        const Agent critic = f.agent(QStringLiteral("A"));
+        const Agent writer = f.agent(QStringLiteral("B"));
+        const Agent deleted = f.agent(QStringLiteral("C"));
+        f.addSession(QStringLiteral("S1"), {critic, writer, deleted}, writer.id);
+        f.storage.addMessage(QStringLiteral("W1"), QStringLiteral("S1"), MessageRole::Agent,
+            QStringLiteral("書きました"), QStringLiteral("2026-01-01T10:00:00Z"), writer.id);
+        f.storage.addMessage(QStringLiteral("G1"), QStringLiteral("S1"), MessageRole::Agent,
+            QStringLiteral("消えた"), QStringLiteral("2026-01-01T10:01:00Z"), deleted.id);
+        f.storage.manager().reactions().upsert(Reaction {QStringLiteral("R1"), QStringLiteral("W1"), writer.id,
+            QStringLiteral("👍"), QStringLiteral("2026-01-01T10:02:00Z")});
+        f.storage.manager().sessions().removeAgent(QStringLiteral("S1"), writer.id);
+        f.storage.manager().agents().remove(deleted.id);
+        const Session session = *f.storage.manager().sessions().getSession(QStringLiteral("S1"));
+        QCOMPARE(session.agents.size(), 1);
+        ChatScreen screen(f, session);
+        MessageListView *list = screen.view.messageList();
+        QTRY_VERIFY(list->realiseRow(QStringLiteral("W1")) && list->realiseRow(QStringLiteral("G1")));
+
+        const MessageRowLayout &former = list->realiseRow(QStringLiteral("W1"))->row();
+        QCOMPARE(former.nameText(), QStringLiteral("NameB"));
+        QVERIFY(former.agent());
+        QCOMPARE(former.agent()->avatar, writer.avatar);
+        QCOMPARE(former.badgeText(), std::nullopt); // the session's facilitator no longer
+        QCOMPARE(former.chips().size(), 1);
+        QCOMPARE(former.chips().first().tooltip, QStringLiteral("NameB"));
+        const MessageRowLayout &gone = list->realiseRow(QStringLiteral("G1"))->row();
+        QCOMPARE(gone.nameText(), QStringLiteral("Unknown"));
+        QVERIFY(!gone.agent());
+
+        // A rename reaches the rows of an agent outside the session too.
+        Agent renamed = writer;
+        renamed.name = QStringLiteral("Writer");
+        f.storage.manager().agents().update(renamed);
+        screen.app.reloadAgents();
+        QTRY_COMPARE(list->realiseRow(QStringLiteral("W1"))->row().nameText(), QStringLiteral("Writer"));
     }
 
     void aWidthChangeKeepsTheReadingPosition_data()

@@ -286,7 +286,7 @@ private Q_SLOTS:
     // list would store it differently.
     void saveConnectorStoresThatRowAlone()
     {
-        const ConnectorRepository &connectors = m_fx->db().connectors();
+        ConnectorRepository &connectors = m_fx->db().connectors();
         const Connector claude = ConnectorSetupFixture::cliConnector(QStringLiteral("claude"), "1.0.0");
         const Connector codex = ConnectorSetupFixture::cliConnector(QStringLiteral("codex"), "0.40.0");
         connectors.upsert(claude);

@@ -119,6 +119,8 @@ private Q_SLOTS:
         QTest::newRow("double backticks hold one") << s("`` a`b ``") << s("<code>a`b</code>");
         QTest::newRow("unclosed backtick") << s("`open *x*") << s("`open <em>x</em>");
         QTest::newRow("code wins over emphasis") << s("*a `b*` c") << s("*a <code>b*</code> c");
+        QTest::newRow("a span of two backticks around one")
+            << s("`` x ` y `` z") << s("<code>x ` y</code> z");
         QTest::newRow("backslash escapes") << s("\\*lit\\* \\_x\\_ \\\\") << s("*lit* _x_ \\");
         QTest::newRow("backslash before letter stays") << s("C:\\path") << s("C:\\path");
         QTest::newRow("backslash line break") << s("a\\\nb") << s("a\nb");
@@ -146,6 +148,8 @@ private Q_SLOTS:
                                   << s("<a https://example.com/p?q=1>https://example.com/p?q=1</a>");
         QTest::newRow("email autolink")
             << s("<me@example.com>") << s("<a mailto:me@example.com>me@example.com</a>");
+        QTest::newRow("autolink after an unclosed bracket")
+            << s("a <b <https://e.org/x> c> <x y>") << s("a <b <a https://e.org/x>https://e.org/x</a> c> <x y>");
         QTest::newRow("image is a link with its description")
             << s("![chart](https://e.org/c.png)") << s("<a https://e.org/c.png>chart</a>");
         QTest::newRow("reference link stays") << s("[text][ref]") << s("[text][ref]");

@@ -18,6 +18,8 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -369,6 +371,77 @@ private Q_SLOTS:
         QTRY_VERIFY(c.attachments().first().thumbnail);
         QTRY_COMPARE(c.input->attachmentStrip()->chipCount(), 1);
         QTRY_VERIFY(c.input->attachmentStrip()->showsThumbnail(0));
+    }
+
+    // A pasted line longer than the field lays out at once is held in short blocks; the message,
+    // copies, line breaks, choices and undo all see the line as it was pasted.
+    void aLongPastedLineStaysOneLine()
+    {
+        Composer c;
+        QString line;
+        for (int i = 0; line.size() < 3 * ComposerTextEdit::kLongestBlock; ++i)
+            line += QStringLiteral("{\"id\":%1,\"name\":\"項目_%1\"}").arg(i); // no spaces: cut anywhere
+        const QString pasted = QStringLiteral("intro\r\n") + line + QStringLiteral("\nlast");
+        QTest::keyClicks(c.editor(), QStringLiteral("ab "));
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(c.editor(), Qt::Key_V, Qt::ControlModifier);
+
+        const QString expected = QStringLiteral("ab intro\n") + line + QStringLiteral("\nlast");
+        QCOMPARE(c.input->text(), expected);
+        QTextDocument *document = c.editor()->document();
+        QVERIFY(document->blockCount() > 4);
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            QVERIFY(block.length() - 1 <= ComposerTextEdit::kLongestBlock);
+
+        // What the completion reads around the caret is the field's text, soft breaks included.
+        const QString shown = c.editor()->toPlainText();
+        for (const qsizetype from : {qsizetype(0), qsizetype(6), ComposerTextEdit::kLongestBlock - 10})
+            QCOMPARE(c.editor()->textBetween(from, from + 2 * ComposerTextEdit::kLongestBlock + 20),
+                shown.mid(from, 2 * ComposerTextEdit::kLongestBlock + 20));
+
+        c.editor()->selectAll();
+        c.editor()->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+
+        // A line break typed inside the long line is a real one: the line comes out in two.
+        QTextCursor inside(document);
+        inside.setPosition(int(QStringLiteral("ab intro\n").size() + 2 * ComposerTextEdit::kLongestBlock));
+        c.editor()->setTextCursor(inside);
+        QTest::keyClick(c.editor(), Qt::Key_Return, Qt::ShiftModifier);
+        const QStringList lines = c.input->text().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.at(1) + lines.at(2), line);
+        QTest::keyClick(c.editor(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(c.input->text(), expected);
+
+        // Backspace at a piece's start and Delete at a piece's end take a character of the line.
+        const QString head = QStringLiteral("ab intro\n");
+        const QTextBlock second = document->findBlockByNumber(2);
+        const int firstPiece = document->findBlockByNumber(1).length() - 1;
+        QTextCursor atPiece(second);
+        c.editor()->setTextCursor(atPiece);
+        QTest::keyClick(c.editor(), Qt::Key_Backspace);
+        QCOMPARE(c.input->text(), QString(expected).remove(head.size() + firstPiece - 1, 1));
+        QTest::keyClick(c.editor(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(c.input->text(), expected);
+        QTextCursor beforePiece(document->findBlockByNumber(1));
+        beforePiece.movePosition(QTextCursor::EndOfBlock);
+        c.editor()->setTextCursor(beforePiece);
+        QTest::keyClick(c.editor(), Qt::Key_Delete);
+        QCOMPARE(c.input->text(), QString(expected).remove(head.size() + firstPiece, 1));
+        QTest::keyClick(c.editor(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(c.input->text(), expected);
+
+        // A mention chosen after it leaves the line whole.
+        c.editor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(c.editor(), QStringLiteral(" @Al"));
+        QTest::keyClick(c.editor(), Qt::Key_Return);
+        QCOMPARE(c.input->text(), expected + QStringLiteral(" @Alice "));
+
+        // So does setting the text, as a draft comes back.
+        c.input->setText(expected);
+        QCOMPARE(c.input->text(), expected);
+        QVERIFY(document->blockCount() > 4);
     }
 
     void dropsAddFilesOrImageData()

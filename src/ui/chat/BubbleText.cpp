@@ -22,11 +22,11 @@ QString formatTime(const QString &createdAt, const QTimeZone &zone)
     return time->toTimeZone(zone).toString(QStringLiteral("HH:mm"));
 }
 
-bool mentionsUser(const QString &content, const Session *session)
+bool mentionsUser(QStringView content, const Session *session)
 {
     if (!session || session->userName.isEmpty())
         return false;
-    return content.contains(QLatin1Char('@') + session->userName);
+    return content.contains(QString(QLatin1Char('@') + session->userName));
 }
 
 } // namespace BubbleText

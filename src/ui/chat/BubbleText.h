@@ -3,6 +3,7 @@
 #include "model/Session.h"
 
 #include <QString>
+#include <QStringView>
 #include <QTimeZone>
 
 // Texts of a message bubble that need no widget.
@@ -15,6 +16,6 @@ QString formatTime(const QString &createdAt, const QTimeZone &zone);
 
 // Whether a message addresses the user: a session is given, its userName is not empty and
 // the content holds "@" directly followed by that name (case-sensitive).
-bool mentionsUser(const QString &content, const Session *session);
+bool mentionsUser(QStringView content, const Session *session);
 
 } // namespace BubbleText

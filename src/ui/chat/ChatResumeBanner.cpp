@@ -140,11 +140,11 @@ void ChatResumeBanner::resetForSession(const Session &session)
     setShown(false, kInstant);
 }
 
-void ChatResumeBanner::setInputText(const QString &text)
+void ChatResumeBanner::setComposerEmpty(bool empty)
 {
-    if (text == m_inputText)
+    if (empty == m_composerEmpty)
         return;
-    m_inputText = text;
+    m_composerEmpty = empty;
     updateResumeTimer();
 }
 
@@ -156,7 +156,7 @@ bool ChatResumeBanner::isConversationBusy() const
 
 void ChatResumeBanner::updateResumeTimer()
 {
-    if (!isConversationBusy() && m_inputText.isEmpty()) {
+    if (!isConversationBusy() && m_composerEmpty) {
         scheduleResumeButton();
         return;
     }
@@ -169,7 +169,7 @@ void ChatResumeBanner::scheduleResumeButton()
 {
     // A shown button stays shown while a new wait runs.
     cancelWait();
-    if (!ChatPrompts::activeFacilitator(m_session) || m_chat.messages().isEmpty() || !m_inputText.isEmpty()
+    if (!ChatPrompts::activeFacilitator(m_session) || m_chat.messages().isEmpty() || !m_composerEmpty
         || isConversationBusy())
         return;
     const quint64 generation = m_generation;

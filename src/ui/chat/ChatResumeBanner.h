@@ -35,8 +35,9 @@ public:
     // Another session is shown: the wait is cancelled and the button hidden at once. Call it
     // before the view model loads that session.
     void resetForSession(const Session &session);
-    // The composer's text; a change re-evaluates the timer.
-    void setInputText(const QString &text);
+    // Whether the composer is empty; a change re-evaluates the timer. (Only emptiness counts:
+    // the composer's text itself is never copied here, however long it is.)
+    void setComposerEmpty(bool empty);
 
     // Arms the wait when the conversation is idle and the composer empty; otherwise cancels it
     // and hides the button.
@@ -61,7 +62,7 @@ private:
     ChatViewModel &m_chat;
     DelayScheduler *m_scheduler;
     Session m_session;
-    QString m_inputText;
+    bool m_composerEmpty = true;
     qsizetype m_messageCount = 0;
     bool m_awaitingLoad = false;
     bool m_show = false;

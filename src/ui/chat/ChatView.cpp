@@ -58,6 +58,8 @@ ChatView::ChatView(ChatServices services, AppViewModel &app, const Session &sess
 
     m_list = new MessageListView(*m_chat, environment, this);
     m_list->followScrollRequests(m_app);
+    m_list->setKnownAgents(m_app.agents());
+    connect(&m_app, &AppViewModel::agentsChanged, this, [this] { m_list->setKnownAgents(m_app.agents()); });
     column->addWidget(m_list, 1);
     m_errorBanner = new ChatErrorBanner(*m_chat, this);
     column->addWidget(m_errorBanner);
@@ -75,12 +77,13 @@ ChatView::ChatView(ChatServices services, AppViewModel &app, const Session &sess
     connect(m_input, &MessageInputView::cancelRequested, this, &ChatView::stop);
     connect(m_composer, &QPlainTextEdit::textChanged, this, [this] {
         if (m_resumeBanner)
-            m_resumeBanner->setInputText(m_composer->toPlainText());
+            m_resumeBanner->setComposerEmpty(m_composer->document()->isEmpty());
     });
     connect(m_searchBar, &ChatSearchBar::closeRequested, this, [this] { setShowSearchBar(false); });
     // A member joined or left: the header, the thinking rows and the session list show it now,
     // while the others are still commenting.
     connect(m_chat.get(), &ChatViewModel::membersChanged, this, [this] { m_app.reloadSessions(); });
+    connect(m_chat.get(), &ChatViewModel::draftReturned, this, &ChatView::takeBackDraft);
     // A finished load may have changed a session's title or last activity.
     connect(m_chat.get(), &ChatViewModel::isLoadingChanged, this, [this] {
         if (!m_chat->isLoading())
@@ -225,6 +228,17 @@ void ChatView::send()
     m_input->setText(QString());
     m_chat->setPendingAttachments({});
     detach(m_chat->sendMessage(text, m_session, attachments), lcChatView(), QStringLiteral("send"));
+}
+
+void ChatView::takeBackDraft(const QString &sessionId, const QString &text)
+{
+    // Whatever was typed since the send stays, after the text that came back.
+    const QString typed = sessionId == m_session.id ? m_input->text() : m_drafts.value(sessionId);
+    const QString draft = typed.isEmpty() ? text : text + QLatin1Char('\n') + typed;
+    if (sessionId == m_session.id)
+        m_input->setText(draft);
+    else
+        m_drafts.insert(sessionId, draft);
 }
 
 void ChatView::stop()

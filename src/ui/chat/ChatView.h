@@ -96,6 +96,8 @@ public:
     void send();
     // Stops the session's running agents.
     void stop();
+    // A sent text that could not be stored goes back into that session's composer or draft.
+    void takeBackDraft(const QString &sessionId, const QString &text);
 
 private:
     void showSession(const Session &session);

@@ -12,7 +12,7 @@ const QString kFacilitatorName = QStringLiteral("ファシリテーター");
 constexpr qsizetype kMaxFileCandidates = 15;
 
 // The grapheme boundaries of a text, 0 and its length included.
-QList<qsizetype> boundariesOf(const QString &text)
+QList<qsizetype> boundariesOf(QStringView text)
 {
     QList<qsizetype> bounds {0};
     if (text.isEmpty())
@@ -22,6 +22,36 @@ QList<qsizetype> boundariesOf(const QString &text)
     while ((next = finder.toNextBoundary()) != -1)
         bounds.append(next);
     return bounds;
+}
+
+// Whether `position` is a grapheme boundary of `text`, judged from a short stretch around it.
+bool isBoundary(const QString &text, qsizetype position)
+{
+    if (position <= 0 || position >= text.size())
+        return true;
+    constexpr qsizetype kReach = 64;
+    const qsizetype from = std::max<qsizetype>(0, position - kReach);
+    const qsizetype to = std::min(text.size(), position + kReach);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, QStringView(text).sliced(from, to - from));
+    finder.setPosition(position - from);
+    return finder.isAtBoundary();
+}
+
+// Where the old and new texts stop agreeing, as a grapheme boundary of the new text: after the
+// characters they share from the start. Reads the texts up to their first difference only.
+qsizetype agreedPosition(const QString &oldText, const QString &newText)
+{
+    const qsizetype common = std::min(oldText.size(), newText.size());
+    const qsizetype differ
+        = std::mismatch(oldText.cbegin(), oldText.cbegin() + common, newText.cbegin()).first
+        - oldText.cbegin();
+    // The character ending at the difference is shared only when it ends there in both texts.
+    if (isBoundary(oldText, differ) && isBoundary(newText, differ))
+        return differ;
+    const CompletionState::Near near = CompletionState::Near::of(newText, differ);
+    const QList<qsizetype> bounds = boundariesOf(near.text);
+    const auto before = std::lower_bound(bounds.cbegin(), bounds.cend(), differ - near.start);
+    return before == bounds.cbegin() ? near.start : near.start + *std::prev(before);
 }
 
 bool isWhiteSpaceCharacter(QStringView character)
@@ -46,58 +76,67 @@ bool holdsWhiteSpace(const QString &text)
 
 } // namespace
 
+CompletionState::Near CompletionState::Near::of(const QString &whole, qsizetype caret)
+{
+    Near near;
+    near.length = whole.size();
+    near.caret = std::clamp(caret, qsizetype(0), whole.size());
+    near.start = std::max(qsizetype(0), near.caret - kReach);
+    const qsizetype end = std::min(whole.size(), near.caret + kReach);
+    near.text = whole.mid(near.start, end - near.start);
+    return near;
+}
+
 std::optional<CompletionState::FileSearch> CompletionState::updateMentionState(
     const QString &oldText, const QString &newText, std::optional<qsizetype> caret)
 {
+    return updateMentionState(Near::of(newText, caret ? *caret : agreedPosition(oldText, newText)));
+}
+
+std::optional<CompletionState::FileSearch> CompletionState::updateMentionState(const Near &near)
+{
     m_showSlashList = false;
+    const QString &text = near.text;
+    const bool beginsText = near.start == 0;
+    const bool endsText = near.start + text.size() >= near.length;
 
-    // The caret as a count of user-perceived characters into the new text.
-    const QList<qsizetype> newBounds = boundariesOf(newText);
-    qsizetype agreed = 0;
-    if (caret) {
-        const qsizetype position = std::clamp(*caret, qsizetype(0), newText.size());
-        agreed = std::upper_bound(newBounds.cbegin(), newBounds.cend(), position) - newBounds.cbegin() - 1;
-    } else {
-        // After the characters on which both texts agree from the start.
-        const QList<qsizetype> oldBounds = boundariesOf(oldText);
-        while (agreed + 1 < oldBounds.size() && agreed + 1 < newBounds.size()) {
-            const QStringView oldChar
-                = QStringView(oldText).sliced(oldBounds[agreed], oldBounds[agreed + 1] - oldBounds[agreed]);
-            const QStringView newChar
-                = QStringView(newText).sliced(newBounds[agreed], newBounds[agreed + 1] - newBounds[agreed]);
-            if (oldChar != newChar)
-                break;
-            ++agreed;
-        }
-    }
+    // The caret as a count of user-perceived characters into the stretch.
+    const QList<qsizetype> bounds = boundariesOf(text);
+    const qsizetype position = std::clamp(near.caret - near.start, qsizetype(0), text.size());
+    const qsizetype agreed = std::upper_bound(bounds.cbegin(), bounds.cend(), position) - bounds.cbegin() - 1;
     auto characterAt = [&](qsizetype index) {
-        return QStringView(newText).sliced(newBounds[index], newBounds[index + 1] - newBounds[index]);
+        return QStringView(text).sliced(bounds[index], bounds[index + 1] - bounds[index]);
     };
-    const qsizetype characterCount = newBounds.size() - 1;
+    const qsizetype characterCount = bounds.size() - 1;
 
-    // The "@" the caret is in: step back over characters until an "@" or white space.
+    // The "@" the caret is in: step back over characters until an "@" or white space. A word
+    // that runs on before the stretch is longer than any mention: nothing is looked for then.
     std::optional<qsizetype> at;
-    for (qsizetype index = agreed; index > 0; --index) {
+    bool decided = false;
+    for (qsizetype index = agreed; index > 0 && !decided; --index) {
         const QStringView passed = characterAt(index - 1);
-        if (passed == u"@") {
+        if (passed == u"@")
             at = index - 1;
-            break;
-        }
-        if (isWhiteSpaceCharacter(passed))
-            break;
+        decided = at || isWhiteSpaceCharacter(passed);
     }
-    if (!at && agreed < characterCount && characterAt(agreed) == u"@")
+    const bool cutOff = !decided && !beginsText;
+    if (!at && !cutOff && agreed < characterCount && characterAt(agreed) == u"@")
         at = agreed;
 
     std::optional<FileSearch> search;
+    qsizetype wordEnd = at ? *at + 1 : 0;
     if (at) {
-        qsizetype wordEnd = *at + 1;
         while (wordEnd < characterCount && !isWhiteSpaceCharacter(characterAt(wordEnd)))
             ++wordEnd;
-        const qsizetype start = newBounds[*at];
-        const qsizetype end = newBounds[wordEnd];
-        m_activeMentionRange = Range {start, end};
-        m_mentionFilter = newText.mid(start + 1, end - start - 1);
+        // So is a word that runs on past it.
+        if (wordEnd == characterCount && !endsText)
+            at.reset();
+    }
+    if (at) {
+        const qsizetype start = bounds[*at];
+        const qsizetype end = bounds[wordEnd];
+        m_activeMentionRange = Range {near.start + start, near.start + end};
+        m_mentionFilter = text.mid(start + 1, end - start - 1);
         m_mentionIndex = 0;
         m_showMentionList = true;
         search = FileSearch {++m_searchGeneration, m_mentionFilter};
@@ -106,9 +145,9 @@ std::optional<CompletionState::FileSearch> CompletionState::updateMentionState(
         m_activeMentionRange.reset();
     }
 
-    if (newText.startsWith(QLatin1Char('/')) && !holdsWhiteSpace(newText)) {
+    if (beginsText && endsText && text.startsWith(QLatin1Char('/')) && !holdsWhiteSpace(text)) {
         m_showSlashList = true;
-        m_slashFilter = newText.mid(1);
+        m_slashFilter = text.mid(1);
         m_slashIndex = 0;
     }
     return search;

@@ -49,6 +49,23 @@ public:
         bool operator==(const Range &) const = default;
     };
 
+    // The stretch of the text around the caret: all that the text-change handling reads, so a
+    // change costs the same in a long text as in a short one. A mention must lie within it (an
+    // "@" further back, or a word running past its end, opens nothing), and the slash list
+    // needs the whole text in it.
+    struct Near
+    {
+        static constexpr qsizetype kReach = 1024; // UTF-16 units before and after the caret
+        QString text; // line breaks as "\n"
+        qsizetype start = 0; // where `text` begins in the whole text
+        qsizetype length = 0; // of the whole text
+        qsizetype caret = 0; // in the whole text
+        bool operator==(const Near &) const = default;
+
+        // The stretch of `whole` around `caret` (clamped to the text).
+        static Near of(const QString &whole, qsizetype caret);
+    };
+
     // --- text changes -----------------------------------------------------------------------
 
     // Runs on every change of the text. Closes the slash list, finds the "@" the caret is in and
@@ -61,6 +78,8 @@ public:
     // character behind a typed one.
     std::optional<FileSearch> updateMentionState(
         const QString &oldText, const QString &newText, std::optional<qsizetype> caret = std::nullopt);
+    // The same for a change the caret is known for, reading only the stretch around it.
+    std::optional<FileSearch> updateMentionState(const Near &near);
 
     // --- lists ------------------------------------------------------------------------------
 

@@ -371,6 +371,20 @@ private:
 
     qsizetype scanAutolink(qsizetype i)
     {
+        // An autolink ends at the first ">" and holds no space, control character or "<": only
+        // that stretch is matched, so the patterns never read (or check) the rest of the text.
+        qsizetype close = i + 1;
+        while (close < m_source.size()) {
+            const QChar c = m_source.at(close);
+            if (c == QLatin1Char('>') || c == QLatin1Char('<') || c.unicode() <= 0x20)
+                break;
+            ++close;
+        }
+        if (close >= m_source.size() || m_source.at(close) != QLatin1Char('>')) {
+            m_pending += QLatin1Char('<');
+            return i + 1;
+        }
+        const QString candidate = m_source.mid(i, close - i + 1);
         static const QRegularExpression uri(
             QStringLiteral("<([A-Za-z][A-Za-z0-9.+-]{1,31}:[^<>\\x00-\\x20]*)>"));
         static const QRegularExpression email(
@@ -378,7 +392,7 @@ private:
                            "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*)>"));
         for (const QRegularExpression *pattern : {&uri, &email}) {
             const auto match = pattern->match(
-                m_source, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+                candidate, 0, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
             if (!match.hasMatch())
                 continue;
             const QString shown = match.captured(1);
@@ -387,7 +401,7 @@ private:
             Node link {NodeType::Link, {}, target, {}};
             link.children.push_back({NodeType::Text, shown, {}, {}});
             appendNode(std::move(link));
-            return match.capturedEnd(0);
+            return i + match.capturedEnd(0);
         }
         m_pending += QLatin1Char('<');
         return i + 1;

@@ -148,7 +148,8 @@ QPointF MessageBubbleView::pieceLocal(int piece, const QPoint &position) const
 void MessageBubbleView::updateCursor(const QPoint &position)
 {
     Qt::CursorShape shape = Qt::ArrowCursor;
-    if (m_row->copyButtonAt(position) >= 0 || (m_row->agent() && m_row->avatarRect().contains(position))) {
+    if (m_row->copyButtonAt(position) >= 0 || m_row->showMoreRect().contains(position)
+        || (m_row->agent() && m_row->avatarRect().contains(position))) {
         shape = Qt::PointingHandCursor;
     } else if (const int piece = m_row->selectablePieceAt(position, m_state); piece >= 0) {
         const auto &text = *m_row->pieces()[piece].text;
@@ -170,6 +171,10 @@ void MessageBubbleView::mousePressEvent(QMouseEvent *event)
     }
     if (const int block = m_row->copyButtonAt(position); block >= 0) {
         copyCode(block);
+        return;
+    }
+    if (m_row->showMoreRect().contains(position)) {
+        Q_EMIT showMoreRequested(m_row->message().id);
         return;
     }
     if (m_row->avatarRect().contains(position)) {

@@ -83,6 +83,8 @@ Q_SIGNALS:
     void reactionChosen(const QString &messageId, const QString &emoji);
     void deleteConfirmed(const QString &messageId);
     void processDetailsRequested(const QString &messageId);
+    // The "show more" control of a cut message was pressed.
+    void showMoreRequested(const QString &messageId);
 
 protected:
     bool event(QEvent *event) override;

@@ -136,36 +136,64 @@ void MessageInputView::setSession(const Session &session)
 
 QString MessageInputView::text() const
 {
-    return m_editor->toPlainText();
+    return m_editor->messageText();
 }
 
 void MessageInputView::setText(const QString &text)
 {
-    applyText(text);
+    const QString oldText = m_editor->toPlainText();
+    m_settingText = true;
+    m_editor->setMessageText(text);
+    m_settingText = false;
+    m_editor->moveCursor(QTextCursor::End);
+    afterTextSet(oldText);
 }
 
 void MessageInputView::applyText(const QString &text)
 {
-    // A set text has no caret of the user's: the completion estimates where the change is.
+    // Only what the choice changed is replaced: soft breaks of long lines elsewhere stay.
+    const QString oldText = m_editor->toPlainText();
     m_settingText = true;
-    m_editor->setPlainText(text);
+    m_editor->replaceChanged(oldText, text);
     m_settingText = false;
     m_editor->moveCursor(QTextCursor::End);
+    afterTextSet(oldText);
+}
+
+void MessageInputView::afterTextSet(const QString &oldText)
+{
+    // A set text has no caret of the user's: the completion estimates where the change is.
+    const QString newText = m_editor->toPlainText();
+    if (newText == oldText)
+        return;
+    m_lastNear.reset();
+    afterTextChange(m_completion.updateMentionState(oldText, newText));
 }
 
 void MessageInputView::onTextChanged()
 {
-    const QString newText = m_editor->toPlainText();
-    // Unchanged committed text (only the composition changed, or the same text set again):
-    // nothing for the completion, which sees committed text only.
-    if (newText == m_lastText)
+    if (m_settingText)
         return;
-    const QString oldText = m_lastText;
-    m_lastText = newText;
-    std::optional<qsizetype> caret;
-    if (!m_settingText)
-        caret = m_editor->textCursor().position();
-    if (const auto search = m_completion.updateMentionState(oldText, newText, caret))
+    // Only the stretch around the caret decides the lists. When it is as it was (only the
+    // composition changed, or text far from the caret), there is nothing new for the
+    // completion, which sees committed text only.
+    const qsizetype caret = m_editor->textCursor().position();
+    CompletionState::Near near;
+    near.length = m_editor->textLength();
+    near.caret = std::clamp<qsizetype>(caret, 0, near.length);
+    near.start = std::max<qsizetype>(0, near.caret - CompletionState::Near::kReach);
+    near.text = m_editor->textBetween(near.start, near.caret + CompletionState::Near::kReach);
+    if (near == m_lastNear) {
+        updateButtons();
+        return;
+    }
+    m_lastNear = near;
+    afterTextChange(m_completion.updateMentionState(near));
+}
+
+void MessageInputView::afterTextChange(const std::optional<CompletionState::FileSearch> &search)
+{
+    if (search)
         detach(runFileSearch(*search, m_sessionId), lcMessageInput(), QStringLiteral("file search"));
     refreshLists();
     updateButtons();
@@ -188,7 +216,7 @@ void MessageInputView::updateButtons()
     const bool loading = m_chat.isLoading();
     m_send->setVisible(!loading);
     m_stop->setVisible(loading);
-    m_send->setEnabled(!text().trimmed().isEmpty() || !m_chat.pendingAttachments().isEmpty());
+    m_send->setEnabled(m_editor->holdsText() || !m_chat.pendingAttachments().isEmpty());
 }
 
 void MessageInputView::submitInput()
@@ -202,7 +230,7 @@ void MessageInputView::submitInput()
         return;
     }
     // Return never sends attachments alone, nor while a message is being processed.
-    if (!text().trimmed().isEmpty() && !m_chat.isLoading())
+    if (m_editor->holdsText() && !m_chat.isLoading())
         Q_EMIT sendRequested();
 }
 
@@ -213,12 +241,14 @@ void MessageInputView::chooseCandidate(int index)
         return;
     const CompletionCandidate candidate = candidates.at(std::clamp(index, 0, int(candidates.size()) - 1));
     if (candidate.kind == CompletionCandidate::Kind::Agent) {
-        if (const auto newText = m_completion.selectMention(text(), candidate.name))
+        // The completion's positions are those of the field's text, soft breaks included.
+        if (const auto newText = m_completion.selectMention(m_editor->toPlainText(), candidate.name))
             applyText(*newText);
         refreshLists();
         return;
     }
-    const CompletionState::FileChoice choice = m_completion.selectFileCandidate(text(), candidate);
+    const CompletionState::FileChoice choice
+        = m_completion.selectFileCandidate(m_editor->toPlainText(), candidate);
     if (choice.newText)
         applyText(*choice.newText);
     if (choice.attachPath)
@@ -251,7 +281,7 @@ bool MessageInputView::handleKey(QKeyEvent *event)
     if (isReturn(key)) {
         if (event->modifiers() & Qt::ShiftModifier) {
             // A line break where the caret is, replacing any selection, as every editor does.
-            m_editor->insertPlainText(QStringLiteral("\n"));
+            m_editor->insertMessageText(QStringLiteral("\n"));
             return true;
         }
         submitInput();

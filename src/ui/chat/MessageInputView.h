@@ -102,8 +102,12 @@ protected:
 private:
     bool handleKey(QKeyEvent *event);
     void onTextChanged();
-    // Puts a text chosen by a completion into the field, caret at the end.
+    // After the completion looked at a change: the file search it asks for, the lists, the buttons.
+    void afterTextChange(const std::optional<CompletionState::FileSearch> &search);
+    // Puts a text chosen by a completion (the field's text with the choice made) into the
+    // field, caret at the end.
     void applyText(const QString &text);
+    void afterTextSet(const QString &oldText);
     void chooseCandidate(int index);
     void chooseSlashCommand(int index);
     void refreshLists();
@@ -122,7 +126,8 @@ private:
     QString m_sessionId;
     CompletionState m_completion;
     quint64 m_storedSearchGeneration = 0;
-    QString m_lastText;
+    // The stretch around the caret the completion last looked at.
+    std::optional<CompletionState::Near> m_lastNear;
     bool m_settingText = false;
 
     CompletionListView *m_slashList = nullptr;

@@ -5,6 +5,7 @@
 #include "app/ChatViewModel.h"
 #include "ui/chat/ChatLoadingRow.h"
 #include "ui/chat/MessageBubbleView.h"
+#include "ui/chat/MessageExcerpt.h"
 #include "ui/chat/MessageListAccessible.h"
 #include "ui/chat/MessageListOverlay.h"
 #include "ui/chat/MessageRowLayout.h"
@@ -137,6 +138,38 @@ void MessageListView::setSession(const Session &session)
     forgetLayouts();
     dropAllWidgets();
     rebuildThinking();
+}
+
+void MessageListView::setKnownAgents(const QList<Agent> &agents)
+{
+    QHash<QString, Agent> known;
+    known.reserve(agents.size());
+    for (const Agent &agent : agents)
+        known.insert(agent.id, agent);
+    if (known == m_knownAgents)
+        return;
+    m_knownAgents = std::move(known);
+    m_knownNames.clear();
+    for (const Agent &agent : std::as_const(m_knownAgents))
+        m_knownNames.insert(agent.id, agent.name);
+    forgetLayouts();
+    dropAllWidgets();
+    placeRows();
+}
+
+std::optional<Agent> MessageListView::authorOf(const std::optional<QString> &agentId) const
+{
+    if (std::optional<Agent> member = memberOf(m_session, agentId))
+        return member;
+    if (!agentId)
+        return std::nullopt;
+    const auto known = m_knownAgents.constFind(*agentId);
+    if (known == m_knownAgents.constEnd())
+        return std::nullopt;
+    Agent author = *known;
+    // The badge names the session's facilitator; an agent outside the session is not.
+    author.isFacilitator = false;
+    return author;
 }
 
 void MessageListView::setEnvironment(ChatEnvironment environment)
@@ -343,7 +376,9 @@ MessageListView::Row MessageListView::makeRow(int index) const
     const Message &message = m_chat.messageModel()->message(index);
     Row row;
     row.id = message.id;
-    for (const QChar ch : message.content) {
+    // Only what the row shows of a long message counts, and only that is read.
+    const qsizetype shown = MessageExcerpt::shownLength(message.content, shownParts(message.id));
+    for (const QChar ch : QStringView(message.content).first(shown)) {
         if (ch == u'\n')
             ++row.lineBreaks;
         else if (ch.unicode() < 0x80)
@@ -351,7 +386,8 @@ MessageListView::Row MessageListView::makeRow(int index) const
         else
             ++row.wideChars;
     }
-    row.extraHeight = (message.reactions.isEmpty() ? 0 : 28) + 120 * int(message.attachments.size());
+    row.extraHeight = (message.reactions.isEmpty() ? 0 : 28) + 120 * int(message.attachments.size())
+        + (shown < message.content.size() ? 24 : 0);
     return row;
 }
 
@@ -527,6 +563,7 @@ void MessageListView::removeRows(int first, int last)
         m_rowIndex.remove(id);
         m_heights.remove(id);
         m_layouts.remove(id);
+        m_shownParts.remove(id);
         dropWidget(id);
         if (id == m_hoverId)
             m_hoverId.clear();
@@ -572,6 +609,20 @@ void MessageListView::changeRows(int first, int last)
     }
 }
 
+void MessageListView::showMore(const QString &messageId)
+{
+    const int index = rowIndex(messageId);
+    if (index < 0)
+        return;
+    const Message &message = m_chat.messageModel()->message(index);
+    if (!MessageExcerpt::isCut(message.content, shownParts(messageId)))
+        return;
+    m_shownParts[messageId] = shownParts(messageId) + 1;
+    // Only this row is laid out again; what lies above the view stays in place.
+    changeRows(index, index);
+    afterRowsChanged(false);
+}
+
 void MessageListView::shiftRowsFrom(int first)
 {
     int y = first > 0 && first <= m_rows.size() ? m_rows[first - 1].top + m_rows[first - 1].height + kSpacing
@@ -602,10 +653,11 @@ const std::shared_ptr<MessageRowLayout> &MessageListView::rowLayout(int row)
     const Message &message = m_chat.messageModel()->message(row);
     auto found = m_layouts.find(message.id);
     if (found == m_layouts.end()) {
+        std::optional<Agent> author = authorOf(message.agentId);
+        const QString name = author ? author->name : ChatViewModel::agentName(message.agentId, m_session);
         found = m_layouts.insert(message.id,
-            std::make_shared<MessageRowLayout>(MessageRowLayout::Inputs {message,
-                ChatViewModel::agentName(message.agentId, m_session), memberOf(m_session, message.agentId), m_session,
-                m_environment.workspacePath}));
+            std::make_shared<MessageRowLayout>(MessageRowLayout::Inputs {message, name, std::move(author),
+                m_session, m_environment.workspacePath, shownParts(message.id), m_knownNames}));
     }
     return *found;
 }
@@ -634,6 +686,7 @@ MessageBubbleView *MessageListView::buildRow(int row)
     auto *bubble = new MessageBubbleView(rowLayout(row), m_debugMode, m_environment, viewport());
     connect(bubble, &MessageBubbleView::reactionChosen, &m_chat, &ChatViewModel::toggleReaction);
     connect(bubble, &MessageBubbleView::deleteConfirmed, &m_chat, &ChatViewModel::deleteMessage);
+    connect(bubble, &MessageBubbleView::showMoreRequested, this, &MessageListView::showMore);
     bubble->installEventFilter(this);
     return bubble;
 }

@@ -54,6 +54,12 @@ public:
 
     // The session whose members name the rows; rebuilds the realised rows.
     void setSession(const Session &session);
+    // Every agent that exists, members or not: a message of an agent that left the session keeps
+    // its author's name and avatar. Rebuilds the realised rows when it changed.
+    void setKnownAgents(const QList<Agent> &agents);
+    // The author of a message: the session's member with `agentId`, else the agent with that id
+    // (never the session's facilitator then); none when no agent has it.
+    std::optional<Agent> authorOf(const std::optional<QString> &agentId) const;
     void setDebugMode(bool debugMode);
     // What the rows open links and cards with (the session's workspace among it); rebuilds them.
     void setEnvironment(ChatEnvironment environment);
@@ -75,6 +81,10 @@ public:
     // Makes the row of `id` a widget as if the pointer were over it; null when the row is not
     // near the view.
     MessageBubbleView *realiseRow(const QString &id);
+    // A long message shows one part more (its row's "show more" control).
+    void showMore(const QString &messageId);
+    // How many parts of the message the row shows (1 until asked for more).
+    int shownParts(const QString &messageId) const { return m_shownParts.value(messageId, 1); }
     // The index of the row of `id` in the list, -1 when it is not there.
     int rowIndex(const QString &id) const { return m_rowIndex.value(id, -1); }
     // What a screen reader says of a row: author, time and the text as shown.
@@ -174,6 +184,9 @@ private:
     ChatViewModel &m_chat;
     ChatEnvironment m_environment;
     std::optional<Session> m_session;
+    QHash<QString, Agent> m_knownAgents;
+    QHash<QString, QString> m_knownNames; // the same agents' names
+    QHash<QString, int> m_shownParts; // long messages shown beyond their first part
     bool m_debugMode = false;
     QList<Row> m_rows;
     QHash<QString, int> m_rowIndex; // message id -> index in m_rows

@@ -6,6 +6,7 @@
 #include "ui/chat/ChatStyle.h"
 #include "ui/chat/InlineMarkdown.h"
 #include "ui/chat/MarkdownBlockParser.h"
+#include "ui/chat/MessageExcerpt.h"
 #include "ui/chat/ReactionGroup.h"
 #include "ui/common/BandedFill.h"
 #include "ui/common/BubbleShape.h"
@@ -27,11 +28,16 @@ constexpr int kColumnSpacing = 2; // header, bubble, reactions
 constexpr int kOuterSpace = 60; // kept free on the side away from the bubble
 constexpr int kHeaderIndent = 15; // header and reactions of others' messages
 constexpr int kItemSpacing = 6; // between the bubble's parts and between Markdown blocks
+// How far into a message a mention of the user colours its bubble. Further into a longer one (a
+// tool's whole output) it is not looked for: that would cost the row time in proportion to the
+// whole message, however little of it is shown.
+constexpr qsizetype kMentionReach = 1 << 20;
 constexpr int kQuoteIndent = 11; // bar and gap
 constexpr int kMinimumCellWidth = 60;
 constexpr int kExpandingCardWidth = 240;
 constexpr int kLabelLength = 64; // the longest one-line text shared between rows
 constexpr int kBubbleStraightTop = 20; // below the tail and the top corners
+constexpr int kChevronSize = 9; // beside "show more"
 
 QString tr(const char *text)
 {
@@ -61,6 +67,15 @@ QFont headingFont(int level)
 QSize ceilSize(const QSizeF &size)
 {
     return {qCeil(size.width()), qCeil(size.height())};
+}
+
+// How much of a cut message is shown, in whole percent ("under 1%" below that).
+QString shownShare(qsizetype shown, qsizetype total)
+{
+    const qint64 percent = total > 0 ? qint64(shown) * 100 / total : 100;
+    if (percent < 1)
+        return tr("全体の 1% 未満を表示中");
+    return tr("全体の %1% を表示中").arg(percent);
 }
 
 } // namespace
@@ -100,7 +115,9 @@ void MessageRowLayout::build()
     const QStringList names = session ? session->mentionableNames() : QStringList();
     m_isUser = message.role == MessageRole::User;
     m_bubbleKind = m_isUser                                     ? BubbleKind::User
-        : BubbleText::mentionsUser(message.content, session) ? BubbleKind::OtherMentioningUser
+        : BubbleText::mentionsUser(QStringView(message.content).first(std::min(message.content.size(), kMentionReach)),
+              session)
+        ? BubbleKind::OtherMentioningUser
                                                                : BubbleKind::Other;
     const QColor text = ChatStyle::color(ColorToken::Text);
     const QColor secondary = ChatStyle::color(ColorToken::SecondaryText);
@@ -136,15 +153,17 @@ void MessageRowLayout::build()
             m_cards.append({true, i, {}});
     }
 
-    // The text.
+    // The text: all of it, or the parts of a long message that are shown.
+    const qsizetype shown = MessageExcerpt::shownLength(message.content, m_inputs.shownParts);
+    const QString content = shown < message.content.size() ? message.content.left(shown) : message.content;
     if (m_isUser) {
-        InlineText userText {message.content, {}};
+        InlineText userText {content, {}};
         highlightMentions(userText, names);
         m_userText = addPiece(std::move(userText), ChatStyle::font(13), text, Piece::Role::Content);
     } else {
-        const QList<ContentBlock> content = parseBlocks(message.content);
-        for (int b = 0; b < content.size(); ++b) {
-            const ContentBlock &source = content[b];
+        const QList<ContentBlock> blocks = parseBlocks(content);
+        for (int b = 0; b < blocks.size(); ++b) {
+            const ContentBlock &source = blocks[b];
             Block block;
             block.kind = source.kind;
             block.level = source.level;
@@ -197,8 +216,15 @@ void MessageRowLayout::build()
         }
     }
 
+    if (shown < message.content.size()) {
+        m_showMore = addPiece(plain(tr("続きを表示")), ChatStyle::font(12, QFont::Medium),
+            ChatStyle::color(ColorToken::Accent), Piece::Role::ShowMore, -1, false);
+        m_shownShare = addPiece(plain(shownShare(shown, message.content.size())), ChatStyle::font(11),
+            tertiary, Piece::Role::ShowMore, -1, false);
+    }
+
     // Reaction chips.
-    for (const ReactionGroup &group : ReactionGroup::group(message.reactions, session)) {
+    for (const ReactionGroup &group : ReactionGroup::group(message.reactions, session, m_inputs.knownNames)) {
         Chip chip;
         chip.text = group.chipText();
         chip.tooltip = group.tooltip();
@@ -222,6 +248,13 @@ std::optional<QString> MessageRowLayout::badgeText() const
     if (m_badge < 0)
         return std::nullopt;
     return m_pieces[m_badge].text->text();
+}
+
+std::optional<QString> MessageRowLayout::showMoreText() const
+{
+    if (m_showMore < 0)
+        return std::nullopt;
+    return m_pieces[m_showMore].text->text() + QLatin1Char(' ') + m_pieces[m_shownShare].text->text();
 }
 
 std::optional<QString> MessageRowLayout::executionTimeText() const
@@ -377,6 +410,20 @@ int MessageRowLayout::layout(int width, const QList<CardSize> &cardSizes)
     };
     const auto centre = [headerHeight](int height) { return (headerHeight - height) / 2; };
 
+    // The "show more" control of a cut message: its label and a chevron, then the share shown.
+    const QSize more = m_showMore >= 0 ? ceilSize(m_pieces[m_showMore].text->layout(0)) : QSize();
+    const QSize share = m_showMore >= 0 ? ceilSize(m_pieces[m_shownShare].text->layout(0)) : QSize();
+    const QSize moreBox = m_showMore >= 0
+        ? QSize(more.width() + 3 + kChevronSize + 8 + share.width(), std::max(more.height(), share.height()))
+        : QSize();
+    const auto placeShowMore = [&](int x, int y) {
+        m_showMoreRect = QRect(x, y, more.width() + 3 + kChevronSize, moreBox.height());
+        m_pieces[m_showMore].origin = QPointF(x, y + (moreBox.height() - more.height()) / 2);
+        m_pieces[m_shownShare].origin
+            = QPointF(m_showMoreRect.right() + 1 + 8, y + (moreBox.height() - share.height()) / 2);
+    };
+    m_showMoreRect = QRect();
+
     if (m_isUser) {
         const int columnMax = std::max(48, width - kOuterSpace - kRowSpacing);
         const int available = std::max(24, columnMax - 24);
@@ -386,6 +433,8 @@ int MessageRowLayout::layout(int width, const QList<CardSize> &cardSizes)
         for (int i = 0; i < m_cards.size(); ++i)
             items << cardSize(i, available);
         items << ceilSize(m_pieces[m_userText].text->layout(available));
+        if (m_showMore >= 0)
+            items << moreBox;
         for (const QSize &item : items) {
             contentWidth = std::max(contentWidth, item.width());
             contentHeight += item.height();
@@ -406,8 +455,10 @@ int MessageRowLayout::layout(int width, const QList<CardSize> &cardSizes)
         for (int i = 0; i < items.size(); ++i) {
             if (i < m_cards.size())
                 m_cards[i].rect = QRect(right - items[i].width(), y, items[i].width(), items[i].height());
-            else
+            else if (i == m_cards.size())
                 m_pieces[m_userText].origin = QPointF(right - items[i].width(), y);
+            else
+                placeShowMore(right - items[i].width(), y);
             y += items[i].height() + kItemSpacing;
         }
         const int reactionsTop = m_bubbleRect.bottom() + 1 + kColumnSpacing;
@@ -478,6 +529,12 @@ int MessageRowLayout::layout(int width, const QList<CardSize> &cardSizes)
             const QSize blocks = layoutBlocks(available, contentLeft, y);
             contentWidth = std::max(contentWidth, blocks.width());
             y += blocks.height();
+        }
+        if (m_showMore >= 0) {
+            next();
+            placeShowMore(contentLeft, y);
+            contentWidth = std::max(contentWidth, moreBox.width());
+            y += moreBox.height();
         }
         // Code blocks, rules and widening cards take the bubble's whole width.
         for (int i = 0; i < m_cards.size(); ++i)
@@ -757,6 +814,14 @@ void MessageRowLayout::paint(QPainter &painter, const State &state, const QRect 
     for (int b = 0; b < m_blocks.size(); ++b)
         if (isExposed(m_blocks[b].rect, exposed))
             paintBlock(painter, b, state);
+    if (m_showMore >= 0) {
+        drawPlain(m_showMore);
+        drawSymbol(painter, QStringLiteral("chevron.down"), ChatStyle::color(ColorToken::Accent),
+            QRect(m_showMoreRect.right() + 1 - kChevronSize,
+                m_showMoreRect.top() + (m_showMoreRect.height() - kChevronSize) / 2, kChevronSize,
+                kChevronSize));
+        drawPlain(m_shownShare);
+    }
 
     // Reaction chips.
     for (const Chip &chip : m_chips) {

@@ -27,6 +27,9 @@ class QPainter;
 //
 // The user's own messages stand on the right in a blue rounded rectangle as plain text with
 // mentions; every other message on the left beside the author's avatar in a speech bubble.
+//
+// A long message shows only its first parts (MessageExcerpt) and, under them, a control that
+// asks for one part more with how much of the whole is shown.
 class MessageRowLayout
 {
 public:
@@ -42,13 +45,16 @@ public:
         std::optional<Agent> agent;
         std::optional<Session> session;
         QString workspacePath; // decides which file links are live
+        int shownParts = 1; // of a long message
+        // Every agent that exists, by id, with its name: names reactors who left the session.
+        QHash<QString, QString> knownNames;
     };
 
     // A text drawn in the row. Selectable pieces are the message's own text (paragraphs,
     // headings, quotes, code, table cells, the user's text); names, times and chips are not.
     struct Piece
     {
-        enum class Role { Name, Badge, ExecutionTime, Time, FilesTitle, Content, CodeHeader, Chip };
+        enum class Role { Name, Badge, ExecutionTime, Time, FilesTitle, Content, CodeHeader, Chip, ShowMore };
         std::shared_ptr<ChatTextLayout> text; // labels are shared between rows
         Role role = Role::Content;
         int block = -1; // the Markdown block it belongs to, -1 outside them
@@ -130,6 +136,9 @@ public:
     std::optional<QString> badgeText() const;
     std::optional<QString> executionTimeText() const;
     bool hasFilesTitle() const { return m_filesTitle >= 0; }
+    // The message is longer than what the row shows; the control asks for more.
+    bool isCut() const { return m_showMore >= 0; }
+    std::optional<QString> showMoreText() const;
 
     const std::vector<Piece> &pieces() const { return m_pieces; }
     const QList<Block> &blocks() const { return m_blocks; }
@@ -140,6 +149,8 @@ public:
     QRect bubbleRect() const { return m_bubbleRect; }
     QRect columnRect() const { return m_columnRect; }
     QRect emojiButtonRect() const { return m_emojiRect; }
+    // The "show more" control of a cut message; empty when it is shown whole.
+    QRect showMoreRect() const { return m_showMoreRect; }
     // The piece's origin with its block's sideways scroll applied.
     QPointF pieceOrigin(int piece, const State &state) const;
     // The area a piece may draw in (its block's scrolling part, or everything).
@@ -179,6 +190,8 @@ private:
     int m_time = -1;
     int m_filesTitle = -1;
     int m_userText = -1;
+    int m_showMore = -1; // the control's label and the share shown
+    int m_shownShare = -1;
     QList<int> m_copyLabels; // per block: the "Copy" piece, -1 for other blocks
     QList<int> m_copiedLabels; // per block: the "Copied" piece
     QList<int> m_languageLabels; // per block: the language piece or -1
@@ -193,4 +206,5 @@ private:
     QRect m_headerRect;
     QRect m_badgeRect;
     QRect m_filesTitleRect;
+    QRect m_showMoreRect;
 };

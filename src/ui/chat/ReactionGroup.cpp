@@ -4,7 +4,7 @@
 
 namespace {
 
-QString reactorName(const Reaction &reaction, const Session *session)
+QString reactorName(const Reaction &reaction, const Session *session, const QHash<QString, QString> &knownNames)
 {
     if (!reaction.agentId) {
         if (session && !session->userName.isEmpty())
@@ -17,12 +17,13 @@ QString reactorName(const Reaction &reaction, const Session *session)
                 return agent.name;
         }
     }
-    return QStringLiteral("Unknown");
+    return knownNames.value(*reaction.agentId, QStringLiteral("Unknown"));
 }
 
 } // namespace
 
-QList<ReactionGroup> ReactionGroup::group(const QList<Reaction> &reactions, const Session *session)
+QList<ReactionGroup> ReactionGroup::group(
+    const QList<Reaction> &reactions, const Session *session, const QHash<QString, QString> &knownNames)
 {
     QList<ReactionGroup> groups;
     for (const Reaction &reaction : reactions) {
@@ -32,7 +33,7 @@ QList<ReactionGroup> ReactionGroup::group(const QList<Reaction> &reactions, cons
             groups.append({reaction.emoji, {}});
             it = groups.end() - 1;
         }
-        it->reactorNames.append(reactorName(reaction, session));
+        it->reactorNames.append(reactorName(reaction, session, knownNames));
     }
     // Code points, not UTF-16 units: the two orders differ for characters above U+E000.
     std::stable_sort(groups.begin(), groups.end(), [](const ReactionGroup &a, const ReactionGroup &b) {

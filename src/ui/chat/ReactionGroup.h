@@ -3,6 +3,7 @@
 #include "model/Reaction.h"
 #include "model/Session.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,9 +16,11 @@ struct ReactionGroup
 
     // The groups of a message's reactions, ordered by the emoji text compared code point by
     // code point (not by count or time). Reactor names: the user's own reaction (no agent id)
-    // is the session's userName, else "You"; an agent's is the first member with that id,
-    // else "Unknown" (also without a session).
-    static QList<ReactionGroup> group(const QList<Reaction> &reactions, const Session *session);
+    // is the session's userName, else "You"; an agent's is the first member with that id, else
+    // its name in `knownNames` (every agent that exists, by id: one that left the session), else
+    // "Unknown".
+    static QList<ReactionGroup> group(const QList<Reaction> &reactions, const Session *session,
+        const QHash<QString, QString> &knownNames = {});
 
     // The emoji alone for one reaction, else the emoji, a space and the count.
     QString chipText() const;
