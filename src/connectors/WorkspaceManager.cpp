@@ -1,5 +1,7 @@
 #include "connectors/WorkspaceManager.h"
 
+#include "connectors/SandboxManager.h"
+
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
@@ -77,6 +79,10 @@ QCoro::Task<QList<WorkspaceFile>> WorkspaceManager::scanDirectory(QString folder
 
 QCoro::Task<QList<WorkspaceFile>> WorkspaceManager::listAllFiles(QString sessionId) const
 {
+    // An id that is not a plain folder name ("..", "a/b") would name a folder outside the
+    // session's own workspace.
+    if (!SandboxManager::isPlainName(sessionId))
+        co_return QList<WorkspaceFile> {};
     const QList<WorkspaceFile> files
         = co_await scanDirectory(m_sandboxesFolder + QLatin1Char('/') + sessionId);
     co_return files;
