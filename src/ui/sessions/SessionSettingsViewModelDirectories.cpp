@@ -53,8 +53,11 @@ void SessionSettingsViewModel::saveAdditionalDirectories(
         m_storage.db().execute(
             QStringLiteral("UPDATE session_agents SET cli_session_id = NULL WHERE session_id = ?"),
             {SQLiteValue::text(m_sessionId)});
-    } catch (const Error &) {
+    } catch (const Error &error) {
         // The next turn resumes the old tool session at worst.
+        qCWarning(lcSessionSettingsVM, "Failed to clear CLI session IDs for session %s: %s",
+            qUtf8Printable(m_sessionId), qUtf8Printable(error.description()));
+        return;
     }
     qCInfo(lcSessionSettingsVM, "Cleared CLI session IDs after directory change for session %s",
         qUtf8Printable(m_sessionId));
@@ -90,4 +93,11 @@ void SessionSettingsViewModel::updateAdditionalDirectory(const AdditionalDirecto
             return;
         }
     }
+}
+
+void SessionSettingsViewModel::removeAdditionalDirectory(const QString &path)
+{
+    QList<AdditionalDirectoryEntry> entries = additionalDirectories();
+    entries.removeIf([&path](const AdditionalDirectoryEntry &entry) { return entry.path == path; });
+    saveAdditionalDirectories(entries, true);
 }
