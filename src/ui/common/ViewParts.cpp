@@ -2,9 +2,11 @@
 
 #include "ui/common/Icons.h"
 
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace ViewParts {
 
@@ -62,6 +64,43 @@ QToolButton *closeButton(QWidget *parent)
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
+}
+
+QString prominentButtonStyle()
+{
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 5px; "
+                          "padding: 4px 12px; } QPushButton:pressed { background: %3; }")
+        .arg(styleColor(ThemeColors::current(ColorToken::Accent)),
+            styleColor(ThemeColors::current(ColorToken::OnAccent)),
+            styleColor(ThemeColors::current(ColorToken::Accent).darker(115)));
+}
+
+QWidget *emptyState(const QString &objectName, const QString &symbol, int symbolSize, const QString &title,
+    const QString &caption, QWidget *parent)
+{
+    auto *state = new QWidget(parent);
+    state->setObjectName(objectName);
+    auto *column = new QVBoxLayout(state);
+    column->setContentsMargins(24, 0, 24, 0);
+    column->setSpacing(12);
+    column->addStretch(1);
+    auto *icon = new QLabel(state);
+    icon->setObjectName(QStringLiteral("symbol"));
+    icon->setPixmap(Icons::icon(symbol, ColorToken::TertiaryText).pixmap(symbolSize, symbolSize));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    const int base = QFontInfo(state->font()).pixelSize();
+    QLabel *heading = label(title, qRound(base * 0.92), QFont::Normal, ColorToken::SecondaryText, state);
+    heading->setObjectName(QStringLiteral("title"));
+    heading->setAlignment(Qt::AlignCenter);
+    column->addWidget(heading);
+    QLabel *text = label(caption, qRound(base * 0.85), QFont::Normal, ColorToken::TertiaryText, state);
+    text->setObjectName(QStringLiteral("caption"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    column->addStretch(1);
+    return state;
 }
 
 } // namespace ViewParts

@@ -18,6 +18,13 @@ namespace ViewParts {
 QLabel *label(const QString &text, int pixelSize, QFont::Weight weight, ColorToken token, QWidget *parent);
 QFrame *divider(QWidget *parent);
 QToolButton *closeButton(QWidget *parent);
+// A style sheet for a prominent push button: white text on the accent colour, rounded.
+QString prominentButtonStyle();
+// A list's empty state filling its area: a symbol (`symbolSize` pixels, tertiary colour), a
+// title (secondary colour) and a centred, wrapping caption (tertiary colour), 12 pixels apart,
+// between flexible space, 24 pixels from the sides. The labels are named "title" and "caption".
+QWidget *emptyState(const QString &objectName, const QString &symbol, int symbolSize, const QString &title,
+    const QString &caption, QWidget *parent);
 // "rgba(r, g, b, a)" with the alpha as 0–255, as style sheets read it; the second form replaces
 // the colour's own opacity.
 QString styleColor(const QColor &colour);
