@@ -15,7 +15,12 @@
 #include "ui/chat/MessageInputView.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeManager.h"
+#include "ui/panels/FileDialogDirectoryPicker.h"
 #include "ui/panels/MemoryPanelView.h"
+#include "ui/panels/ProcessMonitorView.h"
+#include "ui/panels/ProcessMonitorViewModel.h"
+#include "ui/panels/WorkspacePanelView.h"
+#include "ui/panels/WorkspacePanelViewModel.h"
 #include "ui/sessions/SessionCreationWizardView.h"
 #include "ui/sessions/SessionListView.h"
 #include "ui/sessions/SessionListViewModel.h"
@@ -46,6 +51,7 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
     , m_app(app)
     , m_urlOpener(std::make_unique<DesktopUrlOpener>())
     , m_fileOpener(std::make_unique<DesktopFileOpener>(*m_urlOpener))
+    , m_directoryPicker(std::make_unique<FileDialogDirectoryPicker>())
 {
     QGuiApplication::setWindowIcon(Icons::appIcon());
     AppViewModel &appViewModel = app.appViewModel();
@@ -87,6 +93,20 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
                     openCreationWizard(app.storage(), appViewModel, *model, view->window());
                 });
             return view;
+        };
+    }
+    if (!hooks.processMonitor) {
+        hooks.processMonitor = [&app, &appViewModel](QWidget *parent) -> QWidget * {
+            auto *model
+                = new ProcessMonitorViewModel(appViewModel, app.storage(), app.services().processes());
+            return new ProcessMonitorView(model, parent);
+        };
+    }
+    if (!hooks.workspacePanel) {
+        hooks.workspacePanel = [this, &app, &appViewModel](QWidget *parent) -> QWidget * {
+            auto *model = new WorkspacePanelViewModel(
+                appViewModel, app.storage(), app.services().workspace(), *m_fileOpener);
+            return new WorkspacePanelView(model, *m_directoryPicker, WorkspacePanelView::kHoverDelay, parent);
         };
     }
     if (!hooks.memoryPanel) {
