@@ -33,9 +33,8 @@ QString formatDuration(qint64 milliseconds)
     return QStringLiteral("%1m %2s").arg(milliseconds / 60000).arg(milliseconds % 60000 / 1000);
 }
 
-QString mediumTimeFormat(const QLocale &locale)
+QString withSeconds(QString pattern)
 {
-    QString pattern = locale.timeFormat(QLocale::ShortFormat);
     // Fields are letters outside single quotes; quoted text is literal.
     bool quoted = false;
     qsizetype minutesEnd = -1;
@@ -59,6 +58,11 @@ QString mediumTimeFormat(const QLocale &locale)
     if (minutesEnd >= 0)
         pattern.insert(minutesEnd, QStringLiteral(":ss"));
     return pattern;
+}
+
+QString mediumTimeFormat(const QLocale &locale)
+{
+    return withSeconds(locale.timeFormat(QLocale::ShortFormat));
 }
 
 QString formatTime(const QString &text, const QLocale &current)

@@ -15,8 +15,10 @@ namespace ProcessLogFormat {
 // seconds with the rest dropped.
 QString formatDuration(qint64 milliseconds);
 
-// The locale's medium time pattern: its short time pattern with ":ss" after the minutes field
-// when it shows no seconds ("H:mm" → "H:mm:ss", "h:mm AP" → "h:mm:ss AP").
+// A time pattern with ":ss" after its minutes field when it shows no seconds ("H:mm" →
+// "H:mm:ss", "h:mm AP" → "h:mm:ss AP"); quoted text is not a field.
+QString withSeconds(QString pattern);
+// The locale's medium time pattern: its short time pattern, with seconds.
 QString mediumTimeFormat(const QLocale &locale);
 
 // A stored time as a time of day in the local time zone: an ISO 8601 date-time to the second

@@ -283,7 +283,7 @@ void WorkspacePanelView::rebuildCards()
         gone->deleteLater();
     }
     m_cards = cards;
-    m_directoriesEmpty->setVisible(entries.isEmpty() && m_model->hasLoaded());
+    m_directoriesEmpty->setVisible(entries.isEmpty() && m_model->hasReadDirectories());
     m_cardsBox->setVisible(!entries.isEmpty());
 }
 
@@ -291,7 +291,6 @@ void WorkspacePanelView::updateFiles()
 {
     m_files->setFiles(m_model->files());
     m_filesEmpty->setVisible(m_model->files().isEmpty() && m_model->hasLoaded());
-    m_directoriesEmpty->setVisible(m_model->directories().isEmpty() && m_model->hasLoaded());
     updateHeader();
 }
 

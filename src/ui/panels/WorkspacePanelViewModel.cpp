@@ -57,8 +57,9 @@ void WorkspacePanelViewModel::selectionChanged()
     m_sessionId = m_app.selectedSessionId();
     // The other session's entries go at once; the empty states wait for the first reload.
     setFiles({});
-    if (!m_directories.isEmpty()) {
+    if (!m_directories.isEmpty() || m_hasReadDirectories) {
         m_directories.clear();
+        m_hasReadDirectories = false;
         Q_EMIT directoriesChanged();
     }
     setLoaded(false);
@@ -128,8 +129,9 @@ void WorkspacePanelViewModel::setFiles(const QList<WorkspaceFile> &files)
 void WorkspacePanelViewModel::readDirectories()
 {
     const QList<AdditionalDirectoryEntry> directories = m_settings->additionalDirectories();
-    if (directories == m_directories)
+    if (directories == m_directories && m_hasReadDirectories)
         return;
+    m_hasReadDirectories = true;
     m_directories = directories;
     Q_EMIT directoriesChanged();
 }

@@ -51,8 +51,10 @@ public:
     const QList<WorkspaceFile> &files() const { return m_files; }
     const QList<AdditionalDirectoryEntry> &directories() const { return m_directories; }
     bool isRefreshing() const { return m_isRefreshing; }
-    // Whether the lists show a finished reload of the selected session.
+    // Whether the files show a finished listing, and the directories a finished read, of the
+    // selected session: their empty states wait for them.
     bool hasLoaded() const { return m_hasLoaded; }
+    bool hasReadDirectories() const { return m_hasReadDirectories; }
     std::chrono::milliseconds refreshInterval() const { return m_timer.intervalAsDuration(); }
     SessionSettingsViewModel &settings() const { return *m_settings; }
     // The selected session's workspace folder; empty without one.
@@ -106,6 +108,7 @@ private:
     QList<AdditionalDirectoryEntry> m_directories;
     bool m_isRefreshing = false;
     bool m_hasLoaded = false;
+    bool m_hasReadDirectories = false;
     quint64 m_cycleNumber = 0; // of the newest cycle started
     bool m_cycling = false; // the newest cycle has not ended
     quint64 m_listNumber = 0; // of the newest listing started
