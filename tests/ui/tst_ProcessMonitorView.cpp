@@ -1,11 +1,12 @@
 #include "app/AppViewModel.h"
-#include "connectors/ProcessLauncher.h"
 #include "storage/DatabaseManager.h"
 #include "support/LogCapture.h"
+#include "support/PanelDoubles.h"
 #include "support/StorageFixture.h"
 #include "ui/panels/ProcessLogRowView.h"
 #include "ui/panels/ProcessMonitorView.h"
 #include "ui/panels/ProcessMonitorViewModel.h"
+#include "ui/panels/ProcessRowHeader.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,19 +22,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Records the runs it was asked to stop; starts nothing.
-class RecordingLauncher final : public ProcessLauncher
-{
-public:
-    QCoro::Task<ProcessResult> spawn(QString, QString, QStringList, std::optional<QString>,
-        std::optional<Environment>, OutputCallback, OutputCallback, std::optional<QByteArray>) override
-    {
-        throw std::logic_error("the monitor starts no process");
-    }
-    void cancel(const QString &id) override { cancelled << id; }
-    QStringList cancelled;
-};
 
 struct Run
 {
@@ -55,7 +43,7 @@ struct Monitor
 {
     StorageFixture storage;
     AppViewModel app {storage.manager()};
-    RecordingLauncher launcher;
+    RecordingProcessLauncher launcher;
 
     // Background reads of the views' models end before the database goes.
     ~Monitor() { QThreadPool::globalInstance()->waitForDone(); }
@@ -145,6 +133,13 @@ QStringList menuItems(ProcessLogRowView *row)
     return names;
 }
 
+// Waits until the list shows a row for every run (rows are built over several turns).
+bool listShown(const ProcessMonitorView &view)
+{
+    return view.state() == ProcessMonitorView::State::List
+        && view.rows().size() == view.viewModel().runs().size();
+}
+
 // Waits until the model has finished `count` more loads.
 void waitForLoads(ProcessMonitorViewModel &model, int count)
 {
@@ -181,7 +176,7 @@ private Q_SLOTS:
         m.add(
             {.id = QStringLiteral("other"), .session = QStringLiteral("S2"), .agent = QStringLiteral("A2")});
         auto view = m.view();
-        QTRY_COMPARE(view->state(), ProcessMonitorView::State::List);
+        QTRY_VERIFY(listShown(*view));
         QCOMPARE(rowIds(*view), (QStringList {"L4", "L3", "L2", "L1", "L0"}));
         QCOMPARE(view->totalLabel()->text(), QStringLiteral("Total: 5"));
         QVERIFY(!view->runningBadge()->isHidden());
@@ -205,7 +200,7 @@ private Q_SLOTS:
                 m.add({.id = QStringLiteral("R%1").arg(i, 3, 10, QLatin1Char('0')), .second = i});
         });
         auto view = m.view();
-        QTRY_COMPARE(view->state(), ProcessMonitorView::State::List);
+        QTRY_VERIFY(listShown(*view));
         const QStringList ids = rowIds(*view);
         QCOMPARE(ids.size(), ProcessMonitorViewModel::kMaxRuns);
         QCOMPARE(ids.first(), QStringLiteral("R005"));
@@ -232,12 +227,15 @@ private Q_SLOTS:
         if (!value.isNull())
             m.setDebug(value);
         auto view = m.view();
-        QTRY_COMPARE(view->state(), ProcessMonitorView::State::List);
+        QTRY_VERIFY(listShown(*view));
         QCOMPARE(!view->debugBadge()->isHidden(), debug);
         ProcessLogRowView *row = view->rows().first();
-        QCOMPARE(row->findChild<QLabel *>(QStringLiteral("summary")) != nullptr, !debug);
-        QCOMPARE(
-            labelText(row, QStringLiteral("command")), debug ? QStringLiteral("/usr/bin/claude") : "<none>");
+        const ProcessRowHeader::Content &header = row->header()->content();
+        QCOMPARE(header.isDebugMode, debug);
+        // Normal mode shows the summary; debug mode the name over the command.
+        QCOMPARE(row->header()->shownSummary().isEmpty(), debug);
+        QCOMPARE(header.command, QStringLiteral("/usr/bin/claude"));
+        QCOMPARE(header.agentName, QStringLiteral("Aki"));
 
         // A change of the setting shows at the next load.
         m.setDebug(debug ? QStringLiteral("false") : QStringLiteral("true"));
@@ -251,7 +249,7 @@ private Q_SLOTS:
         m.add({.id = QStringLiteral("L2"), .second = 5});
         m.add({.id = QStringLiteral("B1"), .session = QStringLiteral("S2"), .agent = QStringLiteral("A2")});
         auto view = m.view();
-        QTRY_COMPARE(view->state(), ProcessMonitorView::State::List);
+        QTRY_VERIFY(listShown(*view));
         ProcessLogRowView *row = view->row(QStringLiteral("L1"));
         QVERIFY(!row->details());
         QTest::mouseClick(row->header(), Qt::LeftButton);
@@ -295,7 +293,7 @@ private Q_SLOTS:
             .stdoutText = QString(500, QLatin1Char('y')),
             .stderrText = QString()});
         auto view = m.view();
-        QTRY_COMPARE(view->state(), ProcessMonitorView::State::List);
+        QTRY_VERIFY(listShown(*view));
         // The list read carries no output text.
         QVERIFY(!view->viewModel().run(QStringLiteral("L1"))->log().stdoutPreview);
 
@@ -373,7 +371,7 @@ private Q_SLOTS:
             .stdoutText = output,
             .messageId = hasMessage ? std::optional(QStringLiteral("M1")) : std::nullopt});
         auto view = m.view();
-        QTRY_COMPARE(view->state(), ProcessMonitorView::State::List);
+        QTRY_VERIFY(listShown(*view));
         QCOMPARE(menuItems(view->row(QStringLiteral("L1"))), items);
     }
 
@@ -385,7 +383,7 @@ private Q_SLOTS:
         m.add({.id = QStringLiteral("L1"), .status = ProcessStatus::running});
         m.add({.id = QStringLiteral("L2"), .second = 1});
         auto view = m.view(1h);
-        QTRY_COMPARE(view->state(), ProcessMonitorView::State::List);
+        QTRY_VERIFY(listShown(*view));
         std::unique_ptr<QMenu> menu(view->row(QStringLiteral("L1"))->createContextMenu(nullptr));
         menu->findChild<QAction *>(QStringLiteral("forceKill"))->trigger();
         QCOMPARE(m.launcher.cancelled, QStringList {"L1"});
@@ -401,8 +399,7 @@ private Q_SLOTS:
         QCOMPARE(m.statusOf(QStringLiteral("L1")), QStringLiteral("cancelled"));
 
         // The list reloads at once, whatever the cycle.
-        QTRY_COMPARE(labelText(view->row(QStringLiteral("L1")), QStringLiteral("statusLabel")),
-            QStringLiteral("Cancelled"));
+        QTRY_COMPARE(view->row(QStringLiteral("L1"))->header()->content().status, ProcessStatus::cancelled);
         QVERIFY(!menuItems(view->row(QStringLiteral("L1"))).contains(QStringLiteral("forceKill")));
         QVERIFY(view->runningBadge()->isHidden());
 
@@ -418,7 +415,7 @@ private Q_SLOTS:
         m.add({.id = QStringLiteral("L2"), .second = 1});
         m.app.setRightPanelMode(AppViewModel::RightPanelMode::Process);
         auto view = m.view();
-        QTRY_COMPARE(view->state(), ProcessMonitorView::State::List);
+        QTRY_VERIFY(listShown(*view));
         QSignalSpy scrolls(&m.app, &AppViewModel::scrollToMessageIdChanged);
 
         QTest::mouseDClick(view->row(QStringLiteral("L2")), Qt::LeftButton);
@@ -445,19 +442,19 @@ private Q_SLOTS:
             .role = QStringLiteral("reaction"),
             .stdoutText = QStringLiteral("{\"reaction\": \"👍\"}")});
         auto view = m.view();
-        QTRY_COMPARE(view->state(), ProcessMonitorView::State::List);
-        ProcessLogRowView *known = view->row(QStringLiteral("L1"));
-        QCOMPARE(labelText(known, QStringLiteral("summary")), QStringLiteral("Aki is processing..."));
-        QCOMPARE(labelText(known, QStringLiteral("statusLabel")), QStringLiteral("Running"));
-        QVERIFY(!known->findChild<QWidget *>(QStringLiteral("unknownAvatar")));
+        QTRY_VERIFY(listShown(*view));
+        const ProcessRowHeader *known = view->row(QStringLiteral("L1"))->header();
+        QCOMPARE(known->shownSummary(), QStringLiteral("Aki is processing..."));
+        QCOMPARE(ProcessRowHeader::statusLabel(known->content().status), QStringLiteral("Running"));
+        QVERIFY(known->content().avatar);
+        QCOMPARE(known->content().duration, QString()); // still running: no figures
         // A9 is no member of S1.
-        ProcessLogRowView *stranger = view->row(QStringLiteral("L2"));
-        QCOMPARE(labelText(stranger, QStringLiteral("summary")), QStringLiteral("Unknown responded"));
-        QVERIFY(stranger->findChild<QWidget *>(QStringLiteral("unknownAvatar")));
-        QCOMPARE(labelText(stranger, QStringLiteral("duration")), QStringLiteral("2.5s"));
-        QCOMPARE(labelText(stranger, QStringLiteral("tokens")), QStringLiteral("1234"));
-        QCOMPARE(labelText(view->row(QStringLiteral("L3")), QStringLiteral("summary")),
-            QStringLiteral("Aki reacted 👍"));
+        const ProcessRowHeader *stranger = view->row(QStringLiteral("L2"))->header();
+        QCOMPARE(stranger->shownSummary(), QStringLiteral("Unknown responded"));
+        QVERIFY(!stranger->content().avatar);
+        QCOMPARE(stranger->content().duration, QStringLiteral("2.5s"));
+        QCOMPARE(stranger->content().tokens, QStringLiteral("1234"));
+        QCOMPARE(view->row(QStringLiteral("L3"))->header()->shownSummary(), QStringLiteral("Aki reacted 👍"));
     }
 
     void failedLoadEmptiesTheListAndKeepsTheBadge()
@@ -466,7 +463,7 @@ private Q_SLOTS:
         m.add({.id = QStringLiteral("L1")});
         m.setDebug(QStringLiteral("true"));
         auto view = m.view();
-        QTRY_COMPARE(view->state(), ProcessMonitorView::State::List);
+        QTRY_VERIFY(listShown(*view));
         QVERIFY(!view->debugBadge()->isHidden());
         LogCapture logs;
         m.storage.db().execute(QStringLiteral("ALTER TABLE settings RENAME TO settings_away"));
@@ -477,7 +474,7 @@ private Q_SLOTS:
                     .startsWith(QStringLiteral("Failed to load process logs: ")));
         // The next load tries again.
         m.storage.db().execute(QStringLiteral("ALTER TABLE settings_away RENAME TO settings"));
-        QTRY_COMPARE(view->state(), ProcessMonitorView::State::List);
+        QTRY_VERIFY(listShown(*view));
     }
 
     // A load started for one session never lands after another was selected.
@@ -489,7 +486,7 @@ private Q_SLOTS:
         auto view = m.view(1h);
         QVERIFY(view->viewModel().isRefreshing()); // S1's load is under way
         m.app.setSelectedSessionId(QStringLiteral("S2"));
-        QTRY_COMPARE(view->state(), ProcessMonitorView::State::List);
+        QTRY_VERIFY(listShown(*view));
         QCOMPARE(rowIds(*view), QStringList {"B1"});
         QTest::qWait(50);
         QCOMPARE(rowIds(*view), QStringList {"B1"});
@@ -503,6 +500,8 @@ private Q_SLOTS:
         waitForLoads(view->viewModel(), 1);
         view->hide();
         QVERIFY(!view->viewModel().isActive());
+        // A load under way when it was hidden still ends; none starts after it.
+        QTRY_VERIFY(!view->viewModel().isRefreshing());
         QSignalSpy loads(&view->viewModel(), &ProcessMonitorViewModel::refreshingChanged);
         QTest::qWait(150);
         QCOMPARE(loads.count(), 0);

@@ -2,6 +2,7 @@
 #include "connectors/WorkspaceManager.h"
 #include "platform/AppPaths.h"
 #include "storage/DatabaseManager.h"
+#include "support/PanelDoubles.h"
 #include "support/StorageFixture.h"
 #include "ui/ChatViewFakes.h"
 #include "ui/common/ToggleSwitch.h"
@@ -42,21 +43,6 @@ namespace {
 using namespace std::chrono_literals;
 using Entries = QList<AdditionalDirectoryEntry>;
 
-// Hands back the folders it is given, or nothing when the user "cancels".
-class ScriptedPicker final : public DirectoryPicker
-{
-public:
-    void pickDirectories(QWidget *, Done done) override
-    {
-        ++calls;
-        if (!cancels)
-            done(next);
-    }
-    QStringList next;
-    bool cancels = false;
-    int calls = 0;
-};
-
 // Two sessions, S1 with two members holding stored tool sessions; S1 selected; the
 // sandboxes folder under the temporary data home; recording openers; short intervals.
 struct Workspace
@@ -66,7 +52,7 @@ struct Workspace
     const QString sandboxes = AppPaths::dataFolder() + QStringLiteral("/sandboxes");
     WorkspaceManager manager {sandboxes};
     RecordingFileOpener files;
-    ScriptedPicker picker;
+    ScriptedDirectoryPicker picker;
     const QString outside = AppPaths::dataFolder() + QStringLiteral("/outside");
 
     // Background reads of the views' models end before the database goes.

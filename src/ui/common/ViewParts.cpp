@@ -66,6 +66,18 @@ QToolButton *closeButton(QWidget *parent)
     return button;
 }
 
+QToolButton *refreshButton(const QString &toolTip, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("refreshButton"));
+    button->setAutoRaise(true);
+    button->setIcon(Icons::icon(QStringLiteral("arrow.clockwise")));
+    button->setIconSize(QSize(12, 12));
+    button->setToolTip(toolTip);
+    button->setAccessibleName(toolTip);
+    return button;
+}
+
 QString prominentButtonStyle()
 {
     return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 5px; "

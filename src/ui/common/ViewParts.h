@@ -18,6 +18,8 @@ namespace ViewParts {
 QLabel *label(const QString &text, int pixelSize, QFont::Weight weight, ColorToken token, QWidget *parent);
 QFrame *divider(QWidget *parent);
 QToolButton *closeButton(QWidget *parent);
+// A panel header's borderless refresh button ("arrow.clockwise" at 12 pixels).
+QToolButton *refreshButton(const QString &toolTip, QWidget *parent);
 // A style sheet for a prominent push button: white text on the accent colour, rounded.
 QString prominentButtonStyle();
 // A list's empty state filling its area: a symbol (`symbolSize` pixels, tertiary colour), a

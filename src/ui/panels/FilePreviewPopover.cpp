@@ -76,6 +76,8 @@ FilePreviewPopover::FilePreviewPopover(
         text->setObjectName(QStringLiteral("text"));
         text->setBoxed(false);
         text->setMaximumContentHeight(kTextHeight);
+        // The text's height settles once it has its width: the window follows it.
+        text->installEventFilter(this);
         column->addWidget(text);
         break;
     }
@@ -124,12 +126,27 @@ QRect FilePreviewPopover::place(const QRect &row, const QSize &size, const QRect
 
 void FilePreviewPopover::showBeside(QWidget *row)
 {
-    adjustSize();
-    const QRect anchor(row->mapToGlobal(QPoint(0, 0)), row->size());
+    m_anchor = QRect(row->mapToGlobal(QPoint(0, 0)), row->size());
     QScreen *screen = row->screen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(anchor.topLeft(), QSize(4096, 4096));
-    setGeometry(place(anchor, size(), available, row->layoutDirection() == Qt::RightToLeft));
+    m_available = screen ? screen->availableGeometry() : QRect(m_anchor.topLeft(), QSize(4096, 4096));
+    m_rightToLeft = row->layoutDirection() == Qt::RightToLeft;
+    adjustSize();
+    move(place(m_anchor, size(), m_available, m_rightToLeft).topLeft());
     show();
+}
+
+bool FilePreviewPopover::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && isVisible())
+        QMetaObject::invokeMethod(this, &QWidget::adjustSize, Qt::QueuedConnection);
+    return QFrame::eventFilter(watched, event);
+}
+
+void FilePreviewPopover::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    if (m_anchor.isValid())
+        move(place(m_anchor, size(), m_available, m_rightToLeft).topLeft());
 }
 
 void FilePreviewPopover::restyle()

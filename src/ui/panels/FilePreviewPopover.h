@@ -33,10 +33,15 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void restyle();
 
     WorkspaceFile m_file;
     FilePreview::Content::Kind m_kind;
+    QRect m_anchor; // the row, in global coordinates, once shown
+    QRect m_available;
+    bool m_rightToLeft = false;
 };

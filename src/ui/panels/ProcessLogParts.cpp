@@ -24,6 +24,8 @@ QToolButton *copyButton(int size, const QString &toolTip, QWidget *parent)
     button->setCursor(Qt::PointingHandCursor);
     button->setIcon(Icons::icon(QStringLiteral("doc.on.doc"), ColorToken::SecondaryText));
     button->setIconSize(QSize(size, size));
+    // No taller than a line of the text beside it.
+    button->setFixedSize(size + 6, size + 6);
     button->setToolTip(toolTip);
     button->setAccessibleName(toolTip.isEmpty() ? QStringLiteral("Copy") : toolTip);
     return button;
@@ -39,8 +41,11 @@ QLabel *valueLabel(const QString &text, int pixelSize, QWidget *parent)
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Takes the width it is given; a long unbroken word is cut at the edge, never widening the row.
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Takes the width it is given (a long unbroken word is cut at the edge, never widening the
+    // row) and is as tall as its text wraps to at that width.
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
     ChatStyle::setTextColor(label, ChatStyle::color(ColorToken::Text));
     return label;
 }

@@ -1,91 +1,25 @@
 #include "ui/panels/ProcessLogRowView.h"
 
 #include "common/Text.h"
-#include "ui/agents/AvatarView.h"
 #include "ui/chat/ChatStyle.h"
-#include "ui/common/ActivitySpinner.h"
 #include "ui/common/DoubleClickFilter.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ViewParts.h"
 #include "ui/panels/OutputTextView.h"
 #include "ui/panels/ProcessLogFormat.h"
 #include "ui/panels/ProcessLogParts.h"
+#include "ui/panels/ProcessRowHeader.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kAvatarSize = 24;
-
-// The header: a click anywhere on it asks to toggle; a double click goes on to the row.
-class RowHeader : public QWidget
-{
-public:
-    RowHeader(std::function<void()> onClick, QWidget *parent)
-        : QWidget(parent)
-        , m_onClick(std::move(onClick))
-    {
-        setObjectName(QStringLiteral("rowHeader"));
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        event->setAccepted(event->button() == Qt::LeftButton);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onClick)
-            m_onClick();
-    }
-    void mouseDoubleClickEvent(QMouseEvent *event) override { event->ignore(); }
-
-private:
-    std::function<void()> m_onClick;
-};
-
-// The stand-in for a run whose agent is not a member: a gray circle with a question mark.
-class UnknownAvatar : public QWidget
-{
-public:
-    explicit UnknownAvatar(QWidget *parent)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("unknownAvatar"));
-        setFixedSize(kAvatarSize, kAvatarSize);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ChatStyle::color(ColorToken::Gray, 0.3));
-        painter.drawEllipse(QRectF(rect()));
-        const QPixmap mark = Icons::pixmap(QStringLiteral("questionmark"),
-            ChatStyle::color(ColorToken::SecondaryText), 10, devicePixelRatioF());
-        painter.drawPixmap(QRect((width() - 10) / 2, (height() - 10) / 2, 10, 10), mark);
-    }
-};
-
-QLabel *symbolLabel(const QString &name, ColorToken token, int size, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setPixmap(Icons::icon(name, token).pixmap(QSize(size, size), parent->devicePixelRatioF()));
-    label->setFixedSize(size, size);
-    return label;
-}
 
 QLabel *textLabel(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
 {
@@ -95,28 +29,6 @@ QLabel *textLabel(const QString &text, const QFont &font, const QColor &colour, 
     label->setFont(font);
     ChatStyle::setTextColor(label, colour);
     return label;
-}
-
-struct StatusLook
-{
-    QString symbol; // empty: the spinner
-    ColorToken colour;
-    QString label;
-};
-
-StatusLook statusLook(ProcessStatus status)
-{
-    switch (status) {
-    case ProcessStatus::running:
-        return {QString(), ColorToken::Orange, QObject::tr("Running")};
-    case ProcessStatus::completed:
-        return {QStringLiteral("checkmark.circle.fill"), ColorToken::Green, QObject::tr("Completed")};
-    case ProcessStatus::failed:
-        return {QStringLiteral("xmark.circle.fill"), ColorToken::Red, QObject::tr("Failed")};
-    case ProcessStatus::cancelled:
-        return {QStringLiteral("minus.circle.fill"), ColorToken::Yellow, QObject::tr("Cancelled")};
-    }
-    return {QString(), ColorToken::SecondaryText, QString()};
 }
 
 } // namespace
@@ -187,7 +99,7 @@ void ProcessLogRowView::rebuild()
 {
     setUpdatesEnabled(false);
     // Later: the rebuild may come from a click the old header is still handling.
-    for (QWidget *old : {m_header, m_details}) {
+    for (QWidget *old : std::initializer_list<QWidget *> {m_header, m_details}) {
         if (!old)
             continue;
         old->hide();
@@ -205,97 +117,25 @@ void ProcessLogRowView::rebuild()
     setUpdatesEnabled(true);
 }
 
-QWidget *ProcessLogRowView::statusBadge(QWidget *parent) const
-{
-    const StatusLook look = statusLook(m_content.run.log().status);
-    auto *badge = new QWidget(parent);
-    badge->setObjectName(QStringLiteral("statusBadge"));
-    auto *row = new QHBoxLayout(badge);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
-    if (look.symbol.isEmpty())
-        row->addWidget(new ActivitySpinner(10, look.colour, badge));
-    else
-        row->addWidget(symbolLabel(look.symbol, look.colour, 10, badge));
-    QLabel *label
-        = textLabel(look.label, ChatStyle::font(10, QFont::Medium), ChatStyle::color(look.colour), badge);
-    label->setObjectName(QStringLiteral("statusLabel"));
-    row->addWidget(label);
-    return badge;
-}
-
-QWidget *ProcessLogRowView::buildHeader()
+ProcessRowHeader *ProcessLogRowView::buildHeader()
 {
     const ProcessLog &log = m_content.run.log();
-    auto *header = new RowHeader([this] { Q_EMIT toggleRequested(); }, this);
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-
+    ProcessRowHeader::Content header;
     if (m_content.agent)
-        row->addWidget(new AvatarView(m_content.agent->avatar, kAvatarSize, header), 0, Qt::AlignVCenter);
-    else
-        row->addWidget(new UnknownAvatar(header), 0, Qt::AlignVCenter);
-
-    auto *left = new QVBoxLayout;
-    left->setSpacing(2);
-    if (m_content.isDebugMode) {
-        QLabel *name = textLabel(m_content.agentName, ChatStyle::font(12, QFont::Medium),
-            ChatStyle::color(ColorToken::Text), header);
-        name->setObjectName(QStringLiteral("agentName"));
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        left->addWidget(name);
-        QLabel *command = textLabel(
-            log.command, ChatStyle::monospace(10), ChatStyle::color(ColorToken::SecondaryText), header);
-        command->setObjectName(QStringLiteral("command"));
-        command->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        command->setToolTip(log.command + QLatin1Char(' ') + log.args.join(QLatin1Char(' ')));
-        left->addWidget(command);
-    } else {
-        QLabel *summary = textLabel(ProcessLogFormat::summaryText(m_content.agentName, log.status, log.role,
-                                        m_content.run.reactionEmoji),
-            ChatStyle::font(12, QFont::Medium), ChatStyle::color(ColorToken::Text), header);
-        summary->setObjectName(QStringLiteral("summary"));
-        summary->setWordWrap(true);
-        summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        summary->setMaximumHeight(summary->fontMetrics().lineSpacing() * 2);
-        left->addWidget(summary);
-    }
-    row->addLayout(left, 1);
-
-    auto *right = new QVBoxLayout;
-    right->setSpacing(2);
-    right->addWidget(statusBadge(header), 0, Qt::AlignRight);
-    if (log.executionMs || log.tokenEstimate) {
-        auto *figures = new QHBoxLayout;
-        figures->setSpacing(6);
-        const QColor tertiary = ChatStyle::color(ColorToken::TertiaryText);
-        const auto addFigure = [&](const QString &symbol, const QString &text, const QString &name) {
-            auto *pair = new QHBoxLayout;
-            pair->setSpacing(2);
-            pair->addWidget(symbolLabel(symbol, ColorToken::TertiaryText, 9, header));
-            QLabel *label = textLabel(text, ChatStyle::font(9), tertiary, header);
-            label->setObjectName(name);
-            pair->addWidget(label);
-            figures->addLayout(pair);
-        };
-        if (log.executionMs)
-            addFigure(QStringLiteral("clock"), ProcessLogFormat::formatDuration(*log.executionMs),
-                QStringLiteral("duration"));
-        if (log.tokenEstimate)
-            addFigure(QStringLiteral("text.word.spacing"), QString::number(*log.tokenEstimate),
-                QStringLiteral("tokens"));
-        right->addLayout(figures);
-        right->setAlignment(figures, Qt::AlignRight);
-    }
-    row->addLayout(right);
-
-    QLabel *chevron
-        = symbolLabel(m_content.isExpanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"),
-            ColorToken::TertiaryText, 9, header);
-    chevron->setObjectName(QStringLiteral("chevron"));
-    row->addWidget(chevron, 0, Qt::AlignVCenter);
-    return header;
+        header.avatar = m_content.agent->avatar;
+    header.isDebugMode = m_content.isDebugMode;
+    header.summary
+        = ProcessLogFormat::summaryText(m_content.agentName, log.status, log.role, m_content.run.reactionEmoji);
+    header.agentName = m_content.agentName;
+    header.command = log.command;
+    header.commandToolTip = log.command + QLatin1Char(' ') + log.args.join(QLatin1Char(' '));
+    header.status = log.status;
+    if (log.executionMs)
+        header.duration = ProcessLogFormat::formatDuration(*log.executionMs);
+    if (log.tokenEstimate)
+        header.tokens = QString::number(*log.tokenEstimate);
+    header.isExpanded = m_content.isExpanded;
+    return new ProcessRowHeader(std::move(header), [this] { Q_EMIT toggleRequested(); }, this);
 }
 
 void ProcessLogRowView::addDetailRow(
@@ -334,7 +174,7 @@ void ProcessLogRowView::addOutputSection(
     head->addStretch(1);
     auto *block = new OutputTextView(text, isError, 10, 6, 4, m_details);
     block->setMaximumContentHeight(showFull ? kExpandedOutputHeight : kCollapsedOutputHeight);
-    if (Text::graphemeCount(text) > kShowAllThreshold) {
+    if (text.size() > kShowAllThreshold && Text::graphemeCount(text) > kShowAllThreshold) {
         auto *toggle = new QPushButton(showFull ? tr("Collapse") : tr("Show All"), m_details);
         toggle->setObjectName(QStringLiteral("showAll ") + title);
         toggle->setFlat(true);

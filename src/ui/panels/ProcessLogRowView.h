@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class ProcessRowHeader;
 class QMenu;
 class QVBoxLayout;
 
@@ -44,7 +45,7 @@ public:
     void setContent(Content content);
 
     QMenu *createContextMenu(QWidget *parent);
-    QWidget *header() const { return m_header; }
+    ProcessRowHeader *header() const { return m_header; }
     QWidget *details() const { return m_details; }
     bool showsFullStdout() const { return m_showFullStdout; }
     bool showsFullStderr() const { return m_showFullStderr; }
@@ -61,16 +62,15 @@ protected:
 
 private:
     void rebuild();
-    QWidget *buildHeader();
+    ProcessRowHeader *buildHeader();
     QWidget *buildDetails();
-    QWidget *statusBadge(QWidget *parent) const;
     void addDetailRow(QVBoxLayout *column, const QString &label, const QString &value, bool copyable);
     void addOutputSection(QVBoxLayout *column, const QString &title, const QString &text, bool isError);
     void jump();
 
     Content m_content;
     QVBoxLayout *m_column = nullptr;
-    QWidget *m_header = nullptr;
+    ProcessRowHeader *m_header = nullptr;
     QWidget *m_details = nullptr;
     bool m_showFullStdout = false;
     bool m_showFullStderr = false;

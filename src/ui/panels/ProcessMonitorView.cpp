@@ -7,12 +7,16 @@
 #include "ui/panels/ProcessLogParts.h"
 #include "ui/panels/ProcessLogRowView.h"
 #include "ui/panels/ProcessMonitorViewModel.h"
+#include "ui/panels/ProcessRowList.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,13 +63,7 @@ ProcessMonitorView::ProcessMonitorView(ProcessMonitorViewModel *model, QWidget *
     m_total->setFont(ChatStyle::font(11));
     header->addWidget(m_total);
 
-    m_refresh = new QToolButton(this);
-    m_refresh->setObjectName(QStringLiteral("refreshButton"));
-    m_refresh->setAutoRaise(true);
-    m_refresh->setIcon(Icons::icon(QStringLiteral("arrow.clockwise")));
-    m_refresh->setIconSize(QSize(12, 12));
-    m_refresh->setToolTip(tr("Refresh"));
-    m_refresh->setAccessibleName(tr("Refresh"));
+    m_refresh = ViewParts::refreshButton(tr("Refresh"), this);
     connect(m_refresh, &QToolButton::clicked, m_model, &ProcessMonitorViewModel::reload);
     header->addWidget(m_refresh);
     column->addLayout(header);
@@ -80,12 +78,10 @@ ProcessMonitorView::ProcessMonitorView(ProcessMonitorViewModel *model, QWidget *
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *list = new QWidget(m_scroll);
-    m_rowsLayout = new QVBoxLayout(list);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(0);
-    m_rowsLayout->addStretch(1);
-    m_scroll->setWidget(list);
+    m_list = new ProcessRowList(m_scroll->viewport(), m_scroll);
+    m_scroll->setWidget(m_list);
+    connect(
+        m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_list, &ProcessRowList::updateVisibleRows);
     m_content->addWidget(m_scroll);
     column->addWidget(m_content, 1);
 
@@ -121,10 +117,8 @@ ProcessMonitorView::State ProcessMonitorView::state() const
 QList<ProcessLogRowView *> ProcessMonitorView::rows() const
 {
     QList<ProcessLogRowView *> ordered;
-    for (int i = 0; i < m_rowsLayout->count(); ++i) {
-        if (auto *row = qobject_cast<ProcessLogRowView *>(m_rowsLayout->itemAt(i)->widget()))
-            ordered.append(row);
-    }
+    for (QWidget *row : m_list->rows())
+        ordered.append(static_cast<ProcessLogRowView *>(row));
     return ordered;
 }
 
@@ -191,7 +185,7 @@ ProcessLogRowView::Content ProcessMonitorView::contentFor(const ProcessMonitorVi
 ProcessLogRowView *ProcessMonitorView::makeRow(const ProcessMonitorViewModel::Run &run)
 {
     const QString logId = run.log().id;
-    auto *row = new ProcessLogRowView(contentFor(run), m_scroll->widget());
+    auto *row = new ProcessLogRowView(contentFor(run), m_list);
     connect(
         row, &ProcessLogRowView::toggleRequested, m_model, [this, logId] { m_model->toggleExpanded(logId); });
     connect(row, &ProcessLogRowView::jumpRequested, m_model, &ProcessMonitorViewModel::jumpToMessage);
@@ -213,29 +207,53 @@ void ProcessMonitorView::refreshRow(ProcessLogRowView *row)
 void ProcessMonitorView::syncRows(const QStringList &changedIds)
 {
     const QSet<QString> changed(changedIds.cbegin(), changedIds.cend());
-    QHash<QString, ProcessLogRowView *> previous = std::move(m_rows);
-    m_rows.clear();
-    int index = 0;
-    for (const ProcessMonitorViewModel::Run &run : m_model->runs()) {
-        const QString &id = run.log().id;
-        ProcessLogRowView *row = previous.take(id);
-        if (!row)
-            row = makeRow(run);
-        else if (changed.contains(id))
-            row->setContent(contentFor(run));
-        m_rows.insert(id, row);
-        // Rows keep their place; only a row out of place is moved.
-        if (m_rowsLayout->itemAt(index) == nullptr || m_rowsLayout->itemAt(index)->widget() != row) {
-            m_rowsLayout->removeWidget(row);
-            m_rowsLayout->insertWidget(index, row);
+    const QList<ProcessMonitorViewModel::Run> &runs = m_model->runs();
+    // Rows whose run is gone go first, so that the kept rows are found in their places.
+    QSet<QString> listed;
+    for (const ProcessMonitorViewModel::Run &run : runs)
+        listed.insert(run.log().id);
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        if (listed.contains(it.key())) {
+            ++it;
+            continue;
         }
-        ++index;
-    }
-    for (ProcessLogRowView *gone : std::as_const(previous)) {
-        m_rowsLayout->removeWidget(gone);
+        ProcessLogRowView *gone = it.value();
         gone->hide();
         gone->setParent(nullptr);
         gone->deleteLater();
+        it = m_rows.erase(it);
+    }
+    // New rows are built within a time budget per event-loop turn; the rest follow in the next
+    // turns, so a first show of many runs never holds the window up.
+    QElapsedTimer budget;
+    budget.start();
+    bool unbuilt = false;
+    QList<QWidget *> ordered;
+    ordered.reserve(runs.size());
+    for (const ProcessMonitorViewModel::Run &run : runs) {
+        const QString &id = run.log().id;
+        ProcessLogRowView *row = m_rows.value(id);
+        if (!row) {
+            if (budget.elapsed() >= kBuildBudgetMs) {
+                unbuilt = true;
+                continue;
+            }
+            row = makeRow(run);
+            // Polished here, within the budget; placed and shown below where it can be seen.
+            row->ensurePolished();
+            m_rows.insert(id, row);
+        } else if (changed.contains(id)) {
+            row->setContent(contentFor(run));
+        }
+        ordered.append(row);
+    }
+    m_list->setRows(ordered);
+    if (unbuilt && !m_buildQueued) {
+        m_buildQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_buildQueued = false;
+            syncRows({});
+        });
     }
     updateState();
 }

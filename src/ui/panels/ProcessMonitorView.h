@@ -11,7 +11,7 @@ class QLabel;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
-class QVBoxLayout;
+class ProcessRowList;
 
 // The right panel's process mode: a header with the running count, the "DEBUG" badge, the
 // total and a refresh button, then the selected session's runs, one row each, oldest first (or
@@ -22,6 +22,9 @@ class ProcessMonitorView : public QWidget
     Q_OBJECT
 
 public:
+    // How long one event-loop turn may spend building new rows.
+    static constexpr qint64 kBuildBudgetMs = 6;
+
     // Takes ownership of `model`.
     explicit ProcessMonitorView(ProcessMonitorViewModel *model, QWidget *parent = nullptr);
 
@@ -65,6 +68,7 @@ private:
     QWidget *m_blank = nullptr;
     QWidget *m_empty = nullptr;
     QScrollArea *m_scroll = nullptr;
-    QVBoxLayout *m_rowsLayout = nullptr;
+    ProcessRowList *m_list = nullptr;
     QHash<QString, ProcessLogRowView *> m_rows;
+    bool m_buildQueued = false;
 };

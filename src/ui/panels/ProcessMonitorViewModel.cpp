@@ -8,6 +8,7 @@
 #include "connectors/ProcessLauncher.h"
 #include "storage/DatabaseManager.h"
 #include "ui/panels/ProcessLogFormat.h"
+#include "ui/panels/RefreshCycle.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
@@ -53,12 +54,9 @@ ProcessMonitorViewModel::ProcessMonitorViewModel(AppViewModel &app, const Databa
     , m_app(app)
     , m_storage(storage)
     , m_launcher(launcher)
+    , m_cycle(new RefreshCycle(
+          refreshInterval, [this] { startLoad(); }, [this] { return m_loading; }, this))
 {
-    m_timer.setInterval(refreshInterval);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        if (!m_loading)
-            startLoad();
-    });
     connect(&m_app, &AppViewModel::selectedSessionIdChanged, this, &ProcessMonitorViewModel::sessionChanged);
     connect(&m_app, &AppViewModel::sessionsChanged, this, [this] {
         rebuildAgents();
@@ -121,15 +119,7 @@ void ProcessMonitorViewModel::rebuildAgents()
 
 void ProcessMonitorViewModel::setActive(bool active)
 {
-    if (m_active == active)
-        return;
-    m_active = active;
-    if (!active) {
-        m_timer.stop();
-        return;
-    }
-    m_timer.start();
-    startLoad();
+    m_cycle->setActive(active);
 }
 
 void ProcessMonitorViewModel::reload()
@@ -145,10 +135,7 @@ void ProcessMonitorViewModel::sessionChanged()
     setRuns({});
     setCounts({});
     setLoaded(false);
-    if (!m_active)
-        return;
-    m_timer.start(); // the cycle starts again
-    startLoad();
+    m_cycle->restart();
 }
 
 void ProcessMonitorViewModel::startLoad()

@@ -2,6 +2,7 @@
 
 #include "model/Agent.h"
 #include "model/ProcessLogSummary.h"
+#include "ui/panels/RefreshCycle.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -10,7 +11,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <chrono>
 #include <optional>
@@ -55,7 +55,7 @@ public:
     // Whether the list shows a finished load for the selected session (or that none is
     // selected): the empty state waits for it after a session change.
     bool hasLoaded() const { return m_hasLoaded; }
-    std::chrono::milliseconds refreshInterval() const { return m_timer.intervalAsDuration(); }
+    std::chrono::milliseconds refreshInterval() const { return m_cycle->interval(); }
 
     bool isExpanded(const QString &logId) const { return m_expanded.contains(logId); }
     const QSet<QString> &expandedLogIds() const { return m_expanded; }
@@ -69,7 +69,7 @@ public:
 
     // Loads now and every refresh interval while active; inactive, nothing is read.
     void setActive(bool active);
-    bool isActive() const { return m_active; }
+    bool isActive() const { return m_cycle->isActive(); }
     // A load now, whatever runs (the Refresh button, after a force kill).
     void reload();
     void toggleExpanded(const QString &logId);
@@ -113,8 +113,7 @@ private:
     AppViewModel &m_app;
     const DatabaseManager &m_storage;
     ProcessLauncher &m_launcher;
-    QTimer m_timer;
-    bool m_active = false;
+    RefreshCycle *m_cycle; // a child
     std::optional<QString> m_sessionId; // the session the list belongs to
     QList<Run> m_runs;
     ProcessLogCounts m_counts;

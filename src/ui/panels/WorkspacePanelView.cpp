@@ -68,13 +68,7 @@ WorkspacePanelView::WorkspacePanelView(WorkspacePanelViewModel *model, Directory
     header->addStretch(1);
     m_count = plainLabel(QString(), ChatStyle::font(11), QStringLiteral("fileCount"), this);
     header->addWidget(m_count);
-    m_refresh = new QToolButton(this);
-    m_refresh->setObjectName(QStringLiteral("refreshButton"));
-    m_refresh->setAutoRaise(true);
-    m_refresh->setIcon(Icons::icon(QStringLiteral("arrow.clockwise")));
-    m_refresh->setIconSize(QSize(12, 12));
-    m_refresh->setToolTip(tr("更新"));
-    m_refresh->setAccessibleName(tr("更新"));
+    m_refresh = ViewParts::refreshButton(tr("更新"), this);
     connect(m_refresh, &QToolButton::clicked, m_model, &WorkspacePanelViewModel::refreshFiles);
     header->addWidget(m_refresh);
     column->addLayout(header);

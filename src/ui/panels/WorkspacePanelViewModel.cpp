@@ -6,6 +6,7 @@
 #include "connectors/WorkspaceManager.h"
 #include "platform/FileOpener.h"
 #include "ui/chat/ChatOpener.h"
+#include "ui/panels/RefreshCycle.h"
 #include "ui/sessions/SessionSettingsViewModel.h"
 
 #include <QFileInfo>
@@ -21,12 +22,9 @@ WorkspacePanelViewModel::WorkspacePanelViewModel(AppViewModel &app, const Databa
     , m_workspace(workspace)
     , m_fileOpener(files)
     , m_settings(new SessionSettingsViewModel(storage, this))
+    , m_cycle(new RefreshCycle(
+          refreshInterval, [this] { startCycle(); }, [this] { return m_cycling; }, this))
 {
-    m_timer.setInterval(refreshInterval);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        if (!m_cycling)
-            startCycle();
-    });
     connect(
         &m_app, &AppViewModel::selectedSessionIdChanged, this, &WorkspacePanelViewModel::selectionChanged);
     m_sessionId = m_app.selectedSessionId();
@@ -41,15 +39,7 @@ QString WorkspacePanelViewModel::workspacePath() const
 
 void WorkspacePanelViewModel::setActive(bool active)
 {
-    if (m_active == active)
-        return;
-    m_active = active;
-    if (!active) {
-        m_timer.stop();
-        return;
-    }
-    m_timer.start();
-    startCycle();
+    m_cycle->setActive(active);
 }
 
 void WorkspacePanelViewModel::selectionChanged()
@@ -64,10 +54,7 @@ void WorkspacePanelViewModel::selectionChanged()
     }
     setLoaded(false);
     Q_EMIT sessionChanged();
-    if (!m_active)
-        return;
-    m_timer.start(); // the cycle starts again
-    startCycle();
+    m_cycle->restart();
 }
 
 void WorkspacePanelViewModel::startCycle()

@@ -2,13 +2,13 @@
 
 #include "connectors/WorkspaceFile.h"
 #include "model/AdditionalDirectoryEntry.h"
+#include "ui/panels/RefreshCycle.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <chrono>
 #include <optional>
@@ -55,14 +55,14 @@ public:
     // selected session: their empty states wait for them.
     bool hasLoaded() const { return m_hasLoaded; }
     bool hasReadDirectories() const { return m_hasReadDirectories; }
-    std::chrono::milliseconds refreshInterval() const { return m_timer.intervalAsDuration(); }
+    std::chrono::milliseconds refreshInterval() const { return m_cycle->interval(); }
     SessionSettingsViewModel &settings() const { return *m_settings; }
     // The selected session's workspace folder; empty without one.
     QString workspacePath() const;
 
     // Reloads now and every refresh interval while active; inactive, nothing is read.
     void setActive(bool active);
-    bool isActive() const { return m_active; }
+    bool isActive() const { return m_cycle->isActive(); }
     // Lists the workspace now (the Refresh button), without touching the cycle's timing.
     void refreshFiles();
 
@@ -101,8 +101,7 @@ private:
     const WorkspaceManager &m_workspace;
     FileOpener &m_fileOpener;
     SessionSettingsViewModel *m_settings; // a child
-    QTimer m_timer;
-    bool m_active = false;
+    RefreshCycle *m_cycle; // a child
     std::optional<QString> m_sessionId;
     QList<WorkspaceFile> m_files;
     QList<AdditionalDirectoryEntry> m_directories;
