@@ -15,7 +15,7 @@ public:
     struct Pair
     {
         const char *label, *measured, *baseline;
-        double target;
+        double target; // 0: a diagnostic without a target
     };
 
     explicit RatioReporter(std::vector<Pair> pairs)
@@ -33,6 +33,7 @@ public:
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (median || (run.run_type == Run::RT_Iteration && !m_times.count(run.run_name.function_name))) {
                 m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
+                m_cpuTimes[run.run_name.function_name] = run.GetAdjustedCPUTime();
                 for (const auto &[name, counter] : run.counters)
                     m_counters[run.run_name.function_name][name] = counter.value;
             }
@@ -53,18 +54,27 @@ public:
     bool printRatios() const
     {
         bool allMet = true;
-        std::printf("\n%-38s %14s %14s %8s %8s\n", "figure (median)", "measured (us)", "baseline (us)",
-            "ratio", "target");
+        // The ratio is of wall times; the CPU ratio beside it is of the same runs' CPU times
+        // (the machine is shared: a wall ratio can suffer from another process's load).
+        std::printf("\n%-38s %14s %14s %8s %8s %8s\n", "figure (median)", "measured (us)", "baseline (us)",
+            "ratio", "cpu", "target");
         for (const Pair &pair : m_pairs) {
             const auto measured = m_times.find(pair.measured);
             const auto baseline = m_times.find(pair.baseline);
             if (measured == m_times.end() || baseline == m_times.end())
                 continue;
             const double ratio = measured->second / baseline->second;
+            const double cpuRatio = m_cpuTimes.at(pair.measured) / m_cpuTimes.at(pair.baseline);
+            if (pair.target <= 0) {
+                // A diagnostic beside the targets: no target of its own.
+                std::printf("%-38s %14.1f %14.1f %7.2fx %7.2fx %8s\n", pair.label, measured->second,
+                    baseline->second, ratio, cpuRatio, "-");
+                continue;
+            }
             const bool met = ratio <= pair.target;
             allMet = allMet && met;
-            std::printf("%-38s %14.1f %14.1f %7.2fx %7.1fx %s\n", pair.label, measured->second,
-                baseline->second, ratio, pair.target, met ? "ok" : "MISSED");
+            std::printf("%-38s %14.1f %14.1f %7.2fx %7.2fx %7.1fx %s\n", pair.label, measured->second,
+                baseline->second, ratio, cpuRatio, pair.target, met ? "ok" : "MISSED");
         }
         return allMet;
     }
@@ -72,5 +82,6 @@ public:
 private:
     std::vector<Pair> m_pairs;
     std::map<std::string, double> m_times; // microseconds
+    std::map<std::string, double> m_cpuTimes; // microseconds
     std::map<std::string, std::map<std::string, double>> m_counters;
 };

@@ -19,6 +19,37 @@ std::optional<QString> strictUtf8(const QByteArray &bytes)
     return text;
 }
 
+namespace {
+
+// The number of bytes at the end of `bytes` that form an incomplete UTF-8 sequence (0 when the
+// last sequence is complete or the tail is not a sequence start at all).
+qsizetype incompleteTail(const QByteArray &bytes)
+{
+    const qsizetype size = bytes.size();
+    for (qsizetype back = 1; back <= 3 && back <= size; ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[size - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue; // a continuation byte: look further back for the lead
+        qsizetype needed = 0;
+        if ((byte & 0xE0) == 0xC0)
+            needed = 2;
+        else if ((byte & 0xF0) == 0xE0)
+            needed = 3;
+        else if ((byte & 0xF8) == 0xF0)
+            needed = 4;
+        return needed > back ? back : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::optional<QString> strictUtf8Prefix(QByteArray bytes)
+{
+    bytes.chop(incompleteTail(bytes));
+    return strictUtf8(bytes);
+}
+
 std::optional<QByteArray> strictUtf8Bytes(const QString &text)
 {
     const qsizetype size = text.size();

@@ -29,6 +29,9 @@ QStringView trimmedView(QStringView text);
 // The bytes as UTF-8 text; nothing when they are not valid UTF-8 (an incomplete sequence at
 // the end included).
 std::optional<QString> strictUtf8(const QByteArray &bytes);
+// The same for bytes cut at a size limit: only an incomplete sequence at the very end (the
+// character the cut split) is dropped; anything else that is not UTF-8 gives nothing.
+std::optional<QString> strictUtf8Prefix(QByteArray bytes);
 
 // The text as UTF-8 without loss; nothing when it holds a lone surrogate (not valid UTF-16).
 std::optional<QByteArray> strictUtf8Bytes(const QString &text);

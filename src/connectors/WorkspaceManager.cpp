@@ -1,5 +1,7 @@
 #include "connectors/WorkspaceManager.h"
 
+#include "connectors/SandboxManager.h"
+
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
@@ -75,10 +77,21 @@ QCoro::Task<QList<WorkspaceFile>> WorkspaceManager::scanDirectory(QString folder
     co_return files;
 }
 
+QString WorkspaceManager::sessionFolder(const QString &sessionId) const
+{
+    // An id that is not a plain folder name ("..", "a/b") would name a folder outside the
+    // session's own workspace.
+    if (!SandboxManager::isPlainName(sessionId))
+        return {};
+    return m_sandboxesFolder + QLatin1Char('/') + sessionId;
+}
+
 QCoro::Task<QList<WorkspaceFile>> WorkspaceManager::listAllFiles(QString sessionId) const
 {
-    const QList<WorkspaceFile> files
-        = co_await scanDirectory(m_sandboxesFolder + QLatin1Char('/') + sessionId);
+    const QString folder = sessionFolder(sessionId);
+    if (folder.isEmpty())
+        co_return QList<WorkspaceFile> {};
+    const QList<WorkspaceFile> files = co_await scanDirectory(folder);
     co_return files;
 }
 

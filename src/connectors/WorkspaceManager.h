@@ -15,7 +15,12 @@ public:
     // `sandboxesFolder`: the folder holding one workspace per session id.
     explicit WorkspaceManager(QString sandboxesFolder);
 
-    // The entries of the session's workspace modified at or after `since`.
+    // The session's workspace folder (not created or tested here); empty for a session id that
+    // is not a plain folder name.
+    QString sessionFolder(const QString &sessionId) const;
+
+    // The entries of the session's workspace modified at or after `since`. A session id that is
+    // not a plain folder name lists nothing.
     QCoro::Task<QList<WorkspaceFile>> listFiles(QString sessionId, QDateTime since) const;
     QCoro::Task<QList<WorkspaceFile>> listAllFiles(QString sessionId) const;
     QCoro::Task<QList<WorkspaceFile>> scanDirectory(QString folderPath) const;

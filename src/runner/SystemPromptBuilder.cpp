@@ -1,5 +1,6 @@
 #include "runner/SystemPromptBuilder.h"
 
+#include "common/PathText.h"
 #include "runner/ResponseLanguage.h"
 #include "runner/TraitHints.h"
 
@@ -189,16 +190,6 @@ QString userLabel(const QString &userName)
     return userName.isEmpty() ? QStringLiteral("User") : userName;
 }
 
-QString lastPathComponent(QString path)
-{
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0 || path == QLatin1String("/"))
-        return path;
-    return path.mid(slash + 1);
-}
-
 } // namespace
 
 SystemPromptBuilder::SystemPromptBuilder(SystemLanguage language)
@@ -236,7 +227,7 @@ QString SystemPromptBuilder::directoryLine(const AdditionalDirectoryEntry &entry
 {
     const QString labelPart
         = entry.label.isEmpty() ? QString() : QStringLiteral(" (") + entry.label + QLatin1Char(')');
-    return QStringLiteral("- ") + lastPathComponent(entry.path) + labelPart
+    return QStringLiteral("- ") + PathText::lastPathComponent(entry.path) + labelPart
         + (entry.readOnly ? QStringLiteral(" [Read-Only]") : QStringLiteral(" [Read-Write]"));
 }
 

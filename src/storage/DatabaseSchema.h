@@ -8,7 +8,7 @@ class SQLiteDatabase;
 // message full-text index and its two triggers. Every statement is IF NOT EXISTS.
 namespace DatabaseSchema {
 
-// The 26 statements, in the order they run.
+// The statements, in the order they run.
 const QStringList &statements();
 
 // Runs the statements in order; the first error is thrown and the rest are not run.

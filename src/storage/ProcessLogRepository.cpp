@@ -134,3 +134,58 @@ std::optional<ProcessLog> ProcessLogRepository::latestForMessage(const QString &
         return std::nullopt;
     return fromRow(*row);
 }
+
+QList<ProcessLogSummary> ProcessLogRepository::fetchRecentForSession(
+    const QString &sessionId, int limit) const
+{
+    // The outputs (up to 100,000 characters each) stay in the table; only their emptiness is read.
+    const QList<SQLiteRow> rows = db().query(
+        QStringLiteral("SELECT id, session_id, agent_id, message_id, command, args, status,\n"
+                       "stdout_preview IS NOT NULL AND stdout_preview <> '' AS has_stdout,\n"
+                       "stderr_preview IS NOT NULL AND stderr_preview <> '' AS has_stderr,\n"
+                       "start_time, end_time, exit_code, token_estimate, execution_ms, role, "
+                       "referenced_memory_ids\n"
+                       "FROM process_logs WHERE session_id = ? ORDER BY start_time DESC, rowid DESC LIMIT ?"),
+        {SQLiteValue::text(sessionId), SQLiteValue::integer(qMax(0, limit))});
+    QList<ProcessLogSummary> summaries;
+    summaries.reserve(rows.size());
+    for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
+        ProcessLogSummary summary;
+        summary.log = fromRow(*row);
+        summary.hasStdout = Row::boolean(*row, QStringLiteral("has_stdout"));
+        summary.hasStderr = Row::boolean(*row, QStringLiteral("has_stderr"));
+        summaries.append(std::move(summary));
+    }
+    return summaries;
+}
+
+ProcessLogCounts ProcessLogRepository::countsForSession(const QString &sessionId) const
+{
+    const std::optional<SQLiteRow> row = db().queryFirst(
+        QStringLiteral("SELECT COUNT(*) AS total, COALESCE(SUM(status = 'running'), 0) AS running "
+                       "FROM process_logs WHERE session_id = ?"),
+        {SQLiteValue::text(sessionId)});
+    if (!row)
+        return {};
+    return {Row::integer(*row, QStringLiteral("total")), Row::integer(*row, QStringLiteral("running"))};
+}
+
+std::optional<ProcessLogOutputs> ProcessLogRepository::fetchOutputs(const QString &id) const
+{
+    const std::optional<SQLiteRow> row = db().queryFirst(
+        QStringLiteral("SELECT stdout_preview, stderr_preview FROM process_logs WHERE id = ?"),
+        {SQLiteValue::text(id)});
+    if (!row)
+        return std::nullopt;
+    return ProcessLogOutputs {Row::optionalText(*row, QStringLiteral("stdout_preview")),
+        Row::optionalText(*row, QStringLiteral("stderr_preview"))};
+}
+
+bool ProcessLogRepository::markCancelledIfRunning(const QString &id)
+{
+    return db().execute(
+               QStringLiteral("UPDATE process_logs SET status = 'cancelled', end_time = datetime('now') "
+                              "WHERE id = ? AND status = 'running'"),
+               {SQLiteValue::text(id)})
+        > 0;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ProcessLog.h"
+#include "model/ProcessLogSummary.h"
 #include "storage/Repository.h"
 
 #include <QList>
@@ -29,6 +30,16 @@ public:
     void setMessageIdOfCompleted(const QString &id, const QString &messageId);
     // Oldest start first.
     QList<ProcessLog> fetchForSession(const QString &sessionId) const;
+    // The newest `limit` runs of the session by start time, oldest first, without their output
+    // texts: what the process monitor lists.
+    QList<ProcessLogSummary> fetchRecentForSession(const QString &sessionId, int limit) const;
+    // Every run of the session, and those still marked running.
+    ProcessLogCounts countsForSession(const QString &sessionId) const;
+    // The outputs of one run; nothing when there is no such run.
+    std::optional<ProcessLogOutputs> fetchOutputs(const QString &id) const;
+    // The process monitor's force kill: marks the run cancelled, ending now (SQLite's UTC clock),
+    // only while it is still running. Returns whether the row changed.
+    bool markCancelledIfRunning(const QString &id);
     // The newest run that produced the message (latest start time); nothing without one.
     std::optional<ProcessLog> latestForMessage(const QString &messageId) const;
 };

@@ -89,6 +89,28 @@ private Q_SLOTS:
         QVERIFY(runTask(manager.scanDirectory(root.filePath(QStringLiteral("plain")))).isEmpty());
     }
 
+    void sessionIdThatIsNotAPlainNameListsNothing_data()
+    {
+        QTest::addColumn<QString>("sessionId");
+        QTest::newRow("parent") << QStringLiteral("..");
+        QTest::newRow("self") << QStringLiteral(".");
+        QTest::newRow("nested") << QStringLiteral("S1/sub");
+        QTest::newRow("empty") << QString();
+    }
+    void sessionIdThatIsNotAPlainNameListsNothing()
+    {
+        QFETCH(QString, sessionId);
+        QTemporaryDir root;
+        const QString sandboxes = root.filePath(QStringLiteral("sandboxes"));
+        make(root.filePath(QStringLiteral("outside.txt")), 100);
+        QDir().mkpath(sandboxes + QStringLiteral("/S1/sub"));
+        make(sandboxes + QStringLiteral("/S1/sub/inner.txt"), 100);
+        make(sandboxes + QStringLiteral("/S1/top.txt"), 100);
+        const WorkspaceManager manager(sandboxes);
+        QVERIFY(runTask(manager.listAllFiles(sessionId)).isEmpty());
+        QVERIFY(runTask(manager.listFiles(sessionId, at(0))).isEmpty());
+    }
+
     void trailingSlashKeepsTwoSlashes()
     {
         QTemporaryDir root;

@@ -35,13 +35,13 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(env.appDataFolder() + QStringLiteral("/Colloquin.db")));
         SQLiteDatabase &db = manager->db();
 
-        QCOMPARE(DatabaseSchema::statements().size(), 28);
+        QCOMPARE(DatabaseSchema::statements().size(), 29);
         const QStringList tables = names(db, QStringLiteral("table"));
         for (const char *table : {"connectors", "agents", "sessions", "session_agents", "messages",
                  "reactions", "settings", "agent_memories", "session_templates", "debates", "process_logs",
                  "message_attachments", "session_settings", "schema_version", "messages_fts"})
             QVERIFY2(tables.contains(QLatin1String(table)), table);
-        QCOMPARE(names(db, QStringLiteral("index")).filter(QStringLiteral("idx_")).size(), 11);
+        QCOMPARE(names(db, QStringLiteral("index")).filter(QStringLiteral("idx_")).size(), 12);
         QCOMPARE(names(db, QStringLiteral("trigger")),
             (QStringList {QStringLiteral("messages_fts_delete"), QStringLiteral("messages_fts_insert")}));
         QCOMPARE(db.query(QStringLiteral("PRAGMA table_info(agents)")).size(), 22);
@@ -89,6 +89,7 @@ private Q_SLOTS:
             // A file made before the message-id indexes existed.
             db.execute(QStringLiteral("DROP INDEX idx_process_logs_message"));
             db.execute(QStringLiteral("DROP INDEX idx_memories_trigger_message"));
+            db.execute(QStringLiteral("DROP INDEX idx_process_logs_session_start"));
             db.execute(
                 QStringLiteral("INSERT INTO agents (id, name, connector) VALUES ('A', 'n', 'claude')"));
             db.execute(QStringLiteral(
@@ -107,6 +108,7 @@ private Q_SLOTS:
         QCOMPARE(db.query(QStringLiteral("SELECT * FROM schema_version")).size(), 1);
         const QStringList indexes = names(db, QStringLiteral("index"));
         QVERIFY(indexes.contains(QStringLiteral("idx_process_logs_message")));
+        QVERIFY(indexes.contains(QStringLiteral("idx_process_logs_session_start")));
         QVERIFY(indexes.contains(QStringLiteral("idx_memories_trigger_message")));
 
         const auto p1 = *db.queryFirst(QStringLiteral("SELECT * FROM process_logs WHERE id = 'P1'"));

@@ -2,6 +2,7 @@
 #include "storage/ProcessLogRepository.h"
 #include "support/TempAppEnvironment.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QTest>
 
@@ -162,6 +163,72 @@ private Q_SLOTS:
         QCOMPARE(log.exitCode.has_value(), hasExitCode);
         QCOMPARE(log.args.size(), argCount);
         QCOMPARE(log.referencedMemoryIds, std::optional(QStringList()));
+    }
+
+    // The monitor's list: the newest runs only, shown oldest first, without their outputs;
+    // the counts cover the whole session.
+    void recentRunsAreBoundedAndCountsCoverTheSession()
+    {
+        for (int i = 0; i < 5; ++i) {
+            ProcessLog log
+                = runningLog(QStringLiteral("L%1").arg(i), QStringLiteral("2026-03-01T10:00:0%1Z").arg(i));
+            if (i % 2 == 0) {
+                log.status = ProcessStatus::completed;
+                log.stdoutPreview = i == 0 ? QString() : QStringLiteral("out %1").arg(i);
+                log.stderrPreview = i == 4 ? std::optional<QString>(QStringLiteral("err")) : std::nullopt;
+            }
+            repo().insert(log);
+        }
+        ProcessLog elsewhere = runningLog(QStringLiteral("X"), QStringLiteral("2026-03-01T11:00:00Z"));
+        elsewhere.sessionId = QStringLiteral("S2");
+        repo().insert(elsewhere);
+
+        const QList<ProcessLogSummary> recent = repo().fetchRecentForSession(QStringLiteral("S1"), 3);
+        QStringList ids;
+        for (const ProcessLogSummary &summary : recent)
+            ids << summary.log.id;
+        QCOMPARE(ids, (QStringList {"L2", "L3", "L4"}));
+        QVERIFY(!recent.at(2).log.stdoutPreview && !recent.at(2).log.stderrPreview);
+        QCOMPARE(recent.at(2).log.args, runningLog(QString(), QString()).args);
+        QCOMPARE(recent.at(0).hasStdout, true);
+        QCOMPARE(recent.at(0).hasStderr, false);
+        QCOMPARE(recent.at(1).hasStdout, false); // running, nothing captured yet
+        QCOMPARE(recent.at(2).hasStderr, true);
+        QCOMPARE(repo().fetchRecentForSession(QStringLiteral("S1"), 10).first().hasStdout, false); // ""
+
+        QCOMPARE(repo().countsForSession(QStringLiteral("S1")), (ProcessLogCounts {5, 2}));
+        QCOMPARE(repo().countsForSession(QStringLiteral("none")), (ProcessLogCounts {0, 0}));
+
+        const std::optional<ProcessLogOutputs> outputs = repo().fetchOutputs(QStringLiteral("L4"));
+        QVERIFY(outputs);
+        QCOMPARE(outputs->stdoutPreview, std::optional(QStringLiteral("out 4")));
+        QCOMPARE(outputs->stderrPreview, std::optional(QStringLiteral("err")));
+        QVERIFY(!repo().fetchOutputs(QStringLiteral("none")));
+    }
+
+    // Only a run still marked running becomes cancelled; the runner's closing update, which is
+    // guarded the same way, then leaves it so.
+    void forceKillMarksOnlyARunningRun()
+    {
+        repo().insert(runningLog(QStringLiteral("R"), QStringLiteral("2026-03-01T10:00:00Z")));
+        ProcessLog done = runningLog(QStringLiteral("D"), QStringLiteral("2026-03-01T10:00:01Z"));
+        done.status = ProcessStatus::completed;
+        done.endTime = QStringLiteral("2026-03-01T10:00:09Z");
+        repo().insert(done);
+
+        QVERIFY(repo().markCancelledIfRunning(QStringLiteral("R")));
+        QVERIFY(!repo().markCancelledIfRunning(QStringLiteral("D")));
+        QVERIFY(!repo().markCancelledIfRunning(QStringLiteral("R")));
+        const QList<ProcessLog> logs = repo().fetchForSession(QStringLiteral("S1"));
+        QCOMPARE(logs.at(0).status, ProcessStatus::cancelled);
+        QVERIFY(QDateTime::fromString(*logs.at(0).endTime, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
+        QCOMPARE(logs.at(1).status, ProcessStatus::completed);
+        QCOMPARE(logs.at(1).endTime, done.endTime);
+
+        ProcessLog closing = logs.at(0);
+        closing.status = ProcessStatus::completed;
+        QVERIFY(!repo().finishRunning(closing));
+        QCOMPARE(repo().fetchForSession(QStringLiteral("S1")).at(0).status, ProcessStatus::cancelled);
     }
 
     // The table only accepts the four statuses; a row read without one is a failed run.

@@ -201,6 +201,36 @@ private Q_SLOTS:
         QCOMPARE(shell.app.rightPanelMode(), AppViewModel::RightPanelMode::Process);
     }
 
+    // A panel is built when its mode is shown and discarded, with its state, when it is left.
+    void rightPanelPagesLiveWhileShown()
+    {
+        Shell shell;
+        QHash<QString, int> builds;
+        ShellHooks hooks;
+        const auto page = [&builds](const QString &name) {
+            return [&builds, name](QWidget *parent) {
+                ++builds[name];
+                auto *widget = new QWidget(parent);
+                widget->setObjectName(name);
+                return widget;
+            };
+        };
+        hooks.processMonitor = page(QStringLiteral("process"));
+        hooks.workspacePanel = page(QStringLiteral("workspace"));
+        hooks.memoryPanel = page(QStringLiteral("memory"));
+        auto window = shell.window(std::move(hooks));
+        QCOMPARE(builds, (QHash<QString, int> {{QStringLiteral("process"), 1}}));
+        QPointer<QWidget> first = window->rightPanelPage();
+
+        shell.app.setRightPanelMode(AppViewModel::RightPanelMode::Workspace);
+        QCOMPARE(window->rightPanelPage()->objectName(), QStringLiteral("workspace"));
+        QTRY_VERIFY(!first);
+        shell.app.setRightPanelMode(AppViewModel::RightPanelMode::Process);
+        QCOMPARE(builds.value(QStringLiteral("process")), 2);
+        QCOMPARE(builds.value(QStringLiteral("memory")), 0);
+        QTRY_COMPARE(window->findChildren<QWidget *>(QStringLiteral("workspace")).size(), 0);
+    }
+
     void menusAndTheSettingsWindow()
     {
         Shell shell;

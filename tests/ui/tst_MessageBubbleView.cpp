@@ -8,10 +8,10 @@
 #include "ui/chat/BubbleText.h"
 #include "ui/chat/EmojiPickerView.h"
 #include "ui/chat/MessageBubbleView.h"
-#include "ui/chat/ProcessDetailSheet.h"
 #include "ui/chat/ThinkingBubbleView.h"
 #include "ui/chat/WorkspaceArtifactCardView.h"
 #include "ui/common/PopoverHost.h"
+#include "ui/panels/ProcessDetailSheet.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -369,9 +369,10 @@ private Q_SLOTS:
         auto *sheet = qobject_cast<ProcessDetailSheet *>(view.processSheet());
         QVERIFY(sheet);
         QCOMPARE(sheet->log().id, QStringLiteral("L2"));
-        QCOMPARE(sheet->findChild<QPlainTextEdit *>(QStringLiteral("command"))->toPlainText(),
-            QStringLiteral("claude"));
-        QCOMPARE(sheet->findChild<QPlainTextEdit *>(QStringLiteral("stdout"))->toPlainText(),
+        QCOMPARE(
+            sheet->findChild<QLabel *>(QStringLiteral("value Command"))->text(), QStringLiteral("claude"));
+        QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("value Agent"))->text(), QStringLiteral("Critic"));
+        QCOMPARE(sheet->findChild<QPlainTextEdit *>(QStringLiteral("stdoutText"))->toPlainText(),
             QStringLiteral("out text"));
         sheet->close();
 

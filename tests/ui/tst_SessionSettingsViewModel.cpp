@@ -1,4 +1,5 @@
 #include "common/Json.h"
+#include "support/RunTask.h"
 #include "support/StorageFixture.h"
 #include "ui/sessions/SessionSettingsViewModel.h"
 
@@ -84,6 +85,42 @@ private Q_SLOTS:
         model.load(QStringLiteral("NONE"));
         QCOMPARE(model.purpose(), SessionPurpose::Research);
         QVERIFY(model.sessionOverrides().isEmpty());
+    }
+
+    // The background form reads on a worker and lands only when nothing newer happened.
+    void loadsInTheBackground()
+    {
+        StorageFixture s;
+        s.addSession(kSession);
+        s.addSession(QStringLiteral("S2"));
+        s.db().execute(QStringLiteral("UPDATE sessions SET purpose = 'research' WHERE id = ?"),
+            {SQLiteValue::text(kSession)});
+        s.manager().sessionSettings().set(
+            kSession, QStringLiteral("memory.enabled"), QStringLiteral("false"));
+        SessionSettingsViewModel model(s.manager());
+        runTask(model.loadInBackground(kSession));
+        QCOMPARE(model.sessionId(), kSession);
+        QCOMPARE(model.sessionOverrides().value(QStringLiteral("memory.enabled")), QStringLiteral("false"));
+        QCOMPARE(model.globalSettings().size(), 28);
+        QCOMPARE(model.purpose(), SessionPurpose::Research);
+
+        // A later load wins over an earlier one still under way.
+        QCoro::Task<> stale = model.loadInBackground(kSession);
+        model.load(QStringLiteral("S2"));
+        runTask(std::move(stale));
+        QCOMPARE(model.sessionId(), QStringLiteral("S2"));
+        QVERIFY(model.sessionOverrides().isEmpty());
+
+        // So does a change made meanwhile.
+        QCoro::Task<> before = model.loadInBackground(QStringLiteral("S2"));
+        model.setOverride(QStringLiteral("memory.enabled"), QStringLiteral("true"));
+        runTask(std::move(before));
+        QCOMPARE(model.sessionOverrides().value(QStringLiteral("memory.enabled")), QStringLiteral("true"));
+
+        // A failed read keeps the state.
+        s.db().execute(QStringLiteral("DROP TABLE session_settings"));
+        runTask(model.loadInBackground(QStringLiteral("S2")));
+        QCOMPARE(model.sessionOverrides().value(QStringLiteral("memory.enabled")), QStringLiteral("true"));
     }
 
     void effectiveValues_data()
@@ -279,7 +316,18 @@ private Q_SLOTS:
         QCOMPARE(model.additionalDirectories().size(), 3);
         QCOMPARE(toolSessions(s), kUntouched);
 
-        // Removing is saving the shorter list; an empty list removes the override.
+        // Removing drops the entry with exactly that path and saves, also when nothing matched.
+        model.removeAdditionalDirectory(docs);
+        QCOMPARE(model.additionalDirectories(),
+            (Entries {{shared, QStringLiteral("共有"), false}, {home, QStringLiteral("home"), true}}));
+        QCOMPARE(toolSessions(s), kCleared);
+        s.db().execute(QStringLiteral(
+            "UPDATE session_agents SET cli_session_id = 'c' || substr(agent_id, 2) WHERE session_id = 'S1'"));
+        model.removeAdditionalDirectory(docs + QLatin1Char('/'));
+        QCOMPARE(model.additionalDirectories().size(), 2);
+        QCOMPARE(toolSessions(s), kCleared);
+
+        // An empty list removes the override.
         model.saveAdditionalDirectories({}, true);
         QVERIFY(!s.manager().sessionSettings().get(kSession, kDirectories));
         QCOMPARE(model.effectiveValue(kDirectories), QStringLiteral("[]"));

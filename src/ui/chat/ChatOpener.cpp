@@ -21,34 +21,50 @@ bool ChatOpener::openLink(const QUrl &target)
     if (!click)
         return false;
     if (!click->filePath.isEmpty())
-        return openFileChecked(click->filePath, {m_workspacePath}, true);
+        return openFileChecked(m_files, click->filePath, {m_workspacePath}, true);
     return m_urls.openUrl(click->url);
 }
 
 bool ChatOpener::openAttachment(const QString &path)
 {
-    return openFileChecked(path, {m_workspacePath, m_attachmentsPath}, false);
+    return openFileChecked(m_files, path, {m_workspacePath, m_attachmentsPath}, false);
 }
 
 bool ChatOpener::openArtifact(const QString &path)
 {
-    return openFileChecked(path, {m_workspacePath, m_attachmentsPath}, true);
+    return openFileChecked(m_files, path, {m_workspacePath, m_attachmentsPath}, true);
 }
 
 bool ChatOpener::revealArtifact(const QString &path)
 {
-    const QString resolved = resolveInside(path, {m_workspacePath, m_attachmentsPath});
-    return !resolved.isEmpty() && m_files.revealFile(resolved);
+    return revealFileChecked(m_files, path, {m_workspacePath, m_attachmentsPath});
 }
 
-bool ChatOpener::openFileChecked(const QString &path, const QStringList &roots, bool revealExecutables)
+bool ChatOpener::openWorkspaceFile(FileOpener &files, const QString &path, const QString &workspacePath)
+{
+    return openFileChecked(files, path, {workspacePath}, true);
+}
+
+bool ChatOpener::revealWorkspaceFile(FileOpener &files, const QString &path, const QString &workspacePath)
+{
+    return revealFileChecked(files, path, {workspacePath});
+}
+
+bool ChatOpener::openFileChecked(
+    FileOpener &files, const QString &path, const QStringList &roots, bool revealExecutables)
 {
     const QString resolved = resolveInside(path, roots);
     if (resolved.isEmpty())
         return false;
     if (revealExecutables && isExecutableFile(resolved))
-        return m_files.revealFile(resolved);
-    return m_files.openFile(resolved);
+        return files.revealFile(resolved);
+    return files.openFile(resolved);
+}
+
+bool ChatOpener::revealFileChecked(FileOpener &files, const QString &path, const QStringList &roots)
+{
+    const QString resolved = resolveInside(path, roots);
+    return !resolved.isEmpty() && files.revealFile(resolved);
 }
 
 bool ChatOpener::isExecutableFile(const QString &path)

@@ -30,6 +30,12 @@ public:
     bool openArtifact(const QString &path);
     bool revealArtifact(const QString &path);
 
+    // The workspace rule on its own, for screens that list workspace files: the file is opened
+    // (revealed when it could run as a program) or revealed only when it exists and, with
+    // symbolic links resolved, lies inside `workspacePath`.
+    static bool openWorkspaceFile(FileOpener &files, const QString &path, const QString &workspacePath);
+    static bool revealWorkspaceFile(FileOpener &files, const QString &path, const QString &workspacePath);
+
     // A regular file with an executable bit, or whose type is a program, script, desktop
     // entry, AppImage or Windows program.
     static bool isExecutableFile(const QString &path);
@@ -37,7 +43,9 @@ public:
     static QString resolveInside(const QString &path, const QStringList &roots);
 
 private:
-    bool openFileChecked(const QString &path, const QStringList &roots, bool revealExecutables);
+    static bool openFileChecked(
+        FileOpener &files, const QString &path, const QStringList &roots, bool revealExecutables);
+    static bool revealFileChecked(FileOpener &files, const QString &path, const QStringList &roots);
 
     UrlOpener &m_urls;
     FileOpener &m_files;

@@ -1,5 +1,7 @@
 #include "ui/chat/CompletionState.h"
 
+#include "common/PathText.h"
+
 #include <QSet>
 #include <QStringView>
 #include <QTextBoundaryFinder>
@@ -211,15 +213,7 @@ QList<CompletionState::SearchFolder> CompletionState::fileSearchFolders(
 
 QString CompletionState::folderSource(const QString &folderPath, const QString &homePath)
 {
-    QString home = homePath;
-    while (home.size() > 1 && home.endsWith(QLatin1Char('/')))
-        home.chop(1);
-    if (home.isEmpty() || home == QLatin1String("/"))
-        return folderPath;
-    // Only a whole leading folder is the home folder: "/home/al" is not the start of "/home/alice".
-    if (folderPath == home || folderPath.startsWith(home + QLatin1Char('/')))
-        return QLatin1Char('~') + folderPath.mid(home.size());
-    return folderPath;
+    return PathText::abbreviatingHome(folderPath, homePath);
 }
 
 QList<CompletionCandidate> CompletionState::filterFileCandidates(

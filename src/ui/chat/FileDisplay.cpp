@@ -7,14 +7,6 @@ namespace FileDisplay {
 
 namespace {
 
-// The text after the last "." of the last path component, lower-cased; folders play no part.
-QString extensionOf(const QString &path)
-{
-    const QString name = path.section(QLatin1Char('/'), -1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot + 1).toLower();
-}
-
 using IconTable = QHash<QString, QString>;
 
 IconTable buildTable(std::initializer_list<std::pair<QString, QStringList>> groups)
@@ -39,6 +31,14 @@ QString lookUp(const IconTable &table, const QString &path)
 }
 
 } // namespace
+
+QString extensionOf(const QString &path)
+{
+    // Folders play no part.
+    const QString name = path.section(QLatin1Char('/'), -1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1).toLower();
+}
 
 QString fileIconName(const QString &path)
 {

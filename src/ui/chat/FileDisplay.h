@@ -5,6 +5,9 @@
 // Symbol names and size texts shown beside files in the chat screen. Pure; any thread.
 namespace FileDisplay {
 
+// The text after the last "." of the last path component, lower-cased; empty without one.
+QString extensionOf(const QString &path);
+
 // The symbol of a file in the completion list and the workspace panel, by the extension of
 // the last path component (case-insensitive); "doc" when the extension is unknown or absent.
 QString fileIconName(const QString &path);

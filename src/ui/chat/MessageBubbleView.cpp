@@ -6,11 +6,11 @@
 #include "ui/chat/ChatOpener.h"
 #include "ui/chat/ChatStyle.h"
 #include "ui/chat/EmojiPickerView.h"
-#include "ui/chat/ProcessDetailSheet.h"
 #include "ui/chat/TimerDelayScheduler.h"
 #include "ui/chat/WorkspaceArtifactCardView.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ViewParts.h"
+#include "ui/panels/ProcessDetailSheet.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

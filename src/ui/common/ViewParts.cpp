@@ -5,10 +5,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace ViewParts {
 
@@ -111,6 +113,55 @@ QPushButton *smallButton(const QString &text, QWidget *parent)
     button->setMinimumWidth(button->fontMetrics().horizontalAdvance(text) + 20);
     button->setStyleSheet(QStringLiteral("QPushButton { padding: 0 8px; }"));
     return button;
+}
+
+QToolButton *refreshButton(const QString &toolTip, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("refreshButton"));
+    button->setAutoRaise(true);
+    button->setIcon(Icons::icon(QStringLiteral("arrow.clockwise")));
+    button->setIconSize(QSize(12, 12));
+    button->setToolTip(toolTip);
+    button->setAccessibleName(toolTip);
+    return button;
+}
+
+QString prominentButtonStyle()
+{
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 5px; "
+                          "padding: 4px 12px; } QPushButton:pressed { background: %3; }")
+        .arg(styleColor(ThemeColors::current(ColorToken::Accent)),
+            styleColor(ThemeColors::current(ColorToken::OnAccent)),
+            styleColor(ThemeColors::current(ColorToken::Accent).darker(115)));
+}
+
+QWidget *emptyState(const QString &objectName, const QString &symbol, int symbolSize, const QString &title,
+    const QString &caption, QWidget *parent)
+{
+    auto *state = new QWidget(parent);
+    state->setObjectName(objectName);
+    auto *column = new QVBoxLayout(state);
+    column->setContentsMargins(24, 0, 24, 0);
+    column->setSpacing(12);
+    column->addStretch(1);
+    auto *icon = new QLabel(state);
+    icon->setObjectName(QStringLiteral("symbol"));
+    icon->setPixmap(Icons::icon(symbol, ColorToken::TertiaryText).pixmap(symbolSize, symbolSize));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    const int base = QFontInfo(state->font()).pixelSize();
+    QLabel *heading = label(title, qRound(base * 0.92), QFont::Normal, ColorToken::SecondaryText, state);
+    heading->setObjectName(QStringLiteral("title"));
+    heading->setAlignment(Qt::AlignCenter);
+    column->addWidget(heading);
+    QLabel *text = label(caption, qRound(base * 0.85), QFont::Normal, ColorToken::TertiaryText, state);
+    text->setObjectName(QStringLiteral("caption"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    column->addStretch(1);
+    return state;
 }
 
 } // namespace ViewParts

@@ -27,6 +27,15 @@ QToolButton *closeButton(QWidget *parent);
 void paintSegments(const QButtonGroup &segments);
 // A push button of the small control size (rows' own actions), never the dialog's default.
 QPushButton *smallButton(const QString &text, QWidget *parent);
+// A panel header's borderless refresh button ("arrow.clockwise" at 12 pixels).
+QToolButton *refreshButton(const QString &toolTip, QWidget *parent);
+// A style sheet for a prominent push button: white text on the accent colour, rounded.
+QString prominentButtonStyle();
+// A list's empty state filling its area: a symbol (`symbolSize` pixels, tertiary colour), a
+// title (secondary colour) and a centred, wrapping caption (tertiary colour), 12 pixels apart,
+// between flexible space, 24 pixels from the sides. The labels are named "title" and "caption".
+QWidget *emptyState(const QString &objectName, const QString &symbol, int symbolSize, const QString &title,
+    const QString &caption, QWidget *parent);
 // "rgba(r, g, b, a)" with the alpha as 0–255, as style sheets read it; the second form replaces
 // the colour's own opacity.
 QString styleColor(const QColor &colour);

@@ -45,7 +45,7 @@ const QList<OnboardingWizardViewModel::Step> &OnboardingWizardViewModel::allStep
     return steps;
 }
 
-bool OnboardingWizardViewModel::needsOnboarding(const DatabaseManager &storage)
+bool OnboardingWizardViewModel::needsOnboarding(DatabaseManager &storage)
 {
     try {
         if (storage.settings().get(kCompletedKey) == QStringLiteral("true"))

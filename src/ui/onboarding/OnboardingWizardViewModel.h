@@ -95,7 +95,7 @@ public:
 
     // Whether this start should run onboarding: not when "onboarding.completed" is exactly
     // "true"; otherwise when no session is stored or the sessions cannot be read.
-    static bool needsOnboarding(const DatabaseManager &storage);
+    static bool needsOnboarding(DatabaseManager &storage);
 
     COLLOQUIN_OBSERVABLE_FIELD(Step, currentStep, setCurrentStep) = Step::welcome;
     // As typed; never trimmed here.

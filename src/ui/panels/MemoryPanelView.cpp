@@ -36,35 +36,6 @@ QFont scaled(const QFont &base, qreal factor, bool bold = false)
     return font;
 }
 
-QWidget *emptyStateWidget(const QString &name, const QString &title, const QString &caption, QWidget *parent)
-{
-    auto *state = new QWidget(parent);
-    state->setObjectName(name);
-    auto *column = new QVBoxLayout(state);
-    column->setContentsMargins(24, 0, 24, 0);
-    column->setSpacing(12);
-    column->addStretch(1);
-    auto *icon = new QLabel(state);
-    icon->setPixmap(Icons::icon(QStringLiteral("brain"), ColorToken::TertiaryText).pixmap(36, 36));
-    icon->setAlignment(Qt::AlignCenter);
-    column->addWidget(icon);
-    auto *heading = new QLabel(title, state);
-    heading->setObjectName(QStringLiteral("title"));
-    heading->setAlignment(Qt::AlignCenter);
-    heading->setFont(scaled(heading->font(), 0.92));
-    setTextColour(heading, ColorToken::SecondaryText);
-    column->addWidget(heading);
-    auto *text = new QLabel(caption, state);
-    text->setObjectName(QStringLiteral("caption"));
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    text->setFont(scaled(text->font(), 0.85));
-    setTextColour(text, ColorToken::TertiaryText);
-    column->addWidget(text);
-    column->addStretch(1);
-    return state;
-}
-
 } // namespace
 
 MemoryPanelView::MemoryPanelView(AppViewModel &app, DatabaseManager &storage, QWidget *parent)
@@ -106,13 +77,7 @@ MemoryPanelView::MemoryPanelView(AppViewModel &app, DatabaseManager &storage, QW
     m_deleteAll->setGraphicsEffect(dimmed);
     connect(m_deleteAll, &QToolButton::clicked, this, [this] { confirmDeleteAll(); });
     header->addWidget(m_deleteAll);
-    m_refresh = new QToolButton(this);
-    m_refresh->setObjectName(QStringLiteral("refreshButton"));
-    m_refresh->setAutoRaise(true);
-    m_refresh->setIcon(Icons::icon(QStringLiteral("arrow.clockwise")));
-    m_refresh->setIconSize(QSize(12, 12));
-    m_refresh->setToolTip(tr("更新"));
-    m_refresh->setAccessibleName(tr("更新"));
+    m_refresh = ViewParts::refreshButton(tr("更新"), this);
     connect(m_refresh, &QToolButton::clicked, this, &MemoryPanelView::reload);
     header->addWidget(m_refresh);
     column->addLayout(header);
@@ -120,10 +85,10 @@ MemoryPanelView::MemoryPanelView(AppViewModel &app, DatabaseManager &storage, QW
     column->addWidget(ViewParts::divider(this));
 
     m_content = new QStackedWidget(this);
-    m_noAgents = emptyStateWidget(QStringLiteral("noAgents"), tr("エージェントなし"),
-        tr("セッションにエージェントを追加すると、記憶が表示されます。"), m_content);
-    m_noMemories = emptyStateWidget(QStringLiteral("noMemories"), tr("記憶なし"),
-        tr("エージェントが会話すると、記憶が蓄積されます。"), m_content);
+    m_noAgents = ViewParts::emptyState(QStringLiteral("noAgents"), QStringLiteral("brain"), 36,
+        tr("エージェントなし"), tr("セッションにエージェントを追加すると、記憶が表示されます。"), m_content);
+    m_noMemories = ViewParts::emptyState(QStringLiteral("noMemories"), QStringLiteral("brain"), 36,
+        tr("記憶なし"), tr("エージェントが会話すると、記憶が蓄積されます。"), m_content);
     auto *scroll = new QScrollArea(m_content);
     scroll->setObjectName(QStringLiteral("memoryList"));
     scroll->setFrameShape(QFrame::NoFrame);

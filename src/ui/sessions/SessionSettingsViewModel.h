@@ -3,6 +3,7 @@
 #include "model/AdditionalDirectoryEntry.h"
 #include "model/SessionPurpose.h"
 
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -32,6 +33,11 @@ public:
     // Binds the model to the session and reads its overrides, the global rows and its purpose.
     // A failure keeps what earlier steps read.
     void load(const QString &sessionId);
+    // The same, with the reads on a worker thread: binds the model at once and applies what
+    // was read when it comes back, unless a later load or a change was made meanwhile (a
+    // failure is logged and keeps the previous state). Never throws. The model must outlive
+    // nothing: a result that comes back after it is gone is dropped.
+    QCoro::Task<> loadInBackground(QString sessionId);
 
     // The override, else the global row, else the built-in default (by presence: an empty
     // override hides the global value), else the empty text.
@@ -61,6 +67,9 @@ public:
     // Replaces the label and read-only flag of the entry with the same path; nothing when the
     // path is not listed.
     void updateAdditionalDirectory(const AdditionalDirectoryEntry &entry);
+    // Drops every entry with exactly this path and saves the rest in order, clearing the
+    // members' tool sessions, also when nothing was dropped.
+    void removeAdditionalDirectory(const QString &path);
 
 Q_SIGNALS:
     void sessionOverridesChanged();
@@ -69,6 +78,11 @@ Q_SIGNALS:
     void purposeChanged();
 
 private:
+    struct Snapshot;
+    static Snapshot read(DatabaseManager &storage, const QString &sessionId);
+    void apply(const Snapshot &snapshot);
+    void bind(const QString &sessionId);
+
     void setSessionOverrides(const QHash<QString, QString> &overrides);
     void setGlobalSettings(const QHash<QString, QString> &settings);
 
@@ -77,4 +91,6 @@ private:
     QHash<QString, QString> m_globalSettings;
     QString m_sessionId;
     SessionPurpose m_purpose = SessionPurpose::FreeChat;
+    // Raised by every load and change: a background read started before it is stale.
+    quint64 m_generation = 0;
 };

@@ -92,3 +92,10 @@ void SessionSettingsViewModel::updateAdditionalDirectory(const AdditionalDirecto
         }
     }
 }
+
+void SessionSettingsViewModel::removeAdditionalDirectory(const QString &path)
+{
+    QList<AdditionalDirectoryEntry> entries = additionalDirectories();
+    entries.removeIf([&path](const AdditionalDirectoryEntry &entry) { return entry.path == path; });
+    saveAdditionalDirectories(entries, true);
+}

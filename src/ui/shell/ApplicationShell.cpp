@@ -19,7 +19,12 @@
 #include "ui/onboarding/TutorialOverlayView.h"
 #include "ui/onboarding/OnboardingWizardView.h"
 #include "ui/onboarding/OnboardingWizardViewModel.h"
+#include "ui/panels/FileDialogDirectoryPicker.h"
 #include "ui/panels/MemoryPanelView.h"
+#include "ui/panels/ProcessMonitorView.h"
+#include "ui/panels/ProcessMonitorViewModel.h"
+#include "ui/panels/WorkspacePanelView.h"
+#include "ui/panels/WorkspacePanelViewModel.h"
 #include "ui/sessions/SessionCreationWizardView.h"
 #include "ui/sessions/SessionListView.h"
 #include "ui/sessions/SessionListViewModel.h"
@@ -51,6 +56,7 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
     , m_app(app)
     , m_urlOpener(std::make_unique<DesktopUrlOpener>())
     , m_fileOpener(std::make_unique<DesktopFileOpener>(*m_urlOpener))
+    , m_directoryPicker(std::make_unique<FileDialogDirectoryPicker>())
 {
     QGuiApplication::setWindowIcon(Icons::appIcon());
     AppViewModel &appViewModel = app.appViewModel();
@@ -110,6 +116,20 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
             QObject::connect(
                 sheet, &ConnectorSetupSheet::completed, sheet, [done = std::move(done)](bool) { done(); });
             return static_cast<GuardedDialog *>(sheet);
+        };
+    }
+    if (!hooks.processMonitor) {
+        hooks.processMonitor = [&app, &appViewModel](QWidget *parent) -> QWidget * {
+            auto *model
+                = new ProcessMonitorViewModel(appViewModel, app.storage(), app.services().processes());
+            return new ProcessMonitorView(model, parent);
+        };
+    }
+    if (!hooks.workspacePanel) {
+        hooks.workspacePanel = [this, &app, &appViewModel](QWidget *parent) -> QWidget * {
+            auto *model = new WorkspacePanelViewModel(
+                appViewModel, app.storage(), app.services().workspace(), *m_fileOpener);
+            return new WorkspacePanelView(model, *m_directoryPicker, WorkspacePanelView::kHoverDelay, parent);
         };
     }
     if (!hooks.memoryPanel) {

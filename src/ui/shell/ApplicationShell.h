@@ -9,6 +9,7 @@
 class ColloquinApplication;
 class DesktopFileOpener;
 class DesktopUrlOpener;
+class FileDialogDirectoryPicker;
 class MainWindow;
 class ThemeManager;
 
@@ -34,5 +35,6 @@ private:
     // What the chat screen opens links and files with; they outlive the window.
     std::unique_ptr<DesktopUrlOpener> m_urlOpener;
     std::unique_ptr<DesktopFileOpener> m_fileOpener;
+    std::unique_ptr<FileDialogDirectoryPicker> m_directoryPicker;
     std::unique_ptr<MainWindow> m_window;
 };

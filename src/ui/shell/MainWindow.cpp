@@ -311,13 +311,8 @@ QWidget *MainWindow::buildRightPanel(QWidget *parent)
     column->addWidget(picker);
     column->addWidget(ViewParts::divider(m_rightPanel));
 
+    // Holds only the page of the mode shown (see updateRightPanel).
     m_panels = new QStackedWidget(m_rightPanel);
-    m_panels->insertWidget(int(AppViewModel::RightPanelMode::Process),
-        built(m_hooks.processMonitor, m_panels, QStringLiteral("processMonitor")));
-    m_panels->insertWidget(int(AppViewModel::RightPanelMode::Workspace),
-        built(m_hooks.workspacePanel, m_panels, QStringLiteral("workspacePanel")));
-    m_panels->insertWidget(int(AppViewModel::RightPanelMode::Memory),
-        built(m_hooks.memoryPanel, m_panels, QStringLiteral("memoryPanel")));
     column->addWidget(m_panels, 1);
     return m_rightPanel;
 }
@@ -364,7 +359,30 @@ void MainWindow::updateSelection()
 void MainWindow::updateRightPanel()
 {
     const AppViewModel::RightPanelMode mode = m_app.rightPanelMode();
-    m_panels->setCurrentIndex(int(mode));
+    // A panel is built when its mode is shown and discarded, with its state, when it is left.
+    if (!m_panelPage || m_panelMode != mode) {
+        QWidget *page = nullptr;
+        switch (mode) {
+        case AppViewModel::RightPanelMode::Process:
+            page = built(m_hooks.processMonitor, m_panels, QStringLiteral("processMonitor"));
+            break;
+        case AppViewModel::RightPanelMode::Workspace:
+            page = built(m_hooks.workspacePanel, m_panels, QStringLiteral("workspacePanel"));
+            break;
+        case AppViewModel::RightPanelMode::Memory:
+            page = built(m_hooks.memoryPanel, m_panels, QStringLiteral("memoryPanel"));
+            break;
+        }
+        m_panels->addWidget(page);
+        m_panels->setCurrentWidget(page);
+        if (QWidget *old = m_panelPage) {
+            m_panels->removeWidget(old);
+            old->hide();
+            old->deleteLater();
+        }
+        m_panelPage = page;
+        m_panelMode = mode;
+    }
     if (QAbstractButton *segment = m_segments->button(int(mode))) {
         segment->setChecked(true);
     } else if (QAbstractButton *checked = m_segments->checkedButton()) {

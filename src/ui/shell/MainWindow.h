@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppViewModel.h"
 #include "ui/shell/SettingsWindow.h"
 #include "ui/shell/ShellHooks.h"
 
@@ -8,7 +9,6 @@
 #include <QPointer>
 #include <QStackedWidget>
 
-class AppViewModel;
 class QAbstractButton;
 class FirstLaunchSequence;
 class QButtonGroup;
@@ -111,6 +111,8 @@ private:
     QWidget *m_rightPanel = nullptr;
     QButtonGroup *m_segments = nullptr;
     QStackedWidget *m_panels = nullptr;
+    QPointer<QWidget> m_panelPage; // the page of m_panelMode
+    AppViewModel::RightPanelMode m_panelMode = AppViewModel::RightPanelMode::Process;
     QFrame *m_warning = nullptr;
     QLabel *m_warningText = nullptr;
     ToastOverlay *m_toastOverlay = nullptr;
