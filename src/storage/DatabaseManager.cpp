@@ -43,7 +43,8 @@ DatabaseManager::DatabaseManager(std::shared_ptr<SQLiteDatabase> db)
 std::unique_ptr<DatabaseManager> DatabaseManager::openOnDisk(const QString &path)
 {
     auto db = std::make_shared<SQLiteDatabase>(path);
-    DatabaseSchema::createTables(*db);
+    if (!DatabaseSchema::isComplete(*db))
+        DatabaseSchema::createTables(*db);
     DatabaseSchema::migrate(*db);
     cancelInterruptedRuns(*db);
     // Local servers are reached on the IPv4 loopback address; "localhost" may resolve to ::1

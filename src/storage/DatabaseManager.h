@@ -56,6 +56,9 @@ public:
     // repository. Called once at start-up, before storage is used from other threads.
     void setSessionWorkspaceRemover(std::shared_ptr<SessionWorkspaceRemover> remover);
 
+    // Frees the pages the connection caches (when the application is idle after a large read).
+    void releaseMemory() const { m_db->releaseMemory(); }
+
     bool isInMemory() const { return m_fallback.has_value() || m_db->path() == QLatin1String(":memory:"); }
     const std::optional<Fallback> &fallback() const { return m_fallback; }
 

@@ -42,6 +42,9 @@ public:
     // thread become savepoints.
     void transaction(const std::function<void()> &body);
 
+    // Frees the pages this connection caches; later statements read them from the file again.
+    void releaseMemory();
+
     const QString &path() const { return m_path; }
 
 private:
