@@ -42,6 +42,18 @@ namespace {
 
 constexpr int kAgentIdRole = Qt::UserRole;
 
+// The empty states' small text in the secondary colour.
+QFont captionFont(QFont font)
+{
+    font.setPixelSize(11);
+    return font;
+}
+QPalette secondaryPalette(QPalette palette)
+{
+    palette.setColor(QPalette::WindowText, ThemeColors::current(ColorToken::SecondaryText));
+    return palette;
+}
+
 } // namespace
 
 AgentPanelView::AgentPanelView(AgentListViewModel &model, TutorialTargetRegistry *targets,
@@ -118,12 +130,9 @@ AgentPanelView::AgentPanelView(AgentListViewModel &model, TutorialTargetRegistry
     emptyColumn->addStretch(1);
     auto *noAgents = new QLabel(tr("No agents configured"), m_empty);
     noAgents->setAlignment(Qt::AlignCenter);
-    QFont caption = noAgents->font();
-    caption.setPixelSize(11);
+    const QFont caption = captionFont(noAgents->font());
     noAgents->setFont(caption);
-    QPalette secondary = noAgents->palette();
-    secondary.setColor(QPalette::WindowText, ThemeColors::current(ColorToken::SecondaryText));
-    noAgents->setPalette(secondary);
+    noAgents->setPalette(secondaryPalette(noAgents->palette()));
     emptyColumn->addWidget(noAgents);
     auto *detect = new QPushButton(tr("Detect Connectors"), m_empty);
     detect->setObjectName(QStringLiteral("detectConnectorsButton"));
@@ -138,37 +147,6 @@ AgentPanelView::AgentPanelView(AgentListViewModel &model, TutorialTargetRegistry
     m_agentsPage->addWidget(m_empty);
     m_stack->addWidget(m_agentsPage);
 
-    // Connector rows open nothing until the connector set-up sheet exists: no double click, no
-    // context menu; selecting a row only highlights it.
-    m_connectorsPage = new QStackedWidget(m_stack);
-    m_connectorList = new QListWidget(m_connectorsPage);
-    m_connectorList->setObjectName(QStringLiteral("connectorList"));
-    m_connectorList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_connectorList->setFrameShape(QFrame::NoFrame);
-    m_connectorList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_connectorsPage->addWidget(m_connectorList);
-    m_connectorsEmpty = new QWidget(m_connectorsPage);
-    m_connectorsEmpty->setObjectName(QStringLiteral("connectorsEmptyState"));
-    auto *noConnectorsColumn = new QVBoxLayout(m_connectorsEmpty);
-    noConnectorsColumn->setSpacing(8);
-    noConnectorsColumn->addStretch(1);
-    auto *noConnectors = new QLabel(tr("コネクタが未設定です"), m_connectorsEmpty);
-    noConnectors->setAlignment(Qt::AlignCenter);
-    noConnectors->setFont(caption);
-    noConnectors->setPalette(secondary);
-    noConnectorsColumn->addWidget(noConnectors);
-    auto *detectConnectors = new QPushButton(tr("コネクタを検出"), m_connectorsEmpty);
-    detectConnectors->setObjectName(QStringLiteral("detectConnectorsTabButton"));
-    detectConnectors->setFlat(true);
-    detectConnectors->setFont(caption);
-    connect(detectConnectors, &QPushButton::clicked, &m_model, &AgentListViewModel::detectConnectors);
-    connect(&m_model, &AgentListViewModel::isDetectingConnectorsChanged, detectConnectors,
-        [this, detectConnectors] { detectConnectors->setEnabled(!m_model.isDetectingConnectors()); });
-    m_detectConnectors = detectConnectors;
-    noConnectorsColumn->addWidget(detectConnectors, 0, Qt::AlignHCenter);
-    noConnectorsColumn->addStretch(1);
-    m_connectorsPage->addWidget(m_connectorsEmpty);
-    m_stack->addWidget(m_connectorsPage);
     column->addWidget(m_stack, 1);
 
     if (m_targets) {
@@ -184,7 +162,6 @@ AgentPanelView::AgentPanelView(AgentListViewModel &model, TutorialTargetRegistry
     connect(&m_model, &AgentListViewModel::connectorsChanged, this, &AgentPanelView::rebuildConnectors);
     selectTab(Tab::agents);
     rebuildAgents();
-    rebuildConnectors();
 }
 
 AgentPanelView::~AgentPanelView()
@@ -198,8 +175,9 @@ AgentPanelView::~AgentPanelView()
 QWidget *AgentPanelView::create(ColloquinApplication &app, QWidget *parent)
 {
     AnalyticsManager &analytics = app.services().analytics();
+    AppServices &services = app.services();
     auto *model = new AgentListViewModel(
-        app.storage(), ProcessManager::shared(), app.services().runner(),
+        app.storage(), services.processes(), services.runner(),
         [&analytics] { analytics.track(AnalyticsManager::Event::AgentDeleted); },
         CLIDetector::Context::system());
     AppViewModel &appViewModel = app.appViewModel();
@@ -211,12 +189,14 @@ QWidget *AgentPanelView::create(ColloquinApplication &app, QWidget *parent)
     auto sender = std::make_shared<APIMessageSender>(app.services().apiDependencies());
     DatabaseManager &storage = app.storage();
     const APIMessageConnector::Dependencies api = app.services().apiDependencies();
-    panel->setEditorDependencies([sender, &storage, api, &appViewModel] {
+    ProcessManager *processes = &services.processes();
+    SandboxManager *sandbox = &services.sandbox();
+    panel->setEditorDependencies([sender, &storage, api, &appViewModel, processes, sandbox] {
         AgentConnectionTest::Services services;
         services.connectors = &storage.connectors();
-        services.launcher = &ProcessManager::shared();
+        services.launcher = processes;
         services.sender = sender.get();
-        services.sandbox = &SandboxManager::shared();
+        services.sandbox = sandbox;
         AgentEditorSheet::Dependencies dependencies;
         dependencies.test = std::shared_ptr<AgentConnectionTest>(
             new AgentConnectionTest(services), [sender](AgentConnectionTest *test) { delete test; });
@@ -263,8 +243,50 @@ void AgentPanelView::selectTab(Tab tab)
         }
         button->setPalette(palette);
     }
+    // The connectors tab is made when first selected.
+    if (tab == Tab::connectors && !m_connectorsPage)
+        buildConnectorsPage();
     m_stack->setCurrentIndex(tab == Tab::agents ? 0 : 1);
     m_add->setVisible(tab == Tab::agents && m_editorDependencies);
+}
+
+void AgentPanelView::buildConnectorsPage()
+{
+    const QFont caption = captionFont(font());
+    const QPalette secondary = secondaryPalette(palette());
+    // Connector rows open nothing until the connector set-up sheet exists: no double click, no
+    // context menu; selecting a row only highlights it.
+    m_connectorsPage = new QStackedWidget(m_stack);
+    m_connectorList = new QListWidget(m_connectorsPage);
+    m_connectorList->setObjectName(QStringLiteral("connectorList"));
+    m_connectorList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_connectorList->setFrameShape(QFrame::NoFrame);
+    m_connectorList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_connectorsPage->addWidget(m_connectorList);
+    m_connectorsEmpty = new QWidget(m_connectorsPage);
+    m_connectorsEmpty->setObjectName(QStringLiteral("connectorsEmptyState"));
+    auto *noConnectorsColumn = new QVBoxLayout(m_connectorsEmpty);
+    noConnectorsColumn->setSpacing(8);
+    noConnectorsColumn->addStretch(1);
+    auto *noConnectors = new QLabel(tr("コネクタが未設定です"), m_connectorsEmpty);
+    noConnectors->setAlignment(Qt::AlignCenter);
+    noConnectors->setFont(caption);
+    noConnectors->setPalette(secondary);
+    noConnectorsColumn->addWidget(noConnectors);
+    auto *detectConnectors = new QPushButton(tr("コネクタを検出"), m_connectorsEmpty);
+    detectConnectors->setObjectName(QStringLiteral("detectConnectorsTabButton"));
+    detectConnectors->setFlat(true);
+    detectConnectors->setFont(caption);
+    connect(detectConnectors, &QPushButton::clicked, &m_model, &AgentListViewModel::detectConnectors);
+    connect(&m_model, &AgentListViewModel::isDetectingConnectorsChanged, detectConnectors,
+        [this, detectConnectors] { detectConnectors->setEnabled(!m_model.isDetectingConnectors()); });
+    detectConnectors->setEnabled(!m_model.isDetectingConnectors());
+    m_detectConnectors = detectConnectors;
+    noConnectorsColumn->addWidget(detectConnectors, 0, Qt::AlignHCenter);
+    noConnectorsColumn->addStretch(1);
+    m_connectorsPage->addWidget(m_connectorsEmpty);
+    m_stack->addWidget(m_connectorsPage);
+    rebuildConnectors();
 }
 
 void AgentPanelView::setEditorDependencies(EditorDependencies dependencies)
@@ -322,6 +344,8 @@ void AgentPanelView::rebuildAgents()
 
 void AgentPanelView::rebuildConnectors()
 {
+    if (!m_connectorsPage)
+        return;
     QString selected;
     if (const QList<QListWidgetItem *> items = m_connectorList->selectedItems(); !items.isEmpty())
         selected = items.first()->data(Qt::UserRole).toString();
