@@ -18,6 +18,7 @@
 #include <future>
 
 Q_DECLARE_METATYPE(SingleInstance::Message)
+Q_DECLARE_METATYPE(std::optional<QString>)
 COLLOQUIN_LOG(lcTest, "Test")
 
 namespace {
@@ -48,6 +49,25 @@ public:
     }
 
 private Q_SLOTS:
+    void requestedSession_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<std::optional<QString>>("expected");
+        QTest::newRow("none") << QStringList {QStringLiteral("colloquin://open")} << std::optional<QString>();
+        QTest::newRow("separate value") << QStringList {QStringLiteral("--open-session"),
+            QStringLiteral("S1")} << std::optional<QString>(QStringLiteral("S1"));
+        QTest::newRow("joined value, among others") << QStringList {QStringLiteral("x"),
+            QStringLiteral("--open-session=S2")} << std::optional<QString>(QStringLiteral("S2"));
+        QTest::newRow("option without a value")
+            << QStringList {QStringLiteral("--open-session")} << std::optional<QString>();
+    }
+    void requestedSession()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(std::optional<QString>, expected);
+        QCOMPARE(ColloquinApplication::requestedSession(arguments), expected);
+    }
+
     void launchThenQuitBySignal()
     {
         TempAppEnvironment &env = m_env;

@@ -195,6 +195,49 @@ private Q_SLOTS:
         QCOMPARE(shell.app.rightPanelMode(), AppViewModel::RightPanelMode::Process);
     }
 
+    // The first frame builds the side columns and the right panel's current page; every other
+    // screen is built when it is first shown, and only once.
+    void screensAreBuiltOnFirstUse()
+    {
+        Shell shell;
+        shell.storage.addSession(QStringLiteral("S1"), QStringLiteral("設計"));
+        shell.app.reloadSessions();
+        QStringList built;
+        const auto screen = [&built](const QString &name) {
+            return [&built, name](QWidget *parent) {
+                built.append(name);
+                return new QWidget(parent);
+            };
+        };
+        ShellHooks hooks;
+        hooks.sessionList = screen(QStringLiteral("sessionList"));
+        hooks.agentPanel = screen(QStringLiteral("agentPanel"));
+        hooks.processMonitor = screen(QStringLiteral("processMonitor"));
+        hooks.workspacePanel = screen(QStringLiteral("workspacePanel"));
+        hooks.memoryPanel = screen(QStringLiteral("memoryPanel"));
+        hooks.settingsContent = screen(QStringLiteral("settings"));
+        hooks.chatScreen = [&built](QWidget *parent, const Session &) {
+            built.append(QStringLiteral("chat"));
+            return new QWidget(parent);
+        };
+        auto window = shell.window(std::move(hooks));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCOMPARE(built, (QStringList {"sessionList", "agentPanel", "processMonitor"}));
+
+        shell.app.setRightPanelMode(AppViewModel::RightPanelMode::Workspace);
+        shell.app.setRightPanelMode(AppViewModel::RightPanelMode::Process);
+        shell.app.setRightPanelMode(AppViewModel::RightPanelMode::Workspace);
+        QVERIFY(window->rightPanelPage()->isVisible());
+        shell.app.setSelectedSessionId(QStringLiteral("S1"));
+        window->openSettings();
+        window->openSettings();
+        shell.app.setRightPanelMode(AppViewModel::RightPanelMode::Memory);
+        QCOMPARE(built,
+            (QStringList {"sessionList", "agentPanel", "processMonitor", "workspacePanel", "chat", "settings",
+                "memoryPanel"}));
+    }
+
     void menusAndTheSettingsWindow()
     {
         Shell shell;

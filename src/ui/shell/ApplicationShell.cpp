@@ -2,12 +2,15 @@
 
 #include "app/AppServices.h"
 #include "app/AppViewModel.h"
+#include "app/ChatViewModel.h"
 #include "app/ColloquinApplication.h"
 #include "app/SettingsNotifier.h"
+#include "common/MemoryRelease.h"
 #include "connectors/ProcessManager.h"
 #include "connectors/SandboxManager.h"
 #include "platform/gui/DesktopFileOpener.h"
 #include "platform/gui/DesktopUrlOpener.h"
+#include "platform/gui/FirstFrameProbe.h"
 #include "runner/AgentRunner.h"
 #include "storage/DatabaseManager.h"
 #include "ui/agents/AgentPanelView.h"
@@ -21,6 +24,8 @@
 #include "ui/sessions/SessionListViewModel.h"
 #include "ui/sessions/SessionSettingsSheet.h"
 #include "ui/shell/MainWindow.h"
+
+#include <QTimer>
 
 namespace {
 
@@ -48,6 +53,15 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
     , m_fileOpener(std::make_unique<DesktopFileOpener>(*m_urlOpener))
 {
     QGuiApplication::setWindowIcon(Icons::appIcon());
+    // A long chat's load, like the start, frees megabytes that the C library and SQLite would
+    // otherwise keep for good; once things settle they go back to the system.
+    m_releaseMemory = new QTimer(this);
+    m_releaseMemory->setSingleShot(true);
+    m_releaseMemory->setInterval(kReleaseMemoryDelayMs);
+    connect(m_releaseMemory, &QTimer::timeout, this, [&app] {
+        app.storage().releaseMemory();
+        releaseFreedMemory();
+    });
     AppViewModel &appViewModel = app.appViewModel();
     m_theme = new ThemeManager(app, true, this);
     m_theme->applySettings(appViewModel.settings());
@@ -61,8 +75,11 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
     if (!hooks.chatScreen) {
         hooks.chatScreen = [this, &app, &appViewModel](QWidget *parent, const Session &session) -> QWidget * {
             auto *chat = new ChatView(app.services().chatServices(), appViewModel, session, parent);
+            // Once a session's messages are in and shown, what the load used and freed goes back.
+            connect(
+                &chat->chat(), &ChatViewModel::messagesLoaded, m_releaseMemory, qOverload<>(&QTimer::start));
             chat->messageInput()->registerTutorialTarget(app.services().tutorialTargets());
-            chat->setOpeners(*m_urlOpener, *m_fileOpener, SandboxManager::shared().baseDir());
+            chat->setOpeners(*m_urlOpener, *m_fileOpener, app.services().sandbox().baseDir());
             chat->setSessionSettingsOpener([&app, chat](const QString &sessionId) {
                 SessionSettingsSheet::present(sessionId, app.storage(), chat->window());
             });
@@ -79,7 +96,7 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
         hooks.sessionList = [&app, &appViewModel](QWidget *parent) -> QWidget * {
             AppServices &services = app.services();
             auto *model = new SessionListViewModel(
-                appViewModel, services.analytics(), ProcessManager::shared(), services.runner());
+                appViewModel, services.analytics(), services.processes(), services.runner());
             auto *view = new SessionListView(appViewModel, *model, services.tutorialTargets(), parent);
             model->setParent(view);
             QObject::connect(
@@ -96,6 +113,8 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
     }
     m_window = std::make_unique<MainWindow>(
         appViewModel, app.services().toasts(), app.services().tutorialTargets(), std::move(hooks));
+    // So does what building the first frame left.
+    connect(m_window.get(), &MainWindow::shown, m_releaseMemory, qOverload<>(&QTimer::start));
     if (const auto &fallback = app.storage().fallback())
         m_window->showStorageWarning(fallback->path, fallback->error);
     connect(&app, &ColloquinApplication::activationRequested, m_window.get(),
@@ -109,4 +128,5 @@ ApplicationShell::~ApplicationShell() = default;
 void ApplicationShell::show()
 {
     m_window->show();
+    FirstFrameProbe::watch(m_window.get());
 }

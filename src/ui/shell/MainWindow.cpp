@@ -288,15 +288,30 @@ QWidget *MainWindow::buildRightPanel(QWidget *parent)
     column->addWidget(picker);
     column->addWidget(ViewParts::divider(m_rightPanel));
 
+    // The pages are made when first shown (see panelPage).
     m_panels = new QStackedWidget(m_rightPanel);
-    m_panels->insertWidget(int(AppViewModel::RightPanelMode::Process),
-        built(m_hooks.processMonitor, m_panels, QStringLiteral("processMonitor")));
-    m_panels->insertWidget(int(AppViewModel::RightPanelMode::Workspace),
-        built(m_hooks.workspacePanel, m_panels, QStringLiteral("workspacePanel")));
-    m_panels->insertWidget(int(AppViewModel::RightPanelMode::Memory),
-        built(m_hooks.memoryPanel, m_panels, QStringLiteral("memoryPanel")));
     column->addWidget(m_panels, 1);
     return m_rightPanel;
+}
+
+QWidget *MainWindow::panelPage(AppViewModel::RightPanelMode mode)
+{
+    QPointer<QWidget> &page = m_panelPages[int(mode)];
+    if (!page) {
+        switch (mode) {
+        case AppViewModel::RightPanelMode::Process:
+            page = built(m_hooks.processMonitor, m_panels, QStringLiteral("processMonitor"));
+            break;
+        case AppViewModel::RightPanelMode::Workspace:
+            page = built(m_hooks.workspacePanel, m_panels, QStringLiteral("workspacePanel"));
+            break;
+        case AppViewModel::RightPanelMode::Memory:
+            page = built(m_hooks.memoryPanel, m_panels, QStringLiteral("memoryPanel"));
+            break;
+        }
+        m_panels->addWidget(page);
+    }
+    return page;
 }
 
 QWidget *MainWindow::rightPanelPage() const
@@ -341,7 +356,7 @@ void MainWindow::updateSelection()
 void MainWindow::updateRightPanel()
 {
     const AppViewModel::RightPanelMode mode = m_app.rightPanelMode();
-    m_panels->setCurrentIndex(int(mode));
+    m_panels->setCurrentWidget(panelPage(mode));
     if (QAbstractButton *segment = m_segments->button(int(mode))) {
         segment->setChecked(true);
     } else if (QAbstractButton *checked = m_segments->checkedButton()) {

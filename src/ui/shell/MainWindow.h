@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppViewModel.h"
 #include "ui/shell/SettingsWindow.h"
 #include "ui/shell/ShellHooks.h"
 
@@ -8,7 +9,8 @@
 #include <QPointer>
 #include <QStackedWidget>
 
-class AppViewModel;
+#include <array>
+
 class QAbstractButton;
 class FirstLaunchSequence;
 class QButtonGroup;
@@ -87,6 +89,8 @@ private:
     QWidget *buildSidebar(QWidget *parent);
     QWidget *buildContent(QWidget *parent);
     QWidget *buildRightPanel(QWidget *parent);
+    // The right panel's page of `mode`, made by its hook the first time it is asked for.
+    QWidget *panelPage(AppViewModel::RightPanelMode mode);
     void refreshPlaceholder();
     void refreshSegments();
     void updateSelection();
@@ -108,6 +112,7 @@ private:
     QWidget *m_rightPanel = nullptr;
     QButtonGroup *m_segments = nullptr;
     QStackedWidget *m_panels = nullptr;
+    std::array<QPointer<QWidget>, 3> m_panelPages; // by RightPanelMode
     QFrame *m_warning = nullptr;
     QLabel *m_warningText = nullptr;
     ToastOverlay *m_toastOverlay = nullptr;
