@@ -12,7 +12,7 @@ int main(int argc, char *argv[])
     // Before storage: a second launch hands over to the running one and ends here.
     if (const std::optional<int> exitCode = app.claimSingleInstance())
         return *exitCode;
-    app.openStorage();
+    app.openStorage(&ApplicationShell::prepare);
     ApplicationShell shell(app);
     shell.show();
     app.startLaunchTasks();

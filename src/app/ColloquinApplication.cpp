@@ -14,6 +14,8 @@
 #include "platform/SignalBridge.h"
 #include "storage/DatabaseManager.h"
 
+#include <QtConcurrent>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -60,11 +62,18 @@ std::optional<int> ColloquinApplication::claimSingleInstance()
     return 1;
 }
 
-void ColloquinApplication::openStorage()
+void ColloquinApplication::openStorage(const std::function<void()> &meanwhile)
 {
+    // Opening the file and reading it wait on the disk as much as they compute; the window's
+    // own preparations need no data and go on beside them.
+    QFuture<AppViewModel::InitialData> reads
+        = QtConcurrent::run([] { return AppViewModel::readInitialData(DatabaseManager::shared()); });
+    if (meanwhile)
+        meanwhile();
+    AppViewModel::InitialData initial = reads.result();
     m_storage = &DatabaseManager::shared();
     m_services = new AppServices(*m_storage, this);
-    m_appViewModel = new AppViewModel(*m_storage, m_services->memoryDecayPass(), this);
+    m_appViewModel = new AppViewModel(*m_storage, std::move(initial), m_services->memoryDecayPass(), this);
     openRequestedSession(arguments().mid(1));
     if (m_languageHook)
         m_languageHook();

@@ -14,9 +14,10 @@ class SignalBridge;
 
 // The application object and its launch and quit steps. main() runs them in this order:
 //   1. claimSingleInstance() — before storage opens: a later launch hands over and ends;
-//   2. openStorage() — the database, the services, the app view model (with the session that
-//      "--open-session ID" names selected), then the language hook (before the first widget, so the
-//      language applies at this start);
+//   2. openStorage() — the database and its first reads (on a worker, beside the caller's own
+//      preparations), the services, the app view model (with the session that "--open-session
+//      ID" names selected), then the language hook (before the first widget, so the language
+//      applies at this start);
 //   3. the window (built by the user interface, which listens to activationRequested);
 //   4. startLaunchTasks() — clean-up of one-off workspaces and the launch event, not awaited;
 //   5. exec().
@@ -36,7 +37,9 @@ public:
 
     // Applies the "ui.language" setting; empty until the settings screens provide it.
     void setLanguageHook(std::function<void()> hook) { m_languageHook = std::move(hook); }
-    void openStorage();
+    // Opens the database and reads what the window shows on a worker, running `meanwhile` on
+    // this thread until they are done, then builds the services and the app view model here.
+    void openStorage(const std::function<void()> &meanwhile = {});
     void startLaunchTasks();
 
     // The session id that "--open-session ID" or "--open-session=ID" names in `arguments` (the program's

@@ -164,9 +164,10 @@ const QStringList &statements()
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_session_agents_agent ON session_agents(agent_id)"),
         QStringLiteral(
             "CREATE INDEX IF NOT EXISTS idx_attachments_message ON message_attachments(message_id)"),
-        // The session list's unread counts read only this index, never the message rows.
-        QStringLiteral(
-            "CREATE INDEX IF NOT EXISTS idx_messages_unread ON messages(session_id, role, created_at)"),
+        // The session list's unread counts read only this index (the agents' messages alone),
+        // never the message rows.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_messages_unread ON messages(session_id, role, created_at) "
+                       "WHERE role IN ('agent','autonomous')"),
         // Each start marks the runs an earlier process left running; this finds them without
         // reading every log.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_process_logs_running ON process_logs(status) "

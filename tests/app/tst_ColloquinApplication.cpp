@@ -12,6 +12,7 @@
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <csignal>
@@ -89,7 +90,10 @@ private Q_SLOTS:
         // 2. Storage, the view model, then the language hook.
         bool viewModelBeforeLanguage = false;
         m_app.setLanguageHook([&] { viewModelBeforeLanguage = m_app.appViewModel().settings().size() > 0; });
-        m_app.openStorage();
+        // The caller's own preparations run on its thread while storage opens.
+        bool meanwhileOnTheCallersThread = false;
+        m_app.openStorage([&] { meanwhileOnTheCallersThread = QThread::currentThread() == m_app.thread(); });
+        QVERIFY(meanwhileOnTheCallersThread);
         QVERIFY(viewModelBeforeLanguage);
         QVERIFY(QFileInfo::exists(AppPaths::databaseFile()));
         m_app.startLaunchTasks();

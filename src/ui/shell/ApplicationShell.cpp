@@ -25,6 +25,8 @@
 #include "ui/sessions/SessionSettingsSheet.h"
 #include "ui/shell/MainWindow.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QTimer>
 
 namespace {
@@ -124,6 +126,17 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
 }
 
 ApplicationShell::~ApplicationShell() = default;
+
+void ApplicationShell::prepare()
+{
+    // The application font in both weights the sidebar uses, with the fallback its Japanese
+    // text takes.
+    QFont regular = QApplication::font();
+    QFont bold = regular;
+    bold.setBold(true);
+    for (const QFont &font : {regular, bold})
+        QFontMetrics(font).boundingRect(QStringLiteral("セッション Session"));
+}
 
 void ApplicationShell::show()
 {

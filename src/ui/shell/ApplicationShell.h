@@ -25,6 +25,10 @@ public:
     ApplicationShell(ColloquinApplication &app, ShellHooks hooks = {});
     ~ApplicationShell() override;
 
+    // What the first frame needs that storage does not, for the time storage opens: the fonts
+    // it draws with, loaded now rather than when the first label measures its text.
+    static void prepare();
+
     void show();
 
     MainWindow &window() const { return *m_window; }
