@@ -1,10 +1,13 @@
 #pragma once
 
-// The console output of Google Benchmark, then each figure beside its baseline measured in the
-// same run, with the ratio and its target.
+// The console output of Google Benchmark, then the figures in the common report (BenchReport):
+// each pair's median beside its floor's, CPU time beside wall time, with the ratio, its target
+// and "met" or "missed". A benchmark's CPU time is that of the thread running it, or of the
+// whole process for a benchmark registered with MeasureProcessCPUTime() (work on a worker).
+
+#include "BenchReport.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,10 +18,10 @@ public:
     struct Pair
     {
         const char *label, *measured, *baseline;
-        double target; // 0: a diagnostic without a target
+        double target; // the largest ratio measured / baseline that meets it
     };
 
-    explicit RatioReporter(std::vector<Pair> pairs)
+    explicit RatioReporter(std::vector<Pair> pairs = {})
         : m_pairs(std::move(pairs))
     {
     }
@@ -30,12 +33,13 @@ public:
         for (const Run &run : runs) {
             if (run.error_occurred)
                 continue;
+            const std::string &name = run.run_name.function_name;
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && !m_times.count(run.run_name.function_name))) {
-                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-                m_cpuTimes[run.run_name.function_name] = run.GetAdjustedCPUTime();
-                for (const auto &[name, counter] : run.counters)
-                    m_counters[run.run_name.function_name][name] = counter.value;
+            if (median || (run.run_type == Run::RT_Iteration && !m_runs.count(name))) {
+                m_runs[name] = {{run.GetAdjustedCPUTime(), run.GetAdjustedRealTime()},
+                    benchmark::GetTimeUnitString(run.time_unit)};
+                for (const auto &[counter, value] : run.counters)
+                    m_counters[name][counter] = value.value;
             }
         }
     }
@@ -50,38 +54,41 @@ public:
         return value == run->second.end() ? -1 : value->second;
     }
 
-    // False when a target is missed.
-    bool printRatios() const
+    // The median (or single) time per iteration of a run, in its unit(); unknown when it did not run.
+    Timing timing(const std::string &function) const
     {
-        bool allMet = true;
-        // The ratio is of wall times; the CPU ratio beside it is of the same runs' CPU times
-        // (the machine is shared: a wall ratio can suffer from another process's load).
-        std::printf("\n%-38s %14s %14s %8s %8s %8s\n", "figure (median)", "measured (us)", "baseline (us)",
-            "ratio", "cpu", "target");
-        for (const Pair &pair : m_pairs) {
-            const auto measured = m_times.find(pair.measured);
-            const auto baseline = m_times.find(pair.baseline);
-            if (measured == m_times.end() || baseline == m_times.end())
-                continue;
-            const double ratio = measured->second / baseline->second;
-            const double cpuRatio = m_cpuTimes.at(pair.measured) / m_cpuTimes.at(pair.baseline);
-            if (pair.target <= 0) {
-                // A diagnostic beside the targets: no target of its own.
-                std::printf("%-38s %14.1f %14.1f %7.2fx %7.2fx %8s\n", pair.label, measured->second,
-                    baseline->second, ratio, cpuRatio, "-");
-                continue;
-            }
-            const bool met = ratio <= pair.target;
-            allMet = allMet && met;
-            std::printf("%-38s %14.1f %14.1f %7.2fx %7.2fx %7.1fx %s\n", pair.label, measured->second,
-                baseline->second, ratio, cpuRatio, pair.target, met ? "ok" : "MISSED");
-        }
-        return allMet;
+        const auto run = m_runs.find(function);
+        return run == m_runs.end() ? Timing {} : run->second.timing;
+    }
+    std::string unit(const std::string &function) const
+    {
+        const auto run = m_runs.find(function);
+        return run == m_runs.end() ? std::string() : run->second.unit;
+    }
+
+    // Where the program adds its other figures.
+    BenchReport &report() { return m_report; }
+
+    // Reports every pair that ran (a filter may leave some out); false when a target in the
+    // report so far is missed.
+    bool printRatios()
+    {
+        for (const Pair &pair : m_pairs)
+            if (m_runs.count(pair.measured) && m_runs.count(pair.baseline))
+                m_report.ratio(pair.label, timing(pair.measured), timing(pair.baseline), pair.target,
+                    unit(pair.measured));
+        return m_report.allMet();
     }
 
 private:
+    struct Result
+    {
+        Timing timing;
+        std::string unit;
+    };
+
     std::vector<Pair> m_pairs;
-    std::map<std::string, double> m_times; // microseconds
-    std::map<std::string, double> m_cpuTimes; // microseconds
+    std::map<std::string, Result> m_runs;
     std::map<std::string, std::map<std::string, double>> m_counters;
+    BenchReport m_report;
 };

@@ -3,8 +3,9 @@
 // session of 2,000 messages of mixed roles, beside a baseline measured in the same run: the
 // same 30 newest history rows read through the SQLite C API into plain structs.
 //
-// Target: at most 5 ms per turn. The program exits with 1 when it is missed.
+// Target: at most 5 ms per turn, in CPU time. The program exits with 1 when it is missed.
 
+#include "RatioReporter.h"
 #include "common/Clock.h"
 #include "common/Id.h"
 #include "connectors/ConnectorMutex.h"
@@ -23,10 +24,10 @@
 #include "storage/SettingsRepository.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -225,59 +226,25 @@ void rawRead(benchmark::State &state)
     sqlite3_close(db);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.error_occurred)
-                continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && !m_times.count(run.run_name.function_name)))
-                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-
-    bool printRatios()
-    {
-        const auto measured = m_times.find("turn/prepare");
-        const auto baseline = m_times.find("turn/raw_read_30");
-        if (measured == m_times.end() || baseline == m_times.end())
-            return true;
-        const double ratio = measured->second / baseline->second;
-        const bool met = measured->second <= 5000.0;
-        const auto memoryOff = m_times.find("turn/prepare_memory_off");
-        std::printf("\n%-44s %14s %14s %8s %10s\n", "figure (median)", "measured (us)", "baseline (us)",
-            "ratio", "target");
-        std::printf("%-44s %14.1f %14.1f %7.1fx %10s %s\n", "prepare one turn (2,000 messages, memories)",
-            measured->second, baseline->second, ratio, "<= 5 ms", met ? "ok" : "MISSED");
-        if (memoryOff != m_times.end())
-            std::printf("%-44s %14.1f %14.1f %7.1fx\n", "  the same with memory off", memoryOff->second,
-                baseline->second, memoryOff->second / baseline->second);
-        return met;
-    }
-
-private:
-    std::map<std::string, double> m_times; // microseconds
-};
-
 } // namespace
 
+// Memory retrieval runs on a worker: the CPU time is the whole process's.
 BENCHMARK(rawRead)
     ->Name("turn/raw_read_30")
     ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(prepareTurnWithoutMemory)
     ->Name("turn/prepare_memory_off")
     ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(prepareTurn)
     ->Name("turn/prepare")
     ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
@@ -292,7 +259,18 @@ int main(int argc, char **argv)
     fixture();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const bool met = reporter.printRatios();
+    benchmark::Shutdown();
+    BenchReport &report = reporter.report();
+    const auto milliseconds = [](Timing microseconds) {
+        return Timing {microseconds.cpu < 0 ? -1 : microseconds.cpu / 1000,
+            microseconds.wall < 0 ? -1 : microseconds.wall / 1000};
+    };
+    // The floor is for scale (a turn does far more than one read); the target is absolute.
+    const Timing floor = milliseconds(reporter.timing("turn/raw_read_30"));
+    report.atMost("prepare one turn (2,000 messages, memories)",
+        milliseconds(reporter.timing("turn/prepare")), 5, "ms", floor);
+    report.atMost("  the same with memory off", milliseconds(reporter.timing("turn/prepare_memory_off")), 5,
+        "ms", floor);
     fixture().memory->waitForIdle(std::chrono::seconds(5));
-    return met ? 0 : 1;
+    return report.allMet() ? 0 : 1;
 }

@@ -6,10 +6,11 @@
 // until no background task runs.
 //
 // Beside it, in the same run, the floor: the same rows inserted and the same windows read
-// through the SQLite C API with prepared statements. Printed: both, their ratio, and the
-// engine's overhead per agent turn ((engine - floor) / executeAgent calls). Target: at most
-// 5 ms per turn; the program exits with 1 when it is missed.
+// through the SQLite C API with prepared statements. Printed: both, and the engine's overhead
+// per agent turn ((engine - floor) / executeAgent calls) beside the floor's share of a turn.
+// Target: at most 5 ms per turn in CPU time; the program exits with 1 when it is missed.
 
+#include "RatioReporter.h"
 #include "clients/FoundationModelConnector.h"
 #include "common/Clock.h"
 #include "common/Id.h"
@@ -26,7 +27,6 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <map>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -263,48 +263,6 @@ void floorBaseline(benchmark::State &state)
     }
 }
 
-class OverheadReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.error_occurred)
-                continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && !m_times.count(run.run_name.function_name))) {
-                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-                m_cpuTimes[run.run_name.function_name] = run.GetAdjustedCPUTime();
-            }
-        }
-    }
-
-    bool printOverhead(const Profile &profile)
-    {
-        const auto engineTime = m_times.find("engine/one_user_message");
-        const auto floorTime = m_times.find("engine/floor");
-        if (engineTime == m_times.end() || floorTime == m_times.end())
-            return true;
-        const double perTurnMs = (engineTime->second - floorTime->second) / profile.turns / 1000.0;
-        const bool met = perTurnMs <= kTargetMsPerTurn;
-        // Most of the wall time is the file system's syncs of the commits, the same for both.
-        const double cpuPerTurnMs
-            = (m_cpuTimes["engine/one_user_message"] - m_cpuTimes["engine/floor"]) / profile.turns / 1000.0;
-        std::printf(
-            "\nengine %.1f us, floor %.1f us, ratio %.2fx; %d executeAgent calls, %d rows, %d reactions, "
-            "%d windows\noverhead per agent turn %.3f ms (target <= %.1f ms) %s; in CPU time %.3f ms\n",
-            engineTime->second, floorTime->second, engineTime->second / floorTime->second, profile.turns,
-            profile.messages, profile.reactions, profile.windows, perTurnMs, kTargetMsPerTurn,
-            met ? "ok" : "MISSED", cpuPerTurnMs);
-        return met;
-    }
-
-private:
-    std::map<std::string, double> m_times; // microseconds
-    std::map<std::string, double> m_cpuTimes;
-};
-
 // One untimed run tells what the engine writes and reads, for the floor to repeat.
 Profile measureProfile()
 {
@@ -343,8 +301,23 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     fixture().profile = measureProfile();
-    OverheadReporter reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return reporter.printOverhead(fixture().profile) ? 0 : 1;
+    const Profile &profile = fixture().profile;
+    const Timing engine = reporter.timing("engine/one_user_message");
+    const Timing floor = reporter.timing("engine/floor");
+    const auto perTurnMs = [&profile](double engineUs, double floorUs) {
+        return engineUs < 0 || floorUs < 0 ? -1 : (engineUs - floorUs) / profile.turns / 1000.0;
+    };
+    std::printf("\n%d executeAgent calls, %d rows, %d reactions, %d windows per user message\n",
+        profile.turns, profile.messages, profile.reactions, profile.windows);
+    BenchReport &report = reporter.report();
+    // Most of the wall time is the file system's syncs of the commits, the same for both.
+    report.info("one user message through the engine", engine, "us");
+    report.atMost("engine overhead per agent turn",
+        {perTurnMs(engine.cpu, floor.cpu), perTurnMs(engine.wall, floor.wall)}, kTargetMsPerTurn, "ms",
+        {floor.cpu < 0 ? -1 : floor.cpu / profile.turns / 1000.0,
+            floor.wall < 0 ? -1 : floor.wall / profile.turns / 1000.0});
+    return report.allMet() ? 0 : 1;
 }

@@ -1,15 +1,21 @@
 // The chat's message list over a session of 5,000 messages of mixed Japanese and English
-// Markdown, 800 px wide, on the offscreen platform, beside laying out the same texts once with
-// QTextLayout in the same run:
+// Markdown, 800 px wide, on the offscreen platform, beside floors measured in the same run over
+// the same texts in the application font:
+// - the layout floor: every text laid out once with QTextLayout;
+// - the layout+draw floor: every text laid out and drawn (QTextLayout::draw) into an image, the
+//   least a pass that shows every message must do.
+// Measured:
 // - open: building the list over the loaded session until it shows its last rows;
 // - scroll: one pass from the first message to the last, a screenful per step (Page Down), so
-//   every row is laid out and drawn, with the longest single step as a counter.
+//   every row is laid out and drawn; each step's GUI-thread CPU time and wall time are kept.
 //
-// Targets: opening within 1x the floor (only the rows near the view are laid out, the floor lays
-// out all of them), the full scroll pass within 3x. The program exits with 1 when one is missed.
+// Targets: opening within 1x the layout floor (only the rows near the view are laid out, the
+// floor lays out all of them); the full pass within 1.5x the layout+draw floor; the
+// 95th-percentile step at most 4 ms and the longest at most 8 ms, in GUI-thread CPU time. The
+// program exits with 1 when one is missed.
 
+#include "BenchTexts.h"
 #include "IdleChatServices.h"
-#include "ChatSamples.h"
 #include "RatioReporter.h"
 #include "app/ChatMessageListModel.h"
 #include "app/ChatViewModel.h"
@@ -17,30 +23,26 @@
 #include "ui/chat/MessageListView.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLoggingCategory>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
-#include <QTimeZone>
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <time.h>
+#include <vector>
 
 namespace {
 
 constexpr int kSessionMessages = 5000;
 constexpr int kWidth = 800;
 constexpr int kHeight = 700;
-
-QString timeAt(int second)
-{
-    return QDateTime::fromSecsSinceEpoch(1767225600 + second, QTimeZone::utc())
-               .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
-        + QLatin1Char('Z');
-}
 
 struct Fixture
 {
@@ -62,7 +64,7 @@ void fill(Fixture &f)
             agent.id = newId();
             agent.name = name;
             agent.connector = QStringLiteral("claude");
-            agent.createdAt = timeAt(0);
+            agent.createdAt = BenchTexts::timeAt(0);
             manager.agents().insert(agent);
             f.session.agents.append(agent);
         }
@@ -76,12 +78,12 @@ void fill(Fixture &f)
             message.role = fromAgent ? MessageRole::Agent : MessageRole::User;
             if (fromAgent)
                 message.agentId = f.session.agents.at((i / 2) % 2).id;
-            message.content = ChatSamples::contentOf(i);
-            message.createdAt = timeAt(i);
+            message.content = BenchTexts::mixedContent(i);
+            message.createdAt = BenchTexts::timeAt(i);
             manager.messages().insert(message);
             if (i % 5 == 0)
                 manager.reactions().upsert({newId(), message.id, f.session.agents.at(0).id,
-                    QStringLiteral("\U0001F44D"), timeAt(i + 1)});
+                    QStringLiteral("\U0001F44D"), BenchTexts::timeAt(i + 1)});
             f.texts.append(message.content);
         }
     });
@@ -124,7 +126,29 @@ std::unique_ptr<MessageListView> newList(Fixture &f)
     return list;
 }
 
-// The floor: every message's text laid out once at the list's width in the application font.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Lays `text` out at the list's width in `font`; the height it takes.
+qreal layOut(QTextLayout &layout)
+{
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(kWidth);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y;
+}
+
+// The layout floor: every message's text laid out once at the list's width in the application
+// font.
 void layoutFloor(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -133,17 +157,26 @@ void layoutFloor(benchmark::State &state)
         int height = 0;
         for (const QString &text : std::as_const(f.texts)) {
             QTextLayout layout(text, font);
-            layout.beginLayout();
-            qreal y = 0;
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                line.setLineWidth(kWidth);
-                line.setPosition(QPointF(0, y));
-                y += line.height();
-            }
-            layout.endLayout();
-            height += int(y);
+            height += int(layOut(layout));
         }
         benchmark::DoNotOptimize(height);
+    }
+}
+
+// The layout+draw floor: the same, each text then drawn into a window-sized image.
+void layoutDrawFloor(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const QFont font = QApplication::font();
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        painter.setPen(Qt::white);
+        for (const QString &text : std::as_const(f.texts)) {
+            QTextLayout layout(text, font);
+            layOut(layout);
+            layout.draw(&painter, QPointF(0, 0));
+        }
     }
 }
 
@@ -164,10 +197,13 @@ void openList(benchmark::State &state)
     state.counters["rows_laid_out"] = realised;
 }
 
+// Every scroll step of every pass: GUI-thread CPU time and wall time, in milliseconds.
+std::vector<double> stepCpuMs;
+std::vector<double> stepWallMs;
+
 void scrollPass(benchmark::State &state)
 {
     Fixture &f = fixture();
-    double longestStepMs = 0;
     int steps = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -183,9 +219,11 @@ void scrollPass(benchmark::State &state)
         // Rows measured on the way change the range: the pass ends at the real end.
         while (bar->value() < bar->maximum()) {
             timer.start();
+            const double cpuBefore = threadCpuMs();
             bar->setValue(bar->value() + step);
             settle();
-            longestStepMs = std::max(longestStepMs, timer.nsecsElapsed() / 1e6);
+            stepCpuMs.push_back(threadCpuMs() - cpuBefore);
+            stepWallMs.push_back(timer.nsecsElapsed() / 1e6);
             ++steps;
         }
 
@@ -194,14 +232,28 @@ void scrollPass(benchmark::State &state)
         settle();
         state.ResumeTiming();
     }
-    state.counters["longest_step_ms"] = longestStepMs;
     state.counters["steps"] = steps;
+}
+
+// The value below which `share` of the values lie (nearest rank).
+double percentile(std::vector<double> values, double share)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const size_t rank = size_t(std::ceil(share * double(values.size())));
+    return values[std::min(values.size() - 1, rank == 0 ? 0 : rank - 1)];
 }
 
 } // namespace
 
 BENCHMARK(layoutFloor)
     ->Name("message_list/text_layout_floor")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(layoutDrawFloor)
+    ->Name("message_list/text_layout_draw_floor")
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
@@ -229,14 +281,19 @@ int main(int argc, char **argv)
     fixture();
     RatioReporter reporter({
         {"open a 5,000-message list", "message_list/open", "message_list/text_layout_floor", 1.0},
-        {"scroll it from start to end", "message_list/scroll_pass", "message_list/text_layout_floor", 3.0},
+        {"scroll it from start to end", "message_list/scroll_pass", "message_list/text_layout_draw_floor",
+            1.5},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const bool met = reporter.printRatios();
-    std::printf("%-38s %14.1f\n", "longest scroll step (ms)",
-        reporter.counter("message_list/scroll_pass", "longest_step_ms"));
-    std::printf(
-        "%-38s %14.0f\n", "rows laid out when opened", reporter.counter("message_list/open", "rows_laid_out"));
-    return met ? 0 : 1;
+    reporter.printRatios();
+    BenchReport &report = reporter.report();
+    if (!stepCpuMs.empty()) {
+        report.atMost("95th-percentile scroll step (GUI thread)",
+            {percentile(stepCpuMs, 0.95), percentile(stepWallMs, 0.95)}, 4, "ms");
+        report.atMost("longest scroll step (GUI thread)",
+            {percentile(stepCpuMs, 1.0), percentile(stepWallMs, 1.0)}, 8, "ms");
+    }
+    report.note("rows laid out when opened", reporter.counter("message_list/open", "rows_laid_out"), "rows");
+    return report.allMet() ? 0 : 1;
 }

@@ -1,52 +1,73 @@
-// The event-stream reader sits on the hot path of every streamed account reply: each byte of
-// the body passes through it once. The baseline beside it does the least any reader must do
-// with the same chunks: find the line ends and decode each "data:" payload to text. On the
-// development machine an optimised build of the parser runs at about 200 MB/s, about a fifth of
-// the baseline (it also decodes every line to check it) and thousands of times what a model
-// streams; a ratio far above that points at a quadratic buffer or per-byte work.
+// The event-stream reader sits on the hot path of every streamed reply: each byte of the body
+// passes through it once. Measured on a body of 5,000 text deltas (event and data lines, CR LF
+// line ends) fed in 1,400-byte pieces, one TCP segment's worth, beside a floor measured in the
+// same run: the least any reader must do with the same pieces, find the line ends and decode
+// each "data:" payload to text.
+//
+// Targets: the parser within 2x the floor's time (at least half its throughput) and at least
+// 500 MB/s, both in CPU time. The program exits with 1 when one is missed.
+
+#include "RatioReporter.h"
 #include "clients/SSEParser.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-QByteArray deltaStream(int events)
+constexpr int kEvents = 5000;
+constexpr qsizetype kPiece = 1400;
+
+const QByteArray &body()
 {
-    QByteArray body;
-    for (int i = 0; i < events; ++i) {
-        body += "event: response.output_text.delta\r\n";
-        body += R"(data: {"type":"response.output_text.delta","delta":"token )" + QByteArray::number(i)
-            + "\"}\r\n\r\n";
-    }
-    body += "data: [DONE]\r\n\r\n";
-    return body;
+    static const QByteArray bytes = [] {
+        QByteArray stream;
+        for (int i = 0; i < kEvents; ++i) {
+            stream += "event: response.output_text.delta\r\n";
+            stream += R"(data: {"type":"response.output_text.delta","delta":"token )" + QByteArray::number(i)
+                + "\"}\r\n\r\n";
+        }
+        stream += "data: [DONE]\r\n\r\n";
+        return stream;
+    }();
+    return bytes;
 }
 
-void BM_SSEParserNetworkSizedChunks(benchmark::State &state)
+// The pieces as a network reply hands them over, made before the timing.
+const QList<QByteArray> &pieces()
 {
-    const QByteArray body = deltaStream(static_cast<int>(state.range(0)));
-    constexpr qsizetype kChunk = 1400; // one TCP segment's worth
+    static const QList<QByteArray> list = [] {
+        QList<QByteArray> made;
+        for (qsizetype offset = 0; offset < body().size(); offset += kPiece)
+            made.append(body().mid(offset, kPiece));
+        return made;
+    }();
+    return list;
+}
+
+void parser(benchmark::State &state)
+{
+    qsizetype events = 0;
     for (auto _ : state) {
         SSEParser parser;
-        QList<SSEEvent> events;
-        for (qsizetype offset = 0; offset < body.size(); offset += kChunk)
-            parser.feed(body.mid(offset, kChunk), events);
-        parser.finish(events);
-        benchmark::DoNotOptimize(events);
+        QList<SSEEvent> out;
+        for (const QByteArray &piece : pieces())
+            parser.feed(piece, out);
+        parser.finish(out);
+        events = out.size();
+        benchmark::DoNotOptimize(out);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * body.size());
+    if (events != kEvents + 1)
+        state.SkipWithError("wrong number of events");
+    state.SetBytesProcessed(int64_t(state.iterations()) * body().size());
 }
-BENCHMARK(BM_SSEParserNetworkSizedChunks)->Arg(100)->Arg(5000);
 
-void BM_BaselineSplitLinesAndDecode(benchmark::State &state)
+void lineSplitFloor(benchmark::State &state)
 {
-    const QByteArray body = deltaStream(static_cast<int>(state.range(0)));
-    constexpr qsizetype kChunk = 1400;
     for (auto _ : state) {
         QByteArray pending;
         QList<QString> payloads;
-        for (qsizetype offset = 0; offset < body.size(); offset += kChunk) {
-            pending += body.mid(offset, kChunk);
+        for (const QByteArray &piece : pieces()) {
+            pending += piece;
             qsizetype start = 0;
             qsizetype end;
             while ((end = pending.indexOf('\n', start)) >= 0) {
@@ -59,10 +80,39 @@ void BM_BaselineSplitLinesAndDecode(benchmark::State &state)
         }
         benchmark::DoNotOptimize(payloads);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * body.size());
+    state.SetBytesProcessed(int64_t(state.iterations()) * body().size());
 }
-BENCHMARK(BM_BaselineSplitLinesAndDecode)->Arg(100)->Arg(5000);
 
 } // namespace
 
-BENCHMARK_MAIN();
+BENCHMARK(lineSplitFloor)
+    ->Name("sse/line_split_floor")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(parser)
+    ->Name("sse/parser")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter(
+        {{"parse 5,000 deltas in 1,400-byte pieces", "sse/parser", "sse/line_split_floor", 2.0}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    reporter.printRatios();
+    const Timing perIteration = reporter.timing("sse/parser"); // microseconds
+    if (perIteration.cpu > 0) {
+        const auto megabytesPerSecond = [](double microseconds) {
+            return microseconds > 0 ? body().size() / microseconds : -1; // bytes per µs = MB/s
+        };
+        reporter.report().atLeast("parser throughput",
+            {megabytesPerSecond(perIteration.cpu), megabytesPerSecond(perIteration.wall)}, 500, "MB/s");
+    }
+    return reporter.report().allMet() ? 0 : 1;
+}

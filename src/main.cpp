@@ -16,7 +16,7 @@ int main(int argc, char *argv[])
         return *exitCode;
     // Right after storage opens and before the first widget: the interface language.
     app.setLanguageHook([&app] { InterfaceLanguage::applyAtStart(app.storage().settings(), app); });
-    app.openStorage();
+    app.openStorage(&ApplicationShell::prepare);
     ApplicationShell shell(app);
     shell.show();
     app.startLaunchTasks();

@@ -9,10 +9,16 @@
 COLLOQUIN_LOG(lcAppViewModel, "AppViewModel")
 
 AppViewModel::AppViewModel(DatabaseManager &storage, DecayPass decayPass, QObject *parent)
+    : AppViewModel(storage, readInitialData(storage), std::move(decayPass), parent)
+{
+}
+
+AppViewModel::AppViewModel(
+    DatabaseManager &storage, InitialData initial, DecayPass decayPass, QObject *parent)
     : QObject(parent)
     , m_storage(storage)
 {
-    loadInitialData(std::move(decayPass));
+    start(std::move(initial), std::move(decayPass));
 }
 
 AppViewModel::~AppViewModel()
@@ -195,16 +201,28 @@ bool AppViewModel::isDecayRunning() const
     return m_decay && m_decay->isRunning();
 }
 
-void AppViewModel::loadInitialData(DecayPass decayPass)
+AppViewModel::InitialData AppViewModel::readInitialData(const DatabaseManager &storage)
 {
+    InitialData data;
     try {
-        setSessions(m_storage.sessions().fetchAll());
-        setAgents(m_storage.agents().fetchAll());
-        setSettings(m_storage.settings().getAll());
+        data.sessions = storage.sessions().fetchAll();
+        data.agents = storage.agents().fetchAll();
+        data.settings = storage.settings().getAll();
+        data.complete = true;
     } catch (const Error &error) {
         qCCritical(lcAppViewModel, "Failed to load initial data: %s", qUtf8Printable(error.description()));
-        return;
     }
+    return data;
+}
+
+void AppViewModel::start(InitialData initial, DecayPass decayPass)
+{
+    // What was read before a failure is shown, as when each list is set in turn.
+    setSessions(initial.sessions);
+    setAgents(initial.agents);
+    setSettings(initial.settings);
+    if (!initial.complete)
+        return;
     qCInfo(lcAppViewModel, "Loaded %lld sessions, %lld agents", qlonglong(m_sessions.size()),
         qlonglong(m_agents.size()));
     if (!decayPass)

@@ -30,10 +30,25 @@ public:
     // memory decay pass). It may throw; the error is logged. Empty: nothing to run.
     using DecayPass = std::function<void()>;
 
+    // What the view model starts with: the three initial reads, and whether all succeeded.
+    struct InitialData
+    {
+        QList<Session> sessions;
+        QList<Agent> agents;
+        QHash<QString, QString> settings;
+        bool complete = false;
+    };
+    // Reads sessions, agents and settings; a failure is logged and ends the reading. Any thread;
+    // never throws.
+    static InitialData readInitialData(const DatabaseManager &storage);
+
     // Reads sessions, agents and settings before returning; starts `decayPass` on a worker
     // when all three reads succeeded. Never throws.
     explicit AppViewModel(
         DatabaseManager &storage, DecayPass decayPass = {}, QObject *parent = nullptr);
+    // The same over reads already made (on another thread, say).
+    AppViewModel(DatabaseManager &storage, InitialData initial, DecayPass decayPass = {},
+        QObject *parent = nullptr);
     ~AppViewModel() override;
 
     // "process", "workspace", "memory"; any other text (case included) is no mode.
@@ -104,7 +119,7 @@ Q_SIGNALS:
     void decayFinished();
 
 private:
-    void loadInitialData(DecayPass decayPass);
+    void start(InitialData initial, DecayPass decayPass);
 
     DatabaseManager &m_storage;
     std::optional<QString> m_selectedSessionId;

@@ -14,6 +14,9 @@
 #include "platform/SignalBridge.h"
 #include "storage/DatabaseManager.h"
 
+#include <QtConcurrent>
+
+#include <algorithm>
 #include <cstdio>
 
 COLLOQUIN_LOG(lcApp, "App")
@@ -41,6 +44,8 @@ std::optional<int> ColloquinApplication::claimSingleInstance()
     const SingleInstance::Message message = SingleInstance::currentLaunch(arguments());
     switch (m_instance->claim(message)) {
     case SingleInstance::Outcome::Primary:
+        connect(m_instance, &SingleInstance::messageReceived, this,
+            [this](const SingleInstance::Message &later) { openRequestedSession(later.arguments); });
         connect(
             m_instance, &SingleInstance::messageReceived, this, &ColloquinApplication::activationRequested);
         return std::nullopt;
@@ -57,19 +62,54 @@ std::optional<int> ColloquinApplication::claimSingleInstance()
     return 1;
 }
 
-void ColloquinApplication::openStorage()
+void ColloquinApplication::openStorage(const std::function<void()> &meanwhile)
 {
+    // Opening the file and reading it wait on the disk as much as they compute; the window's
+    // own preparations need no data and go on beside them.
+    QFuture<AppViewModel::InitialData> reads
+        = QtConcurrent::run([] { return AppViewModel::readInitialData(DatabaseManager::shared()); });
+    if (meanwhile)
+        meanwhile();
+    AppViewModel::InitialData initial = reads.result();
     m_storage = &DatabaseManager::shared();
     m_services = new AppServices(*m_storage, this);
-    m_appViewModel = new AppViewModel(*m_storage, m_services->memoryDecayPass(), this);
+    m_appViewModel = new AppViewModel(*m_storage, std::move(initial), m_services->memoryDecayPass(), this);
+    openRequestedSession(arguments().mid(1));
     if (m_languageHook)
         m_languageHook();
+}
+
+std::optional<QString> ColloquinApplication::requestedSession(const QStringList &arguments)
+{
+    static const QString option = QStringLiteral("--open-session");
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == option && i + 1 < arguments.size())
+            return arguments.at(i + 1);
+        if (argument.startsWith(option + QLatin1Char('=')))
+            return argument.mid(option.size() + 1);
+    }
+    return std::nullopt;
+}
+
+void ColloquinApplication::openRequestedSession(const QStringList &arguments)
+{
+    const std::optional<QString> id = requestedSession(arguments);
+    if (!id || !m_appViewModel)
+        return;
+    const QList<Session> &sessions = m_appViewModel->sessions();
+    if (std::none_of(
+            sessions.begin(), sessions.end(), [&](const Session &session) { return session.id == *id; })) {
+        qCWarning(lcApp, "No session with the id %s; nothing is selected", qUtf8Printable(*id));
+        return;
+    }
+    m_appViewModel->setSelectedSessionId(*id);
 }
 
 void ColloquinApplication::startLaunchTasks()
 {
     // Folders of one-off runs from the previous session are no longer in use.
-    detach(SandboxManager::shared().removeAllEphemeralDirectories(), lcApp(),
+    detach(m_services->sandbox().removeAllEphemeralDirectories(), lcApp(),
         QStringLiteral("Removing ephemeral workspaces"));
     AnalyticsManager &analytics = m_services->analytics();
     if (!analytics.isOptedOut() && analytics.isInitialized())
@@ -88,7 +128,8 @@ void ColloquinApplication::shutDown()
     // No command-line tool, nor anything it started, may outlive the app; a detection still
     // waiting on a worker thread would hold up the quit. SIGTERM, then SIGKILL, within 3 s.
     CLIDetector::abortAll();
-    ProcessManager::shared().stopAll();
+    if (m_services)
+        m_services->processes().stopAll();
 
     // Memories being saved in the background get a short grace period; whatever is still
     // queued after it, or asked for later, is dropped before the database goes away.

@@ -53,7 +53,8 @@ std::unique_ptr<DatabaseManager> DatabaseManager::openOnDisk(const QString &path
     SQLiteDatabase::checkIntegrity(path);
     qCInfo(lcDatabaseManager, "Checked the database file in %lld ms", qint64(checking.elapsed()));
     auto db = std::make_shared<SQLiteDatabase>(path);
-    DatabaseSchema::createTables(*db);
+    if (!DatabaseSchema::isComplete(*db))
+        DatabaseSchema::createTables(*db);
     DatabaseSchema::migrate(*db);
     cancelInterruptedRuns(*db);
     // Local servers are reached on the IPv4 loopback address; "localhost" may resolve to ::1

@@ -79,6 +79,8 @@ public:
     bool isDamaged() const { return m_db->isDamaged(); }
     // The database file's path (":memory:" for an in-memory database).
     const QString &filePath() const { return m_db->path(); }
+    // Frees the pages the connection caches (when the application is idle after a large read).
+    void releaseMemory() const { m_db->releaseMemory(); }
 
     bool isInMemory() const { return m_fallback.has_value() || m_db->path() == QLatin1String(":memory:"); }
     const std::optional<Fallback> &fallback() const { return m_fallback; }

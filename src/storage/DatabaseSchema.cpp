@@ -4,6 +4,11 @@
 #include "model/DefaultSettings.h"
 #include "storage/SQLiteDatabase.h"
 
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
 COLLOQUIN_DECLARE_LOG(lcDatabaseSchema)
 COLLOQUIN_LOG(lcDatabaseSchema, "DatabaseSchema")
 
@@ -167,6 +172,14 @@ const QStringList &statements()
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_session_agents_agent ON session_agents(agent_id)"),
         QStringLiteral(
             "CREATE INDEX IF NOT EXISTS idx_attachments_message ON message_attachments(message_id)"),
+        // The session list's unread counts read only this index (the agents' messages alone),
+        // never the message rows.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_messages_unread ON messages(session_id, role, created_at) "
+                       "WHERE role IN ('agent','autonomous')"),
+        // Each start marks the runs an earlier process left running; this finds them without
+        // reading every log.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_process_logs_running ON process_logs(status) "
+                       "WHERE status = 'running'"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version ("
                        "version INTEGER PRIMARY KEY, "
                        "applied TEXT DEFAULT (datetime('now')))"),
@@ -180,6 +193,23 @@ const QStringList &statements()
                        "DELETE FROM messages_fts WHERE rowid = OLD.rowid; END"),
     };
     return list;
+}
+
+bool isComplete(SQLiteDatabase &db)
+{
+    // The name after "IF NOT EXISTS" in every statement.
+    static const QStringList expected = [] {
+        QStringList names;
+        static const QRegularExpression name(QStringLiteral("IF NOT EXISTS (\\w+)"));
+        for (const QString &sql : statements())
+            names.append(name.match(sql).captured(1));
+        return names;
+    }();
+    QSet<QString> present;
+    for (const SQLiteRow &row : db.query(QStringLiteral("SELECT name FROM sqlite_master")))
+        present.insert(row.value(QStringLiteral("name")).asText().value_or(QString()));
+    return std::all_of(expected.cbegin(), expected.cend(),
+        [&present](const QString &name) { return present.contains(name); });
 }
 
 void createTables(SQLiteDatabase &db)
@@ -217,8 +247,18 @@ void migrate(SQLiteDatabase &db)
 
 void seedDefaultSettings(SQLiteDatabase &db)
 {
-    db.transaction([&db] {
-        for (const auto &[key, value] : DefaultSettings::pairs())
+    QSet<QString> stored;
+    for (const SQLiteRow &row : db.query(QStringLiteral("SELECT key FROM settings")))
+        stored.insert(row.value(QStringLiteral("key")).asText().value_or(QString()));
+    QList<std::pair<QString, QString>> missing;
+    for (const auto &[key, value] : DefaultSettings::pairs()) {
+        if (!stored.contains(key))
+            missing.append({key, value});
+    }
+    if (missing.isEmpty())
+        return;
+    db.transaction([&db, &missing] {
+        for (const auto &[key, value] : std::as_const(missing))
             db.execute(QStringLiteral("INSERT OR IGNORE INTO settings (key, value) VALUES (?, ?)"),
                 {SQLiteValue::text(key), SQLiteValue::text(value)});
     });

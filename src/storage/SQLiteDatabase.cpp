@@ -49,6 +49,12 @@ SQLiteDatabase::SQLiteDatabase(const QString &path)
     }
 }
 
+void SQLiteDatabase::releaseMemory()
+{
+    std::lock_guard lock(m_mutex);
+    sqlite3_db_release_memory(m_db);
+}
+
 SQLiteDatabase::~SQLiteDatabase()
 {
     sqlite3_close(m_db);

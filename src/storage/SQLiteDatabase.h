@@ -44,6 +44,9 @@ public:
     // thread become savepoints.
     void transaction(const std::function<void()> &body);
 
+    // Frees the pages this connection caches; later statements read them from the file again.
+    void releaseMemory();
+
     const QString &path() const { return m_path; }
 
     // Whether SQLite has reported the file damaged (SQLITE_CORRUPT or SQLITE_NOTADB) on any

@@ -61,9 +61,18 @@ QList<Session> SessionRepository::load(const QString &where, const SQLiteParams 
                 + where + QStringLiteral(")\nORDER BY a.created_at ASC, a.rowid ASC"),
             parameters);
     });
+    // An agent in many sessions has a row in each; its own columns are decoded once.
+    QHash<QString, Agent> decoded;
     QHash<QString, QList<Agent>> members;
-    for (const SQLiteRow &row : memberRows)
-        members[Row::text(row, QStringLiteral("member_session_id"))].append(agent(row));
+    for (const SQLiteRow &row : memberRows) {
+        const QString agentId = Row::text(row, QStringLiteral("id"));
+        auto known = decoded.constFind(agentId);
+        if (known == decoded.cend())
+            known = decoded.insert(agentId, agent(row));
+        Agent member = *known;
+        applySessionFlags(member, row);
+        members[Row::text(row, QStringLiteral("member_session_id"))].append(std::move(member));
+    }
 
     QList<Session> sessions;
     sessions.reserve(rows.size());
@@ -269,9 +278,14 @@ Session SessionRepository::fromRow(const SQLiteRow &row)
 Agent SessionRepository::agent(const SQLiteRow &row)
 {
     Agent member = AgentRepository::agentFromRow(row);
-    member.isFacilitator = Row::optionalInteger(row, QStringLiteral("session_facilitator")) == 1;
-    member.isMuted = Row::optionalInteger(row, QStringLiteral("session_muted")) == 1;
+    applySessionFlags(member, row);
     member.personaName.clear();
     member.presetId.reset();
     return member;
+}
+
+void SessionRepository::applySessionFlags(Agent &member, const SQLiteRow &row)
+{
+    member.isFacilitator = Row::optionalInteger(row, QStringLiteral("session_facilitator")) == 1;
+    member.isMuted = Row::optionalInteger(row, QStringLiteral("session_muted")) == 1;
 }

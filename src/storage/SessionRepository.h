@@ -70,6 +70,8 @@ public:
     static Agent agent(const SQLiteRow &row);
 
 private:
+    // The session's own facilitator and mute flags of a member-join row.
+    static void applySessionFlags(Agent &member, const SQLiteRow &row);
     // The sessions the WHERE clause (on `sessions s`) selects, newest update first, with
     // members and unread counts.
     QList<Session> load(const QString &where, const SQLiteParams &parameters) const;

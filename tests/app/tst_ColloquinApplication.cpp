@@ -12,12 +12,14 @@
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <csignal>
 #include <future>
 
 Q_DECLARE_METATYPE(SingleInstance::Message)
+Q_DECLARE_METATYPE(std::optional<QString>)
 COLLOQUIN_LOG(lcTest, "Test")
 
 namespace {
@@ -48,6 +50,25 @@ public:
     }
 
 private Q_SLOTS:
+    void requestedSession_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<std::optional<QString>>("expected");
+        QTest::newRow("none") << QStringList {QStringLiteral("colloquin://open")} << std::optional<QString>();
+        QTest::newRow("separate value") << QStringList {QStringLiteral("--open-session"),
+            QStringLiteral("S1")} << std::optional<QString>(QStringLiteral("S1"));
+        QTest::newRow("joined value, among others") << QStringList {QStringLiteral("x"),
+            QStringLiteral("--open-session=S2")} << std::optional<QString>(QStringLiteral("S2"));
+        QTest::newRow("option without a value")
+            << QStringList {QStringLiteral("--open-session")} << std::optional<QString>();
+    }
+    void requestedSession()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(std::optional<QString>, expected);
+        QCOMPARE(ColloquinApplication::requestedSession(arguments), expected);
+    }
+
     void launchThenQuitBySignal()
     {
         TempAppEnvironment &env = m_env;
@@ -69,7 +90,10 @@ private Q_SLOTS:
         // 2. Storage, the view model, then the language hook.
         bool viewModelBeforeLanguage = false;
         m_app.setLanguageHook([&] { viewModelBeforeLanguage = m_app.appViewModel().settings().size() > 0; });
-        m_app.openStorage();
+        // The caller's own preparations run on its thread while storage opens.
+        bool meanwhileOnTheCallersThread = false;
+        m_app.openStorage([&] { meanwhileOnTheCallersThread = QThread::currentThread() == m_app.thread(); });
+        QVERIFY(meanwhileOnTheCallersThread);
         QVERIFY(viewModelBeforeLanguage);
         QVERIFY(QFileInfo::exists(AppPaths::databaseFile()));
         m_app.startLaunchTasks();

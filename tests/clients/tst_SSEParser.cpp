@@ -100,6 +100,33 @@ private Q_SLOTS:
         QCOMPARE(parseInPieces({bytes}), (EventList {unnamed("1"), unnamed("2")}));
     }
 
+    // Values lose the tabs and Unicode space separators around them, whatever their length in
+    // bytes; a byte order mark is skipped only where it begins a line.
+    void valuesAreTrimmedOfUnicodeSpace_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<EventList>("expected");
+        QTest::newRow("ideographic and no-break spaces")
+            << QByteArray("event:\xE3\x80\x80n\xC2\xA0\ndata: \xE2\x80\x8Av\xE2\x81\x9F\t\n\n")
+            << EventList {named("n", "v")};
+        QTest::newRow("inner spaces stay") << QByteArray("data: a\xE3\x80\x80"
+                                                         "b\n\n")
+                                           << EventList {unnamed("a\u3000b")};
+        QTest::newRow("a space-like character that is not one stays")
+            << QByteArray("data:\xE2\x80\x8Bx\n\n") << EventList {unnamed("\u200Bx")};
+        QTest::newRow("byte order mark at the line start, and in a value") << QByteArray(
+            "\xEF\xBB\xBF"
+            "data: \xEF\xBB\xBFx\n\n") << EventList {unnamed(QChar(0xFEFF) + QStringLiteral("x"))};
+    }
+    void valuesAreTrimmedOfUnicodeSpace()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(EventList, expected);
+        QCOMPARE(parseInPieces({bytes}), expected);
+        for (qsizetype split = 0; split <= bytes.size(); ++split)
+            QCOMPARE(parseInPieces({bytes.left(split), bytes.mid(split)}), expected);
+    }
+
     void events_arrive_as_soon_as_their_block_ends()
     {
         SSEParser parser;

@@ -35,13 +35,13 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(env.appDataFolder() + QStringLiteral("/Colloquin.db")));
         SQLiteDatabase &db = manager->db();
 
-        QCOMPARE(DatabaseSchema::statements().size(), 29);
+        QCOMPARE(DatabaseSchema::statements().size(), 31);
         const QStringList tables = names(db, QStringLiteral("table"));
         for (const char *table : {"connectors", "agents", "sessions", "session_agents", "messages",
                  "reactions", "settings", "agent_memories", "session_templates", "debates", "process_logs",
                  "message_attachments", "session_settings", "schema_version", "messages_fts"})
             QVERIFY2(tables.contains(QLatin1String(table)), table);
-        QCOMPARE(names(db, QStringLiteral("index")).filter(QStringLiteral("idx_")).size(), 12);
+        QCOMPARE(names(db, QStringLiteral("index")).filter(QStringLiteral("idx_")).size(), 14);
         QCOMPARE(names(db, QStringLiteral("trigger")),
             (QStringList {QStringLiteral("messages_fts_delete"), QStringLiteral("messages_fts_insert")}));
         QCOMPARE(db.query(QStringLiteral("PRAGMA table_info(agents)")).size(), 22);

@@ -29,6 +29,7 @@
 #include "ui/shell/MainWindow.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -58,6 +59,10 @@ private Q_SLOTS:
         shell.show();
         QVERIFY(QTest::qWaitForWindowExposed(&shell.window()));
         QCOMPARE(shell.window().windowTitle(), QStringLiteral("Colloquin.AI"));
+        // The media libraries are loaded with the first video, not with the window.
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY(!maps.readAll().contains("libQt6Multimedia"));
         QCOMPARE(shell.theme().scheme(), ThemeScheme::Dark); // the seeded "dark"
         // The memory mode (no segment selects it) shows the memory panel.
         m_app.appViewModel().setRightPanelMode(AppViewModel::RightPanelMode::Memory);
@@ -265,6 +270,36 @@ private Q_SLOTS:
         QCOMPARE(
             m_app.storage().settings().get(QStringLiteral("tutorial.completed")), QStringLiteral("true"));
         QVERIFY(!window.tutorialOverlay());
+    }
+
+    // Runs after the first test. A later launch naming a session opens it here; an unknown id
+    // changes nothing.
+    void aLaterLaunchOpensTheSessionItNames()
+    {
+        m_app.storage().db().execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES (?, ?)"),
+            {SQLiteValue::text(QStringLiteral("S3")), SQLiteValue::text(QStringLiteral("続き"))});
+        m_app.appViewModel().reloadSessions();
+        ApplicationShell shell(m_app);
+        shell.show();
+        const auto launch = [](const QStringList &arguments) {
+            auto second
+                = std::async(std::launch::async, [folder = SingleInstance::defaultFolder(), arguments] {
+                      SingleInstance other(folder);
+                      return other.claim({arguments, {}});
+                  });
+            while (second.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+                QTest::qWait(10);
+            return second.get();
+        };
+        QCOMPARE(launch({QStringLiteral("--open-session"), QStringLiteral("S3")}),
+            SingleInstance::Outcome::HandedOver);
+        QTRY_COMPARE(m_app.appViewModel().selectedSessionId(), std::optional<QString>(QStringLiteral("S3")));
+        QTRY_VERIFY(shell.window().chatScreen());
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("No session with the id GONE")));
+        QCOMPARE(launch({QStringLiteral("--open-session=GONE")}), SingleInstance::Outcome::HandedOver);
+        QTest::qWait(50);
+        QCOMPARE(m_app.appViewModel().selectedSessionId(), std::optional<QString>(QStringLiteral("S3")));
     }
 
     // Runs last: it damages the application's database. Damage that a read meets while the

@@ -73,10 +73,12 @@ private Q_SLOTS:
         QVERIFY(view);
         card->show();
 
-        QPointer<QMediaPlayer> player = view->player();
+        // The media module made the player and its picture.
+        QPointer<QMediaPlayer> player = qobject_cast<QMediaPlayer *>(view->player());
         QVERIFY(player);
         QCOMPARE(player->source(), QUrl::fromLocalFile(path));
-        QVERIFY(view->videoWidget() && view->videoWidget()->isVisible());
+        QVERIFY(qobject_cast<QVideoWidget *>(view->videoWidget()));
+        QVERIFY(view->videoWidget()->isVisible());
         QCOMPARE(view->videoWidget()->size(), ArtifactVideoView::kSize);
         // The file loads and its length reaches the slider; nothing plays by itself.
         QTRY_COMPARE(player->mediaStatus(), QMediaPlayer::LoadedMedia);

@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,10 +61,9 @@ struct ListViewFixture
     QStringList rowTitles() const
     {
         QStringList titles;
-        for (int index = 0; index < view->list()->count(); ++index) {
-            auto *row = qobject_cast<SessionRowView *>(view->list()->itemWidget(view->list()->item(index)));
-            titles.append(row->session().title);
-        }
+        for (int index = 0; index < view->list()->count(); ++index)
+            titles.append(
+                view->row(view->list()->item(index)->data(Qt::UserRole).toString())->session().title);
         return titles;
     }
 
@@ -300,6 +300,44 @@ private Q_SLOTS:
         // A selection of a session the list does not have leaves no row selected.
         f.app->setSelectedSessionId(std::nullopt);
         QVERIFY(list->selectedItems().isEmpty());
+    }
+
+    // A long list makes the rows on screen; scrolling or selecting makes the others as they come.
+    void rowsAreMadeAsTheyComeIntoView()
+    {
+        ListViewFixture f;
+        for (int i = 0; i < 60; ++i)
+            f.storage.addSession(
+                QStringLiteral("S%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("会議 %1").arg(i));
+        f.app->reloadSessions();
+        f.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QListWidget *list = f.view->list();
+        QCOMPARE(list->count(), 60);
+        const auto made = [list] { return list->findChildren<SessionRowView *>().size(); };
+        QVERIFY(made() > 0);
+        QVERIFY2(made() < 30, qPrintable(QString::number(made())));
+        // The rows on screen have their widgets, at the first row's height.
+        const QModelIndex top = list->indexAt(QPoint(0, 0));
+        const QModelIndex bottom = list->indexAt(QPoint(0, list->viewport()->height() - 1));
+        for (int row = top.row(); row <= bottom.row(); ++row) {
+            QWidget *widget = list->itemWidget(list->item(row));
+            QVERIFY(widget);
+            QCOMPARE(list->visualItemRect(list->item(row)).height(), widget->sizeHint().height());
+        }
+
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QVERIFY(list->itemWidget(list->item(59)));
+
+        // Selecting a session far down scrolls to its row, made and highlighted.
+        list->verticalScrollBar()->setValue(0);
+        const QString far = list->item(30)->data(Qt::UserRole).toString();
+        QVERIFY(!list->itemWidget(list->item(30)));
+        f.app->setSelectedSessionId(far);
+        auto *row = qobject_cast<SessionRowView *>(list->itemWidget(list->item(30)));
+        QVERIFY(row);
+        QVERIFY(row->isHighlighted());
+        QCOMPARE(row->session().id, far);
     }
 };
 

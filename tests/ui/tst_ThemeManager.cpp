@@ -6,6 +6,9 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QFile>
+#include <QMenuBar>
+#include <QProxyStyle>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
@@ -103,10 +106,30 @@ private Q_SLOTS:
         QCOMPARE(int(ThemeManager::preferenceFor(settings)), expected);
     }
 
+    // No test before this one reads an image.
+    void buildingTheMenuBarReadsNoImage()
+    {
+        const auto imagePluginsLoaded = [] {
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
+        };
+        if (imagePluginsLoaded())
+            QSKIP("an image-format plugin was loaded before the test");
+        ThemeManager theme(*qApp, false);
+        QMenuBar bar;
+        bar.addMenu(QStringLiteral("ファイル"));
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QVERIFY(!imagePluginsLoaded());
+        QVERIFY(!QApplication::style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).isNull());
+    }
+
     void appliesFusionAndOurPalettes()
     {
         ThemeManager theme(*qApp, false);
-        QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+        auto *style = qobject_cast<QProxyStyle *>(QApplication::style());
+        QVERIFY(style);
+        QCOMPARE(style->baseStyle()->name().toLower(), QStringLiteral("fusion"));
         QCOMPARE(theme.scheme(), ThemeScheme::Dark);
         QCOMPARE(windowColour(), ThemeColors::color(ColorToken::Window, ThemeScheme::Dark));
         QCOMPARE(QApplication::palette().color(QPalette::Highlight),

@@ -47,8 +47,9 @@ public:
     QAbstractButton *tabButton(Tab tab) const;
     QAbstractButton *addButton() const { return m_add; }
     QListWidget *agentList() const { return m_agentList; }
+    // The connectors tab (null until it is first selected): the list, or the empty state with
+    // its detect button.
     QListWidget *connectorList() const { return m_connectorList; }
-    // The connectors tab: the list, or the empty state with its detect button.
     QStackedWidget *connectorsPage() const { return m_connectorsPage; }
     QWidget *connectorsEmptyState() const { return m_connectorsEmpty; }
     QAbstractButton *detectConnectorsButton() const { return m_detectConnectors; }
@@ -97,6 +98,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void buildConnectorsPage();
     void rebuildAgents();
     void rebuildConnectors();
     void highlightSelection(QListWidget *list);

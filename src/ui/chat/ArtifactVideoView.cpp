@@ -3,18 +3,15 @@
 #include "ui/chat/ChatStyle.h"
 #include "ui/common/Icons.h"
 
-#include <QAudioOutput>
 #include <QHBoxLayout>
-#include <QMediaPlayer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSlider>
 #include <QToolButton>
-#include <QUrl>
-#include <QVideoWidget>
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -49,55 +46,59 @@ ArtifactVideoView::ArtifactVideoView(const QString &path, QWidget *parent)
     m_position->setRange(0, 0);
     m_position->setAccessibleName(tr("再生位置"));
     connect(m_position, &QSlider::sliderMoved, this, [this](int position) {
-        if (m_player)
-            m_player->setPosition(position);
+        if (m_playback)
+            m_playback->setPosition(position);
     });
     layout->addWidget(m_play);
     layout->addWidget(m_position, 1);
     updateButton();
 }
 
-ArtifactVideoView::~ArtifactVideoView()
+// The playback stops and goes (its player before its picture) before the view's children.
+ArtifactVideoView::~ArtifactVideoView() = default;
+
+QObject *ArtifactVideoView::player() const
 {
-    // The player stops and goes before its outputs.
-    if (m_player) {
-        m_player->stop();
-        delete m_player;
-    }
+    return m_playback ? m_playback->player() : nullptr;
+}
+
+QWidget *ArtifactVideoView::videoWidget() const
+{
+    return m_playback ? m_playback->picture() : nullptr;
 }
 
 void ArtifactVideoView::togglePlayback()
 {
-    if (!m_player)
-        createPlayer();
-    if (m_player->playbackState() == QMediaPlayer::PlayingState)
-        m_player->pause();
+    createPlayer();
+    if (!m_playback)
+        return;
+    if (m_playback->isPlaying())
+        m_playback->pause();
     else
-        m_player->play();
+        m_playback->play();
 }
 
 void ArtifactVideoView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_player)
-        createPlayer();
+    createPlayer();
 }
 
 void ArtifactVideoView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    if (m_player && m_player->playbackState() == QMediaPlayer::PlayingState)
-        m_player->pause();
+    if (m_playback && m_playback->isPlaying())
+        m_playback->pause();
 }
 
 void ArtifactVideoView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     setMask(roundedRegion(size()));
-    if (m_video) {
-        m_video->setGeometry(rect());
+    if (QWidget *picture = videoWidget()) {
+        picture->setGeometry(rect());
         // The picture may sit in a window of its own, which the parent's mask does not clip.
-        m_video->setMask(roundedRegion(size()));
+        picture->setMask(roundedRegion(size()));
     }
     m_controls->setGeometry(0, height() - kControlsHeight, width(), kControlsHeight);
 }
@@ -112,30 +113,29 @@ void ArtifactVideoView::paintEvent(QPaintEvent *)
 
 void ArtifactVideoView::createPlayer()
 {
-    m_video = new QVideoWidget(this);
-    m_video->setGeometry(rect());
-    m_video->setMask(roundedRegion(size()));
-    m_video->setAspectRatioMode(Qt::KeepAspectRatio);
-    m_video->show();
-    m_controls->raise();
-
-    m_player = new QMediaPlayer(this);
-    m_audio = new QAudioOutput(this);
-    m_player->setAudioOutput(m_audio);
-    m_player->setVideoOutput(m_video);
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &ArtifactVideoView::updateButton);
-    connect(m_player, &QMediaPlayer::durationChanged, this,
-        [this](qint64 duration) { m_position->setRange(0, int(std::min<qint64>(duration, INT_MAX))); });
-    connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+    if (std::exchange(m_playerTried, true))
+        return;
+    VideoPlayback::Callbacks callbacks;
+    callbacks.playingChanged = [this](bool) { updateButton(); };
+    callbacks.durationChanged
+        = [this](qint64 duration) { m_position->setRange(0, int(std::min<qint64>(duration, INT_MAX))); };
+    callbacks.positionChanged = [this](qint64 position) {
         if (!m_position->isSliderDown())
             m_position->setValue(int(std::min<qint64>(position, INT_MAX)));
-    });
-    m_player->setSource(QUrl::fromLocalFile(m_path));
+    };
+    m_playback = VideoPlayback::create(m_path, this, std::move(callbacks));
+    if (!m_playback)
+        return;
+    QWidget *picture = m_playback->picture();
+    picture->setGeometry(rect());
+    picture->setMask(roundedRegion(size()));
+    picture->show();
+    m_controls->raise();
 }
 
 void ArtifactVideoView::updateButton()
 {
-    const bool playing = m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
+    const bool playing = m_playback && m_playback->isPlaying();
     m_play->setIcon(
         Icons::icon(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), Qt::white));
     m_play->setToolTip(playing ? tr("一時停止") : tr("再生"));

@@ -1,18 +1,20 @@
 #pragma once
 
+#include "ui/chat/VideoPlayback.h"
+
 #include <QString>
 #include <QWidget>
 
-class QAudioOutput;
-class QMediaPlayer;
+#include <memory>
+
 class QSlider;
 class QToolButton;
-class QVideoWidget;
 
 // A video file of the workspace in a 300×200 frame with rounded corners, a play/pause button and
-// a position slider. Nothing plays by itself: the player and its outputs are created when the
+// a position slider. Nothing plays by itself: the player and its picture are created when the
 // view is first shown on screen (a list of thousands of rows builds none for rows never shown)
-// and go with the view. Hiding the view pauses it.
+// and go with the view. Hiding the view pauses it. Without the media module the frame stays
+// black and the button does nothing.
 class ArtifactVideoView : public QWidget
 {
     Q_OBJECT
@@ -23,9 +25,9 @@ public:
     explicit ArtifactVideoView(const QString &path, QWidget *parent = nullptr);
     ~ArtifactVideoView() override;
 
-    // Null until the view was shown.
-    QMediaPlayer *player() const { return m_player; }
-    QVideoWidget *videoWidget() const { return m_video; }
+    // Null until the view was shown: the media player object and the picture.
+    QObject *player() const;
+    QWidget *videoWidget() const;
     QToolButton *playButton() const { return m_play; }
     QSlider *positionSlider() const { return m_position; }
 
@@ -44,9 +46,8 @@ private:
     void updateButton();
 
     QString m_path;
-    QMediaPlayer *m_player = nullptr;
-    QAudioOutput *m_audio = nullptr;
-    QVideoWidget *m_video = nullptr;
+    std::unique_ptr<VideoPlayback> m_playback;
+    bool m_playerTried = false;
     QWidget *m_controls = nullptr;
     QToolButton *m_play = nullptr;
     QSlider *m_position = nullptr;

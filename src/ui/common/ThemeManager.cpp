@@ -1,6 +1,7 @@
 #include "ui/common/ThemeManager.h"
 
 #include "common/Logging.h"
+#include "ui/common/AppStyle.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -9,7 +10,6 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QEvent>
-#include <QStyleFactory>
 #include <QTimer>
 
 COLLOQUIN_LOG(lcTheme, "Theme")
@@ -49,7 +49,7 @@ ThemeManager::ThemeManager(QApplication &app, bool usePortal, QObject *parent)
     , m_app(app)
 {
     m_platformScheme = judgePlatformPalette();
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new AppStyle);
     m_app.installEventFilter(this);
     if (usePortal)
         readPortal();

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 TintedSvgIconEngine::TintedSvgIconEngine(QString resourcePath, Tint tint)
@@ -23,6 +24,20 @@ QColor TintedSvgIconEngine::colour() const
 QPixmap TintedSvgIconEngine::scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale)
 {
     const QSize pixels = (QSizeF(size) * scale).toSize();
+    QColor tint = colour();
+    if (mode == QIcon::Disabled)
+        tint.setAlphaF(tint.alphaF() * 0.4);
+    // Each drawing is parsed and drawn once per colour and size, however many views show it
+    // and however often they repaint.
+    const QString cacheKey = QStringLiteral("colloquin.icon|%1|%2|%3x%4|%5")
+                                 .arg(m_path)
+                                 .arg(tint.rgba(), 0, 16)
+                                 .arg(pixels.width())
+                                 .arg(pixels.height())
+                                 .arg(scale);
+    QPixmap cached;
+    if (QPixmapCache::find(cacheKey, &cached))
+        return cached;
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     if (pixels.isEmpty())
@@ -40,9 +55,6 @@ QPixmap TintedSvgIconEngine::scaledPixmap(const QSize &size, QIcon::Mode mode, Q
     }
     // The drawings are black with white cut-outs (the cross in a filled circle): black becomes
     // the tint, white becomes transparent.
-    QColor tint = colour();
-    if (mode == QIcon::Disabled)
-        tint.setAlphaF(tint.alphaF() * 0.4);
     image = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
@@ -58,7 +70,9 @@ QPixmap TintedSvgIconEngine::scaledPixmap(const QSize &size, QIcon::Mode mode, Q
         }
     }
     image.setDevicePixelRatio(scale);
-    return QPixmap::fromImage(image);
+    const QPixmap drawn = QPixmap::fromImage(image);
+    QPixmapCache::insert(cacheKey, drawn);
+    return drawn;
 }
 
 QPixmap TintedSvgIconEngine::pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state)

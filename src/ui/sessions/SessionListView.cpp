@@ -13,10 +13,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -84,25 +88,65 @@ SessionListView::SessionListView(
     connect(&m_listModel, &SessionListViewModel::sessionsChanged, this, &SessionListView::rebuild);
     connect(&m_app, &AppViewModel::selectedSessionIdChanged, this, &SessionListView::applySelection);
     connect(m_list, &QListWidget::itemSelectionChanged, this, &SessionListView::writeSelection);
+    // Rows are made as they come into view.
+    connect(
+        m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &SessionListView::realiseVisibleRows);
+    m_list->viewport()->installEventFilter(this);
 
     rebuild();
     restyle();
 }
 
-SessionRowView *SessionListView::row(const QString &sessionId) const
+SessionRowView *SessionListView::row(const QString &sessionId)
 {
     for (int index = 0; index < m_list->count(); ++index) {
         QListWidgetItem *item = m_list->item(index);
         if (item->data(kIdRole).toString() == sessionId)
-            return qobject_cast<SessionRowView *>(m_list->itemWidget(item));
+            return realiseRow(index);
     }
     return nullptr;
+}
+
+SessionRowView *SessionListView::realiseRow(int index)
+{
+    QListWidgetItem *item = m_list->item(index);
+    if (auto *existing = qobject_cast<SessionRowView *>(m_list->itemWidget(item)))
+        return existing;
+    // The items were made from the model's list, in its order.
+    auto *rowView = new SessionRowView(m_listModel.sessions().at(index), m_listModel, m_app, m_list);
+    m_list->setItemWidget(item, rowView);
+    rowView->setHighlighted(item->isSelected());
+    return rowView;
+}
+
+void SessionListView::realiseVisibleRows()
+{
+    const int count = m_list->count();
+    if (count == 0)
+        return;
+    const QRect visible = m_list->viewport()->rect();
+    const QModelIndex top = m_list->indexAt(visible.topLeft());
+    const QModelIndex bottom = m_list->indexAt(QPoint(visible.left(), visible.bottom()));
+    // One row more on each side, so that a small scroll finds its row made.
+    const int first = std::max(0, (top.isValid() ? top.row() : 0) - 1);
+    const int last = std::min(count - 1, (bottom.isValid() ? bottom.row() : count - 1) + 1);
+    for (int index = first; index <= last; ++index)
+        realiseRow(index);
+}
+
+bool SessionListView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        realiseVisibleRows();
+    return QWidget::eventFilter(watched, event);
 }
 
 void SessionListView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
+    // The first show follows the start's read of the list; a later one (the window shown again)
+    // reads it afresh.
+    if (!event->spontaneous() && std::exchange(m_shownBefore, true))
         m_listModel.loadSessions();
 }
 
@@ -118,16 +162,25 @@ void SessionListView::rebuild()
     const QList<Session> &sessions = m_listModel.sessions();
     m_syncing = true;
     m_list->clear();
+    // Every row has the size of the first one (the list assumes uniform sizes); the items have
+    // it before they are laid out.
+    SessionRowView *first = nullptr;
+    QSize rowSize;
+    if (!sessions.isEmpty()) {
+        first = new SessionRowView(sessions.first(), m_listModel, m_app, m_list);
+        rowSize = first->sizeHint();
+    }
     for (const Session &session : sessions) {
         auto *item = new QListWidgetItem(m_list);
         item->setData(kIdRole, session.id);
-        auto *rowView = new SessionRowView(session, m_listModel, m_app, m_list);
-        item->setSizeHint(rowView->sizeHint());
-        m_list->setItemWidget(item, rowView);
+        item->setSizeHint(rowSize);
     }
+    if (first)
+        m_list->setItemWidget(m_list->item(0), first);
     m_pages->setCurrentWidget(sessions.isEmpty() ? m_empty : static_cast<QWidget *>(m_list));
     m_syncing = false;
     applySelection();
+    realiseVisibleRows();
 }
 
 void SessionListView::applySelection()

@@ -14,7 +14,8 @@ class TutorialTargetRegistry;
 // The upper part of the sidebar: the header with the new-session button, then one row per
 // session (most recently updated first) or the empty state. The list's selection is the
 // app-wide selected session, both ways; rebuilding the rows after a reload re-selects the row
-// without writing the selection back.
+// without writing the selection back. A row's widgets are made when the row first comes into
+// view (or is asked for), so a long list costs only the rows on screen.
 class SessionListView : public QWidget
 {
     Q_OBJECT
@@ -28,8 +29,8 @@ public:
     QToolButton *newSessionButton() const { return m_newSession; }
     QListWidget *list() const { return m_list; }
     QWidget *emptyState() const { return m_empty; }
-    // The row of a session, or null.
-    SessionRowView *row(const QString &sessionId) const;
+    // The row of a session (made now if it was not yet), or null.
+    SessionRowView *row(const QString &sessionId);
 
 Q_SIGNALS:
     // The new-session button was pressed: the owner opens the creation wizard.
@@ -38,9 +39,12 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
+    SessionRowView *realiseRow(int index);
+    void realiseVisibleRows();
     void applySelection();
     void writeSelection();
     void restyle();
@@ -53,4 +57,5 @@ private:
     QWidget *m_empty = nullptr;
     QLabel *m_emptyText = nullptr;
     bool m_syncing = false;
+    bool m_shownBefore = false;
 };

@@ -24,10 +24,15 @@ SessionListViewModel::SessionListViewModel(AppViewModel &app, AnalyticsManager &
     , m_analytics(analytics)
     , m_processes(processes)
     , m_runner(runner)
+    , m_sessions(app.sessions())
 {
     // Every change of the app-wide list, not only of its length: a title changed in the chat
-    // header reloads that list and must show here too.
-    connect(&m_app, &AppViewModel::sessionsChanged, this, &SessionListViewModel::loadSessions);
+    // header reloads that list and must show here too. That list was just read from storage;
+    // reading it again would give the same rows.
+    connect(&m_app, &AppViewModel::sessionsChanged, this, [this] {
+        m_sessions = m_app.sessions();
+        Q_EMIT sessionsChanged();
+    });
 }
 
 void SessionListViewModel::loadSessions()

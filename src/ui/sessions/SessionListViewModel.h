@@ -35,7 +35,7 @@ public:
     };
 
     // The collaborators must outlive the model; the storage also outlives a deletion still
-    // running on its worker.
+    // running on its worker. The list starts as the app-wide one and takes every change of it.
     SessionListViewModel(AppViewModel &app, AnalyticsManager &analytics, ProcessManager &processes,
         AgentTurnRunner &runner, QObject *parent = nullptr);
 

@@ -2,12 +2,15 @@
 
 #include "app/AppServices.h"
 #include "app/AppViewModel.h"
+#include "app/ChatViewModel.h"
 #include "app/ColloquinApplication.h"
 #include "app/SettingsNotifier.h"
+#include "common/MemoryRelease.h"
 #include "connectors/ProcessManager.h"
 #include "connectors/SandboxManager.h"
 #include "platform/gui/DesktopFileOpener.h"
 #include "platform/gui/DesktopUrlOpener.h"
+#include "platform/gui/FirstFrameProbe.h"
 #include "runner/AgentRunner.h"
 #include "storage/DatabaseManager.h"
 #include "ui/agents/AgentPanelView.h"
@@ -31,6 +34,10 @@
 #include "ui/sessions/SessionSettingsSheet.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/shell/MainWindow.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QTimer>
 
 namespace {
 
@@ -59,6 +66,15 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
     , m_directoryPicker(std::make_unique<FileDialogDirectoryPicker>())
 {
     QGuiApplication::setWindowIcon(Icons::appIcon());
+    // A long chat's load, like the start, frees megabytes that the C library and SQLite would
+    // otherwise keep for good; once things settle they go back to the system.
+    m_releaseMemory = new QTimer(this);
+    m_releaseMemory->setSingleShot(true);
+    m_releaseMemory->setInterval(kReleaseMemoryDelayMs);
+    connect(m_releaseMemory, &QTimer::timeout, this, [&app] {
+        app.storage().releaseMemory();
+        releaseFreedMemory();
+    });
     AppViewModel &appViewModel = app.appViewModel();
     m_theme = new ThemeManager(app, true, this);
     m_theme->applySettings(appViewModel.settings());
@@ -72,6 +88,9 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
     if (!hooks.chatScreen) {
         hooks.chatScreen = [this, &app, &appViewModel](QWidget *parent, const Session &session) -> QWidget * {
             auto *chat = new ChatView(app.services().chatServices(), appViewModel, session, parent);
+            // Once a session's messages are in and shown, what the load used and freed goes back.
+            connect(
+                &chat->chat(), &ChatViewModel::messagesLoaded, m_releaseMemory, qOverload<>(&QTimer::start));
             chat->messageInput()->registerTutorialTarget(app.services().tutorialTargets());
             chat->setOpeners(*m_urlOpener, *m_fileOpener, app.services().sandbox().baseDir());
             chat->setExportServices({&app.services().clock(), &app.services().toasts(), nullptr});
@@ -161,6 +180,8 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
             = [&app](QWidget *parent) -> QWidget * { return SettingsView::create(app, parent); };
     m_window = std::make_unique<MainWindow>(
         appViewModel, app.services().toasts(), app.services().tutorialTargets(), std::move(hooks));
+    // So does what building the first frame left.
+    connect(m_window.get(), &MainWindow::shown, m_releaseMemory, qOverload<>(&QTimer::start));
     if (const auto &fallback = app.storage().fallback())
         m_window->showStorageWarning(fallback->path, fallback->error);
     // Damage found later, by any statement on any thread, shows its own warning on this one.
@@ -183,7 +204,19 @@ ApplicationShell::~ApplicationShell()
     m_app.storage().setDamageHandler({});
 }
 
+void ApplicationShell::prepare()
+{
+    // The application font in both weights the sidebar uses, with the fallback its Japanese
+    // text takes.
+    QFont regular = QApplication::font();
+    QFont bold = regular;
+    bold.setBold(true);
+    for (const QFont &font : {regular, bold})
+        QFontMetrics(font).boundingRect(QStringLiteral("セッション Session"));
+}
+
 void ApplicationShell::show()
 {
     m_window->show();
+    FirstFrameProbe::watch(m_window.get());
 }

@@ -13,6 +13,10 @@ struct Session;
 
 // Where the screens and steps that other parts of the application provide plug into the shell.
 // An empty hook leaves its step inert: no first-launch sheets, no coach marks, blank columns.
+// The shell calls a screen's hook when the screen is first needed, not before: the first frame
+// builds only the session list, the agent panel and the right panel's current page; the other
+// pages, the chat screen (until a session is selected), the settings window and every sheet
+// cost nothing until the user opens them. A new screen plugs in the same way.
 struct ShellHooks
 {
     using Completion = std::function<void()>;

@@ -1,0 +1,17 @@
+#pragma once
+
+class QWidget;
+
+// A start-up measurement for benchmarks. When the environment variable
+// COLLOQUIN_FIRST_FRAME_REPORT is set, the end of the first expose of `window` (its first frame
+// drawn into the backing store and handed to the window system) writes one line to standard
+// output and flushes it:
+//   first-frame monotonic_ns=<N> gui_cpu_ns=<N> process_cpu_ns=<N>
+// `monotonic_ns` is CLOCK_MONOTONIC, comparable with the clock of the process that started this
+// one; the CPU times count from the start of the process, the loader's work included. Without
+// the variable nothing is watched. Call after the window is shown.
+namespace FirstFrameProbe {
+
+void watch(QWidget *window);
+
+} // namespace FirstFrameProbe
