@@ -17,6 +17,25 @@ using SettingsMap = QHash<QString, QString>;
 
 namespace {
 
+// Restyles itself the way the screens do: its own style sheet from the current scheme, which
+// sends it another PaletteChange.
+class RestylingWidget : public QWidget
+{
+public:
+    int restyles = 0;
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QWidget::changeEvent(event);
+        if (!ThemeColors::isSchemeChange(this, event))
+            return;
+        ++restyles;
+        setStyleSheet(QStringLiteral("QWidget { color: %1; }")
+                .arg(ThemeColors::current(ColorToken::SecondaryText).name()));
+    }
+};
+
 // A desktop portal on the test's own session bus, answering the colour-scheme setting.
 class FakePortal : public QObject
 {
@@ -173,6 +192,24 @@ private Q_SLOTS:
         theme.applySettings({});
         QCOMPARE(changes.count, 2);
         QCOMPARE(windowColour(), ThemeColors::color(ColorToken::Window, ThemeScheme::Dark));
+    }
+
+    // A screen built before a scheme switch restyles once per switch, also where its own
+    // restyling sends it another palette change.
+    void aBuiltWidgetRestylesOncePerSchemeSwitch()
+    {
+        ThemeManager theme(*qApp, false);
+        theme.applySettings({{"ui.theme", "dark"}});
+        RestylingWidget widget;
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        const int before = widget.restyles;
+        theme.applySettings({{"ui.theme", "light"}});
+        QTRY_COMPARE(widget.restyles, before + 1);
+        QVERIFY(widget.styleSheet().contains(ThemeColors::color(ColorToken::SecondaryText, ThemeScheme::Light).name()));
+        theme.applySettings({{"ui.theme", "dark"}});
+        QTRY_COMPARE(widget.restyles, before + 2);
+        QVERIFY(widget.styleSheet().contains(ThemeColors::color(ColorToken::SecondaryText, ThemeScheme::Dark).name()));
     }
 
     void bothPalettesHaveEveryTokenReadable()

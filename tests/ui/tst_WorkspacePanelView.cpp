@@ -188,7 +188,7 @@ private Q_SLOTS:
         QTRY_COMPARE(rowNames(*view), (QStringList {"new.md", "sub", "old.py"}));
         QCOMPARE(view->countLabel()->text(), QStringLiteral("3ファイル"));
         QVERIFY(view->filesEmptyState()->isHidden());
-        QVERIFY(view->refreshButton()->isEnabled());
+        QTRY_VERIFY(view->refreshButton()->isEnabled()); // once the whole reload has landed
         WorkspaceFileRow *first = view->fileList()->rows().first();
         QCOMPARE(first->findChild<QLabel *>(QStringLiteral("size"))->text(), QStringLiteral("4 B"));
 

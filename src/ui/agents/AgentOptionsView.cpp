@@ -279,7 +279,7 @@ void AgentOptionsView::showNotes()
 
 void AgentOptionsView::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         restyle();
     QWidget::changeEvent(event);
 }

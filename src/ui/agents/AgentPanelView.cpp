@@ -303,7 +303,7 @@ void AgentPanelView::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     // A theme switch: the chosen tab takes the new scheme's accent, the other its plain look
     // (after the new palette has reached the buttons).
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isPaletteChange(event))
         QMetaObject::invokeMethod(
             this, [this] { selectTab(m_tab); }, Qt::QueuedConnection);
 }

@@ -79,7 +79,7 @@ void ConnectorCardView::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     // A theme switch: the texts take the new scheme's colours, once the new palette has
     // reached every child.
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isPaletteChange(event))
         QMetaObject::invokeMethod(
             this, [this] { restyle(); }, Qt::QueuedConnection);
 }

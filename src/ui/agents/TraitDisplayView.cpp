@@ -72,7 +72,7 @@ QList<QLabel *> TraitDisplayView::chips() const
 
 void TraitDisplayView::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         rebuild();
     QWidget::changeEvent(event);
 }

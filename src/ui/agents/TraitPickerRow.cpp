@@ -62,7 +62,7 @@ void TraitPickerRow::tap(int index)
 
 void TraitPickerRow::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         restyle();
     QWidget::changeEvent(event);
 }

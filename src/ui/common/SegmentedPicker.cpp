@@ -47,7 +47,7 @@ QString SegmentedPicker::value() const
 void SegmentedPicker::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::EnabledChange)
+    if (ThemeColors::isSchemeChange(this, event) || event->type() == QEvent::EnabledChange)
         restyle();
 }
 

@@ -1,5 +1,8 @@
 #include "ui/common/ThemeColors.h"
 
+#include <QVariant>
+#include <QWidget>
+
 #include <QEvent>
 #include <QGuiApplication>
 
@@ -73,6 +76,19 @@ ThemeScheme currentScheme()
 bool isPaletteChange(const QEvent *event)
 {
     return event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange;
+}
+
+bool isSchemeChange(QWidget *widget, const QEvent *event)
+{
+    if (!isPaletteChange(event))
+        return false;
+    static const char *const kRestyledFor = "colloquin.restyledForScheme";
+    const int scheme = int(currentScheme());
+    const QVariant restyledFor = widget->property(kRestyledFor);
+    if (restyledFor.isValid() && restyledFor.toInt() == scheme)
+        return false;
+    widget->setProperty(kRestyledFor, scheme);
+    return true;
 }
 
 QColor current(ColorToken token)

@@ -5,6 +5,8 @@
 
 class QEvent;
 
+class QWidget;
+
 enum class ThemeScheme { Dark, Light };
 
 // Every colour the interface uses, by role. Widgets ask for a token, never for a literal
@@ -56,6 +58,11 @@ QColor current(ColorToken token);
 // colours re-apply them on either. Re-applying sets an equal palette, which Qt ignores, so this
 // does not loop.
 bool isPaletteChange(const QEvent *event);
+// Whether `widget` should restyle itself for `event`: a palette change (as above) that finds
+// the application on another scheme than the one the widget last restyled for. A widget whose
+// restyling sets its own palette or style sheet gets PaletteChange again from that; this
+// answers false then, so the restyling runs once per scheme switch instead of recursing.
+bool isSchemeChange(QWidget *widget, const QEvent *event);
 
 // The whole-application palette of a scheme, built from the token table.
 QPalette palette(ThemeScheme scheme);

@@ -1,4 +1,5 @@
 #include "ui/common/ThemedLabel.h"
+#include "ui/common/ThemeColors.h"
 
 #include <QEvent>
 
@@ -19,7 +20,7 @@ ThemedLabel::ThemedLabel(const QString &text, ColorToken token, int pixelSize, Q
 void ThemedLabel::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         recolour();
 }
 

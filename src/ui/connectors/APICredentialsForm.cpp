@@ -1,4 +1,5 @@
 #include "ui/connectors/APICredentialsForm.h"
+#include "ui/common/ThemeColors.h"
 
 #include "common/Detach.h"
 #include "common/Logging.h"
@@ -275,7 +276,7 @@ QWidget *APICredentialsForm::buildAccountBlock()
 void APICredentialsForm::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         sync();
 }
 

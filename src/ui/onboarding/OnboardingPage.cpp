@@ -1,4 +1,5 @@
 #include "ui/onboarding/OnboardingPage.h"
+#include "ui/common/ThemeColors.h"
 
 #include <QEvent>
 #include <QVBoxLayout>
@@ -15,7 +16,7 @@ OnboardingPage::OnboardingPage(const QString &objectName, int spacing, QWidget *
 void OnboardingPage::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::ApplicationPaletteChange || m_rebuildQueued)
+    if (!ThemeColors::isSchemeChange(this, event) || m_rebuildQueued)
         return;
     // Not inside the palette's propagation, which still walks the children rebuilding removes.
     m_rebuildQueued = true;

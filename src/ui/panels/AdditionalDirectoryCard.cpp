@@ -1,4 +1,5 @@
 #include "ui/panels/AdditionalDirectoryCard.h"
+#include "ui/common/ThemeColors.h"
 
 #include "common/PathText.h"
 #include "ui/chat/ChatStyle.h"
@@ -163,6 +164,6 @@ void AdditionalDirectoryCard::restyle()
 void AdditionalDirectoryCard::changeEvent(QEvent *event)
 {
     HoverRow::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         restyle();
 }

@@ -1,4 +1,5 @@
 #include "ui/panels/DirectoryEditorSheet.h"
+#include "ui/common/ThemeColors.h"
 
 #include "common/PathText.h"
 #include "common/Text.h"
@@ -162,6 +163,6 @@ void DirectoryEditorSheet::restyle()
 void DirectoryEditorSheet::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         restyle();
 }

@@ -1,4 +1,5 @@
 #include "ui/panels/FilePreviewPopover.h"
+#include "ui/common/ThemeColors.h"
 
 #include "ui/chat/ChatStyle.h"
 #include "ui/chat/FileDisplay.h"
@@ -170,6 +171,6 @@ void FilePreviewPopover::restyle()
 void FilePreviewPopover::changeEvent(QEvent *event)
 {
     QFrame::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         restyle();
 }

@@ -145,7 +145,7 @@ void MemoryRowView::resizeEvent(QResizeEvent *event)
 void MemoryRowView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         restyle();
 }
 

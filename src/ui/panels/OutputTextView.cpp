@@ -1,4 +1,5 @@
 #include "ui/panels/OutputTextView.h"
+#include "ui/common/ThemeColors.h"
 
 #include "ui/chat/ChatStyle.h"
 #include "ui/common/ViewParts.h"
@@ -81,6 +82,6 @@ void OutputTextView::resizeEvent(QResizeEvent *event)
 void OutputTextView::changeEvent(QEvent *event)
 {
     QPlainTextEdit::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         restyle();
 }

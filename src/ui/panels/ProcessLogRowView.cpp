@@ -1,4 +1,5 @@
 #include "ui/panels/ProcessLogRowView.h"
+#include "ui/common/ThemeColors.h"
 
 #include "common/Text.h"
 #include "ui/chat/ChatStyle.h"
@@ -247,6 +248,6 @@ void ProcessLogRowView::paintEvent(QPaintEvent *event)
 void ProcessLogRowView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         rebuild();
 }

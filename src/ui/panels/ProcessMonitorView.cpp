@@ -1,4 +1,5 @@
 #include "ui/panels/ProcessMonitorView.h"
+#include "ui/common/ThemeColors.h"
 
 #include "ui/chat/ChatStyle.h"
 #include "ui/common/ActivitySpinner.h"
@@ -273,6 +274,6 @@ void ProcessMonitorView::hideEvent(QHideEvent *event)
 void ProcessMonitorView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         restyle();
 }

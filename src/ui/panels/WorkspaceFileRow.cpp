@@ -1,4 +1,5 @@
 #include "ui/panels/WorkspaceFileRow.h"
+#include "ui/common/ThemeColors.h"
 
 #include "ui/chat/ChatStyle.h"
 #include "ui/chat/FileDisplay.h"
@@ -164,6 +165,6 @@ void WorkspaceFileRow::restyle()
 void WorkspaceFileRow::changeEvent(QEvent *event)
 {
     HoverRow::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         restyle();
 }

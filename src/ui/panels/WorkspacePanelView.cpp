@@ -1,4 +1,5 @@
 #include "ui/panels/WorkspacePanelView.h"
+#include "ui/common/ThemeColors.h"
 
 #include "common/PathText.h"
 #include "ui/chat/ChatStyle.h"
@@ -379,6 +380,6 @@ void WorkspacePanelView::hideEvent(QHideEvent *event)
 void WorkspacePanelView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         restyle();
 }

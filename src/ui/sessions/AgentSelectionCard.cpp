@@ -1,4 +1,5 @@
 #include "ui/sessions/AgentSelectionCard.h"
+#include "ui/common/ThemeColors.h"
 
 #include "connectors/CLIDetector.h"
 #include "model/PersonaPresets.h"
@@ -279,7 +280,7 @@ void AgentSelectionCard::keyPressEvent(QKeyEvent *event)
 
 void AgentSelectionCard::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         restyle();
     QWidget::changeEvent(event);
 }

@@ -1,4 +1,5 @@
 #include "ui/sessions/SessionCreationWizardView.h"
+#include "ui/common/ThemeColors.h"
 
 #include "storage/DatabaseManager.h"
 #include "ui/common/Icons.h"
@@ -260,7 +261,7 @@ bool SessionCreationWizardView::handleKey(QObject *receiver, QKeyEvent *event)
 
 void SessionCreationWizardView::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         restyle();
     QDialog::changeEvent(event);
 }

@@ -114,7 +114,7 @@ void SessionEditSheet::reject()
 
 void SessionEditSheet::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         restyle();
     QDialog::changeEvent(event);
 }

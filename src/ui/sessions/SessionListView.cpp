@@ -152,7 +152,7 @@ void SessionListView::showEvent(QShowEvent *event)
 
 void SessionListView::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         restyle();
     QWidget::changeEvent(event);
 }

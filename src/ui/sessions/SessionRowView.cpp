@@ -162,7 +162,7 @@ QMessageBox *SessionRowView::confirmDelete()
 
 void SessionRowView::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         restyle();
     QWidget::changeEvent(event);
 }

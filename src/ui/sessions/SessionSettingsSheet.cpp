@@ -228,7 +228,7 @@ void SessionSettingsSheet::showEvent(QShowEvent *event)
 void SessionSettingsSheet::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         refreshTabs();
 }
 

@@ -1,4 +1,5 @@
 #include "ui/sessions/WizardAgentStep.h"
+#include "ui/common/ThemeColors.h"
 
 #include "ui/agents/ConnectorColor.h"
 #include "ui/common/Icons.h"
@@ -114,7 +115,7 @@ void WizardAgentStep::refresh()
 
 void WizardAgentStep::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         restyle();
     QWidget::changeEvent(event);
 }

@@ -1,4 +1,5 @@
 #include "ui/sessions/WizardNameStep.h"
+#include "ui/common/ThemeColors.h"
 
 #include "model/SessionSettingsPresets.h"
 #include "ui/sessions/SessionCreationWizardViewModel.h"
@@ -173,7 +174,7 @@ bool WizardNameStep::eventFilter(QObject *watched, QEvent *event)
 
 void WizardNameStep::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange) {
+    if (ThemeColors::isSchemeChange(this, event)) {
         restyle();
         refresh();
     }

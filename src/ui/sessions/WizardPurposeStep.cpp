@@ -1,4 +1,5 @@
 #include "ui/sessions/WizardPurposeStep.h"
+#include "ui/common/ThemeColors.h"
 
 #include "common/Text.h"
 #include "ui/sessions/SessionCreationWizardViewModel.h"
@@ -90,7 +91,7 @@ void WizardPurposeStep::refresh()
 
 void WizardPurposeStep::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         restyle();
     QWidget::changeEvent(event);
 }

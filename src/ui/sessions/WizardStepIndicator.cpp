@@ -1,4 +1,5 @@
 #include "ui/sessions/WizardStepIndicator.h"
+#include "ui/common/ThemeColors.h"
 
 #include "ui/sessions/WizardLook.h"
 
@@ -95,7 +96,7 @@ QColor WizardStepIndicator::lineColor(int index) const
 
 void WizardStepIndicator::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         restyle();
     QWidget::changeEvent(event);
 }

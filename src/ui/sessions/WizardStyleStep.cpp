@@ -1,4 +1,5 @@
 #include "ui/sessions/WizardStyleStep.h"
+#include "ui/common/ThemeColors.h"
 
 #include "model/SessionSettingsPresets.h"
 #include "ui/common/HelpButton.h"
@@ -366,7 +367,7 @@ void WizardStyleStep::rebuildDifferences()
 
 void WizardStyleStep::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange) {
+    if (ThemeColors::isSchemeChange(this, event)) {
         restyle();
         refresh();
     }

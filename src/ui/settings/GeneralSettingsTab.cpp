@@ -1,4 +1,5 @@
 #include "ui/settings/GeneralSettingsTab.h"
+#include "ui/common/ThemeColors.h"
 
 #include "app/AnalyticsManager.h"
 #include "app/InterfaceLanguage.h"
@@ -241,7 +242,7 @@ void GeneralSettingsTab::refresh()
 void GeneralSettingsTab::changeEvent(QEvent *event)
 {
     SettingsForm::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         ViewParts::paintSegments(*m_theme);
 }
 

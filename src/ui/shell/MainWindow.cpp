@@ -191,7 +191,7 @@ void MainWindow::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
     // A top-level window hears of a new application palette as its own palette change.
-    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) {
+    if (ThemeColors::isPaletteChange(event)) {
         refreshPlaceholder();
         refreshSegments();
     }

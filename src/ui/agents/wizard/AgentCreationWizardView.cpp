@@ -1,4 +1,5 @@
 #include "ui/agents/wizard/AgentCreationWizardView.h"
+#include "ui/common/ThemeColors.h"
 
 #include "ui/agents/wizard/AgentCreationWizardViewModel.h"
 #include "ui/agents/wizard/AgentWizardAdvancedStep.h"
@@ -322,7 +323,7 @@ bool AgentCreationWizardView::handleKey(QObject *receiver, QKeyEvent *event)
 
 void AgentCreationWizardView::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         restyle();
     QWidget::changeEvent(event);
 }

@@ -1,4 +1,5 @@
 #include "ui/agents/wizard/AgentWizardAdvancedStep.h"
+#include "ui/common/ThemeColors.h"
 
 #include "ui/agents/OptionRadioGroup.h"
 #include "ui/agents/wizard/AgentCreationWizardViewModel.h"
@@ -214,7 +215,7 @@ void AgentWizardAdvancedStep::refresh()
 
 void AgentWizardAdvancedStep::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         restyle();
     QWidget::changeEvent(event);
 }

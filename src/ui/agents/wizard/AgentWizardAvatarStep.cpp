@@ -1,4 +1,5 @@
 #include "ui/agents/wizard/AgentWizardAvatarStep.h"
+#include "ui/common/ThemeColors.h"
 
 #include "model/AgentAvatar.h"
 #include "ui/agents/AvatarView.h"
@@ -144,7 +145,7 @@ void AgentWizardAvatarStep::refresh()
 
 void AgentWizardAvatarStep::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         restyle();
     QWidget::changeEvent(event);
 }

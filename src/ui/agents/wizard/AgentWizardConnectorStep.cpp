@@ -1,4 +1,5 @@
 #include "ui/agents/wizard/AgentWizardConnectorStep.h"
+#include "ui/common/ThemeColors.h"
 
 #include "ui/agents/ConnectorIconView.h"
 #include "ui/agents/wizard/AgentCreationWizardViewModel.h"
@@ -337,7 +338,7 @@ void AgentWizardConnectorStep::refresh()
 
 void AgentWizardConnectorStep::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange) {
+    if (ThemeColors::isSchemeChange(this, event)) {
         restyle();
         refresh();
     }

@@ -1,4 +1,5 @@
 #include "ui/agents/wizard/AgentWizardFinishSteps.h"
+#include "ui/common/ThemeColors.h"
 
 #include "model/TraitPreset.h"
 #include "ui/agents/AvatarView.h"
@@ -90,7 +91,7 @@ void AgentWizardGeneratingStep::refresh()
 
 void AgentWizardGeneratingStep::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         restyle();
     QWidget::changeEvent(event);
 }
@@ -220,7 +221,7 @@ void AgentWizardCompletionStep::refresh()
 
 void AgentWizardCompletionStep::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         refresh();
     QWidget::changeEvent(event);
 }

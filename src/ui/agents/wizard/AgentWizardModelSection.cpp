@@ -1,4 +1,5 @@
 #include "ui/agents/wizard/AgentWizardModelSection.h"
+#include "ui/common/ThemeColors.h"
 
 #include "ui/agents/wizard/AgentCreationWizardViewModel.h"
 #include "ui/agents/wizard/AgentCreationWizardViewState.h"
@@ -103,7 +104,7 @@ void AgentWizardModelSection::refresh()
 
 void AgentWizardModelSection::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         restyle();
     QWidget::changeEvent(event);
 }

@@ -1,4 +1,5 @@
 #include "ui/agents/wizard/AgentWizardNameStep.h"
+#include "ui/common/ThemeColors.h"
 
 #include "ui/agents/wizard/AgentCreationWizardViewModel.h"
 #include "ui/agents/wizard/AgentWizardLook.h"
@@ -78,7 +79,7 @@ void AgentWizardNameStep::refresh()
 
 void AgentWizardNameStep::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         restyle();
     QWidget::changeEvent(event);
 }

@@ -1,4 +1,5 @@
 #include "ui/agents/wizard/AgentWizardPersonaStep.h"
+#include "ui/common/ThemeColors.h"
 
 #include "model/PersonaPresets.h"
 #include "ui/agents/TraitPickerRow.h"
@@ -336,7 +337,7 @@ bool AgentWizardPersonaStep::eventFilter(QObject *watched, QEvent *event)
 
 void AgentWizardPersonaStep::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (ThemeColors::isSchemeChange(this, event))
         restyle();
     QWidget::changeEvent(event);
 }
