@@ -11,7 +11,7 @@
 // 8 ms; the one-pixel width change at 8,000 messages within 1.2x the same at 500. The program
 // exits with 1 when one is missed.
 
-#include "ChatSamples.h"
+#include "BenchTexts.h"
 #include "IdleChatServices.h"
 #include "ThreadCpuTime.h"
 #include "app/ChatMessageListModel.h"
@@ -99,13 +99,6 @@ LongestSlice &longestSlice()
     return slice;
 }
 
-QString timeAt(int second)
-{
-    return QDateTime::fromSecsSinceEpoch(1767225600 + second, QTimeZone::utc())
-               .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
-        + QLatin1Char('Z');
-}
-
 // What the orchestrator does for one user message with one routed agent: store and report the
 // user's message, frame the agent's turn with the thinking callbacks, store and report its reply
 // on a later turn of the event loop, as after an awaited reply. Called back on the GUI thread.
@@ -137,7 +130,7 @@ public:
         reply.sessionId = sessionId;
         reply.role = MessageRole::Agent;
         reply.agentId = agentId;
-        reply.content = ChatSamples::contentOf(++m_replies);
+        reply.content = BenchTexts::mixedContent(++m_replies);
         reply.createdAt = TimeFormat::nowIso();
         m_storage.messages().insert(reply);
         callbacks.onMessage(reply);
@@ -182,7 +175,7 @@ void fillSession(DatabaseManager &manager, Session &session, const QString &titl
     agent.id = newId();
     agent.name = QStringLiteral("Critic");
     agent.connector = QStringLiteral("claude");
-    agent.createdAt = timeAt(0);
+    agent.createdAt = BenchTexts::timeAt(0);
     manager.agents().insert(agent);
     session.agents.append(agent);
     manager.sessions().create(session, {agent.id}, std::nullopt, {});
@@ -194,11 +187,11 @@ void fillSession(DatabaseManager &manager, Session &session, const QString &titl
         message.role = fromAgent ? MessageRole::Agent : MessageRole::User;
         if (fromAgent)
             message.agentId = agent.id;
-        message.content = ChatSamples::contentOf(i);
-        message.createdAt = timeAt(i);
+        message.content = BenchTexts::mixedContent(i);
+        message.createdAt = BenchTexts::timeAt(i);
         manager.messages().insert(message);
         if (i % 5 == 0)
-            manager.reactions().upsert({newId(), message.id, agent.id, QStringLiteral("\U0001F44D"), timeAt(i + 1)});
+            manager.reactions().upsert({newId(), message.id, agent.id, QStringLiteral("\U0001F44D"), BenchTexts::timeAt(i + 1)});
     }
 }
 

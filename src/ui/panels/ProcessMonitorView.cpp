@@ -2,6 +2,7 @@
 #include "ui/common/ThemeColors.h"
 
 #include "ui/chat/ChatStyle.h"
+#include "ui/panels/PanelHeader.h"
 #include "ui/common/ActivitySpinner.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ViewParts.h"
@@ -31,16 +32,10 @@ ProcessMonitorView::ProcessMonitorView(ProcessMonitorViewModel *model, QWidget *
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(12, 8, 12, 8);
-    header->setSpacing(6);
-    m_symbol = new QLabel(this);
-    header->addWidget(m_symbol);
-    m_title = new QLabel(tr("Process Monitor"), this);
-    m_title->setObjectName(QStringLiteral("title"));
-    m_title->setFont(ChatStyle::font(13, QFont::Bold));
-    header->addWidget(m_title);
-    header->addStretch(1);
+    const PanelHeader top = PanelHeader::make(tr("Process Monitor"), this);
+    QHBoxLayout *header = top.row;
+    m_symbol = top.symbol;
+    m_title = top.title;
 
     m_running = new QWidget(this);
     m_running->setObjectName(QStringLiteral("runningBadge"));

@@ -1,3 +1,4 @@
+#include "ui/panels/PanelHeader.h"
 #include "ui/panels/WorkspacePanelView.h"
 #include "ui/common/ThemeColors.h"
 
@@ -58,15 +59,10 @@ WorkspacePanelView::WorkspacePanelView(WorkspacePanelViewModel *model, Directory
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(12, 8, 12, 8);
-    header->setSpacing(6);
-    m_symbol = new QLabel(this);
-    header->addWidget(m_symbol);
-    m_title
-        = plainLabel(tr("ワークスペース"), ChatStyle::font(13, QFont::Bold), QStringLiteral("title"), this);
-    header->addWidget(m_title);
-    header->addStretch(1);
+    const PanelHeader top = PanelHeader::make(tr("ワークスペース"), this);
+    QHBoxLayout *header = top.row;
+    m_symbol = top.symbol;
+    m_title = top.title;
     m_count = plainLabel(QString(), ChatStyle::font(11), QStringLiteral("fileCount"), this);
     header->addWidget(m_count);
     m_refresh = ViewParts::refreshButton(tr("更新"), this);
