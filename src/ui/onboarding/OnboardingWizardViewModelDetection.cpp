@@ -10,6 +10,7 @@
 #include "platform/OnDeviceModel.h"
 #include "storage/ConnectorRepository.h"
 #include "storage/DatabaseManager.h"
+#include "ui/connectors/DetectionRows.h"
 #include "ui/onboarding/OnboardingWizardViewModel.h"
 
 #include <QPointer>
@@ -76,25 +77,13 @@ void OnboardingWizardViewModel::refreshAuthStatuses()
 
 bool OnboardingWizardViewModel::isStored(const QString &command) const
 {
-    try {
-        return dbManager().connectors().fetch(command).has_value();
-    } catch (const std::exception &error) {
-        qCDebug(lcOnboardingWizardVM).noquote()
-            << QStringLiteral("Connector lookup for %1 failed, counted as not stored: %2")
-                   .arg(command, Error::describe(error));
-        return false;
-    }
+    return DetectionRows::isStored(dbManager().connectors(), command, lcOnboardingWizardVM());
 }
 
 void OnboardingWizardViewModel::setRowStatus(const QString &id, const DetectionStatus &status)
 {
-    for (ConnectorDetectionResult &row : m_detectionResults) {
-        if (row.id != id)
-            continue;
-        row.status = status;
+    if (DetectionRows::setStatus(m_detectionResults, id, status))
         Q_EMIT detectionResultsChanged();
-        return;
-    }
 }
 
 void OnboardingWizardViewModel::keepDetected(const Connector &connector)
@@ -194,12 +183,7 @@ QCoro::Task<> OnboardingWizardViewModel::probeServer(CLIDetector::LocalAPIServer
         setRowStatus(server.id, DetectionStatus::notFound());
         co_return;
     }
-    Connector connector;
-    connector.command = server.id;
-    connector.detectedAt = TimeFormat::toIso(m_services.clock->now());
-    connector.connectorType = ConnectorType::api;
-    connector.apiConnectorType = APIConnectorType::openaiCompatible;
-    connector.apiBaseURL = server.baseURL;
+    const Connector connector = DetectionRows::localServerConnector(server, m_services.clock->now());
     setRowStatus(server.id, DetectionStatus::found(connector));
     keepDetected(connector);
 }

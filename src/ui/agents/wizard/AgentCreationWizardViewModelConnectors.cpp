@@ -9,6 +9,7 @@
 #include "connectors/SandboxManager.h"
 #include "storage/ConnectorRepository.h"
 #include "storage/DatabaseManager.h"
+#include "ui/connectors/DetectionRows.h"
 #include "ui/agents/wizard/AgentCreationWizardViewModel.h"
 
 #include <QPointer>
@@ -40,25 +41,13 @@ const Connector *AgentCreationWizardViewModel::offered(const QString &command) c
 
 bool AgentCreationWizardViewModel::hasStoredRow(const QString &command) const
 {
-    try {
-        return storage().connectors().fetch(command).has_value();
-    } catch (const std::exception &error) {
-        qCDebug(lcAgentCreationWizardVM).noquote()
-            << QStringLiteral("Connector lookup for %1 failed, counted as not stored: %2")
-                   .arg(command, Error::describe(error));
-        return false;
-    }
+    return DetectionRows::isStored(storage().connectors(), command, lcAgentCreationWizardVM());
 }
 
 void AgentCreationWizardViewModel::setRowStatus(const QString &id, const DetectionStatus &status)
 {
-    for (qsizetype i = 0; i < m_detectionResults.size(); ++i) {
-        if (m_detectionResults.at(i).id != id)
-            continue;
-        m_detectionResults[i].status = status;
+    if (DetectionRows::setStatus(m_detectionResults, id, status))
         Q_EMIT detectionResultsChanged();
-        return;
-    }
 }
 
 void AgentCreationWizardViewModel::startConnectorDetection()
@@ -143,12 +132,7 @@ QCoro::Task<> AgentCreationWizardViewModel::probeServer(CLIDetector::LocalAPISer
         setRowStatus(server.id, DetectionStatus::notFound());
         co_return;
     }
-    Connector connector;
-    connector.command = server.id;
-    connector.detectedAt = TimeFormat::toIso(m_services.clock->now());
-    connector.connectorType = ConnectorType::api;
-    connector.apiConnectorType = APIConnectorType::openaiCompatible;
-    connector.apiBaseURL = server.baseURL;
+    const Connector connector = DetectionRows::localServerConnector(server, m_services.clock->now());
     setRowStatus(server.id, DetectionStatus::found(connector));
     m_detectedConnectors.append(connector);
     Q_EMIT detectedConnectorsChanged();
