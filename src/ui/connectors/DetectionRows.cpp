@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "common/TimeFormat.h"
+#include "connectors/ConnectorProbe.h"
 #include "storage/ConnectorRepository.h"
 
 namespace DetectionRows {
@@ -37,6 +38,34 @@ Connector localServerConnector(const CLIDetector::LocalAPIServer &server, const 
     connector.apiConnectorType = APIConnectorType::openaiCompatible;
     connector.apiBaseURL = server.baseURL;
     return connector;
+}
+
+QCoro::Task<std::optional<Connector>> detect(
+    std::shared_ptr<ConnectorProbe> probe, ConnectorTemplate tool, const QLoggingCategory &category)
+{
+    try {
+        QCoro::Task<std::optional<Connector>> call = probe->detect(tool);
+        std::optional<Connector> found = co_await std::move(call);
+        co_return found;
+    } catch (const std::exception &error) {
+        qCDebug(category).noquote() << QStringLiteral("Detecting %1 failed, counted as not found: %2")
+                                           .arg(tool.command, Error::describe(error));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<qint64>> probeServer(
+    std::shared_ptr<ConnectorProbe> probe, CLIDetector::LocalAPIServer server, const QLoggingCategory &category)
+{
+    try {
+        QCoro::Task<std::optional<qint64>> call = probe->probeLocalServer(server);
+        std::optional<qint64> models = co_await std::move(call);
+        co_return models;
+    } catch (const std::exception &error) {
+        qCDebug(category).noquote() << QStringLiteral("Probing %1 failed, counted as not found: %2")
+                                           .arg(server.id, Error::describe(error));
+    }
+    co_return std::nullopt;
 }
 
 } // namespace DetectionRows

@@ -142,16 +142,8 @@ QCoro::Task<> OnboardingWizardViewModel::detectTool(ConnectorTemplate tool, quin
 {
     QPointer<OnboardingWizardViewModel> self(this);
     setRowStatus(tool.command, DetectionStatus::detecting());
-    const std::shared_ptr<ConnectorProbe> probe = m_services.probe;
-    std::optional<Connector> found;
-    try {
-        QCoro::Task<std::optional<Connector>> call = probe->detect(tool);
-        found = co_await std::move(call);
-    } catch (const std::exception &error) {
-        qCDebug(lcOnboardingWizardVM).noquote()
-            << QStringLiteral("Detecting %1 failed, counted as not found: %2")
-                   .arg(tool.command, Error::describe(error));
-    }
+    QCoro::Task<std::optional<Connector>> call = DetectionRows::detect(m_services.probe, tool, lcOnboardingWizardVM());
+    const std::optional<Connector> found = co_await std::move(call);
     if (!self || !isCurrentRun(run))
         co_return;
     // Present now and kept in the connector setup; the find (not the stored row) is offered.
@@ -167,15 +159,8 @@ QCoro::Task<> OnboardingWizardViewModel::probeServer(CLIDetector::LocalAPIServer
 {
     QPointer<OnboardingWizardViewModel> self(this);
     setRowStatus(server.id, DetectionStatus::detecting());
-    const std::shared_ptr<ConnectorProbe> probe = m_services.probe;
-    std::optional<qint64> models;
-    try {
-        QCoro::Task<std::optional<qint64>> call = probe->probeLocalServer(server);
-        models = co_await std::move(call);
-    } catch (const std::exception &error) {
-        qCDebug(lcOnboardingWizardVM).noquote()
-            << QStringLiteral("Probing %1 failed, counted as not found: %2").arg(server.id, Error::describe(error));
-    }
+    QCoro::Task<std::optional<qint64>> call = DetectionRows::probeServer(m_services.probe, server, lcOnboardingWizardVM());
+    const std::optional<qint64> models = co_await std::move(call);
     if (!self || !isCurrentRun(run))
         co_return;
     // A count of 0 is an answer.

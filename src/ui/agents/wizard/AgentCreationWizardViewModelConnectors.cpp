@@ -90,16 +90,8 @@ QCoro::Task<> AgentCreationWizardViewModel::detectTool(ConnectorTemplate tool)
 {
     QPointer<AgentCreationWizardViewModel> self(this);
     setRowStatus(tool.command, DetectionStatus::detecting());
-    const std::shared_ptr<ConnectorProbe> probe = m_services.probe;
-    std::optional<Connector> found;
-    try {
-        QCoro::Task<std::optional<Connector>> call = probe->detect(tool);
-        found = co_await std::move(call);
-    } catch (const std::exception &error) {
-        qCDebug(lcAgentCreationWizardVM).noquote()
-            << QStringLiteral("Detecting %1 failed, counted as not found: %2")
-                   .arg(tool.command, Error::describe(error));
-    }
+    QCoro::Task<std::optional<Connector>> call = DetectionRows::detect(m_services.probe, tool, lcAgentCreationWizardVM());
+    const std::optional<Connector> found = co_await std::move(call);
     if (!self)
         co_return;
     // The stored row is only tested: the offer carries what this detection found.
@@ -116,16 +108,8 @@ QCoro::Task<> AgentCreationWizardViewModel::probeServer(CLIDetector::LocalAPISer
 {
     QPointer<AgentCreationWizardViewModel> self(this);
     setRowStatus(server.id, DetectionStatus::detecting());
-    const std::shared_ptr<ConnectorProbe> probe = m_services.probe;
-    std::optional<qint64> models;
-    try {
-        QCoro::Task<std::optional<qint64>> call = probe->probeLocalServer(server);
-        models = co_await std::move(call);
-    } catch (const std::exception &error) {
-        qCDebug(lcAgentCreationWizardVM).noquote()
-            << QStringLiteral("Probing %1 failed, counted as not found: %2")
-                   .arg(server.id, Error::describe(error));
-    }
+    QCoro::Task<std::optional<qint64>> call = DetectionRows::probeServer(m_services.probe, server, lcAgentCreationWizardVM());
+    const std::optional<qint64> models = co_await std::move(call);
     if (!self)
         co_return;
     if (!models || !hasStoredRow(server.id)) {
