@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -293,8 +294,17 @@ private Q_SLOTS:
         Fixture g;
         g.vm->start();
         QTRY_VERIFY_WITH_TIMEOUT(g.settled(), 10000);
+        // The write waits behind a held task until the sheet is gone, however fast the disk.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        QSemaphore held;
+        pool->start([&held] { held.acquire(); });
         g.vm->saveTo(dir.filePath(QStringLiteral("plain/lost.md")));
         g.vm.reset();
+        held.release();
+        pool->waitForDone();
+        pool->setMaxThreadCount(threads);
         QTRY_VERIFY_WITH_TIMEOUT(g.toasts.currentToast().has_value(), 10000);
         QCOMPARE(g.toasts.currentToast()->type, ToastManager::ToastType::Error);
         QVERIFY(g.toasts.currentToast()->message.startsWith(QStringLiteral("保存に失敗しました: ")));
