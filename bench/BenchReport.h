@@ -19,11 +19,16 @@ struct Timing
 class BenchReport
 {
 public:
-    // measured / floor at most `maxRatio`.
+    // measured / floor at most `maxRatio`; a `maxRatio` of 0 prints the ratio for information,
+    // without a target.
     void ratio(
         const std::string &figure, Timing measured, Timing floor, double maxRatio, const std::string &unit)
     {
         const Timing result {quotient(measured.cpu, floor.cpu), quotient(measured.wall, floor.wall)};
+        if (maxRatio <= 0) {
+            row(figure, pair(measured, unit), pair(floor, unit), pair(result, "x"), "", std::nullopt);
+            return;
+        }
         const bool met = judged(result) >= 0 && judged(result) <= maxRatio;
         row(figure, pair(measured, unit), pair(floor, unit), pair(result, "x"),
             "<= " + number(maxRatio) + "x", met);
