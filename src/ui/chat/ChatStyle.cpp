@@ -1,5 +1,7 @@
 #include "ui/chat/ChatStyle.h"
 
+#include "ui/common/ViewParts.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QWidget>
@@ -8,10 +10,7 @@ namespace ChatStyle {
 
 QFont font(int pixelSize, QFont::Weight weight)
 {
-    QFont result = QApplication::font();
-    result.setPixelSize(pixelSize);
-    result.setWeight(weight);
-    return result;
+    return ViewParts::font(QApplication::font(), pixelSize, weight);
 }
 
 QFont monospace(int pixelSize, QFont::Weight weight)

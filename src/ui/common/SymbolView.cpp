@@ -31,13 +31,6 @@ void SymbolView::setSide(int side)
     update();
 }
 
-void SymbolView::setToken(ColorToken token)
-{
-    m_tone = token;
-    m_gradientEnd.reset();
-    update();
-}
-
 void SymbolView::setGradient(ColorToken from, ColorToken to)
 {
     m_tone = from;

@@ -19,14 +19,10 @@ public:
 
     void setSymbol(const QString &name, ColorToken tone);
     void setSide(int side);
-    // Drops a gradient set before.
-    void setToken(ColorToken token);
+    // Until the next setSymbol.
     void setGradient(ColorToken from, ColorToken to);
 
     const QString &symbol() const { return m_name; }
-    const QString &name() const { return m_name; }
-    ColorToken tone() const { return m_tone; }
-    ColorToken token() const { return m_tone; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
