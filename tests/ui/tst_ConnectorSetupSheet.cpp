@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using VM = ConnectorSetupViewModel;
@@ -427,6 +428,19 @@ private Q_SLOTS:
         QCOMPARE(completed.first().first().toBool(), true);
         QCOMPARE(m_fx->db().connectors().fetch(QStringLiteral("claude"))->version,
             std::optional(QStringLiteral("2.1.3")));
+    }
+
+    // Last: it quits the event loop. The first launch's sheet waves nothing away, but it gives
+    // way to the application's quit (a kill, a log-out): a refused close would cancel the quit.
+    void firstLaunchSheetGivesWayToTheQuit()
+    {
+        auto first = m_fx->openSheet(Mode::list(), &m_window, true);
+        QVERIFY(QTest::qWaitForWindowExposed(first.get()));
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        // Should the quit be refused, this ends the loop with another code.
+        QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!first->isVisible());
     }
 };
 

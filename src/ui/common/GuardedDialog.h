@@ -22,6 +22,9 @@ public:
     void reject() override;
 
 protected:
+    // While the application quits, a subclass's own close or reject handling must give way
+    // (call this class's) or the quit is cancelled.
+    bool isQuitting() const { return m_quitting; }
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

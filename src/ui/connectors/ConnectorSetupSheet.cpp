@@ -146,6 +146,10 @@ QAbstractButton *ConnectorSetupSheet::shownCancelButton() const
 
 void ConnectorSetupSheet::reject()
 {
+    if (isQuitting()) {
+        GuardedDialog::reject();
+        return;
+    }
     // Never closes by itself: the shown screen's cancel decides.
     if (QAbstractButton *cancel = shownCancelButton())
         cancel->click();
@@ -153,6 +157,10 @@ void ConnectorSetupSheet::reject()
 
 void ConnectorSetupSheet::closeEvent(QCloseEvent *event)
 {
+    if (isQuitting()) {
+        GuardedDialog::closeEvent(event);
+        return;
+    }
     event->ignore();
     reject();
 }
