@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/prctl.h>
 #include <sys/types.h>
@@ -132,6 +133,10 @@ QByteArray ProcessRun::startTime(qint64 pid)
 bool ProcessRun::groupHasLiveMembers(qint64 pgid)
 {
     if (pgid < 1)
+        return false;
+    // No process at all in the group, not even an unreaped one: nothing to walk /proc for,
+    // which is the usual case once a run has ended.
+    if (::kill(static_cast<pid_t>(-pgid), 0) != 0 && errno == ESRCH)
         return false;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
