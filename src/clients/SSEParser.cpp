@@ -1,5 +1,7 @@
 #include "clients/SSEParser.h"
 
+#include "common/Text.h"
+
 #include <QStringDecoder>
 
 #include <cstring>
@@ -67,20 +69,8 @@ bool isValidUtf8(QByteArrayView bytes)
     const char *const end = bytes.data() + bytes.size();
     if (validUtf8Until(bytes.data(), end) != end)
         return false;
-    // A sequence cut off by the end of the line is not well-formed: look for one.
-    qsizetype start = bytes.size();
-    for (int back = 1; back <= 3 && back <= bytes.size(); ++back) {
-        const auto byte = static_cast<unsigned char>(bytes.at(bytes.size() - back));
-        if ((byte & 0xC0) != 0x80) {
-            start = bytes.size() - back;
-            break;
-        }
-    }
-    if (start == bytes.size())
-        return true;
-    const auto lead = static_cast<unsigned char>(bytes.at(start));
-    const qsizetype length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    return bytes.size() - start >= length;
+    // A sequence cut off by the end of the line is not well-formed.
+    return Text::incompleteUtf8Tail(bytes) == 0;
 }
 
 // The length of the horizontal white space (tab or a Unicode space separator) that begins or

@@ -19,11 +19,7 @@ std::optional<QString> strictUtf8(const QByteArray &bytes)
     return text;
 }
 
-namespace {
-
-// The number of bytes at the end of `bytes` that form an incomplete UTF-8 sequence (0 when the
-// last sequence is complete or the tail is not a sequence start at all).
-qsizetype incompleteTail(const QByteArray &bytes)
+qsizetype incompleteUtf8Tail(QByteArrayView bytes)
 {
     const qsizetype size = bytes.size();
     for (qsizetype back = 1; back <= 3 && back <= size; ++back) {
@@ -42,11 +38,9 @@ qsizetype incompleteTail(const QByteArray &bytes)
     return 0;
 }
 
-} // namespace
-
 std::optional<QString> strictUtf8Prefix(QByteArray bytes)
 {
-    bytes.chop(incompleteTail(bytes));
+    bytes.chop(incompleteUtf8Tail(bytes));
     return strictUtf8(bytes);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -32,6 +33,9 @@ std::optional<QString> strictUtf8(const QByteArray &bytes);
 // The same for bytes cut at a size limit: only an incomplete sequence at the very end (the
 // character the cut split) is dropped; anything else that is not UTF-8 gives nothing.
 std::optional<QString> strictUtf8Prefix(QByteArray bytes);
+// The number of bytes at the end of `bytes` that begin a UTF-8 sequence they do not complete
+// (the character a cut split); 0 when the last sequence is complete or the tail is no sequence.
+qsizetype incompleteUtf8Tail(QByteArrayView bytes);
 
 // The text as UTF-8 without loss; nothing when it holds a lone surrogate (not valid UTF-16).
 std::optional<QByteArray> strictUtf8Bytes(const QString &text);

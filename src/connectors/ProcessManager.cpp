@@ -58,11 +58,6 @@ ProcessManager::~ProcessManager()
         QDir(m_runFolderRoot).removeRecursively();
 }
 
-qint64 ProcessManager::watchdogPid() const
-{
-    return m_watchdog ? m_watchdog->pid() : 0;
-}
-
 namespace {
 
 // mkdtemp on `pattern` (ending in "XXXXXX"): a new folder of mode 0700.

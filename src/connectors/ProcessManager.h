@@ -79,8 +79,6 @@ public:
     // the data folder's "runtime"), mode 0700, removed when the manager or the application
     // ends. Made on the first run; empty before it or when it cannot be made.
     const QString &runFolderRoot() const { return m_runFolderRoot; }
-    // The watchdog's process id; 0 before the first run.
-    qint64 watchdogPid() const;
 
     // The child's whole environment: `inherited` without the session-specific names, TERM
     // "dumb", `overrides` laid over it, and PATH extended with the fixed tool folders (under

@@ -1,8 +1,11 @@
 #include "connectors/ProcessRun.h"
 
+#include "common/Text.h"
+
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/prctl.h>
 #include <sys/types.h>
@@ -131,6 +134,10 @@ bool ProcessRun::groupHasLiveMembers(qint64 pgid)
 {
     if (pgid < 1)
         return false;
+    // No process at all in the group, not even an unreaped one: nothing to walk /proc for,
+    // which is the usual case once a run has ended.
+    if (::kill(static_cast<pid_t>(-pgid), 0) != 0 && errno == ESRCH)
+        return false;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         bool numeric = false;
@@ -172,29 +179,6 @@ void ProcessRun::readStandardError()
     take(m_process->readAllStandardError(), m_stderr, m_onStderr);
 }
 
-namespace {
-
-// The bytes as text, without a character the capture limit cut in half.
-QString decodeWhole(const QByteArray &bytes, bool cut)
-{
-    qsizetype end = bytes.size();
-    if (cut) {
-        // Back to the start of the last sequence; drop it unless it is complete.
-        qsizetype start = end;
-        while (start > 0 && start > end - 4 && (uchar(bytes.at(start - 1)) & 0xC0) == 0x80)
-            --start;
-        if (start > 0) {
-            const uchar lead = uchar(bytes.at(start - 1));
-            const qsizetype length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-            if (end - (start - 1) < length)
-                end = start - 1;
-        }
-    }
-    return QString::fromUtf8(bytes.constData(), end);
-}
-
-} // namespace
-
 void ProcessRun::finish(int exitCode, QProcess::ExitStatus status)
 {
     readStandardOutput();
@@ -203,8 +187,14 @@ void ProcessRun::finish(int exitCode, QProcess::ExitStatus status)
     m_result.crashed = status == QProcess::CrashExit;
     m_result.stopped = m_stopped;
     // The whole is decoded in one piece, so no character is lost to a read boundary.
-    m_result.standardOutput = decodeWhole(m_stdout.bytes, m_stdout.dropped > 0);
-    m_result.standardError = decodeWhole(m_stderr.bytes, m_stderr.dropped > 0);
+    // A capture cut at its limit leaves out the character the cut split.
+    const auto decoded = [](const Capture &capture) {
+        const QByteArrayView bytes = capture.bytes;
+        return QString::fromUtf8(
+            capture.dropped > 0 ? bytes.chopped(Text::incompleteUtf8Tail(bytes)) : bytes);
+    };
+    m_result.standardOutput = decoded(m_stdout);
+    m_result.standardError = decoded(m_stderr);
     m_result.droppedStdoutBytes = m_stdout.dropped;
     m_result.droppedStderrBytes = m_stderr.dropped;
     complete();

@@ -73,16 +73,6 @@ RunWatchdog::~RunWatchdog()
         qCWarning(lcProcessManager).noquote() << QStringLiteral("The run watchdog did not end in time");
 }
 
-QString RunWatchdog::script()
-{
-    return QString::fromLatin1(kScript);
-}
-
-qint64 RunWatchdog::pid() const
-{
-    return m_process && m_process->state() != QProcess::NotRunning ? m_process->processId() : 0;
-}
-
 bool RunWatchdog::ensureStarted()
 {
     if (m_process && m_process->state() != QProcess::NotRunning)
@@ -92,7 +82,8 @@ bool RunWatchdog::ensureStarted()
     delete m_process;
     m_process = new QProcess(this);
     m_process->setProgram(QStringLiteral("/bin/sh"));
-    m_process->setArguments({QStringLiteral("-c"), script(), QStringLiteral("colloquin-run-watchdog"), m_runFolder});
+    m_process->setArguments({QStringLiteral("-c"), QString::fromLatin1(kScript),
+        QStringLiteral("colloquin-run-watchdog"), m_runFolder});
     m_process->setStandardOutputFile(QProcess::nullDevice());
     m_process->setStandardErrorFile(QProcess::nullDevice());
     // A group of its own: a Ctrl-C or a hang-up meant for the application does not reach it.

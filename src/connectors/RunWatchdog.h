@@ -35,12 +35,6 @@ public:
     // Stops watching group `pgid` (its last member has ended).
     void forget(qint64 pgid);
 
-    // The watchdog's process id; 0 while none runs.
-    qint64 pid() const;
-
-    // The shell program the watchdog runs (for tests that read it).
-    static QString script();
-
 private:
     bool ensureStarted();
     void send(const QByteArray &line);

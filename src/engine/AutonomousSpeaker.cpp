@@ -159,8 +159,8 @@ QCoro::Task<> AutonomousSpeaker::run(std::shared_ptr<AutonomousSpeaker> self, QS
     try {
         co_await self->speak(sessionId, triggerMessage, intents, facilitator, onMessage, depth);
     } catch (const EngineTaskEnded &ended) {
-        // Ended on purpose (shut down, or its session is gone): nothing is left to do.
-        qCDebug(lcAutonomousSpeaker, "Task ended early: %s", ended.isShutDown() ? "shut down" : "session gone");
+        // Ended on purpose (shut down, session gone, run stopped): nothing is left to do.
+        qCDebug(lcAutonomousSpeaker, "Task ended early: %s", ended.reasonText());
     } catch (const std::exception &error) {
         qCCritical(lcAutonomousSpeaker).noquote() << "Autonomous speaking failed:" << describeError(error);
     } catch (...) {

@@ -7,4 +7,17 @@ struct EngineTaskEnded
     enum class Reason { ShutDown, SessionGone, Stopped };
     Reason reason;
     bool isShutDown() const { return reason == Reason::ShutDown; }
+    // The reason as the engine's logs name it.
+    const char *reasonText() const
+    {
+        switch (reason) {
+        case Reason::ShutDown:
+            return "shut down";
+        case Reason::SessionGone:
+            return "session gone";
+        case Reason::Stopped:
+            return "run stopped";
+        }
+        return "unknown";
+    }
 };

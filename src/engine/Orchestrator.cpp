@@ -118,8 +118,8 @@ QCoro::Task<UserTurnOutcome> Orchestrator::runPipeline(std::shared_ptr<Orchestra
     try {
         co_return co_await self->pipeline(sessionId, content, attachments, callbacks);
     } catch (const EngineTaskEnded &ended) {
-        // Ended on purpose (shut down, or its session is gone): nothing is left to do.
-        qCDebug(lcOrchestrator, "Task ended early: %s", ended.isShutDown() ? "shut down" : "session gone");
+        // Ended on purpose (shut down, session gone, run stopped): nothing is left to do.
+        qCDebug(lcOrchestrator, "Task ended early: %s", ended.reasonText());
     } catch (const std::exception &error) {
         qCCritical(lcOrchestrator).noquote() << "Processing the user message failed:" << describeError(error);
     } catch (...) {
@@ -145,8 +145,8 @@ QCoro::Task<QList<Message>> Orchestrator::runAgents(std::shared_ptr<Orchestrator
         co_return co_await self->m_executor->executeAgents(
             sessionId, agents, message, triggerMessageId, attachments, speakerName, callbacks);
     } catch (const EngineTaskEnded &ended) {
-        // Ended on purpose (shut down, or its session is gone): nothing is left to do.
-        qCDebug(lcOrchestrator, "Task ended early: %s", ended.isShutDown() ? "shut down" : "session gone");
+        // Ended on purpose (shut down, session gone, run stopped): nothing is left to do.
+        qCDebug(lcOrchestrator, "Task ended early: %s", ended.reasonText());
     } catch (const std::exception &error) {
         qCCritical(lcOrchestrator).noquote() << "Running the agents failed:" << describeError(error);
     } catch (...) {
@@ -298,8 +298,8 @@ QCoro::Task<> Orchestrator::tracked(std::shared_ptr<Orchestrator> self, QCoro::T
     try {
         co_await std::move(task);
     } catch (const EngineTaskEnded &ended) {
-        // Ended on purpose (shut down, or its session is gone): nothing is left to do.
-        qCDebug(lcOrchestrator, "Task ended early: %s", ended.isShutDown() ? "shut down" : "session gone");
+        // Ended on purpose (shut down, session gone, run stopped): nothing is left to do.
+        qCDebug(lcOrchestrator, "Task ended early: %s", ended.reasonText());
     } catch (const std::exception &error) {
         qCCritical(lcOrchestrator).noquote() << what << "failed:" << describeError(error);
     } catch (...) {

@@ -247,8 +247,8 @@ QCoro::Task<QHash<QString, AutonomousIntent>> ReactionEngine::run(std::shared_pt
     try {
         co_return co_await self->react(sessionId, message, onReactionsChanged);
     } catch (const EngineTaskEnded &ended) {
-        // Ended on purpose (shut down, or its session is gone): nothing is left to do.
-        qCDebug(lcReactionEngine, "Task ended early: %s", ended.isShutDown() ? "shut down" : "session gone");
+        // Ended on purpose (shut down, session gone, run stopped): nothing is left to do.
+        qCDebug(lcReactionEngine, "Task ended early: %s", ended.reasonText());
     } catch (const std::exception &error) {
         qCCritical(lcReactionEngine).noquote() << "Reactions failed:" << describeError(error);
     } catch (...) {

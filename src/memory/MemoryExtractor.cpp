@@ -209,11 +209,6 @@ std::optional<QList<MemoryCandidate>> readMemoriesJSON(const QString &body)
     return candidates;
 }
 
-QList<MemoryCandidate> parseMemoriesJSON(const QString &body)
-{
-    return readMemoriesJSON(body).value_or(QList<MemoryCandidate>());
-}
-
 std::optional<MemoryCandidate> candidate(const QJsonObject &object)
 {
     const auto category = MemoryCategory::fromRawValue(object.value(QLatin1String("category")).toString());

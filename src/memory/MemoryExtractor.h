@@ -44,8 +44,6 @@ Extraction extract(const QString &reply);
 // ``` fence. Nothing when it is not JSON or not an array; no candidates when an entry is not
 // such an object.
 std::optional<QList<MemoryCandidate>> readMemoriesJSON(const QString &body);
-// The same, with nothing read as no candidates.
-QList<MemoryCandidate> parseMemoriesJSON(const QString &body);
 
 // One entry: needs a known "category" and a non-blank "content"; a blank "about" is absent.
 std::optional<MemoryCandidate> candidate(const QJsonObject &object);

@@ -79,11 +79,14 @@ Report read(const CLIAdapter &adapter, const QString &standardOutput)
 
 QString lastErrorLine(const QString &standardError)
 {
-    const QStringList lines = standardError.split(QLatin1Char('\n'));
-    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-        const QString line = Text::trimmed(*it);
+    // From the end backwards: the output can be megabytes, and only its last line is wanted.
+    qsizetype end = standardError.size();
+    while (end > 0) {
+        const qsizetype start = standardError.lastIndexOf(QLatin1Char('\n'), end - 1) + 1;
+        const QStringView line = Text::trimmedView(QStringView(standardError).sliced(start, end - start));
         if (!line.isEmpty())
-            return Text::graphemePrefix(line, kShownErrorCharacters);
+            return Text::graphemePrefix(line.toString(), kShownErrorCharacters);
+        end = start - 1;
     }
     return {};
 }
