@@ -7,7 +7,6 @@
 #include "common/Logging.h"
 #include "common/Sleeper.h"
 #include "connectors/WorkspaceManager.h"
-#include "model/AdditionalDirectoryEntry.h"
 #include "ui/chat/AttachmentChipStrip.h"
 #include "ui/chat/ChatStyle.h"
 #include "ui/chat/CompletionListView.h"
