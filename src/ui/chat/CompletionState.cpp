@@ -78,12 +78,18 @@ bool holdsWhiteSpace(const QString &text)
 
 } // namespace
 
-CompletionState::Near CompletionState::Near::of(const QString &whole, qsizetype caret)
+CompletionState::Near CompletionState::Near::around(qsizetype length, qsizetype caret)
 {
     Near near;
-    near.length = whole.size();
-    near.caret = std::clamp(caret, qsizetype(0), whole.size());
+    near.length = length;
+    near.caret = std::clamp(caret, qsizetype(0), length);
     near.start = std::max(qsizetype(0), near.caret - kReach);
+    return near;
+}
+
+CompletionState::Near CompletionState::Near::of(const QString &whole, qsizetype caret)
+{
+    Near near = around(whole.size(), caret);
     const qsizetype end = std::min(whole.size(), near.caret + kReach);
     near.text = whole.mid(near.start, end - near.start);
     return near;

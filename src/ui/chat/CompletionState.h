@@ -64,6 +64,9 @@ public:
 
         // The stretch of `whole` around `caret` (clamped to the text).
         static Near of(const QString &whole, qsizetype caret);
+        // Where the stretch around `caret` lies in a text of `length`, its text left to fill:
+        // from `start` to `start + 2 * kReach`, clamped to the text.
+        static Near around(qsizetype length, qsizetype caret);
     };
 
     // --- text changes -----------------------------------------------------------------------

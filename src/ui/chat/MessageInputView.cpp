@@ -7,7 +7,6 @@
 #include "common/Logging.h"
 #include "common/Sleeper.h"
 #include "connectors/WorkspaceManager.h"
-#include "model/AdditionalDirectoryEntry.h"
 #include "ui/chat/AttachmentChipStrip.h"
 #include "ui/chat/ChatStyle.h"
 #include "ui/chat/CompletionListView.h"
@@ -177,11 +176,8 @@ void MessageInputView::onTextChanged()
     // Only the stretch around the caret decides the lists. When it is as it was (only the
     // composition changed, or text far from the caret), there is nothing new for the
     // completion, which sees committed text only.
-    const qsizetype caret = m_editor->textCursor().position();
-    CompletionState::Near near;
-    near.length = m_editor->textLength();
-    near.caret = std::clamp<qsizetype>(caret, 0, near.length);
-    near.start = std::max<qsizetype>(0, near.caret - CompletionState::Near::kReach);
+    CompletionState::Near near
+        = CompletionState::Near::around(m_editor->textLength(), m_editor->textCursor().position());
     near.text = m_editor->textBetween(near.start, near.caret + CompletionState::Near::kReach);
     if (near == m_lastNear) {
         updateButtons();

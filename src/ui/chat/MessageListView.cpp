@@ -493,17 +493,8 @@ void MessageListView::relayoutForWidth()
     for (auto it = m_widgets.cbegin(); it != m_widgets.cend(); ++it)
         m_unmeasured.insert(it.key());
     // Rows never laid out take an estimate straight away: no lookup, a few integer steps each.
-    const int width = m_laidOutWidth;
-    for (Row &row : m_rows) {
-        if (!row.measured) {
-            row.height = estimateHeight(row);
-            continue;
-        }
-        const auto found = m_heights.constFind(row.id);
-        const auto height = found == m_heights.constEnd() ? QHash<int, int>::const_iterator() : found->constFind(width);
-        row.height = found != m_heights.constEnd() && height != found->constEnd() ? *height : estimateHeight(row);
-    }
-    m_counts.rowEstimates += int(m_rows.size());
+    for (Row &row : m_rows)
+        row.height = heightOf(row);
     updateTrailingHeight();
     shiftRowsFrom(0);
     if (anchor >= 0) {

@@ -19,10 +19,7 @@ QLabel *label(const QString &text, int pixelSize, QFont::Weight weight, ColorTok
     auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    label->setFont(font);
+    label->setFont(font(label->font(), pixelSize, weight));
     setLabelColour(label, ThemeColors::current(token));
     return label;
 }

@@ -279,8 +279,7 @@ QWidget *ExportSheet::buildErrorRow()
     auto *outer = new QHBoxLayout(m_errorRow);
     outer->setContentsMargins(kSideMargin, 0, kSideMargin, 0);
     auto *plate = new RoundedPanel(
-        6, [](const QPalette &) { return withOpacity(ThemeColors::current(ColorToken::Red), 0.10); }, {},
-        m_errorRow);
+        6, [](const QPalette &) { return ViewParts::color(ColorToken::Red, 0.10); }, {}, m_errorRow);
     auto *row = new QHBoxLayout(plate);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(6);

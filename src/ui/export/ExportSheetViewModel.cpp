@@ -27,6 +27,12 @@ QString &lastExportFolder()
     return folder;
 }
 
+// What the user is told when a save failed.
+QString saveFailure(const QString &error)
+{
+    return QCoreApplication::translate("ExportSheet", "保存に失敗しました: %1").arg(error);
+}
+
 } // namespace
 
 ExportSheetViewModel::ExportSheetViewModel(Session session, QList<Message> messages, const Clock &clock,
@@ -203,8 +209,7 @@ void ExportSheetViewModel::saveTo(const QString &path)
                 lastExportFolder() = folder;
                 return;
             }
-            const QString message
-                = QCoreApplication::translate("ExportSheet", "保存に失敗しました: %1").arg(*error);
+            const QString message = saveFailure(*error);
             qCWarning(lcExportSheet, "Failed to save the export after its sheet closed: %s",
                 qUtf8Printable(*error));
             if (toasts)
@@ -222,7 +227,7 @@ void ExportSheetViewModel::finishSave(const QString &folder, const std::optional
         return;
     }
     qCWarning(lcExportSheet, "Failed to save the export: %s", qUtf8Printable(*error));
-    setSaveError(QCoreApplication::translate("ExportSheet", "保存に失敗しました: %1").arg(*error));
+    setSaveError(saveFailure(*error));
 }
 
 void ExportSheetViewModel::clearSaveError()
