@@ -252,7 +252,6 @@ void WorkspacePanelView::rebuildCards()
         AdditionalDirectoryCard *card = previous.take(entry.path);
         if (!card) {
             card = new AdditionalDirectoryCard(entry, m_cardsLayout->parentWidget());
-            const QString path = entry.path;
             connect(card, &AdditionalDirectoryCard::editRequested, this,
                 [this, card] { openEditor(card->entry()); });
             connect(card, &AdditionalDirectoryCard::revealRequested, this,
