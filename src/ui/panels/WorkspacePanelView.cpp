@@ -2,7 +2,6 @@
 #include "ui/panels/WorkspacePanelView.h"
 #include "ui/common/ThemeColors.h"
 
-#include "common/PathText.h"
 #include "ui/chat/ChatStyle.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ViewParts.h"
@@ -334,7 +333,7 @@ QMessageBox *WorkspacePanelView::confirmRemoval(const AdditionalDirectoryEntry &
 {
     if (m_removal)
         m_removal->reject();
-    const QString name = entry.label.isEmpty() ? PathText::lastPathComponent(entry.path) : entry.label;
+    const QString name = AdditionalDirectoryCard::title(entry);
     auto *box = new QMessageBox(window());
     box->setObjectName(QStringLiteral("removeDirectoryConfirmation"));
     box->setAttribute(Qt::WA_DeleteOnClose);
