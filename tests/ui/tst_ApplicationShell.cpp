@@ -38,6 +38,22 @@
 
 #include <future>
 
+namespace {
+
+// A later launch with `arguments`, from another thread, while this one keeps handling events.
+SingleInstance::Outcome launchAgain(const QStringList &arguments)
+{
+    auto second = std::async(std::launch::async, [folder = SingleInstance::defaultFolder(), arguments] {
+        SingleInstance other(folder);
+        return other.claim({arguments, {}});
+    });
+    while (second.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        QTest::qWait(10);
+    return second.get();
+}
+
+} // namespace
+
 // The running application's interface: the theme follows "ui.theme" when the settings window
 // reports a change, and a later launch brings the window back.
 class TestApplicationShell : public QObject
@@ -85,13 +101,7 @@ private Q_SLOTS:
 
         // A later launch shows the hidden window again.
         shell.window().hide();
-        auto second = std::async(std::launch::async, [folder = SingleInstance::defaultFolder()] {
-            SingleInstance other(folder);
-            return other.claim({{QStringLiteral("colloquin://x")}, {}});
-        });
-        while (second.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-            QTest::qWait(10);
-        QCOMPARE(second.get(), SingleInstance::Outcome::HandedOver);
+        QCOMPARE(launchAgain({QStringLiteral("colloquin://x")}), SingleInstance::Outcome::HandedOver);
         QTRY_VERIFY(shell.window().isVisible());
     }
 
@@ -281,23 +291,13 @@ private Q_SLOTS:
         m_app.appViewModel().reloadSessions();
         ApplicationShell shell(m_app);
         shell.show();
-        const auto launch = [](const QStringList &arguments) {
-            auto second
-                = std::async(std::launch::async, [folder = SingleInstance::defaultFolder(), arguments] {
-                      SingleInstance other(folder);
-                      return other.claim({arguments, {}});
-                  });
-            while (second.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-                QTest::qWait(10);
-            return second.get();
-        };
-        QCOMPARE(launch({QStringLiteral("--open-session"), QStringLiteral("S3")}),
+        QCOMPARE(launchAgain({QStringLiteral("--open-session"), QStringLiteral("S3")}),
             SingleInstance::Outcome::HandedOver);
         QTRY_COMPARE(m_app.appViewModel().selectedSessionId(), std::optional<QString>(QStringLiteral("S3")));
         QTRY_VERIFY(shell.window().chatScreen());
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("No session with the id GONE")));
-        QCOMPARE(launch({QStringLiteral("--open-session=GONE")}), SingleInstance::Outcome::HandedOver);
+        QCOMPARE(launchAgain({QStringLiteral("--open-session=GONE")}), SingleInstance::Outcome::HandedOver);
         QTest::qWait(50);
         QCOMPARE(m_app.appViewModel().selectedSessionId(), std::optional<QString>(QStringLiteral("S3")));
     }

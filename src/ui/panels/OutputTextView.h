@@ -16,7 +16,6 @@ public:
     // Without the tinted box: only the text (the file preview's look).
     void setBoxed(bool boxed);
 
-    int maximumContentHeight() const { return m_maxHeight; }
     void setMaximumContentHeight(int height);
 
     void restyle();

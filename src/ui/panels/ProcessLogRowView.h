@@ -48,7 +48,6 @@ public:
     ProcessRowHeader *header() const { return m_header; }
     QWidget *details() const { return m_details; }
     bool showsFullStdout() const { return m_showFullStdout; }
-    bool showsFullStderr() const { return m_showFullStderr; }
 
 Q_SIGNALS:
     void toggleRequested();

@@ -58,7 +58,6 @@ public:
     std::chrono::milliseconds refreshInterval() const { return m_cycle->interval(); }
 
     bool isExpanded(const QString &logId) const { return m_expanded.contains(logId); }
-    const QSet<QString> &expandedLogIds() const { return m_expanded; }
     // The outputs of an expanded row in debug mode, once read.
     std::optional<ProcessLogOutputs> outputs(const QString &logId) const;
 

@@ -2,7 +2,6 @@
 #include "ui/panels/WorkspacePanelView.h"
 #include "ui/common/ThemeColors.h"
 
-#include "common/PathText.h"
 #include "ui/chat/ChatStyle.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ViewParts.h"
@@ -252,7 +251,6 @@ void WorkspacePanelView::rebuildCards()
         AdditionalDirectoryCard *card = previous.take(entry.path);
         if (!card) {
             card = new AdditionalDirectoryCard(entry, m_cardsLayout->parentWidget());
-            const QString path = entry.path;
             connect(card, &AdditionalDirectoryCard::editRequested, this,
                 [this, card] { openEditor(card->entry()); });
             connect(card, &AdditionalDirectoryCard::revealRequested, this,
@@ -335,7 +333,7 @@ QMessageBox *WorkspacePanelView::confirmRemoval(const AdditionalDirectoryEntry &
 {
     if (m_removal)
         m_removal->reject();
-    const QString name = entry.label.isEmpty() ? PathText::lastPathComponent(entry.path) : entry.label;
+    const QString name = AdditionalDirectoryCard::title(entry);
     auto *box = new QMessageBox(window());
     box->setObjectName(QStringLiteral("removeDirectoryConfirmation"));
     box->setAttribute(Qt::WA_DeleteOnClose);

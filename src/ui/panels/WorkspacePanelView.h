@@ -51,7 +51,6 @@ public:
     WorkspaceFileList *fileList() const { return m_files; }
     QScrollArea *scrollArea() const { return m_scroll; }
     DirectoryEditorSheet *editor() const { return m_editor; }
-    QMessageBox *removeConfirmation() const { return m_removal; }
     QMessageBox *refusalWarning() const { return m_warning; }
 
     // Lets the user choose folders and adds them (see WorkspacePanelViewModel::addDirectories);

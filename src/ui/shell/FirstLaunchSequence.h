@@ -8,7 +8,6 @@
 
 class AppViewModel;
 class QWidget;
-class SettingsRepository;
 
 // The first start's sheets, in order: connector set-up (Escape cannot close it), 0.3 s after its
 // completion the onboarding (never dismissable), 0.5 s after that the coach-mark tutorial
