@@ -55,7 +55,6 @@ void ConnectorSetupViewModel::startDetection()
     for (const ConnectorTemplate &tool : CLIDetector::knownCLIs())
         rows.append({tool.command, CLIDetector::displayName(tool.command), DetectionStatus::detecting(),
             false, ConnectorRowKind::cli()});
-    setRows(rows);
     for (const CLIDetector::LocalAPIServer &server : std::as_const(m_services.localServers))
         rows.append(
             {server.id, server.name, DetectionStatus::detecting(), false, ConnectorRowKind::localAPI(0)});
