@@ -214,7 +214,7 @@ QCoro::Task<> AgentListViewModel::detectConnectorsAsync()
     try {
         setConnectors(m_storage.connectors().fetchAll());
     } catch (const Error &error) {
-        qCCritical(lcAgentListVM, "Failed to load agents: %s", qUtf8Printable(error.description()));
+        qCCritical(lcAgentListVM, "Failed to load connectors: %s", qUtf8Printable(error.description()));
         setConnectors(detected);
     }
     setDetecting(false);

@@ -98,7 +98,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void buildConnectorsPage();
     void rebuildAgents();
     void rebuildConnectors();
     void highlightSelection(QListWidget *list);

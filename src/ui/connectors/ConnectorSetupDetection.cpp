@@ -3,10 +3,10 @@
 #include "app/AnalyticsManager.h"
 #include "common/Detach.h"
 #include "common/Logging.h"
-#include "common/TimeFormat.h"
 #include "connectors/SandboxManager.h"
 #include "storage/DatabaseManager.h"
 #include "ui/connectors/ConnectorSetupViewModel.h"
+#include "ui/connectors/DetectionRows.h"
 
 #include <algorithm>
 
@@ -17,21 +17,6 @@ struct ConnectorSetupViewModel::DetectionPass
 {
     qsizetype probesLeft = 0;
 };
-
-namespace {
-
-Connector localServerConnector(const CLIDetector::LocalAPIServer &server)
-{
-    Connector connector;
-    connector.command = server.id;
-    connector.detectedAt = TimeFormat::nowIso();
-    connector.connectorType = ConnectorType::api;
-    connector.apiConnectorType = APIConnectorType::openaiCompatible;
-    connector.apiBaseURL = server.baseURL;
-    return connector;
-}
-
-} // namespace
 
 ConnectorSetupViewModel::ConnectorRow *ConnectorSetupViewModel::row(const QString &id)
 {
@@ -70,7 +55,6 @@ void ConnectorSetupViewModel::startDetection()
     for (const ConnectorTemplate &tool : CLIDetector::knownCLIs())
         rows.append({tool.command, CLIDetector::displayName(tool.command), DetectionStatus::detecting(),
             false, ConnectorRowKind::cli()});
-    setRows(rows);
     for (const CLIDetector::LocalAPIServer &server : std::as_const(m_services.localServers))
         rows.append(
             {server.id, server.name, DetectionStatus::detecting(), false, ConnectorRowKind::localAPI(0)});
@@ -107,7 +91,7 @@ QCoro::Task<> ConnectorSetupViewModel::probeServer(QPointer<ConnectorSetupViewMo
     const std::optional<qint64> count = co_await std::move(probe);
     std::optional<Connector> connector;
     if (count) {
-        connector = localServerConnector(server);
+        connector = DetectionRows::localServerConnector(server, QDateTime::currentDateTimeUtc());
         // Stored at once, whether or not a sheet still shows it.
         try {
             services.storage->connectors().upsert(*connector);

@@ -5,6 +5,8 @@
 #include "connectors/ConnectorProbe.h"
 #include "storage/ConnectorRepository.h"
 
+#include <algorithm>
+
 namespace DetectionRows {
 
 bool setStatus(QList<ConnectorDetectionResult> &rows, const QString &id, const DetectionStatus &status)
@@ -27,6 +29,32 @@ bool isStored(const ConnectorRepository &connectors, const QString &command, con
                                            .arg(command, Error::describe(error));
         return false;
     }
+}
+
+bool appendStoredAPIConnectors(const ConnectorRepository &connectors, QList<Connector> &detected,
+    QList<ConnectorDetectionResult> &rows, const QLoggingCategory &category)
+{
+    QList<Connector> stored;
+    try {
+        stored = connectors.fetchAll();
+    } catch (const std::exception &error) {
+        qCDebug(category).noquote()
+            << QStringLiteral("Reading the saved connectors failed, none added: %1").arg(Error::describe(error));
+        return false;
+    }
+    bool added = false;
+    for (const Connector &connector : std::as_const(stored)) {
+        if (connector.connectorType != ConnectorType::api)
+            continue;
+        const bool offered = std::any_of(detected.cbegin(), detected.cend(),
+            [&](const Connector &kept) { return kept.command == connector.command; });
+        if (offered)
+            continue;
+        detected.append(connector);
+        rows.append({connector.command, CLIDetector::displayName(connector.command), DetectionStatus::found(connector)});
+        added = true;
+    }
+    return added;
 }
 
 Connector localServerConnector(const CLIDetector::LocalAPIServer &server, const QDateTime &now)

@@ -26,6 +26,12 @@ bool setStatus(QList<ConnectorDetectionResult> &rows, const QString &id, const D
 // and is logged at debug level through `category`.
 bool isStored(const ConnectorRepository &connectors, const QString &command, const QLoggingCategory &category);
 
+// Appends every stored API connector that `detected` does not offer yet to `detected`, and a
+// found row for it to `rows`; whether any was added. A failed read adds none and is logged at
+// debug level through `category`.
+bool appendStoredAPIConnectors(const ConnectorRepository &connectors, QList<Connector> &detected,
+    QList<ConnectorDetectionResult> &rows, const QLoggingCategory &category);
+
 // The connector a local server that answered stands for: OpenAI-compatible at its base URL,
 // detected at `now`.
 Connector localServerConnector(const CLIDetector::LocalAPIServer &server, const QDateTime &now);

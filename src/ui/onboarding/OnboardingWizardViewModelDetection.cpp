@@ -188,33 +188,10 @@ void OnboardingWizardViewModel::applyOnDevice()
 
 void OnboardingWizardViewModel::finishDetection()
 {
-    QList<Connector> stored;
-    bool readable = true;
-    try {
-        stored = dbManager().connectors().fetchAll();
-    } catch (const std::exception &error) {
-        readable = false;
-        qCDebug(lcOnboardingWizardVM).noquote()
-            << QStringLiteral("Reading the saved connectors failed, none added: %1").arg(Error::describe(error));
-    }
-    if (readable) {
-        bool added = false;
-        for (const Connector &connector : stored) {
-            if (connector.connectorType != ConnectorType::api)
-                continue;
-            const bool offered = std::any_of(m_detectedConnectors.cbegin(), m_detectedConnectors.cend(),
-                [&](const Connector &kept) { return kept.command == connector.command; });
-            if (offered)
-                continue;
-            m_detectedConnectors.append(connector);
-            m_detectionResults.append({connector.command, CLIDetector::displayName(connector.command),
-                DetectionStatus::found(connector)});
-            added = true;
-        }
-        if (added) {
-            Q_EMIT detectedConnectorsChanged();
-            Q_EMIT detectionResultsChanged();
-        }
+    if (DetectionRows::appendStoredAPIConnectors(
+            dbManager().connectors(), m_detectedConnectors, m_detectionResults, lcOnboardingWizardVM())) {
+        Q_EMIT detectedConnectorsChanged();
+        Q_EMIT detectionResultsChanged();
     }
     refreshAuthStatuses();
     qCInfo(lcOnboardingWizardVM).noquote()

@@ -23,7 +23,7 @@ SettingsSection::SettingsSection(QWidget *parent)
 
 void SettingsSection::addRow(QWidget *row)
 {
-    if (m_rows > 0) {
+    if (!m_rowWidgets.isEmpty()) {
         QFrame *divider = ViewParts::divider(this);
         m_dividers.append(divider);
         m_layout->addWidget(divider);
@@ -31,7 +31,6 @@ void SettingsSection::addRow(QWidget *row)
     row->setParent(this);
     m_layout->addWidget(row);
     m_rowWidgets.append(row);
-    ++m_rows;
 }
 
 void SettingsSection::setRows(const QList<QWidget *> &rows)
@@ -61,7 +60,6 @@ void SettingsSection::setRows(const QList<QWidget *> &rows)
     for (qsizetype i = qMax<qsizetype>(rows.size() - 1, 0); i < m_dividers.size(); ++i)
         m_dividers.at(i)->hide();
     m_rowWidgets = rows;
-    m_rows = int(rows.size());
 }
 
 void SettingsSection::paintEvent(QPaintEvent *)

@@ -19,7 +19,7 @@ public:
     // come and go). Rows it held before and not now are hidden and left to their owner.
     void setRows(const QList<QWidget *> &rows);
     QList<QWidget *> rows() const { return m_rowWidgets; }
-    int rowCount() const { return m_rows; }
+    int rowCount() const { return int(m_rowWidgets.size()); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -28,5 +28,4 @@ private:
     QVBoxLayout *m_layout = nullptr;
     QList<QWidget *> m_rowWidgets;
     QList<QWidget *> m_dividers;
-    int m_rows = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "app/InterfaceLanguage.h"
 #include "app/SettingsNotifier.h"
+#include "common/Error.h"
 #include "common/Logging.h"
 #include "common/Text.h"
 #include "model/DefaultSettings.h"
@@ -10,15 +11,6 @@
 #include "ui/common/NumericText.h"
 
 COLLOQUIN_LOG(lcSettingsVM, "SettingsVM")
-
-namespace {
-
-QString message(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
-
-} // namespace
 
 SettingsViewModel::SettingsViewModel(SettingsRepository &repository, SettingsNotifier &notifier,
     AppLanguagePreferences &languages, SystemLanguages systemLanguages, QObject *parent)
@@ -37,7 +29,7 @@ void SettingsViewModel::loadSettings()
         loaded = m_repository.getAll();
     } catch (const std::exception &error) {
         qCCritical(lcSettingsVM).noquote()
-            << QStringLiteral("Failed to load settings: %1").arg(message(error));
+            << QStringLiteral("Failed to load settings: %1").arg(Error::describe(error));
         return;
     }
     if (loaded == m_settings)
@@ -65,7 +57,7 @@ bool SettingsViewModel::updateSetting(const QString &key, const QString &value)
         m_repository.set(key, value);
     } catch (const std::exception &error) {
         qCCritical(lcSettingsVM).noquote()
-            << QStringLiteral("Failed to update setting: %1").arg(message(error));
+            << QStringLiteral("Failed to update setting: %1").arg(Error::describe(error));
         return false;
     }
     m_settings.insert(key, value);

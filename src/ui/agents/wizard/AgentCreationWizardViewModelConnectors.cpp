@@ -139,25 +139,8 @@ void AgentCreationWizardViewModel::finishDetection()
 
 void AgentCreationWizardViewModel::appendSavedAPIConnectors()
 {
-    QList<Connector> stored;
-    try {
-        stored = storage().connectors().fetchAll();
-    } catch (const std::exception &error) {
-        qCDebug(lcAgentCreationWizardVM).noquote()
-            << QStringLiteral("Reading the saved connectors failed, none added: %1")
-                   .arg(Error::describe(error));
-        return;
-    }
-    bool added = false;
-    for (const Connector &connector : stored) {
-        if (connector.connectorType != ConnectorType::api || offered(connector.command))
-            continue;
-        m_detectedConnectors.append(connector);
-        m_detectionResults.append({connector.command, CLIDetector::displayName(connector.command),
-            DetectionStatus::found(connector)});
-        added = true;
-    }
-    if (added) {
+    if (DetectionRows::appendStoredAPIConnectors(
+            storage().connectors(), m_detectedConnectors, m_detectionResults, lcAgentCreationWizardVM())) {
         Q_EMIT detectedConnectorsChanged();
         Q_EMIT detectionResultsChanged();
     }
