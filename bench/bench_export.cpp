@@ -12,6 +12,7 @@
 // The program exits with 1 when a target is missed.
 
 #include "RatioReporter.h"
+#include "ThreadCpuTime.h"
 #include "app/ToastManager.h"
 #include "common/Clock.h"
 #include "ui/ExportFixture.h"
@@ -31,7 +32,6 @@
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -105,14 +105,6 @@ void waitForDocument(ExportSheet &sheet)
         if (limit.elapsed() > 60000)
             throw std::runtime_error("the export did not finish");
     }
-}
-
-// The GUI thread's own CPU time, to tell its work from waiting for a CPU on a loaded machine.
-double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 // The first sheet on a fresh process loads fonts and styles that the running application has

@@ -17,6 +17,7 @@
 #include "BenchTexts.h"
 #include "IdleChatServices.h"
 #include "RatioReporter.h"
+#include "ThreadCpuTime.h"
 #include "app/ChatMessageListModel.h"
 #include "app/ChatViewModel.h"
 #include "common/Id.h"
@@ -35,7 +36,6 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
-#include <time.h>
 #include <vector>
 
 namespace {
@@ -124,13 +124,6 @@ std::unique_ptr<MessageListView> newList(Fixture &f)
     list->show();
     settle();
     return list;
-}
-
-double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 // Lays `text` out at the list's width in `font`; the height it takes.

@@ -9,6 +9,7 @@
 // The program exits with 1 when a target is missed.
 
 #include "RatioReporter.h"
+#include "ThreadCpuTime.h"
 #include "app/AppViewModel.h"
 #include "common/Id.h"
 #include "connectors/WorkspaceManager.h"
@@ -36,7 +37,6 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <time.h>
 
 namespace {
 
@@ -135,13 +135,6 @@ Fixture &fixture()
         return made;
     }();
     return *f;
-}
-
-double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 // The longest gap between ticks of a 1 ms timer on the GUI thread while it lives, and the GUI

@@ -213,13 +213,14 @@ private Q_SLOTS:
         QCOMPARE(f.runner.calls().size(), 1);
 
         f.runner.release();
-        QTest::qWait(50);
+        QTRY_COMPARE(f.storage.manager().messages().fetchMessages(QStringLiteral("S1")).size(), 1);
         // The reply belongs to the chat state that asked for it, which shows S2 now.
         QCOMPARE(f.ids(f.vm->messages()), QStringList {QStringLiteral("b")});
         QVERIFY(other.messages().isEmpty());
         other.loadMessages(QStringLiteral("S1"));
         QVERIFY(waitLoaded(other));
         QCOMPARE(other.messages().size(), 1);
+        QCOMPARE(f.ids(f.vm->messages()), QStringList {QStringLiteral("b")});
         QVERIFY(!f.vm->isLoading());
     }
 

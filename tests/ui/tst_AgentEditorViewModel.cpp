@@ -43,6 +43,17 @@ QCoro::Task<QList<ConnectorModel>> modelsAfter(int ms, QList<ConnectorModel> mod
     co_return models;
 }
 
+// How many late answers "slow-api" has given: a test waits for one before it checks that
+// the answer was dropped.
+int slowAnswersGiven = 0;
+
+QCoro::Task<QList<ConnectorModel>> slowListing()
+{
+    QList<ConnectorModel> models = co_await modelsAfter(300, modelList(QStringLiteral("slow-model")));
+    ++slowAnswersGiven;
+    co_return models;
+}
+
 QCoro::Task<QList<ConnectorModel>> failingListing()
 {
     co_await QCoro::sleepFor(std::chrono::milliseconds(1));
@@ -53,7 +64,7 @@ QCoro::Task<QList<ConnectorModel>> failingListing()
 QCoro::Task<QList<ConnectorModel>> scriptedListing(Connector connector)
 {
     if (connector.command == QLatin1String("slow-api"))
-        return modelsAfter(300, modelList(QStringLiteral("slow-model")));
+        return slowListing();
     if (connector.command == QLatin1String("fast-api"))
         return modelsAfter(1, modelList(QStringLiteral("fast-model")));
     return failingListing();
@@ -346,6 +357,7 @@ private Q_SLOTS:
             connectorOf(QStringLiteral("codex"), ConnectorType::cli),
             connectorOf(QStringLiteral("claude-api"), ConnectorType::api)};
         AgentEditorViewModel model(makeTest(), scriptedListing);
+        slowAnswersGiven = 0;
 
         model.setConnector(QStringLiteral("slow-api"));
         model.loadModels(connectors);
@@ -354,7 +366,7 @@ private Q_SLOTS:
         model.loadModels(connectors);
         QTRY_VERIFY(!model.isFetchingModels());
         QCOMPARE(model.dynamicModels(), modelList(QStringLiteral("fast-model")));
-        QTest::qWait(400); // the slow answer arrives and is dropped
+        QTRY_COMPARE(slowAnswersGiven, 1); // the slow answer arrives and is dropped
         QCOMPARE(model.dynamicModels(), modelList(QStringLiteral("fast-model")));
 
         // A command-line connector ends the fetch in progress; its late answer is dropped.
@@ -363,7 +375,7 @@ private Q_SLOTS:
         model.setConnector(QStringLiteral("codex"));
         model.loadModels(connectors);
         QVERIFY(!model.isFetchingModels());
-        QTest::qWait(400);
+        QTRY_COMPARE(slowAnswersGiven, 2);
         QVERIFY(model.dynamicModels().isEmpty());
 
         // A failed listing offers the built-in list; a model not in it is custom.
