@@ -267,7 +267,9 @@ private Q_SLOTS:
 
         // Another session's runs replace the list at once; its empty state waits for a load.
         m.app.setSelectedSessionId(QStringLiteral("S2"));
-        QCOMPARE(view->state(), ProcessMonitorView::State::Loading);
+        // Loading, or already the list when the worker's read was done before it was awaited.
+        QVERIFY(!view->row(QStringLiteral("L1")));
+        QVERIFY(view->state() != ProcessMonitorView::State::Empty);
         QTRY_COMPARE(rowIds(*view), QStringList {"B1"});
         m.app.setSelectedSessionId(QStringLiteral("S1"));
         QTRY_COMPARE(rowIds(*view), (QStringList {"L1", "L2"}));
