@@ -50,11 +50,21 @@ void parser(benchmark::State &state)
     for (auto _ : state) {
         SSEParser parser;
         QList<SSEEvent> out;
-        for (const QByteArray &piece : pieces())
+        events = 0;
+        const auto handOn = [&out, &events] {
+            for (SSEEvent &event : out) {
+                SSEEvent taken = std::move(event);
+                benchmark::DoNotOptimize(taken);
+                ++events;
+            }
+            out.clear();
+        };
+        for (const QByteArray &piece : pieces()) {
             parser.feed(piece, out);
+            handOn();
+        }
         parser.finish(out);
-        events = out.size();
-        benchmark::DoNotOptimize(out);
+        handOn();
     }
     if (events != kEvents + 1)
         state.SkipWithError("wrong number of events");
@@ -66,6 +76,13 @@ void lineSplitFloor(benchmark::State &state)
     for (auto _ : state) {
         QByteArray pending;
         QList<QString> payloads;
+        const auto handOn = [&payloads] {
+            for (QString &payload : payloads) {
+                QString taken = std::move(payload);
+                benchmark::DoNotOptimize(taken);
+            }
+            payloads.clear();
+        };
         for (const QByteArray &piece : pieces()) {
             pending += piece;
             qsizetype start = 0;
@@ -77,8 +94,8 @@ void lineSplitFloor(benchmark::State &state)
                 start = end + 1;
             }
             pending.remove(0, start);
+            handOn();
         }
-        benchmark::DoNotOptimize(payloads);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * body().size());
 }

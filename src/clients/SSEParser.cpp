@@ -64,6 +64,36 @@ const char *validUtf8Until(const char *begin, const char *end)
     return end;
 }
 
+// The first CR or LF in [begin, end), or `end`. Eight bytes at a time: a byte of `word` is
+// CR or LF where the word XORed with that byte repeated has a zero byte.
+const char *lineEnd(const char *begin, const char *end)
+{
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    constexpr quint64 kHighs = 0x8080808080808080ULL;
+    const auto hasZeroByte = [](quint64 word) { return (word - kOnes) & ~word & kHighs; };
+    const char *p = begin;
+    while (end - p >= 8) {
+        quint64 word;
+        std::memcpy(&word, p, sizeof word);
+        if (hasZeroByte(word ^ (kOnes * '\n')) | hasZeroByte(word ^ (kOnes * '\r')))
+            break;
+        p += 8;
+    }
+    while (p != end && *p != '\n' && *p != '\r')
+        ++p;
+    return p;
+}
+
+bool hasPrefix(QByteArrayView text, const char *prefix, qsizetype length)
+{
+    return text.size() >= length && std::memcmp(text.data(), prefix, size_t(length)) == 0;
+}
+
+bool sameBytes(QByteArrayView a, QByteArrayView b)
+{
+    return a.size() == b.size() && (a.isEmpty() || std::memcmp(a.data(), b.data(), size_t(a.size())) == 0);
+}
+
 bool isValidUtf8(QByteArrayView bytes)
 {
     const char *const end = bytes.data() + bytes.size();
@@ -154,9 +184,7 @@ void SSEParser::feed(const QByteArray &bytes, QList<SSEEvent> &out)
     // and the check resumes after that line. Most pieces are checked in one pass.
     const char *validUntil = validUtf8Until(next, end);
     while (next != end) {
-        const char *lineEnd = next;
-        while (lineEnd != end && *lineEnd != '\n' && *lineEnd != '\r')
-            ++lineEnd;
+        const char *const lineEnd = ::lineEnd(next, end);
         if (lineEnd == end) {
             m_partial.append(next, end - next);
             return;
@@ -200,24 +228,24 @@ void SSEParser::endBlock(QList<SSEEvent> &out)
 
 void SSEParser::endLine(QByteArrayView line, bool valid, QList<SSEEvent> &out)
 {
-    if (line.startsWith(QByteArrayView(kBom, 3)))
+    if (!line.isEmpty() && line.front() == kBom[0] && hasPrefix(line, kBom, 3))
         line = line.sliced(3);
     if (!valid || line.isEmpty()) {
         endBlock(out);
         return;
     }
-    if (line.startsWith("event:")) {
+    if (line.front() == 'd' && hasPrefix(line, "data:", 5)) {
+        const QByteArrayView value = trimmed(line.sliced(5));
+        if (std::exchange(m_hasData, true))
+            m_data.append('\n');
+        m_data.append(value);
+    } else if (line.front() == 'e' && hasPrefix(line, "event:", 6)) {
         const QByteArrayView name = trimmed(line.sliced(6));
-        if (name != QByteArrayView(m_lastNameBytes)) {
+        if (!sameBytes(name, m_lastNameBytes)) {
             m_lastNameBytes.truncate(0);
             m_lastNameBytes.append(name);
             m_lastName = decoded(name);
         }
         m_eventName = m_lastName;
-    } else if (line.startsWith("data:")) {
-        const QByteArrayView value = trimmed(line.sliced(5));
-        if (std::exchange(m_hasData, true))
-            m_data.append('\n');
-        m_data.append(value);
     }
 }

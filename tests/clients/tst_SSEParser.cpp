@@ -93,6 +93,15 @@ private Q_SLOTS:
         QTest::newRow("CR CR") << QByteArray("data: 1\r\rdata: 2\r\r");
         QTest::newRow("CRLF CRLF") << QByteArray("data: 1\r\n\r\ndata: 2\r\n\r\n");
         QTest::newRow("mixed") << QByteArray("data: 1\r\n\ndata: 2\r\r\n");
+        // Long lines, their ends at each place of an eight-byte word (the padding is trimmed).
+        for (int padding = 8; padding < 16; ++padding) {
+            const QByteArray pad(padding, ' ');
+            for (const char *end : {"\n", "\r", "\r\n"}) {
+                const QByteArray line(end);
+                QTest::addRow("%d spaces, %s", padding, line == "\n" ? "LF" : line == "\r" ? "CR" : "CRLF")
+                    << QByteArray("data:" + pad + "1" + line + line + "data:" + pad + pad + "2" + line + line);
+            }
+        }
     }
     void lineEndsAreEquivalent()
     {
