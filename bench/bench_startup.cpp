@@ -12,6 +12,10 @@
 // Targets: the first frame within 1.25x the floor; memory at most 40 MB above the floor's, with
 // and without the open chat. The program exits with 1 when one is missed.
 //
+// For scale, without a target: a second floor, startup_baseline_window --content, the same
+// window showing the first frame's texts, in the same fonts, in plain Qt widgets (three runs in
+// each round, their order rotated).
+//
 // --pairs=N changes the number of timed pairs; --benchmark_filter=REGEX skips the program
 // unless REGEX matches "startup"; --make-data=FOLDER only fills FOLDER/sessions and
 // FOLDER/large (XDG_DATA_HOME folders) for a look at the application by hand.
@@ -347,29 +351,41 @@ int main(int argc, char **argv)
 
         // One start of each first, untimed: the file system caches fill.
         launch(environment, baseline, {}, sessionsHome, false);
+        launch(environment, baseline, {QStringLiteral("--content")}, sessionsHome, false);
         launch(environment, colloquin, {}, sessionsHome, false);
 
-        std::vector<double> appWall, appCpu, appProcessCpu, baseWall, baseCpu, baseProcessCpu;
-        std::printf(
-            "%-6s %-34s %-34s\n", "pair", "application (GUI CPU / wall ms)", "floor (GUI CPU / wall ms)");
+        std::vector<double> appWall, appCpu, appProcessCpu, baseWall, baseCpu, baseProcessCpu, contentWall,
+            contentCpu;
+        std::printf("%-6s %-28s %-28s %-28s\n", "round", "application (GUI CPU / wall)", "floor (GUI CPU / wall)",
+            "same content (GUI CPU / wall)");
+        const QStringList content {QStringLiteral("--content")};
         for (int pair = 0; pair < pairs; ++pair) {
-            Launch app, base;
-            // Alternated: neither program always runs right after the other.
-            if (pair % 2 == 0) {
-                base = launch(environment, baseline, {}, sessionsHome, false);
-                app = launch(environment, colloquin, {}, sessionsHome, false);
-            } else {
-                app = launch(environment, colloquin, {}, sessionsHome, false);
-                base = launch(environment, baseline, {}, sessionsHome, false);
+            // Rotated: no program always runs right after the same other.
+            Launch runs[3];
+            for (int step = 0; step < 3; ++step) {
+                switch ((pair + step) % 3) {
+                case 0:
+                    runs[0] = launch(environment, colloquin, {}, sessionsHome, false);
+                    break;
+                case 1:
+                    runs[1] = launch(environment, baseline, {}, sessionsHome, false);
+                    break;
+                default:
+                    runs[2] = launch(environment, baseline, content, sessionsHome, false);
+                    break;
+                }
             }
+            const Launch &app = runs[0], &base = runs[1], &same = runs[2];
             appWall.push_back(app.wallMs);
             appCpu.push_back(app.guiCpuMs);
             appProcessCpu.push_back(app.processCpuMs);
             baseWall.push_back(base.wallMs);
             baseCpu.push_back(base.guiCpuMs);
             baseProcessCpu.push_back(base.processCpuMs);
-            std::printf("%-6d %8.1f / %-23.1f %8.1f / %-23.1f\n", pair + 1, app.guiCpuMs, app.wallMs,
-                base.guiCpuMs, base.wallMs);
+            contentWall.push_back(same.wallMs);
+            contentCpu.push_back(same.guiCpuMs);
+            std::printf("%-6d %8.1f / %-17.1f %8.1f / %-17.1f %8.1f / %-17.1f\n", pair + 1, app.guiCpuMs,
+                app.wallMs, base.guiCpuMs, base.wallMs, same.guiCpuMs, same.wallMs);
         }
 
         std::vector<double> appMemory, baseMemory, largeMemory;
@@ -386,6 +402,8 @@ int main(int argc, char **argv)
             {median(baseCpu), median(baseWall)}, kFirstFrameTarget, "ms");
         report.info("  CPU of all threads until then", {median(appProcessCpu), -1}, "ms");
         report.info("  the floor's, all threads", {median(baseProcessCpu), -1}, "ms");
+        report.ratio("  against the same content in plain Qt", {median(appCpu), median(appWall)},
+            {median(contentCpu), median(contentWall)}, 0, "ms");
         report.extraAtMost("resident memory, 50 sessions listed", median(appMemory), median(baseMemory),
             kExtraMemoryTargetMb, "MB");
         report.extraAtMost("resident memory, a 5,000-message chat open", median(largeMemory),

@@ -39,6 +39,39 @@ protected:
     }
 };
 
+// Waits for the first expose and posts `then` behind it.
+class FirstFrameWaiter : public QObject
+{
+public:
+    FirstFrameWaiter(QWidget *window, std::function<void()> then)
+        : QObject(window)
+        , m_then(std::move(then))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *window = qobject_cast<QWindow *>(watched);
+        if (event->type() == QEvent::Expose && window && window->isExposed()) {
+            window->removeEventFilter(this);
+            // Queued on the widget's side, so it runs after this expose is drawn.
+            QMetaObject::invokeMethod(
+                parent(),
+                [then = std::move(m_then)] {
+                    if (then)
+                        then();
+                },
+                Qt::QueuedConnection);
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
 } // namespace
 
 void FirstFrameProbe::watch(QWidget *window)
@@ -46,4 +79,14 @@ void FirstFrameProbe::watch(QWidget *window)
     if (qEnvironmentVariableIsEmpty("COLLOQUIN_FIRST_FRAME_REPORT") || !window->windowHandle())
         return;
     window->windowHandle()->installEventFilter(new Probe(window));
+}
+
+void FirstFrameProbe::afterFirstFrame(QWidget *window, std::function<void()> then)
+{
+    QWindow *handle = window->windowHandle();
+    if (!handle || handle->isExposed()) {
+        QMetaObject::invokeMethod(window, std::move(then), Qt::QueuedConnection);
+        return;
+    }
+    handle->installEventFilter(new FirstFrameWaiter(window, std::move(then)));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QWidget;
 
 // A start-up measurement for benchmarks. When the environment variable
@@ -13,5 +15,10 @@ class QWidget;
 namespace FirstFrameProbe {
 
 void watch(QWidget *window);
+
+// Runs `then` once the first expose of `window` has been handled (its first frame is drawn),
+// from the event loop; work that the first frame does not need waits for it. Nothing runs if
+// the window is destroyed first. Call after the window is shown.
+void afterFirstFrame(QWidget *window, std::function<void()> then);
 
 } // namespace FirstFrameProbe

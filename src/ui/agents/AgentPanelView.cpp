@@ -223,6 +223,8 @@ QWidget *AgentPanelView::create(ColloquinApplication &app, QWidget *parent)
         app.storage(), app.services().processes(), app.services().runner(),
         [&analytics] { analytics.track(AnalyticsManager::Event::AgentDeleted); },
         CLIDetector::Context::system());
+    // Loaded before the panel is made, so that its rows are made once.
+    model->loadAgents();
     AppViewModel &appViewModel = app.appViewModel();
     auto *panel = new AgentPanelView(
         *model, &app.services().tutorialTargets(), [&appViewModel] { appViewModel.reloadAgents(); }, parent);
@@ -323,6 +325,8 @@ void AgentPanelView::selectTab(Tab tab)
     }
     m_stack->setCurrentIndex(tab == Tab::agents ? 0 : 1);
     m_add->setVisible(tab == Tab::agents ? bool(m_wizardDependencies) : bool(m_presentConnectorSetup));
+    if (tab == Tab::connectors && m_connectorsStale)
+        rebuildConnectors();
 }
 
 void AgentPanelView::setWizardDependencies(WizardDependencies dependencies)
@@ -381,7 +385,6 @@ void AgentPanelView::setEditorDependencies(EditorDependencies dependencies)
 {
     m_editorDependencies = std::move(dependencies);
     selectTab(m_tab);
-    rebuildAgents();
 }
 
 void AgentPanelView::openEditor(const std::optional<Agent> &agent)
@@ -421,8 +424,11 @@ void AgentPanelView::rebuildAgents()
         card->setContentsMargins(8, 0, 8, 0);
         item->setSizeHint(card->sizeHint());
         m_agentList->setItemWidget(item, card);
-        if (m_editorDependencies)
-            new DoubleClickFilter(card, [this, agent] { m_model.editAgent(agent); });
+        // The editor opens once the panel has what it needs (it may come after the rows).
+        new DoubleClickFilter(card, [this, agent] {
+            if (m_editorDependencies)
+                m_model.editAgent(agent);
+        });
         if (selected == agent.id)
             item->setSelected(true);
     }
@@ -444,6 +450,9 @@ void AgentPanelView::highlightSelection(QListWidget *list)
 
 void AgentPanelView::rebuildConnectors()
 {
+    m_connectorsStale = m_tab != Tab::connectors;
+    if (m_connectorsStale)
+        return;
     QString selected;
     if (const QList<QListWidgetItem *> items = m_connectorList->selectedItems(); !items.isEmpty())
         selected = items.first()->data(Qt::UserRole).toString();
@@ -456,8 +465,7 @@ void AgentPanelView::rebuildConnectors()
         card->setContentsMargins(8, 0, 8, 0);
         item->setSizeHint(card->sizeHint());
         m_connectorList->setItemWidget(item, card);
-        if (m_presentConnectorSetup)
-            new DoubleClickFilter(card, [this] { openConnectorSetup(); });
+        new DoubleClickFilter(card, [this] { openConnectorSetup(); });
         if (connector.command == selected)
             item->setSelected(true);
     }

@@ -101,7 +101,6 @@ private:
     void rebuildAgents();
     void rebuildConnectors();
     void highlightSelection(QListWidget *list);
-    void refreshContent();
     void showMenuAt(const QPoint &position);
     QCoro::Task<> deleteConfirmed(Agent agent);
 
@@ -109,6 +108,8 @@ private:
     QPointer<TutorialTargetRegistry> m_targets;
     std::function<void()> m_reloadAppAgents;
     Tab m_tab = Tab::agents;
+    // The connectors tab's rows are made when it is chosen; until then a change only marks them.
+    bool m_connectorsStale = true;
     std::optional<Agent> m_agentToDelete;
 
     QButtonGroup *m_tabs = nullptr;

@@ -6,6 +6,9 @@
 #include <QPixmapCache>
 #include <QSvgRenderer>
 
+#include <memory>
+#include <unordered_map>
+
 TintedSvgIconEngine::TintedSvgIconEngine(QString resourcePath, Tint tint)
     : m_path(std::move(resourcePath))
     , m_tint(std::move(tint))
@@ -20,6 +23,21 @@ QColor TintedSvgIconEngine::colour() const
         return *fixed;
     return QGuiApplication::palette().color(QPalette::WindowText);
 }
+
+namespace {
+
+// A drawing is parsed once however many colours and sizes it is drawn in (parsing costs more
+// than drawing these small files). Per thread, as the renderers are objects of their thread.
+QSvgRenderer &parsed(const QString &path)
+{
+    thread_local std::unordered_map<QString, std::unique_ptr<QSvgRenderer>> renderers;
+    std::unique_ptr<QSvgRenderer> &renderer = renderers[path];
+    if (!renderer)
+        renderer = std::make_unique<QSvgRenderer>(path);
+    return *renderer;
+}
+
+} // namespace
 
 QPixmap TintedSvgIconEngine::scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale)
 {
@@ -42,7 +60,7 @@ QPixmap TintedSvgIconEngine::scaledPixmap(const QSize &size, QIcon::Mode mode, Q
     image.fill(Qt::transparent);
     if (pixels.isEmpty())
         return QPixmap::fromImage(image);
-    QSvgRenderer renderer(m_path);
+    QSvgRenderer &renderer = parsed(m_path);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);

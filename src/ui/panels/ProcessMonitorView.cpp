@@ -124,12 +124,7 @@ void ProcessMonitorView::restyle()
                             .pixmap(QSize(16, 16), devicePixelRatioF()));
     ChatStyle::setTextColor(m_runningCount, ChatStyle::color(ColorToken::Orange));
     ChatStyle::setTextColor(m_total, ChatStyle::color(ColorToken::SecondaryText));
-    QFont badge = ChatStyle::monospace(9, QFont::Bold);
-    m_debug->setFont(badge);
-    m_debug->setStyleSheet(QStringLiteral("QLabel { color: %1; background-color: %2; border-radius: 3px; "
-                                          "padding: 1px 4px; }")
-                               .arg(ViewParts::styleColor(ChatStyle::color(ColorToken::Orange)),
-                                   ViewParts::styleColor(ChatStyle::color(ColorToken::Orange), 0.15)));
+    m_debugStyled = false;
     // The empty state is drawn in the colours of its time: made again for a new scheme.
     const int index = m_empty ? m_content->indexOf(m_empty) : 1;
     delete m_empty;
@@ -140,11 +135,24 @@ void ProcessMonitorView::restyle()
     updateState();
 }
 
+// Styled when first shown (most never see it): a style sheet is dear to set up.
+void ProcessMonitorView::styleDebugBadge()
+{
+    m_debugStyled = true;
+    m_debug->setFont(ChatStyle::monospace(9, QFont::Bold));
+    m_debug->setStyleSheet(QStringLiteral("QLabel { color: %1; background-color: %2; border-radius: 3px; "
+                                          "padding: 1px 4px; }")
+                               .arg(ViewParts::styleColor(ChatStyle::color(ColorToken::Orange)),
+                                   ViewParts::styleColor(ChatStyle::color(ColorToken::Orange), 0.15)));
+}
+
 void ProcessMonitorView::updateHeader()
 {
     const ProcessLogCounts &counts = m_model->counts();
     m_running->setVisible(counts.running > 0);
     m_runningCount->setText(QString::number(counts.running));
+    if (m_model->isDebugMode() && !m_debugStyled)
+        styleDebugBadge();
     m_debug->setVisible(m_model->isDebugMode());
     m_total->setText(tr("Total: ") + QString::number(counts.total));
 }

@@ -49,6 +49,7 @@ protected:
 private:
     void restyle();
     void updateHeader();
+    void styleDebugBadge();
     void updateState();
     void syncRows(const QStringList &changedIds);
     void refreshRow(ProcessLogRowView *row);
@@ -62,6 +63,7 @@ private:
     ActivitySpinner *m_spinner = nullptr;
     QLabel *m_runningCount = nullptr;
     QLabel *m_debug = nullptr;
+    bool m_debugStyled = false;
     QLabel *m_total = nullptr;
     QToolButton *m_refresh = nullptr;
     QStackedWidget *m_content = nullptr;

@@ -65,7 +65,6 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
     , m_fileOpener(std::make_unique<DesktopFileOpener>(*m_urlOpener))
     , m_directoryPicker(std::make_unique<FileDialogDirectoryPicker>())
 {
-    QGuiApplication::setWindowIcon(Icons::appIcon());
     // A long chat's load, like the start, frees megabytes that the C library and SQLite would
     // otherwise keep for good; once things settle they go back to the system.
     m_releaseMemory = new QTimer(this);
@@ -219,4 +218,7 @@ void ApplicationShell::show()
 {
     m_window->show();
     FirstFrameProbe::watch(m_window.get());
+    // Drawing the icon at the window system's sizes takes longer than much of the first frame;
+    // the icon follows it.
+    FirstFrameProbe::afterFirstFrame(m_window.get(), [] { QGuiApplication::setWindowIcon(Icons::appIcon()); });
 }

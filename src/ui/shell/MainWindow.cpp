@@ -103,7 +103,6 @@ MainWindow::MainWindow(AppViewModel &appViewModel, ToastManager &toasts,
     , m_hooks(std::move(hooks))
 {
     setWindowTitle(QString::fromLatin1(kAppTitle));
-    setWindowIcon(Icons::appIcon());
     qApp->installEventFilter(new UntitledWindows(this));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(kDefaultWidth, kDefaultHeight);
