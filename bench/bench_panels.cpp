@@ -196,8 +196,9 @@ const char kListSql[] = "SELECT id, session_id, agent_id, message_id, command, a
                         "start_time, end_time, exit_code, token_estimate, execution_ms, role, "
                         "referenced_memory_ids\n"
                         "FROM process_logs WHERE session_id = ? ORDER BY start_time DESC, rowid DESC LIMIT ?";
-const char kCountsSql[] = "SELECT COUNT(*) AS total, COALESCE(SUM(status = 'running'), 0) AS running "
-                          "FROM process_logs WHERE session_id = ?";
+const char kCountsSql[] = "SELECT (SELECT COUNT(*) FROM process_logs WHERE session_id = ?1) AS total, "
+                          "(SELECT COUNT(*) FROM process_logs WHERE status = 'running' AND +session_id = ?1) "
+                          "AS running";
 
 // Steps through `sql` for the session, reading every column; returns what it read.
 qint64 rawRead(sqlite3 *db, const char *sql, const QByteArray &session, bool limited)

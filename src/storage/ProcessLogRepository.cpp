@@ -162,8 +162,12 @@ QList<ProcessLogSummary> ProcessLogRepository::fetchRecentForSession(
 ProcessLogCounts ProcessLogRepository::countsForSession(const QString &sessionId) const
 {
     const std::optional<SQLiteRow> row = db().queryFirst(
-        QStringLiteral("SELECT COUNT(*) AS total, COALESCE(SUM(status = 'running'), 0) AS running "
-                       "FROM process_logs WHERE session_id = ?"),
+        // Two counts over indexes: the session's (the narrowest entries) and the small one of the
+        // running runs ("+" keeps the planner from the session's index there), rather than one
+        // pass that reads every run's status.
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM process_logs WHERE session_id = ?1) AS total, "
+                       "(SELECT COUNT(*) FROM process_logs WHERE status = 'running' AND +session_id = ?1) "
+                       "AS running"),
         {SQLiteValue::text(sessionId)});
     if (!row)
         return {};
