@@ -164,11 +164,11 @@ void ChatTextLayout::draw(QPainter &painter, const QPointF &origin) const
 }
 
 void ChatTextLayout::draw(QPainter &painter, const QPointF &origin, const Span &selection,
-    const QColor &selectionBackground, const QColor &selectionText) const
+    const QColor &selectionBackground, const QColor &selectionText, const QRectF &clip) const
 {
     painter.setPen(m_color);
     if (selection.isEmpty()) {
-        m_layout->draw(&painter, origin);
+        m_layout->draw(&painter, origin, {}, clip);
         return;
     }
     QTextLayout::FormatRange selected;
@@ -176,7 +176,7 @@ void ChatTextLayout::draw(QPainter &painter, const QPointF &origin, const Span &
     selected.length = int(selection.end - selection.start);
     selected.format.setBackground(selectionBackground);
     selected.format.setForeground(selectionText);
-    m_layout->draw(&painter, origin, {selected});
+    m_layout->draw(&painter, origin, {selected}, clip);
 }
 
 qsizetype ChatTextLayout::positionAt(const QPointF &point) const

@@ -55,10 +55,11 @@ public:
     QSizeF layout(qreal width);
     QSizeF size() const { return m_size; }
 
-    // Draws the laid-out text with its top left corner at `origin`, `selection` highlighted.
+    // Draws the laid-out text with its top left corner at `origin`, `selection` highlighted; with
+    // a valid `clip` (in the painter's coordinates), only the lines that reach into it.
     void draw(QPainter &painter, const QPointF &origin) const;
     void draw(QPainter &painter, const QPointF &origin, const Span &selection, const QColor &selectionBackground,
-        const QColor &selectionText) const;
+        const QColor &selectionText, const QRectF &clip = {}) const;
 
     // The text position nearest to `point` (relative to the text's origin), for selecting.
     qsizetype positionAt(const QPointF &point) const;

@@ -622,15 +622,17 @@ int MessageRowLayout::chipAt(const QPoint &point) const
     return -1;
 }
 
-void MessageRowLayout::paintBlock(QPainter &painter, int index, const State &state) const
+void MessageRowLayout::paintBlock(QPainter &painter, int index, const State &state, const QRect &exposed) const
 {
     const Block &block = m_blocks[index];
     const QList<int> &pieces = m_blockPieces[index];
+    // The lines of a long paragraph outside the exposed area are not drawn.
+    const QRectF clip = exposed.isNull() ? QRectF() : QRectF(exposed);
     const auto drawPiece = [&](int piece) {
         const bool selected = state.selectionPiece == piece;
         const QPalette palette = QGuiApplication::palette();
         m_pieces[piece].text->draw(painter, pieceOrigin(piece, state), selected ? state.selection : ChatTextLayout::Span {},
-            palette.color(QPalette::Highlight), palette.color(QPalette::HighlightedText));
+            palette.color(QPalette::Highlight), palette.color(QPalette::HighlightedText), clip);
     };
     switch (block.kind) {
     case ContentBlock::Kind::Text:
@@ -809,11 +811,12 @@ void MessageRowLayout::paint(QPainter &painter, const State &state, const QRect 
         const QPalette palette = QGuiApplication::palette();
         m_pieces[m_userText].text->draw(painter, m_pieces[m_userText].origin,
             state.selectionPiece == m_userText ? state.selection : ChatTextLayout::Span {},
-            palette.color(QPalette::Highlight), palette.color(QPalette::HighlightedText));
+            palette.color(QPalette::Highlight), palette.color(QPalette::HighlightedText),
+            exposed.isNull() ? QRectF() : QRectF(exposed));
     }
     for (int b = 0; b < m_blocks.size(); ++b)
         if (isExposed(m_blocks[b].rect, exposed))
-            paintBlock(painter, b, state);
+            paintBlock(painter, b, state, exposed);
     if (m_showMore >= 0) {
         drawPlain(m_showMore);
         drawSymbol(painter, QStringLiteral("chevron.down"), ChatStyle::color(ColorToken::Accent),

@@ -173,7 +173,7 @@ private:
     int addPiece(InlineText text, const QFont &font, const QColor &color, Piece::Role role, int block = -1,
         bool wraps = true);
     QSize layoutBlocks(int available, int x, int y);
-    void paintBlock(QPainter &painter, int index, const State &state) const;
+    void paintBlock(QPainter &painter, int index, const State &state, const QRect &exposed) const;
     bool isExposed(const QRectF &area, const QRect &exposed) const;
 
     Inputs m_inputs;
