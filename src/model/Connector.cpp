@@ -52,7 +52,7 @@ const QList<ConnectorModel> &Connector::defaultModels(const QString &command)
     return it == lists.cend() ? none : *it;
 }
 
-ConnectorIconResource Connector::iconResource() const
+std::optional<ConnectorIconResource> Connector::commandIcon(const QString &command)
 {
     static const QHash<QString, ConnectorIconResource> byCommand {
         {QStringLiteral("claude"),
@@ -68,16 +68,31 @@ ConnectorIconResource Connector::iconResource() const
     };
     if (const auto it = byCommand.constFind(command); it != byCommand.cend())
         return *it;
-    if (!apiConnectorType)
-        return ConnectorIconResource::system(QStringLiteral("cloud"));
-    switch (*apiConnectorType) {
+    return std::nullopt;
+}
+
+std::optional<ConnectorIconResource> Connector::providerIcon(APIConnectorType type)
+{
+    switch (type) {
     case APIConnectorType::openai:
-    case APIConnectorType::openaiCompatible:
         return ConnectorIconResource::asset(QStringLiteral("ConnectorIcons/icon-openai"));
     case APIConnectorType::anthropic:
         return ConnectorIconResource::asset(QStringLiteral("ConnectorIcons/icon-claude"));
     case APIConnectorType::googleAI:
         return ConnectorIconResource::asset(QStringLiteral("ConnectorIcons/icon-gemini"));
+    case APIConnectorType::openaiCompatible:
+        break;
     }
-    return ConnectorIconResource::system(QStringLiteral("cloud"));
+    return std::nullopt;
+}
+
+ConnectorIconResource Connector::iconResource() const
+{
+    if (std::optional<ConnectorIconResource> icon = commandIcon(command))
+        return *icon;
+    if (!apiConnectorType)
+        return ConnectorIconResource::system(QStringLiteral("cloud"));
+    // A generic OpenAI-compatible server shows the OpenAI logo here.
+    return providerIcon(*apiConnectorType)
+        .value_or(ConnectorIconResource::asset(QStringLiteral("ConnectorIcons/icon-openai")));
 }

@@ -38,4 +38,9 @@ struct Connector
     static const QList<ConnectorModel> &defaultModels(const QString &command);
 
     ConnectorIconResource iconResource() const;
+    // The icons every screen shows alike: a known command's own (the command-line tools, the
+    // local servers, the on-device model) and a provider's logo (none for a generic
+    // OpenAI-compatible server). Each screen has its own fallback beyond these.
+    static std::optional<ConnectorIconResource> commandIcon(const QString &command);
+    static std::optional<ConnectorIconResource> providerIcon(APIConnectorType type);
 };

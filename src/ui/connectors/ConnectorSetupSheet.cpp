@@ -96,33 +96,12 @@ ConnectorSetupSheet *ConnectorSetupSheet::present(
 
 ConnectorIconResource ConnectorSetupSheet::connectorIcon(const QString &id)
 {
-    static const QHash<QString, QString> assets {
-        {QStringLiteral("claude"), QStringLiteral("ConnectorIcons/icon-claude")},
-        {QStringLiteral("gemini"), QStringLiteral("ConnectorIcons/icon-gemini")},
-        {QStringLiteral("codex"), QStringLiteral("ConnectorIcons/icon-openai")},
-        {QStringLiteral("ollama"), QStringLiteral("ConnectorIcons/icon-ollama")},
-        {QStringLiteral("lmstudio"), QStringLiteral("ConnectorIcons/icon-lmstudio")},
-    };
-    if (const auto it = assets.constFind(id); it != assets.cend())
-        return ConnectorIconResource::asset(*it);
-    if (id == QLatin1String("apple-intelligence"))
-        return ConnectorIconResource::system(QStringLiteral("brain"));
-    return ConnectorIconResource::system(QStringLiteral("terminal"));
+    return Connector::commandIcon(id).value_or(ConnectorIconResource::system(QStringLiteral("terminal")));
 }
 
 ConnectorIconResource ConnectorSetupSheet::apiProviderIcon(APIConnectorType type)
 {
-    switch (type) {
-    case APIConnectorType::openai:
-        return ConnectorIconResource::asset(QStringLiteral("ConnectorIcons/icon-openai"));
-    case APIConnectorType::openaiCompatible:
-        return ConnectorIconResource::system(QStringLiteral("server.rack"));
-    case APIConnectorType::anthropic:
-        return ConnectorIconResource::asset(QStringLiteral("ConnectorIcons/icon-claude"));
-    case APIConnectorType::googleAI:
-        return ConnectorIconResource::asset(QStringLiteral("ConnectorIcons/icon-gemini"));
-    }
-    return ConnectorIconResource::system(QStringLiteral("server.rack"));
+    return Connector::providerIcon(type).value_or(ConnectorIconResource::system(QStringLiteral("server.rack")));
 }
 
 QWidget *ConnectorSetupSheet::shownScreen() const

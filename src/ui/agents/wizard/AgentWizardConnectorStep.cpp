@@ -23,28 +23,14 @@ namespace {
 constexpr int kIconSide = 20;
 constexpr int kStatusSymbol = 10;
 
-QString asset(const char *name)
-{
-    return QStringLiteral("ConnectorIcons/") + QLatin1String(name);
-}
-
 } // namespace
 
 ConnectorIconResource AgentWizardConnectorCard::iconFor(const QString &id, const QList<Connector> &detected)
 {
-    if (id == QLatin1String("claude"))
-        return ConnectorIconResource::asset(asset("icon-claude"));
-    if (id == QLatin1String("gemini"))
-        return ConnectorIconResource::asset(asset("icon-gemini"));
-    if (id == QLatin1String("codex"))
-        return ConnectorIconResource::asset(asset("icon-openai"));
-    if (id == QLatin1String("ollama"))
-        return ConnectorIconResource::asset(asset("icon-ollama"));
-    if (id == QLatin1String("lmstudio"))
-        return ConnectorIconResource::asset(asset("icon-lmstudio"));
-    // Only from a database made elsewhere; this platform has no on-device model.
-    if (id == QLatin1String("apple-intelligence"))
-        return ConnectorIconResource::system(QStringLiteral("brain"));
+    // "apple-intelligence" comes only from a database made elsewhere; this platform has no
+    // on-device model.
+    if (std::optional<ConnectorIconResource> icon = Connector::commandIcon(id))
+        return *icon;
     std::optional<APIConnectorType> type;
     for (const Connector &connector : detected) {
         if (connector.command == id) {
@@ -52,17 +38,8 @@ ConnectorIconResource AgentWizardConnectorCard::iconFor(const QString &id, const
             break;
         }
     }
-    switch (type.value_or(APIConnectorType::openaiCompatible)) {
-    case APIConnectorType::openai:
-        return ConnectorIconResource::asset(asset("icon-openai"));
-    case APIConnectorType::anthropic:
-        return ConnectorIconResource::asset(asset("icon-claude"));
-    case APIConnectorType::googleAI:
-        return ConnectorIconResource::asset(asset("icon-gemini"));
-    case APIConnectorType::openaiCompatible:
-        break;
-    }
-    return ConnectorIconResource::system(QStringLiteral("server.rack"));
+    return Connector::providerIcon(type.value_or(APIConnectorType::openaiCompatible))
+        .value_or(ConnectorIconResource::system(QStringLiteral("server.rack")));
 }
 
 AgentWizardConnectorCard::AgentWizardConnectorCard(ConnectorDetectionResult row, QWidget *parent)
