@@ -19,6 +19,10 @@ public:
     // transaction: committed when it returns, rolled back when it throws.
     void transaction(const std::function<void()> &body) const { m_db->transaction(body); }
 
+protected:
+    // The connection, for a repository that hands part of its work to another on it.
+    const std::shared_ptr<SQLiteDatabase> &connection() const { return m_db; }
+
 private:
     std::shared_ptr<SQLiteDatabase> m_db;
 };

@@ -1,6 +1,7 @@
 #include "storage/SessionRepository.h"
 
 #include "storage/AgentRepository.h"
+#include "storage/SessionSettingsRepository.h"
 
 namespace {
 
@@ -166,10 +167,9 @@ void SessionRepository::create(const Session &session, const QStringList &member
             db().execute(
                 QStringLiteral("INSERT INTO session_agents (session_id, agent_id, is_facilitator) VALUES (?, ?, ?)"),
                 {text(session.id), text(agentId), SQLiteValue::boolean(facilitatorId == agentId)});
+        SessionSettingsRepository settings(connection());
         for (auto it = settingsOverrides.cbegin(); it != settingsOverrides.cend(); ++it)
-            db().execute(QStringLiteral("INSERT INTO session_settings (session_id, key, value) VALUES (?, ?, ?) "
-                                        "ON CONFLICT(session_id, key) DO UPDATE SET value = excluded.value"),
-                {text(session.id), text(it.key()), text(it.value())});
+            settings.set(session.id, it.key(), it.value());
     });
 }
 
