@@ -4,7 +4,11 @@
 
 class QWidget;
 
-// A start-up measurement for benchmarks. When the environment variable
+// A window's first frame: when it is drawn, for work that waits for it and for start-up
+// measurements.
+namespace FirstFrameProbe {
+
+// The measurement, for benchmarks. When the environment variable
 // COLLOQUIN_FIRST_FRAME_REPORT is set, the end of the first expose of `window` (its first frame
 // drawn into the backing store and handed to the window system) writes one line to standard
 // output and flushes it:
@@ -12,8 +16,6 @@ class QWidget;
 // `monotonic_ns` is CLOCK_MONOTONIC, comparable with the clock of the process that started this
 // one; the CPU times count from the start of the process, the loader's work included. Without
 // the variable nothing is watched. Call after the window is shown.
-namespace FirstFrameProbe {
-
 void watch(QWidget *window);
 
 // Runs `then` once the first expose of `window` has been handled (its first frame is drawn),
