@@ -72,9 +72,13 @@ private Q_SLOTS:
         QVERIFY(!m_app.claimSingleInstance());
         m_app.openStorage();
         ApplicationShell shell(m_app);
+        QVERIFY(QGuiApplication::windowIcon().isNull());
         shell.show();
         QVERIFY(QTest::qWaitForWindowExposed(&shell.window()));
         QCOMPARE(shell.window().windowTitle(), QStringLiteral("Colloquin.AI"));
+        // The icon follows the first frame.
+        QTRY_VERIFY(!QGuiApplication::windowIcon().isNull());
+        QVERIFY(!shell.window().windowIcon().isNull());
         // The media libraries are loaded with the first video, not with the window.
         QFile maps(QStringLiteral("/proc/self/maps"));
         QVERIFY(maps.open(QIODevice::ReadOnly));
