@@ -5,6 +5,7 @@
 //
 // Target: at most 5 ms per turn, in CPU time. The program exits with 1 when it is missed.
 
+#include "BenchMain.h"
 #include "RatioReporter.h"
 #include "common/Clock.h"
 #include "common/Id.h"
@@ -251,10 +252,7 @@ BENCHMARK(prepareTurn)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // The runner's and memory's log lines would time the terminal, not the turn.
-    QLoggingCategory::setFilterRules(QStringLiteral("colloquin.*=false"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!BenchMain::initialize(argc, argv))
         return 1;
     fixture();
     RatioReporter reporter;

@@ -7,6 +7,7 @@
 // reads on a worker), the longest stall within 16 ms (the GUI thread's own CPU time in the
 // longest gap, beside the gap itself). The program exits with 1 when a target is missed.
 
+#include "BenchMain.h"
 #include "IdleChatServices.h"
 #include "RatioReporter.h"
 #include "ThreadCpuTime.h"
@@ -203,10 +204,7 @@ BENCHMARK(loadViewModel)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // A log line per load would time the terminal, not the load.
-    QLoggingCategory::setFilterRules(QStringLiteral("colloquin.*=false"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!BenchMain::initialize(argc, argv))
         return 1;
     fixture();
     RatioReporter reporter(

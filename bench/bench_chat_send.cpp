@@ -11,6 +11,7 @@
 // send over 8 ms (the width changes' longest slice is printed beside it); the one-pixel width change at 8,000 messages within 1.2x the same at 500. The program
 // exits with 1 when one is missed.
 
+#include "BenchMain.h"
 #include "BenchTexts.h"
 #include "IdleChatServices.h"
 #include "ThreadCpuTime.h"
@@ -409,13 +410,9 @@ void registerBoth(const char *name, void (*function)(benchmark::State &))
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchMain::drawOffscreenByDefault();
     SlicedApplication app(argc, argv);
-    // A log line per message would time the terminal, not the chat.
-    QLoggingCategory::setFilterRules(QStringLiteral("colloquin.*=false"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!BenchMain::initialize(argc, argv))
         return 1;
     registerBoth("chat_send/round", sendRoundBench);
     registerBoth("chat_send/width_change_1px", widthChangeBench);

@@ -11,6 +11,7 @@
 // after it within 4x its floor (a fraction of a millisecond: the composer reads the 2,048
 // characters around the caret on every change). The program exits with 1 when one is missed.
 
+#include "BenchMain.h"
 #include "IdleChatServices.h"
 #include "RatioReporter.h"
 #include "ThreadCpuTime.h"
@@ -209,12 +210,9 @@ bool printWall(const RatioReporter &reporter, const char *label, const char *mea
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchMain::drawOffscreenByDefault();
     QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("colloquin.*=false"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!BenchMain::initialize(argc, argv))
         return 1;
     for (const bool longLines : {false, true}) {
         const std::string text = longLines ? "long_lines" : "log_lines";

@@ -10,6 +10,7 @@
 // per agent turn ((engine - floor) / executeAgent calls) beside the floor's share of a turn.
 // Target: at most 5 ms per turn in CPU time; the program exits with 1 when it is missed.
 
+#include "BenchMain.h"
 #include "RatioReporter.h"
 #include "clients/FoundationModelConnector.h"
 #include "common/Clock.h"
@@ -295,10 +296,7 @@ BENCHMARK(engine)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // The engine's log lines would time the terminal, not the engine.
-    QLoggingCategory::setFilterRules(QStringLiteral("colloquin.*=false"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!BenchMain::initialize(argc, argv))
         return 1;
     fixture().profile = measureProfile();
     RatioReporter reporter;

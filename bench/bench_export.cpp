@@ -11,6 +11,7 @@
 //
 // The program exits with 1 when a target is missed.
 
+#include "BenchMain.h"
 #include "RatioReporter.h"
 #include "ThreadCpuTime.h"
 #include "app/ToastManager.h"
@@ -257,12 +258,9 @@ BENCHMARK(sheetStall)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchMain::drawOffscreenByDefault();
     QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("colloquin.*=false"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!BenchMain::initialize(argc, argv))
         return 1;
     fixture();
 

@@ -9,6 +9,7 @@
 // Targets: each row within 3x its floor, whatever the message's length. The program exits with
 // 1 when one is missed.
 
+#include "BenchMain.h"
 #include "RatioReporter.h"
 #include "ThreadCpuTime.h"
 #include "ui/chat/MessageExcerpt.h"
@@ -181,12 +182,9 @@ void printWall(const RatioReporter &reporter, const char *label, const std::stri
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchMain::drawOffscreenByDefault();
     QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("colloquin.*=false"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!BenchMain::initialize(argc, argv))
         return 1;
     for (const int megabytes : {1, 200}) {
         const std::string size = "_" + std::to_string(megabytes) + "mb";

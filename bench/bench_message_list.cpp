@@ -14,6 +14,7 @@
 // 95th-percentile step at most 4 ms and the longest at most 8 ms, in GUI-thread CPU time. The
 // program exits with 1 when one is missed.
 
+#include "BenchMain.h"
 #include "BenchTexts.h"
 #include "IdleChatServices.h"
 #include "RatioReporter.h"
@@ -264,12 +265,9 @@ BENCHMARK(scrollPass)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchMain::drawOffscreenByDefault();
     QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("colloquin.*=false"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!BenchMain::initialize(argc, argv))
         return 1;
     fixture();
     RatioReporter reporter({

@@ -8,6 +8,7 @@
 //   a folder of 10,000 entries; each beside 16 ms (target: within 1x).
 // The program exits with 1 when a target is missed.
 
+#include "BenchMain.h"
 #include "RatioReporter.h"
 #include "ThreadCpuTime.h"
 #include "app/AppViewModel.h"
@@ -429,12 +430,9 @@ void dropPlatformNoise(QtMsgType type, const QMessageLogContext &context, const 
 int main(int argc, char **argv)
 {
     defaultHandler = qInstallMessageHandler(dropPlatformNoise);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchMain::drawOffscreenByDefault();
     QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("colloquin.*=false"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!BenchMain::initialize(argc, argv))
         return 1;
     fixture();
     RatioReporter reporter(
