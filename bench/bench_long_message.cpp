@@ -154,7 +154,7 @@ void rowBench(benchmark::State &state, int megabytes, int parts)
     timed(state, [&] {
         // In a session where the user has a name: the row looks for mentions of it.
         MessageRowLayout row(MessageRowLayout::Inputs {message, QStringLiteral("Tool"), sessionOf().agents.first(),
-            sessionOf(), QString(), parts});
+            sessionOf(), QString(), parts, {}});
         benchmark::DoNotOptimize(row.layout(kWidth));
     });
 }
@@ -202,7 +202,7 @@ int main(int argc, char **argv)
             const Message message = messageOf(oneMegabyte());
             timed(state, [&] {
                 MessageRowLayout row(MessageRowLayout::Inputs {message, QStringLiteral("Tool"),
-                    sessionOf().agents.first(), sessionOf(), QString(), 1000});
+                    sessionOf().agents.first(), sessionOf(), QString(), 1000, {}});
                 benchmark::DoNotOptimize(row.layout(kWidth));
             });
         },
@@ -210,7 +210,7 @@ int main(int argc, char **argv)
     // Made before timing: the texts, and the fonts' first use (the CJK fallback among them).
     twoHundredMegabytes();
     MessageRowLayout(MessageRowLayout::Inputs {messageOf(oneMegabyte().left(20000)), QStringLiteral("Tool"),
-                         sessionOf().agents.first(), sessionOf(), QString(), 1})
+                         sessionOf().agents.first(), sessionOf(), QString(), 1, {}})
         .layout(kWidth);
 
     RatioReporter reporter({
