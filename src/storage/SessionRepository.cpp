@@ -42,6 +42,11 @@ bool SessionRepository::exists(const QString &id) const
     return db().queryFirst(QStringLiteral("SELECT 1 FROM sessions WHERE id = ?"), {text(id)}).has_value();
 }
 
+bool SessionRepository::isEmpty() const
+{
+    return !db().queryFirst(QStringLiteral("SELECT 1 FROM sessions LIMIT 1")).has_value();
+}
+
 QList<Session> SessionRepository::load(const QString &where, const SQLiteParams &parameters) const
 {
     // Three statements for any number of sessions: the rows with their unread counts, then all

@@ -27,6 +27,8 @@ public:
     std::optional<Session> getSession(const QString &id) const;
     // Whether a sessions row has this id: one primary-key lookup, nothing counted or joined.
     bool exists(const QString &id) const;
+    // Whether any session is stored, without reading them.
+    bool isEmpty() const;
     // Sessions in which the agent is an active member.
     QStringList sessionIds(const QString &agentId) const;
     std::optional<QString> cliSessionId(const QString &sessionId, const QString &agentId) const;

@@ -31,7 +31,6 @@ public:
     virtual bool isPlaying() const = 0;
     virtual void play() = 0;
     virtual void pause() = 0;
-    virtual void stop() = 0;
     virtual void setPosition(qint64 milliseconds) = 0;
 
     // The file at `path` loaded (not playing) into a picture inside `parent`; null when the

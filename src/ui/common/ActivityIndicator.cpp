@@ -4,8 +4,9 @@
 
 #include <QPainter>
 
-ActivityIndicator::ActivityIndicator(int side, QWidget *parent)
+ActivityIndicator::ActivityIndicator(int side, QWidget *parent, bool fine)
     : QWidget(parent)
+    , m_fine(fine)
 {
     setObjectName(QStringLiteral("activityIndicator"));
     setFixedSize(side, side);
@@ -20,7 +21,7 @@ void ActivityIndicator::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal stroke = qMax(2.0, width() / 10.0);
+    const qreal stroke = m_fine ? qMax(1.5, width() / 7.0) : qMax(2.0, width() / 10.0);
     const qreal inset = stroke / 2 + 0.5;
     const QRectF area = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
     QColor track = ThemeColors::current(ColorToken::SecondaryText);

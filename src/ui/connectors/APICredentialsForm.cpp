@@ -3,7 +3,7 @@
 
 #include "common/Detach.h"
 #include "common/Logging.h"
-#include "ui/common/BusyIndicator.h"
+#include "ui/common/ActivityIndicator.h"
 #include "ui/common/Icons.h"
 #include "ui/common/RoundedPanel.h"
 #include "ui/common/SegmentedPicker.h"
@@ -183,7 +183,7 @@ APICredentialsForm::APICredentialsForm(ConnectorSetupViewModel &model, QWidget *
     auto *testing = new QHBoxLayout(m_testing);
     testing->setContentsMargins(0, 0, 0, 0);
     testing->setSpacing(8);
-    testing->addWidget(new BusyIndicator(12, m_testing));
+    testing->addWidget(new ActivityIndicator(12, m_testing, true));
     testing->addWidget(
         new ToneLabel(tr("接続テスト中..."), 11, QFont::Normal, ColorToken::SecondaryText, m_testing), 1);
     column->addWidget(m_testing);
@@ -256,7 +256,7 @@ QWidget *APICredentialsForm::buildAccountBlock()
     auto *progress = new QHBoxLayout(m_signingIn);
     progress->setContentsMargins(0, 0, 0, 0);
     progress->setSpacing(8);
-    progress->addWidget(new BusyIndicator(12, m_signingIn));
+    progress->addWidget(new ActivityIndicator(12, m_signingIn, true));
     progress->addWidget(
         new ToneLabel(tr("ブラウザで認証中..."), 11, QFont::Normal, ColorToken::SecondaryText, m_signingIn),
         1);

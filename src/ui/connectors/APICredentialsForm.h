@@ -4,7 +4,6 @@
 
 #include <QWidget>
 
-class BusyIndicator;
 class ConnectorSetupIcon;
 class QHBoxLayout;
 class QLineEdit;

@@ -1,6 +1,6 @@
 #include "ui/connectors/ConnectorStatusArea.h"
 
-#include "ui/common/BusyIndicator.h"
+#include "ui/common/ActivityIndicator.h"
 #include "ui/common/SymbolView.h"
 #include "ui/common/ToneLabel.h"
 
@@ -22,7 +22,7 @@ ConnectorStatusArea::ConnectorStatusArea(QWidget *parent, Wording wording)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    m_busy = new BusyIndicator(11, this);
+    m_busy = new ActivityIndicator(11, this, true);
     row->addWidget(m_busy, 0, Qt::AlignVCenter);
     m_symbol = new SymbolView(QString(), kSymbol, ColorToken::SecondaryText, this);
     row->addWidget(m_symbol, 0, Qt::AlignVCenter);

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-class BusyIndicator;
+class ActivityIndicator;
 class SymbolView;
 class ToneLabel;
 
@@ -47,7 +47,7 @@ private:
 
     Wording m_wording;
 
-    BusyIndicator *m_busy = nullptr;
+    ActivityIndicator *m_busy = nullptr;
     SymbolView *m_symbol = nullptr;
     ToneLabel *m_text = nullptr;
     ToneLabel *m_detail = nullptr;

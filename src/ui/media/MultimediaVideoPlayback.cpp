@@ -58,12 +58,6 @@ void MultimediaVideoPlayback::pause()
         m_player->pause();
 }
 
-void MultimediaVideoPlayback::stop()
-{
-    if (m_player)
-        m_player->stop();
-}
-
 void MultimediaVideoPlayback::setPosition(qint64 milliseconds)
 {
     if (m_player)

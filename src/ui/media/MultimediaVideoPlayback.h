@@ -21,7 +21,6 @@ public:
     bool isPlaying() const override;
     void play() override;
     void pause() override;
-    void stop() override;
     void setPosition(qint64 milliseconds) override;
 
 private:

@@ -56,7 +56,7 @@ bool OnboardingWizardViewModel::needsOnboarding(DatabaseManager &storage)
             << QStringLiteral("Reading %1 failed: %2").arg(kCompletedKey, Error::describe(error));
     }
     try {
-        return storage.sessions().fetchAll().isEmpty();
+        return storage.sessions().isEmpty();
     } catch (const std::exception &error) {
         // Unreadable sessions count as none: onboarding is offered.
         qCDebug(lcOnboardingWizardVM).noquote()

@@ -70,9 +70,6 @@ void OnboardingWizardViewModel::startQuickStart()
                     agent.model = models.first().id;
             }
         }
-        agent.codexSandboxMode = QStringLiteral("workspace-write");
-        agent.geminiApprovalMode = QStringLiteral("yolo");
-        agent.memoryEnabled = true;
         agent.createdAt = TimeFormat::toIso(m_services.clock->now());
         candidates.append(agent);
     }

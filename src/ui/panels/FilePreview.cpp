@@ -2,6 +2,7 @@
 
 #include "common/Text.h"
 #include "platform/RegularFile.h"
+#include "ui/chat/ChatImageCache.h"
 #include "ui/chat/FileDisplay.h"
 
 #include <QFile>
@@ -19,7 +20,7 @@ constexpr qsizetype kMaxSvgBytes = 8 * 1024 * 1024;
 
 QSize targetSize(const QSize &natural, qreal ratio)
 {
-    return fittedSize(natural, kImageBox) * ratio;
+    return ChatImageCache::fitted(natural, kImageBox) * ratio;
 }
 
 QImage readSvg(QFile &file, qreal ratio)
@@ -133,13 +134,6 @@ bool isTextExtension(const QString &extension)
         QStringLiteral("sh"), QStringLiteral("bash"), QStringLiteral("zsh"), QStringLiteral("conf"),
         QStringLiteral("cfg"), QStringLiteral("ini"), QStringLiteral("env")};
     return extensions.contains(extension);
-}
-
-QSize fittedSize(const QSize &size, const QSize &box)
-{
-    if (size.isEmpty())
-        return {};
-    return size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
 Content build(const QString &path, const QString &fileName, qreal devicePixelRatio)

@@ -34,9 +34,6 @@ struct Content
 bool isImageExtension(const QString &extension);
 bool isTextExtension(const QString &extension);
 
-// `size` scaled to fit `box` with its aspect ratio kept (larger or smaller).
-QSize fittedSize(const QSize &size, const QSize &box);
-
 // The preview of the entry at `path` named `fileName` (whose extension decides what is tried):
 // an image when it decodes (SVG drawn by Qt Svg), else text for a text extension, else
 // unsupported. Only regular files are read, symbolic links followed; text stops at the 30th

@@ -59,7 +59,12 @@ ProcessMonitorViewModel::ProcessMonitorViewModel(AppViewModel &app, DatabaseMana
 {
     connect(&m_app, &AppViewModel::selectedSessionIdChanged, this, &ProcessMonitorViewModel::sessionChanged);
     connect(&m_app, &AppViewModel::sessionsChanged, this, [this] {
+        // The list is read again often (after every chat load, for one); only a change of the
+        // session's members touches the rows.
+        const QHash<QString, Agent> before = m_agents;
         rebuildAgents();
+        if (m_agents == before)
+            return;
         // Names and avatars come from the member list: every row may read differently.
         QStringList ids;
         for (const Run &run : std::as_const(m_runs))
@@ -176,17 +181,24 @@ ProcessMonitorViewModel::Result ProcessMonitorViewModel::read(
         result.debug = Text::parseBool(storage.settings().get(kDebugKey).value_or(QString()));
         for (const ProcessLogSummary &summary : std::as_const(result.logs)) {
             const ProcessLog &log = summary.log;
+            // Read at most once per run and load, whichever of the two below needs it first.
+            std::optional<std::optional<ProcessLogOutputs>> fetched;
+            const auto outputsOf = [&]() -> const std::optional<ProcessLogOutputs> & {
+                if (!fetched)
+                    fetched = logs.fetchOutputs(log.id);
+                return *fetched;
+            };
             // A finished reaction run's output no longer changes: its emoji is read once.
             if (isFinishedReaction(log) && !request.knownEmojis.contains(log.id)) {
-                const std::optional<ProcessLogOutputs> outputs
-                    = summary.hasStdout ? logs.fetchOutputs(log.id) : std::nullopt;
+                const std::optional<ProcessLogOutputs> none;
+                const std::optional<ProcessLogOutputs> &outputs = summary.hasStdout ? outputsOf() : none;
                 result.emojis.insert(log.id,
                     ProcessLogFormat::extractReactionEmoji(outputs ? outputs->stdoutPreview : std::nullopt));
             }
             if (!result.debug || !request.expanded.contains(log.id) || request.finalOutputs.contains(log.id)
                 || (!summary.hasStdout && !summary.hasStderr))
                 continue;
-            if (const std::optional<ProcessLogOutputs> outputs = logs.fetchOutputs(log.id)) {
+            if (const std::optional<ProcessLogOutputs> &outputs = outputsOf()) {
                 result.outputs.insert(log.id, *outputs);
                 if (log.status != ProcessStatus::running)
                     result.finalOutputs.insert(log.id);

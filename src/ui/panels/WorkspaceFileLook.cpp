@@ -18,10 +18,11 @@ ColorToken fileIconColor(const QString &fileName)
         table.insert(QStringLiteral("md"), ColorToken::Purple);
         for (const char *extension : {"json", "yaml", "yml", "toml", "xml"})
             table.insert(QString::fromLatin1(extension), ColorToken::Green);
-        for (const char *extension : {"png", "jpg", "jpeg", "gif", "svg", "webp", "heic", "tiff"})
-            table.insert(QString::fromLatin1(extension), ColorToken::Pink);
         return table;
     }();
+    // Whatever the row shows the photo icon for is pink.
+    if (FileDisplay::fileIconName(fileName) == QLatin1String("photo"))
+        return ColorToken::Pink;
     return colours.value(FileDisplay::extensionOf(fileName), ColorToken::SecondaryText);
 }
 

@@ -2,7 +2,7 @@
 
 #include "common/Detach.h"
 #include "common/Logging.h"
-#include "ui/common/BusyIndicator.h"
+#include "ui/common/ActivityIndicator.h"
 #include "ui/common/LinkButton.h"
 #include "ui/common/ToneLabel.h"
 #include "ui/connectors/ConnectorAlerts.h"
@@ -76,7 +76,7 @@ ConnectorSettingsTab::ConnectorSettingsTab(ConnectorSetupServices services, QWid
     auto *indicator = new QHBoxLayout(m_detecting);
     indicator->setContentsMargins(0, 0, 0, 0);
     indicator->setSpacing(8);
-    indicator->addWidget(new BusyIndicator(11, m_detecting), 0, Qt::AlignVCenter);
+    indicator->addWidget(new ActivityIndicator(11, m_detecting, true), 0, Qt::AlignVCenter);
     indicator->addWidget(new ToneLabel(tr("検出中..."), SettingsStyle::kCaptionPixelSize, QFont::Normal,
                              ColorToken::SecondaryText, m_detecting),
         0, Qt::AlignVCenter);

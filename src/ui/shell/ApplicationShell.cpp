@@ -120,13 +120,8 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
         };
     }
     // The first launch: onboarding is needed while it was never completed and no session exists.
-    if (!hooks.needsOnboarding) {
-        hooks.needsOnboarding = [&appViewModel] {
-            return appViewModel.settings().value(QStringLiteral("onboarding.completed"))
-                != QLatin1String("true")
-                && appViewModel.sessions().isEmpty();
-        };
-    }
+    if (!hooks.needsOnboarding)
+        hooks.needsOnboarding = [&app] { return OnboardingWizardViewModel::needsOnboarding(app.storage()); };
     if (!hooks.connectorSetup) {
         hooks.connectorSetup = [&app](QWidget *parent, bool isFirstLaunch, ShellHooks::Completion done) {
             auto *sheet = new ConnectorSetupSheet(app.services().connectorSetupServices(),
