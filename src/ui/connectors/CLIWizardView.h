@@ -35,11 +35,9 @@ public:
     ToneLabel *detectionLabel() const { return m_detected; }
     QWidget *claudeBox() const { return m_claudeBox; }
     QWidget *codexBox() const { return m_codexBox; }
-    QWidget *geminiBox() const { return m_geminiBox; }
     SegmentedPicker *effortPicker() const { return m_effort; }
     SegmentedPicker *sandboxPicker() const { return m_sandbox; }
     QCheckBox *webSearchBox() const { return m_webSearch; }
-    QCheckBox *bashToolBox() const { return m_bashTool; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -4,6 +4,7 @@
 #include "clients/APIMessageConnector.h"
 #include "clients/KeychainStore.h"
 #include "common/Detach.h"
+#include "common/Error.h"
 #include "common/Logging.h"
 #include "common/TimeFormat.h"
 #include "storage/DatabaseManager.h"
@@ -16,11 +17,6 @@
 COLLOQUIN_DECLARE_LOG(lcConnectorSetupVM)
 
 namespace {
-
-QString describe(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 // Lower-cased, every space a "-"; nothing else changes.
 QString slug(const QString &name)
@@ -190,7 +186,7 @@ QCoro::Task<> ConnectorSetupViewModel::testAPIConnection()
         QCoro::Task<QList<ConnectorModel>> listing = connector->fetchModelsStrictly();
         models = co_await std::move(listing);
     } catch (const std::exception &error) {
-        failure = describe(error);
+        failure = Error::describe(error);
     }
     if (!self)
         co_return;
@@ -327,7 +323,7 @@ QCoro::Task<> ConnectorSetupViewModel::submitAPIConnector()
         QCoro::Task<> saving = saveAPIConnector();
         co_await std::move(saving);
     } catch (const std::exception &error) {
-        failure = describe(error);
+        failure = Error::describe(error);
     }
     if (!failure || !self)
         co_return;
@@ -359,7 +355,7 @@ QCoro::Task<> ConnectorSetupViewModel::deleteAPIConnector(QString command)
         QCoro::Task<> removing = store.remove(command);
         co_await std::move(removing);
     } catch (const std::exception &error) {
-        failure = describe(error);
+        failure = Error::describe(error);
     }
     if (failure) {
         qCCritical(lcConnectorSetupVM, "Failed to delete API connector: %s", qUtf8Printable(*failure));

@@ -1,6 +1,8 @@
 // The wizard that adds a command-line tool by the path of its executable.
 
+#include "common/Error.h"
 #include "common/Logging.h"
+#include "common/PathText.h"
 #include "common/Text.h"
 #include "common/TimeFormat.h"
 #include "connectors/CLIDetector.h"
@@ -90,7 +92,7 @@ QCoro::Task<> ConnectorSetupViewModel::addManualCLI()
         co_return;
     setIsAddingCLI(true);
     const QString path = expandTilde(Text::trimmed(m_manualCLIPath));
-    const QString command = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString command = PathText::lastPathComponent(path);
     QPointer<ConnectorSetupViewModel> self(this);
     QCoro::Task<std::optional<QString>> probe = readCLIVersionOutput(path, m_services.versionProbeLimit);
     const std::optional<QString> output = co_await std::move(probe);
@@ -109,14 +111,13 @@ QCoro::Task<> ConnectorSetupViewModel::addManualCLI()
     try {
         m_services.storage->connectors().upsert(connector);
     } catch (const std::exception &error) {
-        setManualCLIValidationError(tr("保存失敗: %1").arg(QString::fromUtf8(error.what())));
+        setManualCLIValidationError(tr("保存失敗: %1").arg(Error::describe(error)));
         setIsAddingCLI(false);
         co_return;
     }
 
     QList<ConnectorRow> rows = m_rows;
     rows.removeIf([&](const ConnectorRow &r) { return r.id == command; });
-    setRows(rows);
     qsizetype position = 0;
     for (qsizetype i = rows.size() - 1; i >= 0; --i) {
         if (rows.at(i).kind.kind == ConnectorRowKind::Case::cli) {

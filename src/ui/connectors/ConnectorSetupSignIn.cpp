@@ -2,6 +2,7 @@
 
 #include "clients/ChatGPTOAuthManager.h"
 #include "clients/KeychainStore.h"
+#include "common/Error.h"
 #include "common/Logging.h"
 #include "connectors/SandboxError.h"
 #include "connectors/SandboxManager.h"
@@ -34,7 +35,7 @@ QCoro::Task<> ConnectorSetupViewModel::startChatGPTOAuth()
             = keychain.saveOAuthToken(account->storedForm(tokens), QStringLiteral("api-") + name);
         co_await std::move(storing);
     } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
+        failure = Error::describe(error);
     }
     if (!self)
         co_return;

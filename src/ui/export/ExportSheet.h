@@ -56,7 +56,6 @@ public:
     QPushButton *dismissButton() const { return m_dismiss; }
     QPushButton *copyButton() const { return m_copy; }
     QPushButton *saveButton() const { return m_save; }
-    QShortcut *saveShortcut() const { return m_saveShortcut; }
     // The open save dialog, if any.
     QFileDialog *saveDialog() const;
     // The preview's text is laid out into its document on a worker; the progress bar stays

@@ -110,11 +110,6 @@ ConnectorSettingsTab::ConnectorSettingsTab(ConnectorSetupServices services, QWid
 
 ConnectorSettingsTab::~ConnectorSettingsTab() = default;
 
-const QSet<QString> &ConnectorSettingsTab::commandsNeedingAuth()
-{
-    return ConnectorSetupViewModel::authRequiredCommands();
-}
-
 void ConnectorSettingsTab::showEvent(QShowEvent *event)
 {
     SettingsForm::showEvent(event);

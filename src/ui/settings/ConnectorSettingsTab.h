@@ -34,9 +34,6 @@ public:
     explicit ConnectorSettingsTab(ConnectorSetupServices services, QWidget *parent = nullptr);
     ~ConnectorSettingsTab() override;
 
-    // The tools whose sign-in the rows show: "gemini" and "codex".
-    static const QSet<QString> &commandsNeedingAuth();
-
     ConnectorSetupViewModel &viewModel() const { return *m_model; }
     bool hasDetected() const { return m_hasDetected; }
 
