@@ -338,7 +338,7 @@ private Q_SLOTS:
         QApplication::clipboard()->clear();
         std::unique_ptr<QMenu> menu(row->createContextMenu(nullptr));
         menu->findChild<QAction *>(QStringLiteral("copyStdout"))->trigger();
-        QCOMPARE(QApplication::clipboard()->text(), longOut);
+        QTRY_COMPARE(QApplication::clipboard()->text(), longOut);
     }
 
     void menus_data()

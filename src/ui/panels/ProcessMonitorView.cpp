@@ -195,8 +195,7 @@ ProcessLogRowView *ProcessMonitorView::makeRow(const ProcessMonitorViewModel::Ru
     connect(row, &ProcessLogRowView::jumpRequested, m_model, &ProcessMonitorViewModel::jumpToMessage);
     connect(row, &ProcessLogRowView::forceKillRequested, m_model, &ProcessMonitorViewModel::forceKill);
     connect(row, &ProcessLogRowView::copyStdoutRequested, m_model, [this](const QString &id) {
-        if (const std::optional<QString> text = m_model->readStdout(id))
-            ProcessLogParts::copyToClipboard(*text);
+        m_model->withStdout(id, [](const QString &text) { ProcessLogParts::copyToClipboard(text); });
     });
     return row;
 }

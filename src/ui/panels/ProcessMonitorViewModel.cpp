@@ -393,16 +393,31 @@ void ProcessMonitorViewModel::forceKill(const QString &logId)
     reload();
 }
 
-std::optional<QString> ProcessMonitorViewModel::readStdout(const QString &logId) const
+void ProcessMonitorViewModel::withStdout(const QString &logId, std::function<void(const QString &)> use)
 {
-    if (m_finalOutputs.contains(logId))
-        return m_outputs.value(logId).stdoutPreview;
-    try {
-        const std::optional<ProcessLogOutputs> outputs = m_storage.processLogs().fetchOutputs(logId);
-        return outputs ? outputs->stdoutPreview : std::nullopt;
-    } catch (const Error &error) {
-        qCWarning(lcProcessMonitor, "Failed to read the output of run %s: %s", qUtf8Printable(logId),
-            qUtf8Printable(error.description()));
-        return std::nullopt;
+    detach(readStdout(logId, std::move(use)), lcProcessMonitor(), QStringLiteral("read a run's output"));
+}
+
+QCoro::Task<> ProcessMonitorViewModel::readStdout(QString logId, std::function<void(const QString &)> use)
+{
+    if (m_finalOutputs.contains(logId)) {
+        if (const std::optional<QString> &text = m_outputs.value(logId).stdoutPreview)
+            use(*text);
+        co_return;
     }
+    const QPointer<ProcessMonitorViewModel> self(this);
+    DatabaseManager *storage = &m_storage;
+    // Up to 100,000 characters, on the connection a reload may be holding: not on this thread.
+    const std::optional<QString> text = co_await QtConcurrent::run([storage, logId]() -> std::optional<QString> {
+        try {
+            const std::optional<ProcessLogOutputs> outputs = storage->processLogs().fetchOutputs(logId);
+            return outputs ? outputs->stdoutPreview : std::nullopt;
+        } catch (const Error &error) {
+            qCWarning(lcProcessMonitor, "Failed to read the output of run %s: %s", qUtf8Printable(logId),
+                qUtf8Printable(error.description()));
+            return std::nullopt;
+        }
+    });
+    if (self && text)
+        use(*text);
 }

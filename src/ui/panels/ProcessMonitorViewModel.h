@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class AppViewModel;
@@ -78,8 +79,10 @@ public:
     // event-loop turn, so the run's own closing update comes later and leaves it cancelled;
     // then reloads.
     void forceKill(const QString &logId);
-    // The whole standard output of a run, read by id; nothing when it cannot be read.
-    std::optional<QString> readStdout(const QString &logId) const;
+    // Hands the whole standard output of a run to `use`, on this thread, once it is read (off
+    // this thread, unless it is held already); nothing when it cannot be read or this model is
+    // gone by then.
+    void withStdout(const QString &logId, std::function<void(const QString &)> use);
 
 Q_SIGNALS:
     // The list was replaced; `changedIds` are the rows whose content changed (new rows
@@ -101,6 +104,7 @@ private:
     QCoro::Task<> load(quint64 number, Request request);
     void land(const Result &result);
     QCoro::Task<> loadOutputs(QString logId);
+    QCoro::Task<> readStdout(QString logId, std::function<void(const QString &)> use);
     void setRuns(QList<Run> runs);
     void setCounts(const ProcessLogCounts &counts);
     void setDebugMode(bool debug);
