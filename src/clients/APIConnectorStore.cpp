@@ -83,13 +83,7 @@ void APIConnectorStore::writeRows(const Save &save)
 {
     m_storage.db().transaction([this, &save] {
         if (save.renamedFrom) {
-            AgentRepository &agents = m_storage.agents();
-            for (Agent agent : agents.fetchAll()) {
-                if (agent.connector != *save.renamedFrom)
-                    continue;
-                agent.connector = save.connector.command;
-                agents.update(agent);
-            }
+            m_storage.agents().moveToConnector(*save.renamedFrom, save.connector.command);
             m_storage.connectors().remove(*save.renamedFrom);
         }
         m_storage.connectors().upsert(save.connector);

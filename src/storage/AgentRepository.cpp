@@ -39,6 +39,22 @@ bool exactlyOne(const SQLiteRow &row, const QString &column)
 
 } // namespace
 
+QStringList AgentRepository::namesUsingConnector(const QString &command) const
+{
+    QStringList names;
+    for (const SQLiteRow &row : db().query(
+             QStringLiteral("SELECT name FROM agents WHERE connector = ? ORDER BY created_at ASC"),
+             {SQLiteValue::text(command)}))
+        names.append(Row::text(row, QStringLiteral("name")));
+    return names;
+}
+
+void AgentRepository::moveToConnector(const QString &from, const QString &to)
+{
+    db().execute(QStringLiteral("UPDATE agents SET connector = ? WHERE connector = ?"),
+        {SQLiteValue::text(to), SQLiteValue::text(from)});
+}
+
 QList<Agent> AgentRepository::fetchAll() const
 {
     const auto rows = db().query(QStringLiteral("SELECT * FROM agents ORDER BY created_at ASC"));

@@ -4,6 +4,7 @@
 #include "storage/Repository.h"
 
 #include <QList>
+#include <QStringList>
 
 // Agents in the `agents` table. Every operation throws DatabaseError.
 class AgentRepository : public Repository
@@ -20,6 +21,10 @@ public:
     // logs, memories and session memberships go, debates it judged lose their judge.
     void remove(const QString &agentId);
     void setVacation(const QString &agentId, bool onVacation);
+    // The names of the agents that run on connector `command`, oldest first.
+    QStringList namesUsingConnector(const QString &command) const;
+    // Every agent on connector `from` moves to connector `to`.
+    void moveToConnector(const QString &from, const QString &to);
 
     // Never fails: bad or missing columns take their fallbacks (see the .cpp).
     static Agent agentFromRow(const SQLiteRow &row);

@@ -335,10 +335,7 @@ QCoro::Task<> ConnectorSetupViewModel::deleteAPIConnector(QString command)
 {
     QStringList users;
     try {
-        for (const Agent &agent : m_services.storage->agents().fetchAll()) {
-            if (agent.connector == command)
-                users.append(agent.name);
-        }
+        users = m_services.storage->agents().namesUsingConnector(command);
     } catch (const std::exception &error) {
         qCCritical(lcConnectorSetupVM, "Failed to check agents: %s", error.what());
         co_return;
