@@ -19,13 +19,6 @@
 
 namespace {
 
-QString describe(const std::exception &error)
-{
-    if (const auto *own = dynamic_cast<const Error *>(&error))
-        return own->description();
-    return QString::fromLocal8Bit(error.what());
-}
-
 struct SearchOutcome
 {
     QList<Message> hits;
@@ -241,7 +234,7 @@ QCoro::Task<> ChatViewModel::retryCancelledAgents(Session session)
             thinking.remove(member->id);
             setThinkingAgentIds(thinking);
             qCCritical(lcChatVM, "[Retry] Failed to re-execute %s: %s", qUtf8Printable(member->name),
-                qUtf8Printable(describe(error)));
+                qUtf8Printable(Error::describe(error)));
         }
     }
     if (self && m_sessionId == sessionId) {
@@ -282,7 +275,7 @@ QCoro::Task<> ChatViewModel::resumeConversation(Session session)
                 QStringLiteral("Reactions after a resume"));
         }
     } catch (const std::exception &error) {
-        qCCritical(lcChatVM, "Resume conversation failed: %s", qUtf8Printable(describe(error)));
+        qCCritical(lcChatVM, "Resume conversation failed: %s", qUtf8Printable(Error::describe(error)));
     }
     while (self && m_drainTask) {
         DrainWait wait = drainEnded();

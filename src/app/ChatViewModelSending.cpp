@@ -24,22 +24,13 @@
 
 namespace {
 
-QString describe(const std::exception &error)
-{
-    if (const auto *own = dynamic_cast<const Error *>(&error))
-        return own->description();
-    return QString::fromLocal8Bit(error.what());
-}
-
 // The member the engine asks to route `text`: the session's facilitator (its first member with
 // the flag, as the engine takes it) unless the text names another member that can answer, which
 // the engine then assigns without asking.
 std::optional<QString> routingFacilitator(const QString &text, const Session &session)
 {
-    for (const Agent &agent : Orchestrator::detectMentions(text, session.agents)) {
-        if (!agent.isFacilitator && !agent.isMuted && !agent.isOnVacation)
-            return std::nullopt;
-    }
+    if (!Orchestrator::answeringMentions(text, session.agents).isEmpty())
+        return std::nullopt;
     for (const Agent &agent : session.agents) {
         if (agent.isFacilitator)
             return agent.id;
@@ -100,7 +91,7 @@ QCoro::Task<> ChatViewModel::sendMessage(QString text, Session session, QList<Pe
             record.createdAt = TimeFormat::nowIso();
             savedAttachments->append(record);
         } catch (const std::exception &error) {
-            qCCritical(lcChatVM, "Failed to save attachment: %s", qUtf8Printable(describe(error)));
+            qCCritical(lcChatVM, "Failed to save attachment: %s", qUtf8Printable(Error::describe(error)));
         }
     }
     // Once the files are stored the message goes out even when the chat screen has closed.

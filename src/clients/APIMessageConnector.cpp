@@ -15,13 +15,6 @@ namespace {
 
 const QString kUserRole = QStringLiteral("user");
 
-QString describe(const std::exception &error)
-{
-    if (const auto *known = dynamic_cast<const Error *>(&error))
-        return known->description();
-    return QString::fromUtf8(error.what());
-}
-
 std::optional<APIMessageResult::Usage> usageOf(const OpenAIChatResponse &response)
 {
     if (!response.usage)
@@ -299,7 +292,7 @@ QCoro::Task<QList<ConnectorModel>> APIMessageConnector::fetchModels()
             break;
         }
     } catch (const std::exception &error) {
-        failure = describe(error);
+        failure = Error::describe(error);
     }
     if (failure) {
         const QByteArray text = failure->toUtf8();

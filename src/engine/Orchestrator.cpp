@@ -86,6 +86,16 @@ void Orchestrator::shutDown()
     m_guard->shutDown();
 }
 
+QList<Agent> Orchestrator::answeringMentions(const QString &text, const QList<Agent> &agents)
+{
+    QList<Agent> answering;
+    for (const Agent &agent : detectMentions(text, agents)) {
+        if (!agent.isFacilitator && !agent.isMuted && !agent.isOnVacation)
+            answering.append(agent);
+    }
+    return answering;
+}
+
 QList<Agent> Orchestrator::detectMentions(const QString &text, const QList<Agent> &agents)
 {
     QList<Agent> mentioned;
@@ -196,11 +206,7 @@ QCoro::Task<UserTurnOutcome> Orchestrator::pipeline(
     auto self = shared_from_this();
     startBackground(reactToUserMessage(self, sessionId, userMessage, callbacks), QStringLiteral("Reactions"));
 
-    QList<Agent> mentioned;
-    for (const Agent &agent : detectMentions(content, roster)) {
-        if (!agent.isFacilitator && !agent.isMuted && !agent.isOnVacation)
-            mentioned.append(agent);
-    }
+    const QList<Agent> mentioned = answeringMentions(content, roster);
     const std::optional<Agent> facilitator = facilitatorOf(roster);
     RoutingDecision decision;
     bool onDeviceRoute = false;

@@ -74,6 +74,9 @@ public:
     // The agents that `text` addresses with "@" and their name (no word boundary), without
     // repeats; "@ファシリテーター" or "@Facilitator" puts the facilitator first.
     static QList<Agent> detectMentions(const QString &text, const QList<Agent> &agents);
+    // Of those, the ones that answer when named: not the facilitator, not muted, not on vacation.
+    // A message naming one of them is assigned to them without asking the facilitator.
+    static QList<Agent> answeringMentions(const QString &text, const QList<Agent> &agents);
 
 Q_SIGNALS:
     // The last running background task has ended.

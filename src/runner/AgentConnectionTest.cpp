@@ -1,5 +1,6 @@
 #include "runner/AgentConnectionTest.h"
 
+#include "common/Error.h"
 #include "common/Id.h"
 #include "common/Logging.h"
 #include "common/Text.h"
@@ -24,13 +25,6 @@ namespace {
 constexpr qsizetype kReplyPrefix = 100;
 constexpr qsizetype kErrorPrefix = 200;
 constexpr qint64 kAPIMaxTokens = 4096;
-
-QString describe(const std::exception &error)
-{
-    if (const auto *ours = dynamic_cast<const Error *>(&error))
-        return ours->description();
-    return QString::fromUtf8(error.what());
-}
 
 AgentTestResult failure(const QString &logFormat, const QString &message)
 {
@@ -60,7 +54,7 @@ QCoro::Task<AgentTestResult> testAPI(MessageSender *sender, Agent agent, Connect
         co_return AgentTestResult::succeeded(
             Text::graphemePrefix(reply.content, kReplyPrefix), clock.elapsed());
     } catch (const std::exception &error) {
-        co_return failure(QStringLiteral("[TestCommand] API error: %1"), describe(error));
+        co_return failure(QStringLiteral("[TestCommand] API error: %1"), Error::describe(error));
     }
 }
 
@@ -106,7 +100,7 @@ QCoro::Task<AgentTestResult> testCLI(AgentConnectionTest::Services services, std
         command.writeTemporaryFiles();
         result = co_await runWithTimeout(services.launcher, run);
     } catch (const std::exception &e) {
-        error = describe(e);
+        error = Error::describe(e);
     }
     const qint64 elapsed = clock.elapsed();
     runId->clear();
