@@ -2,6 +2,7 @@
 
 #include "ui/chat/TimerDelayScheduler.h"
 #include "ui/common/Icons.h"
+#include "ui/common/RoundedPanel.h"
 #include "ui/common/ThinScrollBar.h"
 #include "ui/common/ViewParts.h"
 #include "ui/export/ExportFileFormat.h"
@@ -29,7 +30,6 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <functional>
 
 namespace {
 
@@ -39,38 +39,6 @@ constexpr int kSubheadlinePixelSize = 11;
 constexpr int kCaptionPixelSize = 10;
 constexpr int kPreviewPixelSize = 11;
 constexpr int kPreviewPadding = 10;
-
-// A rounded rectangle behind its children, in colours taken from the palette when painted so
-// that it follows a theme switch.
-class RoundedPanel : public QWidget
-{
-public:
-    RoundedPanel(qreal radius, std::function<QColor(const QPalette &)> fill,
-        std::function<QColor(const QPalette &)> stroke, QWidget *parent)
-        : QWidget(parent)
-        , m_radius(radius)
-        , m_fill(std::move(fill))
-        , m_stroke(std::move(stroke))
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-        painter.fillPath(shape, m_fill(palette()));
-        if (m_stroke)
-            painter.strokePath(shape, QPen(m_stroke(palette()), 1));
-    }
-
-private:
-    qreal m_radius;
-    std::function<QColor(const QPalette &)> m_fill;
-    std::function<QColor(const QPalette &)> m_stroke;
-};
 
 // The preview's document for `text`, made on a worker and handed to `owner`'s thread: putting
 // a hundred thousand characters into the edit's own document would hold the window for
@@ -91,6 +59,25 @@ QColor withOpacity(QColor colour, qreal opacity)
     colour.setAlphaF(opacity);
     return colour;
 }
+
+// The preview's frame: a rounded rectangle in the text field's colour, outlined, in colours
+// taken from the palette when painted so that it follows a theme switch.
+class PreviewFrame : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        painter.fillPath(shape, withOpacity(palette().color(QPalette::Base), 0.5));
+        painter.strokePath(shape, QPen(withOpacity(palette().color(QPalette::WindowText), 0.08), 1));
+    }
+};
 
 QPushButton *footerButton(const QString &text, const QString &name, QWidget *parent)
 {
@@ -228,10 +215,7 @@ QWidget *ExportSheet::buildPreview()
     caption->addWidget(m_count);
     column->addLayout(caption);
 
-    auto *panel = new RoundedPanel(
-        8, [](const QPalette &palette) { return withOpacity(palette.color(QPalette::Base), 0.5); },
-        [](const QPalette &palette) { return withOpacity(palette.color(QPalette::WindowText), 0.08); },
-        section);
+    auto *panel = new PreviewFrame(section);
     auto *inside = new QVBoxLayout(panel);
     inside->setContentsMargins(1, 1, 1, 1);
     m_previewStack = new QStackedWidget(panel);
@@ -278,8 +262,7 @@ QWidget *ExportSheet::buildErrorRow()
     m_errorRow->setObjectName(QStringLiteral("saveErrorRow"));
     auto *outer = new QHBoxLayout(m_errorRow);
     outer->setContentsMargins(kSideMargin, 0, kSideMargin, 0);
-    auto *plate = new RoundedPanel(
-        6, [](const QPalette &) { return ViewParts::color(ColorToken::Red, 0.10); }, {}, m_errorRow);
+    auto *plate = new RoundedPanel(ColorToken::Red, 0.10, 6, m_errorRow);
     auto *row = new QHBoxLayout(plate);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(6);
