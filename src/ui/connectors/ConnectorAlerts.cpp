@@ -1,5 +1,7 @@
 #include "ui/connectors/ConnectorAlerts.h"
 
+#include "ui/connectors/ConnectorSetupViewModel.h"
+
 #include <QCoreApplication>
 #include <QMessageBox>
 
@@ -38,6 +40,23 @@ QMessageBox *terminalCommand(const QString &tool, const QString &command, QWidge
     box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box->setAttribute(Qt::WA_DeleteOnClose);
     return box;
+}
+
+void showDeleteBlocked(ConnectorSetupViewModel &model, QWidget *parent, QPointer<QMessageBox> &shown)
+{
+    if (!model.deleteBlockedAlert() || shown)
+        return;
+    shown = deleteBlocked(model.deleteBlockedAgentNames(), parent);
+    QObject::connect(shown, &QMessageBox::finished, &model, [&model] { model.setDeleteBlockedAlert(false); });
+    shown->open();
+}
+
+void showTerminalCommand(const QString &tool, const QString &command, QWidget *parent, QPointer<QMessageBox> &shown)
+{
+    if (shown)
+        shown->close();
+    shown = terminalCommand(tool, command, parent);
+    shown->open();
 }
 
 } // namespace ConnectorAlerts

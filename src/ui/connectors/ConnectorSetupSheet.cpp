@@ -223,18 +223,10 @@ void ConnectorSetupSheet::syncDefaultButton()
 
 void ConnectorSetupSheet::showDeleteBlocked()
 {
-    if (!m_model->deleteBlockedAlert() || m_deleteBlocked)
-        return;
-    QMessageBox *box = ConnectorAlerts::deleteBlocked(m_model->deleteBlockedAgentNames(), this);
-    connect(box, &QMessageBox::finished, m_model, [model = m_model] { model->setDeleteBlockedAlert(false); });
-    m_deleteBlocked = box;
-    box->open();
+    ConnectorAlerts::showDeleteBlocked(*m_model, this, m_deleteBlocked);
 }
 
 void ConnectorSetupSheet::showTerminalCommand(const QString &tool, const QString &command)
 {
-    if (m_terminalBox)
-        m_terminalBox->close();
-    m_terminalBox = ConnectorAlerts::terminalCommand(tool, command, this);
-    m_terminalBox->open();
+    ConnectorAlerts::showTerminalCommand(tool, command, this, m_terminalBox);
 }

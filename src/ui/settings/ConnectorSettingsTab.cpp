@@ -263,18 +263,10 @@ void ConnectorSettingsTab::sheetClosed(bool saved)
 
 void ConnectorSettingsTab::showDeleteBlocked()
 {
-    if (!m_model->deleteBlockedAlert() || m_deleteBlocked)
-        return;
-    m_deleteBlocked = ConnectorAlerts::deleteBlocked(m_model->deleteBlockedAgentNames(), this);
-    connect(m_deleteBlocked, &QMessageBox::finished, m_model,
-        [model = m_model] { model->setDeleteBlockedAlert(false); });
-    m_deleteBlocked->open();
+    ConnectorAlerts::showDeleteBlocked(*m_model, this, m_deleteBlocked);
 }
 
 void ConnectorSettingsTab::showTerminalCommand(const QString &tool, const QString &command)
 {
-    if (m_terminalBox)
-        m_terminalBox->close();
-    m_terminalBox = ConnectorAlerts::terminalCommand(tool, command, this);
-    m_terminalBox->open();
+    ConnectorAlerts::showTerminalCommand(tool, command, this, m_terminalBox);
 }
