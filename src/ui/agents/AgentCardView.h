@@ -32,7 +32,6 @@ public:
 
     // On a selected row the texts take the selection's text colour.
     void setHighlighted(bool highlighted);
-    bool isHighlighted() const { return m_highlighted; }
 
 protected:
     void changeEvent(QEvent *event) override;
