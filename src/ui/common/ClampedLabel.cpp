@@ -4,19 +4,14 @@
 #include <QPainter>
 #include <QTextLayout>
 
-namespace {
-
-struct Wrapped
+QStringList ClampedLabel::wrapLines(
+    const QString &text, const QFont &font, int width, int maxLines, bool *clamped)
 {
     QStringList lines;
-    bool clamped = false;
-};
-
-Wrapped wrap(const QString &text, const QFont &font, int width, int maxLines)
-{
-    Wrapped result;
+    if (clamped)
+        *clamped = false;
     if (text.isEmpty() || width <= 0)
-        return result;
+        return lines;
     QString flowing = text;
     flowing.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(flowing, font);
@@ -27,21 +22,20 @@ Wrapped wrap(const QString &text, const QFont &font, int width, int maxLines)
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
         const int end = line.textStart() + line.textLength();
-        if (result.lines.size() + 1 == maxLines && end < flowing.size()) {
+        if (lines.size() + 1 == maxLines && end < flowing.size()) {
             // The last line allowed takes the rest and ends in an ellipsis.
             QString rest = flowing.mid(line.textStart());
             rest.replace(QChar::LineSeparator, QLatin1Char(' '));
-            result.lines.append(QFontMetrics(font).elidedText(rest, Qt::ElideRight, width));
-            result.clamped = true;
+            lines.append(QFontMetrics(font).elidedText(rest, Qt::ElideRight, width));
+            if (clamped)
+                *clamped = true;
             break;
         }
-        result.lines.append(flowing.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator));
+        lines.append(flowing.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator));
     }
     layout.endLayout();
-    return result;
+    return lines;
 }
-
-} // namespace
 
 ClampedLabel::ClampedLabel(QString text, ColorToken token, int maxLines, QWidget *parent)
     : QWidget(parent)
@@ -71,12 +65,14 @@ void ClampedLabel::setAlignment(Qt::Alignment alignment)
 
 QStringList ClampedLabel::lines(int width) const
 {
-    return wrap(m_text, font(), width, m_maxLines).lines;
+    return wrapLines(m_text, font(), width, m_maxLines);
 }
 
 bool ClampedLabel::isClamped() const
 {
-    return wrap(m_text, font(), width(), m_maxLines).clamped;
+    bool clamped = false;
+    wrapLines(m_text, font(), width(), m_maxLines, &clamped);
+    return clamped;
 }
 
 int ClampedLabel::heightForWidth(int width) const

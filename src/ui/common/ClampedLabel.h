@@ -25,6 +25,12 @@ public:
     // Whether text is left out at the current width.
     bool isClamped() const;
 
+    // `text` wrapped at word boundaries (anywhere in a word too long for a line) to `width` in
+    // `font`, at most `maxLines` lines, the last one taking the rest cut with an ellipsis;
+    // `clamped`, when given, tells whether text was left out. Line breaks in `text` break lines.
+    static QStringList wrapLines(
+        const QString &text, const QFont &font, int width, int maxLines, bool *clamped = nullptr);
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;

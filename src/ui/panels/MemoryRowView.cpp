@@ -1,5 +1,6 @@
 #include "ui/panels/MemoryRowView.h"
 
+#include "ui/common/ClampedLabel.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeColors.h"
 #include "ui/panels/ImportanceBar.h"
@@ -10,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -101,33 +101,9 @@ QString MemoryRowView::clipToLines(const QString &text, const QFont &font, int w
 {
     if (width <= 0 || lines <= 0)
         return text;
-    QString flowing = text;
-    flowing.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(flowing, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList kept;
-    layout.beginLayout();
-    int consumed = 0;
-    for (int index = 0; index < lines; ++index) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (index == lines - 1) {
-            // The last line takes the rest, cut with an ellipsis where it overflows.
-            QString rest = flowing.mid(consumed);
-            const bool more = line.textStart() + line.textLength() < flowing.size();
-            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
-            kept.append(more ? QFontMetrics(font).elidedText(rest, Qt::ElideRight, width) : rest.trimmed());
-            consumed = int(flowing.size());
-            break;
-        }
-        kept.append(flowing.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed());
-        consumed = line.textStart() + line.textLength();
-    }
-    layout.endLayout();
+    QStringList kept = ClampedLabel::wrapLines(text, font, width, lines);
+    for (QString &line : kept)
+        line = line.trimmed();
     return kept.join(QLatin1Char('\n'));
 }
 
