@@ -3,33 +3,11 @@
 #include "app/ChatViewModel.h"
 #include "ui/chat/ChatStyle.h"
 #include "ui/common/Icons.h"
+#include "ui/common/RoundedPanel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
-
-namespace {
-
-// The rounded red wash behind the banner's row.
-class ErrorPlate : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 6, 6);
-        painter.fillPath(path, ChatStyle::color(ColorToken::Red, 0.1));
-    }
-};
-
-} // namespace
 
 ChatErrorBanner::ChatErrorBanner(ChatViewModel &chat, QWidget *parent)
     : QWidget(parent)
@@ -38,7 +16,8 @@ ChatErrorBanner::ChatErrorBanner(ChatViewModel &chat, QWidget *parent)
     setObjectName(QStringLiteral("chatErrorBanner"));
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(12, 0, 12, 0);
-    auto *plate = new ErrorPlate(this);
+    // The rounded red wash behind the banner's row.
+    auto *plate = new RoundedPanel(ColorToken::Red, 0.1, 6, this);
     outer->addWidget(plate);
 
     auto *row = new QHBoxLayout(plate);
