@@ -12,9 +12,10 @@
 // Targets: the first frame within 1.25x the floor; memory at most 40 MB above the floor's, with
 // and without the open chat. The program exits with 1 when one is missed.
 //
-// For scale, without a target: a second floor, startup_baseline_window --content, the same
-// window showing the first frame's texts, in the same fonts, in plain Qt widgets (three runs in
-// each round, their order rotated).
+// For scale, without a target: two more floors, startup_baseline_window --content, the same
+// window showing the first frame's texts, in the same fonts, in plain Qt widgets, and
+// startup_baseline_window --fonts, the first floor with every font of the first frame loaded
+// (each round runs the four programs, their order rotated).
 //
 // --pairs=N changes the number of timed pairs; --benchmark_filter=REGEX skips the program
 // unless REGEX matches "startup"; --make-data=FOLDER only fills FOLDER/sessions and
@@ -349,43 +350,44 @@ int main(int argc, char **argv)
         Environment environment;
         environment.start();
 
-        // One start of each first, untimed: the file system caches fill.
-        launch(environment, baseline, {}, sessionsHome, false);
-        launch(environment, baseline, {QStringLiteral("--content")}, sessionsHome, false);
-        launch(environment, colloquin, {}, sessionsHome, false);
+        // The application and the floors, each run once per round.
+        struct Program
+        {
+            QString path;
+            QStringList arguments;
+            const char *heading;
+            std::vector<double> wall, cpu, processCpu;
+        };
+        Program programs[] = {
+            {colloquin, {}, "application", {}, {}, {}},
+            {baseline, {}, "floor", {}, {}, {}},
+            {baseline, {QStringLiteral("--content")}, "same content", {}, {}, {}},
+            {baseline, {QStringLiteral("--fonts")}, "floor, its fonts", {}, {}, {}},
+        };
+        constexpr int kPrograms = int(std::size(programs));
+        Program &application = programs[0], &floor = programs[1], &content = programs[2], &fonts = programs[3];
 
-        std::vector<double> appWall, appCpu, appProcessCpu, baseWall, baseCpu, baseProcessCpu, contentWall,
-            contentCpu;
-        std::printf("%-6s %-28s %-28s %-28s\n", "round", "application (GUI CPU / wall)", "floor (GUI CPU / wall)",
-            "same content (GUI CPU / wall)");
-        const QStringList content {QStringLiteral("--content")};
+        // One start of each first, untimed: the file system caches fill.
+        for (const Program &program : programs)
+            launch(environment, program.path, program.arguments, sessionsHome, false);
+
+        std::printf("GUI CPU / wall, ms\n%-6s", "round");
+        for (const Program &program : programs)
+            std::printf(" %-22s", program.heading);
+        std::printf("\n");
         for (int pair = 0; pair < pairs; ++pair) {
             // Rotated: no program always runs right after the same other.
-            Launch runs[3];
-            for (int step = 0; step < 3; ++step) {
-                switch ((pair + step) % 3) {
-                case 0:
-                    runs[0] = launch(environment, colloquin, {}, sessionsHome, false);
-                    break;
-                case 1:
-                    runs[1] = launch(environment, baseline, {}, sessionsHome, false);
-                    break;
-                default:
-                    runs[2] = launch(environment, baseline, content, sessionsHome, false);
-                    break;
-                }
+            for (int step = 0; step < kPrograms; ++step) {
+                Program &program = programs[(pair + step) % kPrograms];
+                const Launch run = launch(environment, program.path, program.arguments, sessionsHome, false);
+                program.wall.push_back(run.wallMs);
+                program.cpu.push_back(run.guiCpuMs);
+                program.processCpu.push_back(run.processCpuMs);
             }
-            const Launch &app = runs[0], &base = runs[1], &same = runs[2];
-            appWall.push_back(app.wallMs);
-            appCpu.push_back(app.guiCpuMs);
-            appProcessCpu.push_back(app.processCpuMs);
-            baseWall.push_back(base.wallMs);
-            baseCpu.push_back(base.guiCpuMs);
-            baseProcessCpu.push_back(base.processCpuMs);
-            contentWall.push_back(same.wallMs);
-            contentCpu.push_back(same.guiCpuMs);
-            std::printf("%-6d %8.1f / %-17.1f %8.1f / %-17.1f %8.1f / %-17.1f\n", pair + 1, app.guiCpuMs,
-                app.wallMs, base.guiCpuMs, base.wallMs, same.guiCpuMs, same.wallMs);
+            std::printf("%-6d", pair + 1);
+            for (const Program &program : programs)
+                std::printf(" %8.1f / %-11.1f", program.cpu.back(), program.wall.back());
+            std::printf("\n");
         }
 
         std::vector<double> appMemory, baseMemory, largeMemory;
@@ -398,12 +400,16 @@ int main(int argc, char **argv)
         }
 
         BenchReport report;
-        report.ratio("first frame, 50 sessions (GUI thread)", {median(appCpu), median(appWall)},
-            {median(baseCpu), median(baseWall)}, kFirstFrameTarget, "ms");
-        report.info("  CPU of all threads until then", {median(appProcessCpu), -1}, "ms");
-        report.info("  the floor's, all threads", {median(baseProcessCpu), -1}, "ms");
-        report.ratio("  against the same content in plain Qt", {median(appCpu), median(appWall)},
-            {median(contentCpu), median(contentWall)}, 0, "ms");
+        const auto cpuAndWall = [](const Program &program) {
+            return Timing {median(program.cpu), median(program.wall)};
+        };
+        report.ratio("first frame, 50 sessions (GUI thread)", cpuAndWall(application), cpuAndWall(floor),
+            kFirstFrameTarget, "ms");
+        report.info("  CPU of all threads until then", {median(application.processCpu), -1}, "ms");
+        report.info("  the floor's, all threads", {median(floor.processCpu), -1}, "ms");
+        report.ratio("  against the same content in plain Qt", cpuAndWall(application), cpuAndWall(content), 0, "ms");
+        report.ratio("  that content against the floor", cpuAndWall(content), cpuAndWall(floor), 0, "ms");
+        report.ratio("  the floor with the first frame's fonts", cpuAndWall(fonts), cpuAndWall(floor), 0, "ms");
         report.extraAtMost("resident memory, 50 sessions listed", median(appMemory), median(baseMemory),
             kExtraMemoryTargetMb, "MB");
         report.extraAtMost("resident memory, a 5,000-message chat open", median(largeMemory),

@@ -10,11 +10,16 @@
 // and the three agents with their captions, the chat placeholder and the right panel's picker
 // and header, the menu bar; the texts in the same fonts (regular, bold, the caption sizes). What a Qt program
 // cannot avoid to draw that frame: the fonts, the text layout, the widgets.
+//
+// With --fonts: the window without arguments, after loading every font the application's first
+// frame draws in (sizes and weights), each with Japanese and Latin text: what the fonts alone
+// cost.
 
 #include "platform/gui/FirstFrameProbe.h"
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -130,6 +135,27 @@ void buildContent(QWidget &window)
     splitter->setSizes({280, 620, 300});
 }
 
+// The fonts of the application's first frame: the application font, bold, the session rows'
+// captions (0.8x), the agent cards' names (12 px medium) and connectors (10 px), the panel's
+// texts (11 px) and title (13 px bold).
+void loadFirstFrameFonts()
+{
+    const QFont base = QApplication::font();
+    const auto sized = [&base](int pixelSize, QFont::Weight weight) {
+        QFont font = base;
+        font.setPixelSize(pixelSize);
+        font.setWeight(weight);
+        return font;
+    };
+    QFont bold = base;
+    bold.setBold(true);
+    QFont caption = base;
+    caption.setPointSizeF(base.pointSizeF() * 0.8);
+    for (const QFont &font : {base, bold, caption, sized(10, QFont::Normal), sized(11, QFont::Normal),
+             sized(12, QFont::Medium), sized(13, QFont::Bold)})
+        QFontMetrics(font).boundingRect(QStringLiteral("設計レビュー Session 50"));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -140,6 +166,8 @@ int main(int argc, char *argv[])
     if (app.arguments().contains(QStringLiteral("--content"))) {
         buildContent(window);
     } else {
+        if (app.arguments().contains(QStringLiteral("--fonts")))
+            loadFirstFrameFonts();
         auto *layout = new QVBoxLayout(&window);
         auto *label = new QLabel(QStringLiteral("セッションを選択してください"), &window);
         label->setAlignment(Qt::AlignCenter);

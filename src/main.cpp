@@ -19,6 +19,7 @@ int main(int argc, char *argv[])
     app.openStorage(&ApplicationShell::prepare);
     ApplicationShell shell(app);
     shell.show();
-    app.startLaunchTasks();
+    // The first frame needs none of them; they would only compete with it.
+    shell.afterFirstFrame([&app] { app.startLaunchTasks(); });
     return app.exec();
 }

@@ -6,6 +6,8 @@
 
 #include <QtConcurrent>
 
+#include <utility>
+
 COLLOQUIN_LOG(lcAppViewModel, "AppViewModel")
 
 AppViewModel::AppViewModel(DatabaseManager &storage, DecayPass decayPass, QObject *parent)
@@ -17,8 +19,9 @@ AppViewModel::AppViewModel(
     DatabaseManager &storage, InitialData initial, DecayPass decayPass, QObject *parent)
     : QObject(parent)
     , m_storage(storage)
+    , m_decayPass(std::move(decayPass))
 {
-    start(std::move(initial), std::move(decayPass));
+    start(std::move(initial));
 }
 
 AppViewModel::~AppViewModel()
@@ -215,16 +218,23 @@ AppViewModel::InitialData AppViewModel::readInitialData(const DatabaseManager &s
     return data;
 }
 
-void AppViewModel::start(InitialData initial, DecayPass decayPass)
+void AppViewModel::start(InitialData initial)
 {
     // What was read before a failure is shown, as when each list is set in turn.
     setSessions(initial.sessions);
     setAgents(initial.agents);
     setSettings(initial.settings);
-    if (!initial.complete)
+    if (!initial.complete) {
+        m_decayPass = {};
         return;
+    }
     qCInfo(lcAppViewModel, "Loaded %lld sessions, %lld agents", qlonglong(m_sessions.size()),
         qlonglong(m_agents.size()));
+}
+
+void AppViewModel::startDecayPass()
+{
+    DecayPass decayPass = std::exchange(m_decayPass, {});
     if (!decayPass)
         return;
     // The pass grows with the stored memories, so it runs beside the window, not before it.

@@ -42,14 +42,17 @@ public:
     // never throws.
     static InitialData readInitialData(const DatabaseManager &storage);
 
-    // Reads sessions, agents and settings before returning; starts `decayPass` on a worker
-    // when all three reads succeeded. Never throws.
+    // Reads sessions, agents and settings before returning and keeps `decayPass` for
+    // startDecayPass(). Never throws.
     explicit AppViewModel(
         DatabaseManager &storage, DecayPass decayPass = {}, QObject *parent = nullptr);
     // The same over reads already made (on another thread, say).
     AppViewModel(DatabaseManager &storage, InitialData initial, DecayPass decayPass = {},
         QObject *parent = nullptr);
     ~AppViewModel() override;
+
+    // Starts the decay pass on a worker, once, when all three initial reads succeeded.
+    void startDecayPass();
 
     // "process", "workspace", "memory"; any other text (case included) is no mode.
     static std::optional<RightPanelMode> rightPanelModeFromRawValue(const QString &raw);
@@ -119,7 +122,7 @@ Q_SIGNALS:
     void decayFinished();
 
 private:
-    void start(InitialData initial, DecayPass decayPass);
+    void start(InitialData initial);
 
     DatabaseManager &m_storage;
     std::optional<QString> m_selectedSessionId;
@@ -131,5 +134,6 @@ private:
     bool m_showTutorial = false;
     int m_tutorialStep = 0;
     std::optional<QString> m_pendingExplainFilePath;
+    DecayPass m_decayPass; // until it starts; empty after a failed read
     QFutureWatcher<void> *m_decay = nullptr; // a child; set while or after the pass runs
 };

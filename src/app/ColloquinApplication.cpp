@@ -108,6 +108,7 @@ void ColloquinApplication::openRequestedSession(const QStringList &arguments)
 
 void ColloquinApplication::startLaunchTasks()
 {
+    m_appViewModel->startDecayPass();
     // Folders of one-off runs from the previous session are no longer in use.
     detach(m_services->sandbox().removeAllEphemeralDirectories(), lcApp(),
         QStringLiteral("Removing ephemeral workspaces"));

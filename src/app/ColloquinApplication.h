@@ -19,7 +19,8 @@ class SignalBridge;
 //      ID" names selected), then the language hook (before the first widget, so the language
 //      applies at this start);
 //   3. the window (built by the user interface, which listens to activationRequested);
-//   4. startLaunchTasks() — clean-up of one-off workspaces and the launch event, not awaited;
+//   4. startLaunchTasks() — once the window is drawn: the memory decay pass, clean-up of
+//      one-off workspaces and the launch event, none awaited;
 //   5. exec().
 // Quitting by the menu, the last window or SIGTERM/SIGINT/SIGHUP runs shutDown() from the event
 // loop.

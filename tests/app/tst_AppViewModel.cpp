@@ -25,7 +25,9 @@ private Q_SLOTS:
         QCOMPARE(vm.agents().size(), 1);
         QVERIFY(vm.settings().contains(QStringLiteral("ui.theme")));
         QSignalSpy finished(&vm, &AppViewModel::decayFinished);
-        QVERIFY(!finished.isEmpty() || finished.wait(5000));
+        QVERIFY(!vm.isDecayRunning()); // not before it is asked for
+        vm.startDecayPass();
+        QVERIFY(finished.wait(5000));
         QVERIFY(ranOffTheGuiThread);
     }
 
@@ -40,6 +42,7 @@ private Q_SLOTS:
         QCOMPARE(vm.sessions().size(), 1);
         QCOMPARE(vm.agents().size(), 1);
         QVERIFY(vm.settings().isEmpty());
+        vm.startDecayPass();
         QVERIFY(!vm.isDecayRunning());
         QTest::qWait(20);
         QVERIFY(!ran);

@@ -74,7 +74,8 @@ struct WizardFixture
             storage.manager(), *list, agents, [this](const QString &id) { created.append(id); }, &window);
         wizard->setAttribute(Qt::WA_DeleteOnClose);
         wizard->open();
-        QTest::qWaitForWindowActive(wizard);
+        // The steps do not need the focus; a window system that withholds it changes nothing.
+        (void)QTest::qWaitForWindowActive(wizard);
         return wizard;
     }
 

@@ -3,6 +3,7 @@
 #include "app/ColloquinApplication.h"
 #include "app/SettingsNotifier.h"
 #include "app/TutorialTargetRegistry.h"
+#include "platform/gui/FirstFrameProbe.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SQLiteDatabase.h"
 #include "storage/SettingsRepository.h"
@@ -74,9 +75,13 @@ private Q_SLOTS:
         ApplicationShell shell(m_app);
         QVERIFY(QGuiApplication::windowIcon().isNull());
         shell.show();
+        // The launch tasks and the icon follow the first frame.
+        bool launchTasks = false;
+        shell.afterFirstFrame([&launchTasks] { launchTasks = true; });
+        QVERIFY(!launchTasks);
         QVERIFY(QTest::qWaitForWindowExposed(&shell.window()));
         QCOMPARE(shell.window().windowTitle(), QStringLiteral("Colloquin.AI"));
-        // The icon follows the first frame.
+        QTRY_VERIFY(launchTasks);
         QTRY_VERIFY(!QGuiApplication::windowIcon().isNull());
         QVERIFY(!shell.window().windowIcon().isNull());
         // The media libraries are loaded with the first video, not with the window.
@@ -107,6 +112,19 @@ private Q_SLOTS:
         shell.window().hide();
         QCOMPARE(launchAgain({QStringLiteral("colloquin://x")}), SingleInstance::Outcome::HandedOver);
         QTRY_VERIFY(shell.window().isVisible());
+    }
+
+    // A window the window system never exposes (mapped where nobody looks) still lets the work
+    // that waits for its first frame run, a few seconds late.
+    void workWaitingForAFirstFrameRunsWithoutAnExpose()
+    {
+        QWidget unseen;
+        unseen.winId();
+        bool ran = false;
+        FirstFrameProbe::afterFirstFrame(&unseen, [&ran] { ran = true; });
+        QCoreApplication::processEvents();
+        QVERIFY(!ran);
+        QTRY_VERIFY_WITH_TIMEOUT(ran, 15000);
     }
 
     // Runs after the first test, which opened the storage and stored no session: a first start.

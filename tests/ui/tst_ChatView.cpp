@@ -73,13 +73,6 @@ std::optional<QRect> shownRow(const ChatView &view, const QString &id)
     return std::nullopt;
 }
 
-// How far the row of `id` sits from the vertical centre of the list; INT_MAX when not laid out.
-int distanceFromCentre(const ChatView &view, const QString &id)
-{
-    const std::optional<QRect> row = shownRow(view, id);
-    return row ? qAbs(row->center().y() - view.messageList()->viewport()->height() / 2) : INT_MAX;
-}
-
 QStringList shownIds(const ChatView &view)
 {
     QStringList ids;

@@ -1,10 +1,12 @@
 #include "platform/gui/FirstFrameProbe.h"
 
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <cstdio>
 #include <time.h>
+#include <utility>
 
 namespace {
 
@@ -39,6 +41,10 @@ protected:
     }
 };
 
+// A window mapped where nobody looks (another desktop, minimised by the window manager) gets
+// no expose until it is seen; what waits for the first frame does not wait longer than this.
+constexpr int kLongestWaitMs = 3000;
+
 // Waits for the first expose and posts `then` behind it.
 class FirstFrameWaiter : public QObject
 {
@@ -47,28 +53,30 @@ public:
         : QObject(window)
         , m_then(std::move(then))
     {
+        QTimer::singleShot(kLongestWaitMs, this, [this] { release(); });
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         auto *window = qobject_cast<QWindow *>(watched);
-        if (event->type() == QEvent::Expose && window && window->isExposed()) {
-            window->removeEventFilter(this);
-            // Queued on the widget's side, so it runs after this expose is drawn.
-            QMetaObject::invokeMethod(
-                parent(),
-                [then = std::move(m_then)] {
-                    if (then)
-                        then();
-                },
-                Qt::QueuedConnection);
-            deleteLater();
-        }
+        if (event->type() == QEvent::Expose && window && window->isExposed())
+            release();
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    void release()
+    {
+        if (!m_then)
+            return;
+        if (QWindow *handle = static_cast<QWidget *>(parent())->windowHandle())
+            handle->removeEventFilter(this);
+        // Queued on the widget's side, so that after an expose it runs once that is drawn.
+        QMetaObject::invokeMethod(parent(), std::exchange(m_then, {}), Qt::QueuedConnection);
+        deleteLater();
+    }
+
     std::function<void()> m_then;
 };
 

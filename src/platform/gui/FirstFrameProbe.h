@@ -19,8 +19,9 @@ namespace FirstFrameProbe {
 void watch(QWidget *window);
 
 // Runs `then` once the first expose of `window` has been handled (its first frame is drawn),
-// from the event loop; work that the first frame does not need waits for it. Nothing runs if
-// the window is destroyed first. Call after the window is shown.
+// from the event loop; work that the first frame does not need waits for it. A window that gets
+// no expose (mapped where nobody looks) runs it after a few seconds all the same. Nothing runs
+// if the window is destroyed first. Call after the window is shown.
 void afterFirstFrame(QWidget *window, std::function<void()> then);
 
 } // namespace FirstFrameProbe

@@ -215,5 +215,10 @@ void ApplicationShell::show()
     FirstFrameProbe::watch(m_window.get());
     // Drawing the icon at the window system's sizes takes longer than much of the first frame;
     // the icon follows it.
-    FirstFrameProbe::afterFirstFrame(m_window.get(), [] { QGuiApplication::setWindowIcon(Icons::appIcon()); });
+    afterFirstFrame([] { QGuiApplication::setWindowIcon(Icons::appIcon()); });
+}
+
+void ApplicationShell::afterFirstFrame(std::function<void()> then)
+{
+    FirstFrameProbe::afterFirstFrame(m_window.get(), std::move(then));
 }

@@ -31,6 +31,8 @@ public:
     static void prepare();
 
     void show();
+    // Runs `then` on this thread once the window's first frame is drawn (at once if it was).
+    void afterFirstFrame(std::function<void()> then);
 
     MainWindow &window() const { return *m_window; }
     ThemeManager &theme() const { return *m_theme; }
