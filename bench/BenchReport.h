@@ -19,19 +19,24 @@ struct Timing
 class BenchReport
 {
 public:
+    // What a ratio's target is judged on: CPU time, or wall time for a floor that mostly waits
+    // (for the disk, say), whose CPU time says little.
+    enum class Basis { Cpu, Wall };
+
     // measured / floor at most `maxRatio`; a `maxRatio` of 0 prints the ratio for information,
     // without a target.
-    void ratio(
-        const std::string &figure, Timing measured, Timing floor, double maxRatio, const std::string &unit)
+    void ratio(const std::string &figure, Timing measured, Timing floor, double maxRatio,
+        const std::string &unit, Basis basis = Basis::Cpu)
     {
         const Timing result {quotient(measured.cpu, floor.cpu), quotient(measured.wall, floor.wall)};
         if (maxRatio <= 0) {
             row(figure, pair(measured, unit), pair(floor, unit), pair(result, "x"), "", std::nullopt);
             return;
         }
-        const bool met = judged(result) >= 0 && judged(result) <= maxRatio;
+        const double judgedRatio = basis == Basis::Wall ? result.wall : judged(result);
+        const bool met = judgedRatio >= 0 && judgedRatio <= maxRatio;
         row(figure, pair(measured, unit), pair(floor, unit), pair(result, "x"),
-            "<= " + number(maxRatio) + "x", met);
+            "<= " + number(maxRatio) + "x" + (basis == Basis::Wall ? " wall" : ""), met);
     }
 
     // At most `limit`, in the figure's unit; a floor, when given, is shown beside it with the

@@ -19,6 +19,7 @@ public:
     {
         const char *label, *measured, *baseline;
         double target; // the largest ratio measured / baseline that meets it
+        BenchReport::Basis basis = BenchReport::Basis::Cpu;
     };
 
     explicit RatioReporter(std::vector<Pair> pairs = {})
@@ -76,7 +77,7 @@ public:
         for (const Pair &pair : m_pairs)
             if (m_runs.count(pair.measured) && m_runs.count(pair.baseline))
                 m_report.ratio(pair.label, timing(pair.measured), timing(pair.baseline), pair.target,
-                    unit(pair.measured));
+                    unit(pair.measured), pair.basis);
         return m_report.allMet();
     }
 

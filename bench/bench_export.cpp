@@ -171,38 +171,6 @@ void sheetStall(benchmark::State &state)
     state.counters["longest_busy_ms"] = longestBusyMs;
 }
 
-// The base class keeps the wall times for its ratios; this keeps both, for the table that
-// puts CPU time beside wall time.
-class ExportReporter : public RatioReporter
-{
-public:
-    using RatioReporter::RatioReporter;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        RatioReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_wall[run.run_name.function_name] = run.GetAdjustedRealTime();
-                m_cpu[run.run_name.function_name] = run.GetAdjustedCPUTime();
-            }
-        }
-    }
-
-    double wall(const std::string &name) const { return value(m_wall, name); }
-    double cpu(const std::string &name) const { return value(m_cpu, name); }
-
-private:
-    static double value(const std::map<std::string, double> &times, const std::string &name)
-    {
-        const auto found = times.find(name);
-        return found == times.end() ? -1 : found->second;
-    }
-
-    std::map<std::string, double> m_wall;
-    std::map<std::string, double> m_cpu;
-};
-
 struct Figure
 {
     const char *label, *format;
@@ -270,27 +238,14 @@ int main(int argc, char **argv)
     for (const Figure &figure : kFigures) {
         names.push_back(std::string("export/") + figure.format + "/generate");
         names.push_back(std::string("export/") + figure.format + "/write_floor");
-        pairs.push_back({figure.label, names[names.size() - 2].c_str(), names.back().c_str(), figure.target});
+        pairs.push_back({figure.label, names[names.size() - 2].c_str(), names.back().c_str(), figure.target,
+            BenchReport::Basis::Wall});
     }
-    ExportReporter reporter(pairs);
+    RatioReporter reporter(pairs);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    reporter.printRatios();
-
-    // The targets hold for wall time, the write's floor being mostly the disk's; CPU time is
-    // printed beside it, with the same target, for a machine shared with other work.
-    std::printf("\n%-26s %10s %10s %8s %10s %10s %8s %7s %7s %7s\n", "figure (median, us)", "wall", "floor",
-        "ratio", "cpu", "cpu floor", "ratio", "target", "wall", "cpu");
-    bool met = true;
-    for (const RatioReporter::Pair &pair : pairs) {
-        const double wall = reporter.wall(pair.measured) / reporter.wall(pair.baseline);
-        const double cpu = reporter.cpu(pair.measured) / reporter.cpu(pair.baseline);
-        met = met && wall <= pair.target;
-        std::printf("%-26s %10.1f %10.1f %7.2fx %10.1f %10.1f %7.2fx %6.1fx %7s %7s\n", pair.label,
-            reporter.wall(pair.measured), reporter.wall(pair.baseline), wall, reporter.cpu(pair.measured),
-            reporter.cpu(pair.baseline), cpu, pair.target, verdict(wall <= pair.target),
-            verdict(cpu <= pair.target));
-    }
+    // Judged on wall time: the write's floor is mostly the disk's.
+    const bool met = reporter.printRatios();
 
     const double gap = reporter.counter("export/sheet_stall", "longest_gap_ms");
     const double busy = reporter.counter("export/sheet_stall", "longest_busy_ms");

@@ -187,7 +187,10 @@ int main(int argc, char **argv)
     if (!BenchMain::initialize(argc, argv))
         return 1;
     for (const int megabytes : {1, 200}) {
-        const std::string size = "_" + std::to_string(megabytes) + "mb";
+        // Appended piece by piece: "_" + std::to_string(...) trips a false -Wrestrict in GCC 12 at -O3.
+        std::string size = "_";
+        size += std::to_string(megabytes);
+        size += "mb";
         registerTimed("long_message/first_part_floor" + size,
             [=](benchmark::State &state) { floorBench(state, megabytes, 1); }, 20);
         registerTimed("long_message/row" + size, [=](benchmark::State &state) { rowBench(state, megabytes, 1); }, 20);
