@@ -11,6 +11,7 @@
 #include "IdleChatServices.h"
 #include "RatioReporter.h"
 #include "ThreadCpuTime.h"
+#include "common/MemoryRelease.h"
 #include "app/ChatMessageListModel.h"
 #include "app/ChatViewModel.h"
 #include "common/Id.h"
@@ -123,6 +124,9 @@ void loadBaseline(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
+        state.PauseTiming();
+        releaseFreedMemory();
+        state.ResumeTiming();
         const QList<Message> messages = f.chat.manager->messages().fetchMessages(f.session);
         benchmark::DoNotOptimize(messages.size());
     }
@@ -165,6 +169,10 @@ void loadViewModel(benchmark::State &state)
         state.PauseTiming();
         vm.loadMessages(f.other);
         waitForLoad(vm);
+        // Both loads start from memory given back to the system, as the application leaves it
+        // after a load: whether the last one's pages were kept would otherwise decide a good
+        // part of the time.
+        releaseFreedMemory();
         sinceTick.restart();
         longestGapMs = 0;
         lastCpuMs = threadCpuMs();

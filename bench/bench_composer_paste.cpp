@@ -15,6 +15,7 @@
 #include "IdleChatServices.h"
 #include "RatioReporter.h"
 #include "ThreadCpuTime.h"
+#include "common/MemoryRelease.h"
 #include "ui/chat/ComposerTextEdit.h"
 #include "ui/chat/MessageInputView.h"
 
@@ -149,6 +150,9 @@ void pasteBench(benchmark::State &state, bool composer, bool longLines)
         state.PauseTiming();
         editor->clear();
         settle();
+        // Every paste starts from memory given back to the system, as a first one does: whether
+        // the last one's pages were kept would otherwise decide a good part of the time.
+        releaseFreedMemory();
         state.ResumeTiming();
         // The floor inserts the text as plain text, as the composer does with a paste.
         if (composer)

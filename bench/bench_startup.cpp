@@ -208,9 +208,12 @@ private:
             return false;
         m_xvfb.setProcessChannelMode(QProcess::MergedChannels);
         m_xvfb.setStandardOutputFile(QProcess::nullDevice());
+        // -noreset: by default the server starts over when its last client leaves, which is
+        // after every launch here, and refuses the next one while it does.
         m_xvfb.start(QStringLiteral("Xvfb"),
             {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"),
-                QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                QStringLiteral("-noreset")});
         if (!m_xvfb.waitForStarted(5000))
             return false;
         for (int waited = 0; waited < 10000; waited += 20) {
