@@ -12,7 +12,8 @@ class AppViewModel;
 class DatabaseManager;
 class SignalBridge;
 
-// The application object and its launch and quit steps. main() runs them in this order:
+// The application object and its launch and quit steps. main() starts the database file's
+// read-only check ahead (IntegrityCheckAhead), then runs them in this order:
 //   1. claimSingleInstance() — before storage opens: a later launch hands over and ends;
 //   2. openStorage() — the database and its first reads (on a worker, beside the caller's own
 //      preparations), the services, the app view model (with the session that "--open-session

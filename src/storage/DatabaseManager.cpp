@@ -3,6 +3,7 @@
 #include "common/Logging.h"
 #include "platform/AppPaths.h"
 #include "storage/DatabaseSchema.h"
+#include "storage/IntegrityCheckAhead.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -47,11 +48,14 @@ DatabaseManager::DatabaseManager(std::shared_ptr<SQLiteDatabase> db)
 
 std::unique_ptr<DatabaseManager> DatabaseManager::openOnDisk(const QString &path)
 {
-    // Before anything can write to it: a damaged file is never used, and stays as it is.
-    QElapsedTimer checking;
-    checking.start();
-    SQLiteDatabase::checkIntegrity(path);
-    qCInfo(lcDatabaseManager, "Checked the database file in %lld ms", qint64(checking.elapsed()));
+    // Before anything can write to it: a damaged file is never used, and stays as it is. The
+    // check may have been started ahead, at the program's start.
+    if (!IntegrityCheckAhead::takeVerdict(path)) {
+        QElapsedTimer checking;
+        checking.start();
+        SQLiteDatabase::checkIntegrity(path);
+        qCInfo(lcDatabaseManager, "Checked the database file in %lld ms", qint64(checking.elapsed()));
+    }
     auto db = std::make_shared<SQLiteDatabase>(path);
     if (!DatabaseSchema::isComplete(*db))
         DatabaseSchema::createTables(*db);

@@ -86,16 +86,22 @@ void SQLiteDatabase::guardWrite(sqlite3_stmt *statement) const
         throw DatabaseError(DatabaseError::Kind::ExecuteFailed, QString::fromLatin1(kDamagedText));
 }
 
-void SQLiteDatabase::checkIntegrity(const QString &path)
+bool SQLiteDatabase::checkIntegrity(const QString &path, const std::atomic<bool> *stop)
 {
     const QFileInfo info(path);
     if (!info.isFile() || info.size() == 0)
-        return;
+        return true;
     sqlite3 *handle = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
     const auto close = qScopeGuard([&handle] { sqlite3_close(handle); });
     if (rc != SQLITE_OK || handle == nullptr)
-        return;
+        return true;
+    if (stop) {
+        // Asked every hundred virtual machine steps: a non-zero answer interrupts the check.
+        sqlite3_progress_handler(
+            handle, 100, [](void *flag) { return int(static_cast<const std::atomic<bool> *>(flag)->load()); },
+            const_cast<std::atomic<bool> *>(stop));
+    }
     sqlite3_stmt *statement = nullptr;
     QStringList findings;
     int stepped = SQLITE_OK;
@@ -109,12 +115,15 @@ void SQLiteDatabase::checkIntegrity(const QString &path)
     }
     sqlite3_finalize(statement);
     const int primary = stepped & 0xff;
+    if (primary == SQLITE_INTERRUPT)
+        return false;
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
         throw DatabaseError(DatabaseError::Kind::OpenFailed, QString::fromUtf8(sqlite3_errmsg(handle)));
     if (primary == SQLITE_DONE && !findings.isEmpty() && findings != QStringList {QStringLiteral("ok")})
         throw DatabaseError(DatabaseError::Kind::OpenFailed,
             QStringLiteral("database disk image is malformed (") + findings.join(QStringLiteral("; "))
                 + QLatin1Char(')'));
+    return true;
 }
 
 SQLiteDatabase::Statement SQLiteDatabase::prepare(const QString &sql, const SQLiteParams &parameters)

@@ -61,8 +61,9 @@ public:
     // A read-only look at the file at `path` before it is opened for use: SQLite's quick check
     // of every page (no index-to-table comparison). Throws openFailed with the finding when the
     // file is damaged; a file that is missing, empty or cannot be looked at is left to the
-    // real open. Never writes to the file.
-    static void checkIntegrity(const QString &path);
+    // real open. Never writes to the file. A check that sees `stop` set ends early and returns
+    // false (no verdict); otherwise true.
+    static bool checkIntegrity(const QString &path, const std::atomic<bool> *stop = nullptr);
 
     // The text of a write refused on a damaged file.
     static constexpr char kDamagedText[] = "the database file is damaged; nothing more is written to it";

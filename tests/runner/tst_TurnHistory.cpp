@@ -132,8 +132,8 @@ private Q_SLOTS:
             for (qsizetype i = 0; i < window.size(); ++i)
                 QCOMPARE(window.at(i).id, referenceWindow.at(i).id);
         }
-        for (const QString agentId : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("nobody")}) {
-            for (const QString prompt : {QStringLiteral("prompt"), QStringLiteral("message 3")}) {
+        for (const QString &agentId : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("nobody")}) {
+            for (const QString &prompt : {QStringLiteral("prompt"), QStringLiteral("message 3")}) {
                 QCOMPARE(TurnHistory::recentMessagesFromOthers(
                              repository, kSession, agentId, prompt, roster, QString()),
                     TurnHistory::recentMessagesFromOthers(all, agentId, prompt, roster, QString()));

@@ -2,6 +2,7 @@
 #include "platform/AppPaths.h"
 #include "storage/DatabaseManager.h"
 #include "storage/DatabaseSchema.h"
+#include "storage/IntegrityCheckAhead.h"
 #include "support/PageDamage.h"
 #include "support/TempAppEnvironment.h"
 
@@ -13,6 +14,13 @@
 class TestDatabaseManager : public QObject
 {
     Q_OBJECT
+
+public:
+    // How a damaged file is found: by the open itself, by a check started ahead (as the
+    // program's start does), or by the open after a check started ahead was stopped (a launch
+    // that handed over does that).
+    enum class Check { ByTheOpen, Ahead, AheadThenStopped };
+    Q_ENUM(Check)
 
 private:
     static QStringList names(SQLiteDatabase &db, const QString &type)
@@ -214,12 +222,16 @@ private Q_SLOTS:
     void damagedTablePageIsNeverUsed_data()
     {
         QTest::addColumn<QString>("table");
-        QTest::newRow("messages") << QStringLiteral("messages");
-        QTest::newRow("process logs") << QStringLiteral("process_logs");
+        QTest::addColumn<Check>("check");
+        QTest::newRow("messages") << QStringLiteral("messages") << Check::ByTheOpen;
+        QTest::newRow("process logs") << QStringLiteral("process_logs") << Check::ByTheOpen;
+        QTest::newRow("messages, checked ahead") << QStringLiteral("messages") << Check::Ahead;
+        QTest::newRow("messages, check ahead stopped") << QStringLiteral("messages") << Check::AheadThenStopped;
     }
     void damagedTablePageIsNeverUsed()
     {
         QFETCH(QString, table);
+        QFETCH(Check, check);
         TempAppEnvironment env;
         const QString path = AppPaths::databaseFile();
         QDir().mkpath(env.appDataFolder());
@@ -242,6 +254,10 @@ private Q_SLOTS:
         }
         QVERIFY(page.number > 1);
         const QByteArray before = PageDamage::overwrite(path, page);
+        if (check != Check::ByTheOpen)
+            IntegrityCheckAhead::start(path);
+        if (check == Check::AheadThenStopped)
+            IntegrityCheckAhead::stop();
 
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral(
             "^Failed to open on-disk database, falling back to in-memory: Failed to open database: .*malformed")));
@@ -251,6 +267,23 @@ private Q_SLOTS:
         QVERIFY2(manager->fallback()->error.contains(QStringLiteral("malformed")), qPrintable(manager->fallback()->error));
         // Not even the repair of runs left "running" reached the file.
         QVERIFY(PageDamage::contents(path) == before);
+    }
+
+    // A sound file checked ahead opens without a second check; a check of another file is not
+    // taken for this one's.
+    void aCheckAheadServesOnlyItsOwnFile()
+    {
+        TempAppEnvironment env;
+        const QString path = AppPaths::databaseFile();
+        QDir().mkpath(env.appDataFolder());
+        DatabaseManager::openOnDisk(path).reset();
+        IntegrityCheckAhead::start(path + QStringLiteral(".other"));
+        QVERIFY(!IntegrityCheckAhead::takeVerdict(path));
+        IntegrityCheckAhead::start(path);
+        QVERIFY(IntegrityCheckAhead::takeVerdict(path));
+        QVERIFY(!IntegrityCheckAhead::takeVerdict(path)); // once
+        auto manager = DatabaseManager::openWithFallback(path);
+        QVERIFY(!manager->fallback());
     }
 };
 

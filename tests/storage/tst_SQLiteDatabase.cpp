@@ -173,6 +173,23 @@ private Q_SLOTS:
             SQLiteValue::integer(1));
     }
 
+    // The read-only check of a sound file gives its verdict, unless it is told to stop.
+    void integrityCheckStopsWhenAsked()
+    {
+        TempAppEnvironment env;
+        const QString path = env.root() + QStringLiteral("/x.db");
+        {
+            SQLiteDatabase db(path);
+            db.execute(QStringLiteral("CREATE TABLE t (v TEXT)"));
+            for (int i = 0; i < 50; ++i)
+                db.execute(QStringLiteral("INSERT INTO t VALUES (?)"), {SQLiteValue::text(QString(500, QLatin1Char('v')))});
+        }
+        std::atomic<bool> stop {false};
+        QVERIFY(SQLiteDatabase::checkIntegrity(path, &stop));
+        stop = true;
+        QVERIFY(!SQLiteDatabase::checkIntegrity(path, &stop));
+    }
+
     void transactionCommitsAndRollsBack()
     {
         auto db = memory();
