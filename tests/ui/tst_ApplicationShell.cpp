@@ -139,6 +139,9 @@ private Q_SLOTS:
         FirstLaunchSequence *sequence = shell.window().firstLaunch();
         QTRY_VERIFY(sequence->connectorSetup());
         QVERIFY(!sequence->onboarding());
+        // A later launch brings the window forward with the sheet still over it, focused.
+        shell.window().activateFromLaunch(QString());
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(sequence->connectorSetup()));
         sequence->onConnectorSetupComplete();
         QTRY_VERIFY(sequence->onboarding());
         auto *onboarding = qobject_cast<OnboardingWizardView *>(sequence->onboarding());

@@ -547,6 +547,12 @@ void MainWindow::activateFromLaunch(const QString &activationToken)
     activateWindow();
     if (QWindow *handle = windowHandle())
         handle->requestActivate();
+    // A sheet open over the window stays over it and keeps the focus: the window alone in front
+    // would take no input while the sheet waits behind it.
+    if (QWidget *sheet = QApplication::activeModalWidget(); sheet && sheet != this) {
+        sheet->raise();
+        sheet->activateWindow();
+    }
     if (hasToken) {
         qunsetenv("XDG_ACTIVATION_TOKEN");
         qunsetenv("DESKTOP_STARTUP_ID");
