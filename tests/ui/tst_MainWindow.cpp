@@ -472,9 +472,9 @@ private Q_SLOTS:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 
-        // The connector sheet comes first; Escape does not close it.
+        // The connector sheet comes first, after the first frame; Escape does not close it.
+        QTRY_VERIFY(sequence->connectorSetup());
         QPointer<GuardedDialog> connector = sequence->connectorSetup();
-        QVERIFY(connector);
         QVERIFY(connectorFirstLaunch);
         QVERIFY(sequence->isFirstLaunchSetup());
         QVERIFY(QTest::qWaitForWindowExposed(connector));

@@ -3,6 +3,7 @@
 #include "app/AppViewModel.h"
 #include "app/TutorialTargetRegistry.h"
 #include "common/Logging.h"
+#include "platform/gui/FirstFrameProbe.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeColors.h"
 #include "ui/common/ToastOverlay.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
@@ -155,7 +157,14 @@ MainWindow::MainWindow(AppViewModel &appViewModel, ToastManager &toasts,
     connect(&m_app, &AppViewModel::showTutorialChanged, this, &MainWindow::updateTutorial);
     connect(&m_app, &AppViewModel::tutorialStepChanged, this, &MainWindow::updateTutorial);
     connect(&m_targets, &TutorialTargetRegistry::targetsChanged, this, &MainWindow::queueTutorialUpdate);
-    connect(this, &MainWindow::shown, m_firstLaunch, &FirstLaunchSequence::checkFirstLaunch);
+    // The first start's sheets follow the window's first frame: the window appears without
+    // waiting for them, and they open centred where the window system placed it.
+    connect(this, &MainWindow::shown, m_firstLaunch, [this] {
+        FirstFrameProbe::afterFirstFrame(this, [sequence = QPointer<FirstLaunchSequence>(m_firstLaunch)] {
+            if (sequence)
+                sequence->checkFirstLaunch();
+        });
+    });
     connect(this, &MainWindow::shown, this, &MainWindow::showTutorialIfNeeded);
     refreshPlaceholder();
     updateSelection();
