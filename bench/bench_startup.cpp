@@ -14,8 +14,9 @@
 //
 // For scale, without a target: two more floors, startup_baseline_window --content, the same
 // window showing the first frame's texts, in the same fonts, in plain Qt widgets, and
-// startup_baseline_window --fonts, the first floor with every font of the first frame loaded
-// (each round runs the four programs, their order rotated).
+// startup_baseline_window --fonts, the first floor with every font of the first frame loaded;
+// and the application's first start, over a data folder without data (each round runs the five
+// programs, their order rotated).
 //
 // --pairs=N changes the number of timed pairs; --benchmark_filter=REGEX skips the program
 // unless REGEX matches "startup"; --make-data=FOLDER only fills FOLDER/sessions and
@@ -354,25 +355,31 @@ int main(int argc, char **argv)
         environment.start();
 
         // The application and the floors, each run once per round.
+        // A first start: no data yet (the untimed start below makes the database file; no
+        // session is ever made, so every start is a first one, with its connector sheet).
+        const QString emptyHome = folder + QStringLiteral("/empty");
         struct Program
         {
             QString path;
             QStringList arguments;
+            QString dataHome;
             const char *heading;
             std::vector<double> wall, cpu, processCpu;
         };
         Program programs[] = {
-            {colloquin, {}, "application", {}, {}, {}},
-            {baseline, {}, "floor", {}, {}, {}},
-            {baseline, {QStringLiteral("--content")}, "same content", {}, {}, {}},
-            {baseline, {QStringLiteral("--fonts")}, "floor, its fonts", {}, {}, {}},
+            {colloquin, {}, sessionsHome, "application", {}, {}, {}},
+            {baseline, {}, sessionsHome, "floor", {}, {}, {}},
+            {baseline, {QStringLiteral("--content")}, sessionsHome, "same content", {}, {}, {}},
+            {baseline, {QStringLiteral("--fonts")}, sessionsHome, "floor, its fonts", {}, {}, {}},
+            {colloquin, {}, emptyHome, "first start", {}, {}, {}},
         };
         constexpr int kPrograms = int(std::size(programs));
-        Program &application = programs[0], &floor = programs[1], &content = programs[2], &fonts = programs[3];
+        Program &application = programs[0], &floor = programs[1], &content = programs[2], &fonts = programs[3],
+                &firstStart = programs[4];
 
         // One start of each first, untimed: the file system caches fill.
         for (const Program &program : programs)
-            launch(environment, program.path, program.arguments, sessionsHome, false);
+            launch(environment, program.path, program.arguments, program.dataHome, false);
 
         std::printf("GUI CPU / wall, ms\n%-6s", "round");
         for (const Program &program : programs)
@@ -382,7 +389,7 @@ int main(int argc, char **argv)
             // Rotated: no program always runs right after the same other.
             for (int step = 0; step < kPrograms; ++step) {
                 Program &program = programs[(pair + step) % kPrograms];
-                const Launch run = launch(environment, program.path, program.arguments, sessionsHome, false);
+                const Launch run = launch(environment, program.path, program.arguments, program.dataHome, false);
                 program.wall.push_back(run.wallMs);
                 program.cpu.push_back(run.guiCpuMs);
                 program.processCpu.push_back(run.processCpuMs);
@@ -413,6 +420,7 @@ int main(int argc, char **argv)
         report.ratio("  against the same content in plain Qt", cpuAndWall(application), cpuAndWall(content), 0, "ms");
         report.ratio("  that content against the floor", cpuAndWall(content), cpuAndWall(floor), 0, "ms");
         report.ratio("  the floor with the first frame's fonts", cpuAndWall(fonts), cpuAndWall(floor), 0, "ms");
+        report.ratio("  a first start (no data) against the floor", cpuAndWall(firstStart), cpuAndWall(floor), 0, "ms");
         report.extraAtMost("resident memory, 50 sessions listed", median(appMemory), median(baseMemory),
             kExtraMemoryTargetMb, "MB");
         report.extraAtMost("resident memory, a 5,000-message chat open", median(largeMemory),
