@@ -11,10 +11,10 @@
 #include "IdleChatServices.h"
 #include "RatioReporter.h"
 #include "ThreadCpuTime.h"
-#include "common/MemoryRelease.h"
 #include "app/ChatMessageListModel.h"
 #include "app/ChatViewModel.h"
 #include "common/Id.h"
+#include "common/MemoryRelease.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -354,10 +354,10 @@ int main(int argc, char **argv)
         Environment environment;
         environment.start();
 
-        // The application and the floors, each run once per round.
         // A first start: no data yet (the untimed start below makes the database file; no
         // session is ever made, so every start is a first one, with its connector sheet).
         const QString emptyHome = folder + QStringLiteral("/empty");
+        // The application and the floors, each run once per round.
         struct Program
         {
             QString path;

@@ -31,17 +31,23 @@
 
 namespace {
 
-QLabel *label(const QString &text, QWidget *parent, int pixelSize = 0, QFont::Weight weight = QFont::Normal,
-    qreal scale = 1)
+// The application font at a pixel size (when given) or scaled, in a weight.
+QFont fontOf(int pixelSize = 0, QFont::Weight weight = QFont::Normal, qreal scale = 1)
 {
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
+    QFont font = QApplication::font();
     if (pixelSize > 0)
         font.setPixelSize(pixelSize);
     else if (scale != 1)
         font.setPointSizeF(font.pointSizeF() * scale);
     font.setWeight(weight);
-    label->setFont(font);
+    return font;
+}
+
+QLabel *label(const QString &text, QWidget *parent, int pixelSize = 0, QFont::Weight weight = QFont::Normal,
+    qreal scale = 1)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(fontOf(pixelSize, weight, scale));
     return label;
 }
 
@@ -140,19 +146,8 @@ void buildContent(QWidget &window)
 // texts (11 px) and title (13 px bold).
 void loadFirstFrameFonts()
 {
-    const QFont base = QApplication::font();
-    const auto sized = [&base](int pixelSize, QFont::Weight weight) {
-        QFont font = base;
-        font.setPixelSize(pixelSize);
-        font.setWeight(weight);
-        return font;
-    };
-    QFont bold = base;
-    bold.setBold(true);
-    QFont caption = base;
-    caption.setPointSizeF(base.pointSizeF() * 0.8);
-    for (const QFont &font : {base, bold, caption, sized(10, QFont::Normal), sized(11, QFont::Normal),
-             sized(12, QFont::Medium), sized(13, QFont::Bold)})
+    for (const QFont &font : {fontOf(), fontOf(0, QFont::Bold), fontOf(0, QFont::Normal, 0.8),
+             fontOf(10), fontOf(11), fontOf(12, QFont::Medium), fontOf(13, QFont::Bold)})
         QFontMetrics(font).boundingRect(QStringLiteral("設計レビュー Session 50"));
 }
 
