@@ -320,10 +320,7 @@ QCoro::Task<> ChatViewModel::startIcebreaker(QString sessionId)
             enqueue(message);
         setIsLoading(false);
     } catch (const std::exception &error) {
-        const QString description = dynamic_cast<const Error *>(&error)
-            ? static_cast<const Error &>(error).description()
-            : QString::fromLocal8Bit(error.what());
-        qCCritical(lcChatVM, "Icebreaker failed: %s", qUtf8Printable(description));
+        qCCritical(lcChatVM, "Icebreaker failed: %s", qUtf8Printable(Error::describe(error)));
         if (self && m_sessionId == sessionId)
             setIsLoading(false);
     }

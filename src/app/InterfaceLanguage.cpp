@@ -1,5 +1,6 @@
 #include "app/InterfaceLanguage.h"
 
+#include "common/Error.h"
 #include "common/Logging.h"
 #include "platform/AppLanguagePreferences.h"
 #include "storage/SettingsRepository.h"
@@ -54,7 +55,7 @@ void applyLanguageSetting(const SettingsRepository &settings, AppLanguagePrefere
     } catch (const std::exception &error) {
         qCWarning(lcLanguage).noquote()
             << QStringLiteral("Failed to read the interface language, using the system's: %1")
-                   .arg(QString::fromUtf8(error.what()));
+                   .arg(Error::describe(error));
     }
     if (value.isEmpty())
         return;

@@ -162,7 +162,7 @@ QCoro::Task<> AutonomousSpeaker::run(std::shared_ptr<AutonomousSpeaker> self, QS
         // Ended on purpose (shut down, session gone, run stopped): nothing is left to do.
         qCDebug(lcAutonomousSpeaker, "Task ended early: %s", ended.reasonText());
     } catch (const std::exception &error) {
-        qCCritical(lcAutonomousSpeaker).noquote() << "Autonomous speaking failed:" << describeError(error);
+        qCCritical(lcAutonomousSpeaker).noquote() << "Autonomous speaking failed:" << Error::describe(error);
     } catch (...) {
         qCCritical(lcAutonomousSpeaker) << "Autonomous speaking failed with an unknown error";
     }
@@ -267,7 +267,7 @@ QCoro::Task<> AutonomousSpeaker::speak(QString sessionId, Message triggerMessage
                     << QStringLiteral("%1's autonomous turn was stopped").arg(candidate.agent.name);
                 continue;
             }
-            failure = describeError(error);
+            failure = Error::describe(error);
         } catch (...) {
             failure = unknownErrorText();
         }
@@ -321,7 +321,7 @@ QCoro::Task<QList<AutonomousCandidate>> AutonomousSpeaker::requestFacilitatorApp
             qCInfo(lcAutonomousSpeaker) << "Facilitator approval was stopped; nobody speaks";
             co_return QList<AutonomousCandidate>();
         }
-        failure = describeError(error);
+        failure = Error::describe(error);
     } catch (...) {
         failure = unknownErrorText();
     }

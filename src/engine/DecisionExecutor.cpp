@@ -188,7 +188,7 @@ QCoro::Task<DecisionExecutor::TurnOutcome> DecisionExecutor::runTurn(QString ses
             outcome.stopped = true;
             qCInfo(lcOrchestrator).noquote() << QStringLiteral("%1's turn was stopped").arg(agent.name);
         } else {
-            outcome.failure = describeError(error);
+            outcome.failure = Error::describe(error);
         }
     } catch (...) {
         outcome.failure = unknownErrorText();

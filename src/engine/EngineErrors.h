@@ -7,15 +7,6 @@
 
 #include <exception>
 
-// The text the engine logs and shows for a failed turn or model call: an Error's own
-// description, else what the exception says.
-inline QString describeError(const std::exception &error)
-{
-    if (const auto *own = dynamic_cast<const Error *>(&error))
-        return own->description();
-    return QString::fromUtf8(error.what());
-}
-
 // A turn whose run was stopped (by the user, a deleted session or agent, the quit path) has
 // neither answered nor failed: the engine shows nothing for it.
 inline bool isStoppedRun(const std::exception &error)

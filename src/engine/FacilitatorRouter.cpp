@@ -221,7 +221,7 @@ QCoro::Task<RoutingDecision> FacilitatorRouter::routeWithFacilitator(
                 qCInfo(lcOrchestrator) << "Routing was stopped; no agent answers this message";
                 throw EngineTaskEnded {EngineTaskEnded::Reason::Stopped};
             }
-            failure = describeError(error);
+            failure = Error::describe(error);
         } catch (...) {
             failure = unknownErrorText();
         }
@@ -291,7 +291,7 @@ QCoro::Task<RoutingDecision> FacilitatorRouter::routeWithOnDeviceModel(
     try {
         answer = co_await m_onDevice->respond(prompt, std::nullopt);
     } catch (const std::exception &error) {
-        failure = describeError(error);
+        failure = Error::describe(error);
     } catch (...) {
         failure = unknownErrorText();
     }

@@ -131,7 +131,7 @@ QCoro::Task<UserTurnOutcome> Orchestrator::runPipeline(std::shared_ptr<Orchestra
         // Ended on purpose (shut down, session gone, run stopped): nothing is left to do.
         qCDebug(lcOrchestrator, "Task ended early: %s", ended.reasonText());
     } catch (const std::exception &error) {
-        qCCritical(lcOrchestrator).noquote() << "Processing the user message failed:" << describeError(error);
+        qCCritical(lcOrchestrator).noquote() << "Processing the user message failed:" << Error::describe(error);
     } catch (...) {
         qCCritical(lcOrchestrator) << "Processing the user message failed with an unknown error";
     }
@@ -158,7 +158,7 @@ QCoro::Task<QList<Message>> Orchestrator::runAgents(std::shared_ptr<Orchestrator
         // Ended on purpose (shut down, session gone, run stopped): nothing is left to do.
         qCDebug(lcOrchestrator, "Task ended early: %s", ended.reasonText());
     } catch (const std::exception &error) {
-        qCCritical(lcOrchestrator).noquote() << "Running the agents failed:" << describeError(error);
+        qCCritical(lcOrchestrator).noquote() << "Running the agents failed:" << Error::describe(error);
     } catch (...) {
         qCCritical(lcOrchestrator) << "Running the agents failed with an unknown error";
     }
@@ -307,7 +307,7 @@ QCoro::Task<> Orchestrator::tracked(std::shared_ptr<Orchestrator> self, QCoro::T
         // Ended on purpose (shut down, session gone, run stopped): nothing is left to do.
         qCDebug(lcOrchestrator, "Task ended early: %s", ended.reasonText());
     } catch (const std::exception &error) {
-        qCCritical(lcOrchestrator).noquote() << what << "failed:" << describeError(error);
+        qCCritical(lcOrchestrator).noquote() << what << "failed:" << Error::describe(error);
     } catch (...) {
         qCCritical(lcOrchestrator).noquote() << what << "failed with an unknown error";
     }

@@ -250,7 +250,7 @@ QCoro::Task<QHash<QString, AutonomousIntent>> ReactionEngine::run(std::shared_pt
         // Ended on purpose (shut down, session gone, run stopped): nothing is left to do.
         qCDebug(lcReactionEngine, "Task ended early: %s", ended.reasonText());
     } catch (const std::exception &error) {
-        qCCritical(lcReactionEngine).noquote() << "Reactions failed:" << describeError(error);
+        qCCritical(lcReactionEngine).noquote() << "Reactions failed:" << Error::describe(error);
     } catch (...) {
         qCCritical(lcReactionEngine) << "Reactions failed with an unknown error";
     }
@@ -356,7 +356,7 @@ QCoro::Task<ReactionEngine::AgentResult> ReactionEngine::runChild(std::shared_pt
             qCInfo(lcReactionEngine).noquote() << QStringLiteral("Reaction of %1 was stopped").arg(agent.name);
             co_return result;
         }
-        failure = describeError(error);
+        failure = Error::describe(error);
     } catch (...) {
         failure = unknownErrorText();
     }

@@ -1,6 +1,7 @@
 #include "runner/APITurn.h"
 
 #include "common/Clock.h"
+#include "common/Error.h"
 #include "common/Id.h"
 #include "common/Text.h"
 #include "connectors/ConnectorMutex.h"
@@ -23,13 +24,6 @@ namespace {
 
 constexpr int kHistoryLimit = 30;
 constexpr qsizetype kPreviewCharacters = 100000;
-
-QString errorText(const std::exception &error)
-{
-    if (const auto *known = dynamic_cast<const Error *>(&error))
-        return known->description();
-    return QString::fromLocal8Bit(error.what());
-}
 
 } // namespace
 
@@ -101,7 +95,7 @@ QCoro::Task<QList<Message>> APITurn::run(AgentRunner *runner, TurnContext turn)
     auto finishFailed = [&](const std::exception &error) {
         ProcessLog failed = log;
         failed.status = ProcessStatus::failed;
-        failed.stderrPreview = errorText(error);
+        failed.stderrPreview = Error::describe(error);
         failed.endTime = TurnText::currentTimestamp(*deps.clock);
         failed.exitCode = -1;
         failed.executionMs = deps.clock->monotonicMs() - startMonotonic;

@@ -1,6 +1,7 @@
 #include "runner/AgentRunner.h"
 
 #include "common/Clock.h"
+#include "common/Error.h"
 #include "common/Text.h"
 #include "connectors/SandboxManager.h"
 #include "memory/MemoryService.h"
@@ -187,7 +188,7 @@ QCoro::Task<TurnContext> AgentRunner::gatherContext(TurnContext turn, bool forAP
         qCWarning(lcAgentRunner).noquote()
             << QStringLiteral("Reading context.maxTokenEstimate failed, using %1: %2")
                    .arg(kDefaultTokenBudget)
-                   .arg(QString::fromUtf8(error.what()));
+                   .arg(Error::describe(error));
         turn.maxHistoryMessageTokens = kDefaultTokenBudget;
     }
     if (turn.maxHistoryMessageTokens <= 0)
@@ -347,6 +348,6 @@ QCoro::Task<> AgentRunner::ensureNotesFile(QString sessionId)
         CLITurn::seedNotesFile(folder);
     } catch (const std::exception &error) {
         qCWarning(lcAgentRunner).noquote()
-            << QStringLiteral("Could not prepare NOTES.md: %1").arg(QString::fromLocal8Bit(error.what()));
+            << QStringLiteral("Could not prepare NOTES.md: %1").arg(Error::describe(error));
     }
 }

@@ -1,6 +1,7 @@
 #include "runner/CLITurn.h"
 
 #include "common/Clock.h"
+#include "common/Error.h"
 #include "common/Id.h"
 #include "common/Text.h"
 #include "connectors/CLIAdapter.h"
@@ -40,13 +41,6 @@ bool writeAtomically(const QString &path, const QByteArray &contents)
 {
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() && file.commit();
-}
-
-QString errorText(const std::exception &error)
-{
-    if (const auto *known = dynamic_cast<const Error *>(&error))
-        return known->description();
-    return QString::fromLocal8Bit(error.what());
 }
 
 // What the run left to clean up, whatever its outcome.
@@ -258,7 +252,7 @@ QCoro::Task<QList<Message>> CLITurn::run(AgentRunner *runner, TurnContext turn)
             try {
                 std::rethrow_exception(runFailure);
             } catch (const std::exception &error) {
-                description = errorText(error);
+                description = Error::describe(error);
             } catch (...) {
                 // Not an exception of ours: the log records the failure without a text.
                 qCDebug(lcAgentRunner, "The run failed with an exception that carries no text");
@@ -303,7 +297,7 @@ QCoro::Task<QList<Message>> CLITurn::run(AgentRunner *runner, TurnContext turn)
         } catch (const std::exception &error) {
             // The log stays "running" until the next start marks it cancelled.
             qCWarning(lcAgentRunner).noquote()
-                << QStringLiteral("Could not close the process log %1: %2").arg(log.id, errorText(error));
+                << QStringLiteral("Could not close the process log %1: %2").arg(log.id, Error::describe(error));
         }
     };
 
@@ -424,7 +418,7 @@ QCoro::Task<QList<Message>> CLITurn::run(AgentRunner *runner, TurnContext turn)
         } catch (const std::exception &error) {
             qCCritical(lcAgentRunner).noquote()
                 << QStringLiteral("[CLI Session] Failed to save session ID for %1: %2")
-                       .arg(agent.name, errorText(error));
+                       .arg(agent.name, Error::describe(error));
         }
     }
 

@@ -1,5 +1,6 @@
 #include "runner/IntroductionService.h"
 
+#include "common/Error.h"
 #include "common/Id.h"
 #include "common/Logging.h"
 #include "common/Text.h"
@@ -22,13 +23,6 @@ COLLOQUIN_LOG(lcIntroductionService, "IntroductionService")
 namespace {
 
 constexpr qsizetype kMaxIntroductionCharacters = 200;
-
-QString errorText(const std::exception &error)
-{
-    if (const auto *known = dynamic_cast<const Error *>(&error))
-        return known->description();
-    return QString::fromLocal8Bit(error.what());
-}
 
 std::optional<Connector> storedConnector(DatabaseManager &storage, const QString &command)
 {
@@ -201,7 +195,7 @@ QCoro::Task<QString> IntroductionService::generateViaAPI(
     } catch (const IntroductionError &) {
         throw;
     } catch (const std::exception &error) {
-        throw IntroductionError::apiFailed(errorText(error));
+        throw IntroductionError::apiFailed(Error::describe(error));
     }
     qCInfo(lcIntroductionService).noquote()
         << QStringLiteral("generateViaAPI response content length: %1").arg(Text::graphemeCount(reply));
@@ -221,7 +215,7 @@ QCoro::Task<QString> IntroductionService::generateViaCLI(Agent agent, QString pr
     } catch (const IntroductionError &) {
         throw;
     } catch (const std::exception &error) {
-        throw IntroductionError::cliFailed(errorText(error));
+        throw IntroductionError::cliFailed(Error::describe(error));
     }
 }
 

@@ -13,19 +13,12 @@
 
 namespace {
 
-QString errorText(const std::exception &error)
-{
-    if (const auto *known = dynamic_cast<const Error *>(&error))
-        return known->description();
-    return QString::fromLocal8Bit(error.what());
-}
-
 bool isContextOverflow(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception &e) {
-        const QString text = errorText(e);
+        const QString text = Error::describe(e);
         return text.contains(QLatin1String("context")) || text.contains(QLatin1String("Context"));
     } catch (...) {
         return false;

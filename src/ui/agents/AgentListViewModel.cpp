@@ -1,6 +1,7 @@
 #include "ui/agents/AgentListViewModel.h"
 
 #include "common/Detach.h"
+#include "common/Error.h"
 #include "common/Logging.h"
 #include "connectors/ProcessManager.h"
 #include "runner/AgentTurnRunner.h"
@@ -25,10 +26,8 @@ RemovalOutcome removeAgent(AgentRepository *agents, const QString &agentId)
     try {
         agents->remove(agentId);
         return {};
-    } catch (const Error &error) {
-        return {error.description()};
     } catch (const std::exception &error) {
-        return {QString::fromUtf8(error.what())};
+        return {Error::describe(error)};
     }
 }
 
