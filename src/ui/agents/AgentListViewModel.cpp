@@ -86,6 +86,7 @@ void AgentListViewModel::loadAgents()
     try {
         setAgents(m_storage.agents().fetchAll());
         setConnectors(m_storage.connectors().fetchAll());
+        m_loaded = true;
     } catch (const Error &error) {
         qCCritical(lcAgentListVM).noquote()
             << QStringLiteral("Failed to load agents: %1").arg(error.description());

@@ -48,6 +48,8 @@ public:
     // Rereads the agents (oldest first), then the connectors (newest detection first). A failed
     // agent read keeps both lists; a failed connector read keeps the connectors.
     void loadAgents();
+    // Whether the lists were read at least once.
+    bool hasLoaded() const { return m_loaded; }
 
     // Writes an existing agent, reloads, and ensures the notes file of every session the agent
     // is active in (not awaited). The error's description, or the empty text on success.
@@ -104,4 +106,5 @@ private:
     bool m_showingAgentEditor = false;
     std::optional<Agent> m_editingAgent;
     bool m_isDetectingConnectors = false;
+    bool m_loaded = false;
 };

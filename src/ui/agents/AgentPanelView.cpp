@@ -44,6 +44,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcAgentPanel, "colloquin.AgentPanel")
 
 namespace {
@@ -295,7 +297,9 @@ void AgentPanelView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    m_model.loadAgents();
+    // The first show takes the lists read when the panel was made; a later one reads afresh.
+    if (std::exchange(m_shownBefore, true) || !m_model.hasLoaded())
+        m_model.loadAgents();
     if (m_model.connectors().isEmpty())
         m_model.detectConnectors();
 }
@@ -357,8 +361,7 @@ void AgentPanelView::setConnectorSetup(AgentEditorSheet::ConnectorSetupPresenter
     m_presentConnectorSetup = std::move(present);
     m_connectorList->setContextMenuPolicy(
         m_presentConnectorSetup ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
-    selectTab(m_tab);
-    rebuildConnectors();
+    selectTab(m_tab); // the add button follows; the rows open the set-up through it when clicked
 }
 
 void AgentPanelView::openConnectorSetup()

@@ -110,6 +110,7 @@ private:
     Tab m_tab = Tab::agents;
     // The connectors tab's rows are made when it is chosen; until then a change only marks them.
     bool m_connectorsStale = true;
+    bool m_shownBefore = false;
     std::optional<Agent> m_agentToDelete;
 
     QButtonGroup *m_tabs = nullptr;
