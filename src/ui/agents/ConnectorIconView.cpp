@@ -41,7 +41,7 @@ QImage ConnectorIconView::render(const ConnectorIconResource &resource, int side
     // Makes sure the bundled resources are registered before the asset is looked up.
     const bool symbolKnown = Icons::contains(resource.name);
     if (resource.kind == ConnectorIconResource::Kind::asset) {
-        QSvgRenderer renderer(assetPath(resource.name));
+        QSvgRenderer &renderer = Icons::parsedDrawing(assetPath(resource.name));
         if (renderer.isValid()) {
             QSizeF fitted = renderer.defaultSize();
             fitted.scale(side, side, Qt::KeepAspectRatio);

@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSvgRenderer>
+
+#include <memory>
+#include <unordered_map>
 
 COLLOQUIN_LOG(lcIcons, "Icons")
 
@@ -92,6 +96,16 @@ QIcon appIcon()
 {
     ensureResources();
     return QIcon(QStringLiteral(":/colloquin/org.colloquin.Colloquin.svg"));
+}
+
+QSvgRenderer &parsedDrawing(const QString &path)
+{
+    ensureResources();
+    thread_local std::unordered_map<QString, std::unique_ptr<QSvgRenderer>> renderers;
+    std::unique_ptr<QSvgRenderer> &renderer = renderers[path];
+    if (!renderer)
+        renderer = std::make_unique<QSvgRenderer>(path);
+    return *renderer;
 }
 
 } // namespace Icons

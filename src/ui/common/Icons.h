@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QSvgRenderer;
+
 // The application's symbols: our own monochrome drawings bundled as resources, named like the
 // symbols the screens ask for ("trash", "chevron.down", ...), recoloured at paint time. No
 // icon theme of the desktop is consulted.
@@ -26,5 +28,10 @@ bool contains(const QString &name);
 QStringList names();
 // The application's own icon (also the window icon).
 QIcon appIcon();
+
+// The drawing at `path` (a resource), parsed once per thread however often and in whatever
+// sizes and colours it is drawn: parsing costs more than drawing these small files. Per
+// thread, as the renderers are objects of their thread.
+QSvgRenderer &parsedDrawing(const QString &path);
 
 } // namespace Icons

@@ -1,13 +1,12 @@
 #include "ui/common/TintedSvgIconEngine.h"
 
+#include "ui/common/Icons.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSvgRenderer>
-
-#include <memory>
-#include <unordered_map>
 
 TintedSvgIconEngine::TintedSvgIconEngine(QString resourcePath, Tint tint)
     : m_path(std::move(resourcePath))
@@ -24,29 +23,14 @@ QColor TintedSvgIconEngine::colour() const
     return QGuiApplication::palette().color(QPalette::WindowText);
 }
 
-namespace {
-
-// A drawing is parsed once however many colours and sizes it is drawn in (parsing costs more
-// than drawing these small files). Per thread, as the renderers are objects of their thread.
-QSvgRenderer &parsed(const QString &path)
-{
-    thread_local std::unordered_map<QString, std::unique_ptr<QSvgRenderer>> renderers;
-    std::unique_ptr<QSvgRenderer> &renderer = renderers[path];
-    if (!renderer)
-        renderer = std::make_unique<QSvgRenderer>(path);
-    return *renderer;
-}
-
-} // namespace
-
 QPixmap TintedSvgIconEngine::scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale)
 {
     const QSize pixels = (QSizeF(size) * scale).toSize();
     QColor tint = colour();
     if (mode == QIcon::Disabled)
         tint.setAlphaF(tint.alphaF() * 0.4);
-    // Each drawing is parsed and drawn once per colour and size, however many views show it
-    // and however often they repaint.
+    // Each drawing is drawn once per colour and size, however many views show it and however
+    // often they repaint.
     const QString cacheKey = QStringLiteral("colloquin.icon|%1|%2|%3x%4|%5")
                                  .arg(m_path)
                                  .arg(tint.rgba(), 0, 16)
@@ -60,7 +44,7 @@ QPixmap TintedSvgIconEngine::scaledPixmap(const QSize &size, QIcon::Mode mode, Q
     image.fill(Qt::transparent);
     if (pixels.isEmpty())
         return QPixmap::fromImage(image);
-    QSvgRenderer &renderer = parsed(m_path);
+    QSvgRenderer &renderer = Icons::parsedDrawing(m_path);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
