@@ -27,9 +27,14 @@
 
 MessageBubbleView::MessageBubbleView(Message message, QString agentName, std::optional<Agent> agent,
     std::optional<Session> session, bool isDebugMode, const ChatEnvironment &environment, QWidget *parent)
-    : MessageBubbleView(std::make_shared<MessageRowLayout>(MessageRowLayout::Inputs {std::move(message),
-                            std::move(agentName), std::move(agent), std::move(session), environment.workspacePath}),
-          isDebugMode, environment, parent)
+    : MessageBubbleView(
+        std::make_shared<MessageRowLayout>(MessageRowLayout::Inputs {.message = std::move(message),
+            .agentName = std::move(agentName),
+            .agent = std::move(agent),
+            .session = std::move(session),
+            .workspacePath = environment.workspacePath,
+            .knownNames = {}}),
+        isDebugMode, environment, parent)
 {
 }
 
