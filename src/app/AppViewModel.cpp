@@ -101,6 +101,10 @@ void AppViewModel::setRightPanelMode(RightPanelMode mode)
 
 void AppViewModel::setSessions(const QList<Session> &sessions)
 {
+    // Reloads follow every chat load and member change; most of them read the same rows, and
+    // every listener rebuilds something.
+    if (m_sessions == sessions)
+        return;
     m_sessions = sessions;
     Q_EMIT sessionsChanged();
 }

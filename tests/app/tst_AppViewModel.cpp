@@ -48,7 +48,7 @@ private Q_SLOTS:
         QVERIFY(!ran);
     }
 
-    void settersNotifyOnlyOnAChangeAndListsAlways()
+    void settersNotifyOnlyOnAChange()
     {
         StorageFixture storage;
         AppViewModel vm(storage.manager());
@@ -81,9 +81,14 @@ private Q_SLOTS:
         vm.setScrollToMessageId(std::nullopt);
         QCOMPARE(explain.size(), 1);
         QCOMPARE(scroll.size(), 0);
+        // A reload that reads the same rows tells no one; a changed row does.
         vm.setSessions(vm.sessions());
         vm.reloadSessions();
-        QCOMPARE(sessions.size(), 2);
+        QCOMPARE(sessions.size(), 0);
+        storage.addSession(QStringLiteral("S1"), QStringLiteral("First"));
+        vm.reloadSessions();
+        vm.reloadSessions();
+        QCOMPARE(sessions.size(), 1);
     }
 
     void selectedSessionFollowsTheList()

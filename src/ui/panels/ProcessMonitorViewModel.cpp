@@ -59,8 +59,8 @@ ProcessMonitorViewModel::ProcessMonitorViewModel(AppViewModel &app, DatabaseMana
 {
     connect(&m_app, &AppViewModel::selectedSessionIdChanged, this, &ProcessMonitorViewModel::sessionChanged);
     connect(&m_app, &AppViewModel::sessionsChanged, this, [this] {
-        // The list is read again often (after every chat load, for one); only a change of the
-        // session's members touches the rows.
+        // Titles and unread counts change the list too; only a change of the session's members
+        // touches the rows.
         const QHash<QString, Agent> before = m_agents;
         rebuildAgents();
         if (m_agents == before)
