@@ -264,15 +264,8 @@ QCoro::Task<> ChatViewModel::resumeConversation(Session session)
         for (const Message &message : replies)
             enqueue(message);
         if (!replies.isEmpty()) {
-            std::optional<Agent> anyFacilitator;
-            for (const Agent &agent : session.agents) {
-                if (agent.isFacilitator) {
-                    anyFacilitator = agent;
-                    break;
-                }
-            }
-            detach(resumeFollowUp(self, engine, sessionId, replies.last(), anyFacilitator), lcChatVM(),
-                QStringLiteral("Reactions after a resume"));
+            detach(resumeFollowUp(self, engine, sessionId, replies.last(), facilitatorOf(session.agents)),
+                lcChatVM(), QStringLiteral("Reactions after a resume"));
         }
     } catch (const std::exception &error) {
         qCCritical(lcChatVM, "Resume conversation failed: %s", qUtf8Printable(Error::describe(error)));

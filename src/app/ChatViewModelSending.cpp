@@ -24,17 +24,14 @@
 
 namespace {
 
-// The member the engine asks to route `text`: the session's facilitator (its first member with
-// the flag, as the engine takes it) unless the text names another member that can answer, which
-// the engine then assigns without asking.
+// The member the engine asks to route `text`: the session's facilitator unless the text names
+// another member that can answer, which the engine then assigns without asking.
 std::optional<QString> routingFacilitator(const QString &text, const Session &session)
 {
     if (!Orchestrator::answeringMentions(text, session.agents).isEmpty())
         return std::nullopt;
-    for (const Agent &agent : session.agents) {
-        if (agent.isFacilitator)
-            return agent.id;
-    }
+    if (const std::optional<Agent> facilitator = facilitatorOf(session.agents))
+        return facilitator->id;
     return std::nullopt;
 }
 
@@ -114,8 +111,8 @@ QCoro::Task<> ChatViewModel::sendMessage(QString text, Session session, QList<Pe
                     storage->attachments().insert(attachment);
                 } catch (const Error &error) {
                     // The message still lists the stored file for this view; a reload will not.
-                    qCWarning(lcChatVM, "Failed to link attachment %s: %s", qUtf8Printable(attachment.fileName),
-                        qUtf8Printable(error.description()));
+                    qCWarning(lcChatVM, "Failed to link attachment %s: %s",
+                        qUtf8Printable(attachment.fileName), qUtf8Printable(error.description()));
                 }
                 linked.append(attachment);
             }
@@ -557,7 +554,8 @@ std::optional<ProcessLog> ChatViewModel::processLogOf(const QString &messageId) 
     try {
         return m_services.storage->processLogs().latestForMessage(messageId);
     } catch (const Error &error) {
-        qCWarning(lcChatVM, "Failed to read the process log of a message: %s", qUtf8Printable(error.description()));
+        qCWarning(
+            lcChatVM, "Failed to read the process log of a message: %s", qUtf8Printable(error.description()));
         return std::nullopt;
     }
 }
@@ -566,7 +564,8 @@ QStringList ChatViewModel::additionalDirectoryPaths(const QString &sessionId) co
 {
     std::optional<QString> value;
     try {
-        value = m_services.storage->sessionSettings().get(sessionId, QStringLiteral("cli.additionalDirectories"));
+        value = m_services.storage->sessionSettings().get(
+            sessionId, QStringLiteral("cli.additionalDirectories"));
     } catch (const Error &error) {
         // The completion then offers the workspace only.
         qCWarning(lcChatVM, "Failed to read the session's additional folders: %s",

@@ -17,15 +17,6 @@
 
 namespace {
 
-std::optional<Agent> facilitatorOf(const QList<Agent> &roster)
-{
-    for (const Agent &agent : roster) {
-        if (agent.isFacilitator)
-            return agent;
-    }
-    return std::nullopt;
-}
-
 QList<Agent> lookUp(const std::optional<QStringList> &ids, const QHash<QString, Agent> &byId)
 {
     QList<Agent> agents;

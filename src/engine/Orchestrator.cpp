@@ -27,15 +27,6 @@ constexpr int kDeepestMention = 2;
 constexpr qint64 kPaceCadence = 3;
 constexpr int kPaceWindow = 5;
 
-std::optional<Agent> facilitatorOf(const QList<Agent> &roster)
-{
-    for (const Agent &agent : roster) {
-        if (agent.isFacilitator)
-            return agent;
-    }
-    return std::nullopt;
-}
-
 QString nameOf(const std::optional<QString> &agentId, const QList<Agent> &roster)
 {
     if (agentId) {

@@ -10,3 +10,12 @@ QString Agent::personaDisplayName() const
     }
     return personaName;
 }
+
+std::optional<Agent> facilitatorOf(const QList<Agent> &roster)
+{
+    for (const Agent &agent : roster) {
+        if (agent.isFacilitator)
+            return agent;
+    }
+    return std::nullopt;
+}

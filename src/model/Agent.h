@@ -3,6 +3,7 @@
 #include "model/AgentAvatar.h"
 #include "model/TraitSelection.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -38,3 +39,6 @@ struct Agent
     // The label of the persona preset named by presetId, else personaName.
     QString personaDisplayName() const;
 };
+
+// The roster's facilitator: its first member with the flag, as the engine takes it.
+std::optional<Agent> facilitatorOf(const QList<Agent> &roster);
