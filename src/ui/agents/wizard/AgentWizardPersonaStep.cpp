@@ -1,11 +1,12 @@
 #include "ui/agents/wizard/AgentWizardPersonaStep.h"
-#include "ui/common/ThemeColors.h"
 
 #include "model/PersonaPresets.h"
 #include "ui/agents/TraitPickerRow.h"
 #include "ui/agents/wizard/AgentCreationWizardViewModel.h"
 #include "ui/agents/wizard/AgentCreationWizardViewState.h"
 #include "ui/agents/wizard/AgentWizardLook.h"
+#include "ui/common/ClampedLabel.h"
+#include "ui/common/ThemeColors.h"
 #include "ui/common/ViewParts.h"
 #include "ui/sessions/WizardLook.h"
 
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -33,28 +33,6 @@ constexpr int kCardGap = 4;
 constexpr int kLabelSize = 13;
 constexpr int kDescriptionSize = 10;
 constexpr int kDescriptionLines = 2;
-
-// The description as at most `lines` lines of `width`, the last one elided when text is left.
-QStringList wrapped(const QString &text, const QFont &font, int width, int lines)
-{
-    QStringList out;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (out.size() + 1 == lines) {
-            const QString rest = text.mid(line.textStart());
-            out.append(QFontMetrics(font).elidedText(rest, Qt::ElideRight, width));
-            break;
-        }
-        out.append(text.mid(line.textStart(), line.textLength()));
-    }
-    layout.endLayout();
-    return out;
-}
 
 } // namespace
 
@@ -121,7 +99,8 @@ void AgentWizardPresetCard::paintEvent(QPaintEvent *)
     painter.setPen(ThemeColors::current(ColorToken::SecondaryText));
     const QFontMetrics descriptionMetrics(descriptionFont);
     int y = kCardPad + labelMetrics.height() + kCardGap;
-    for (const QString &line : wrapped(m_preset.description, descriptionFont, width, kDescriptionLines)) {
+    for (const QString &line :
+        ClampedLabel::wrapLines(m_preset.description, descriptionFont, width, kDescriptionLines)) {
         painter.drawText(
             QRect(kCardPad, y, width, descriptionMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
         y += descriptionMetrics.lineSpacing();
