@@ -26,6 +26,21 @@ bool isFinishedReaction(const ProcessLog &log)
     return log.status == ProcessStatus::completed && log.role == QLatin1String("reaction");
 }
 
+// A run's outputs, up to 100,000 characters each, read on a worker: the GUI thread does not wait
+// for the connection a reload may be holding.
+QFuture<std::optional<ProcessLogOutputs>> fetchOutputsAway(DatabaseManager &storage, const QString &logId)
+{
+    return QtConcurrent::run([&storage, logId]() -> std::optional<ProcessLogOutputs> {
+        try {
+            return storage.processLogs().fetchOutputs(logId);
+        } catch (const Error &error) {
+            qCWarning(lcProcessMonitor, "Failed to read the outputs of run %s: %s", qUtf8Printable(logId),
+                qUtf8Printable(error.description()));
+            return std::nullopt;
+        }
+    });
+}
+
 } // namespace
 
 struct ProcessMonitorViewModel::Request
@@ -350,18 +365,7 @@ QCoro::Task<> ProcessMonitorViewModel::loadOutputs(QString logId)
         co_return;
     m_outputsLoading.insert(logId);
     const QPointer<ProcessMonitorViewModel> self(this);
-    DatabaseManager *storage = &m_storage;
-    QFuture<std::optional<ProcessLogOutputs>> reading
-        = QtConcurrent::run([storage, logId]() -> std::optional<ProcessLogOutputs> {
-              try {
-                  return storage->processLogs().fetchOutputs(logId);
-              } catch (const Error &error) {
-                  qCWarning(lcProcessMonitor, "Failed to read the outputs of run %s: %s",
-                      qUtf8Printable(logId), qUtf8Printable(error.description()));
-                  return std::nullopt;
-              }
-          });
-    const std::optional<ProcessLogOutputs> outputs = co_await reading;
+    const std::optional<ProcessLogOutputs> outputs = co_await fetchOutputsAway(m_storage, logId);
     if (!self)
         co_return;
     m_outputsLoading.remove(logId);
@@ -406,18 +410,7 @@ QCoro::Task<> ProcessMonitorViewModel::readStdout(QString logId, std::function<v
         co_return;
     }
     const QPointer<ProcessMonitorViewModel> self(this);
-    DatabaseManager *storage = &m_storage;
-    // Up to 100,000 characters, on the connection a reload may be holding: not on this thread.
-    const std::optional<QString> text = co_await QtConcurrent::run([storage, logId]() -> std::optional<QString> {
-        try {
-            const std::optional<ProcessLogOutputs> outputs = storage->processLogs().fetchOutputs(logId);
-            return outputs ? outputs->stdoutPreview : std::nullopt;
-        } catch (const Error &error) {
-            qCWarning(lcProcessMonitor, "Failed to read the output of run %s: %s", qUtf8Printable(logId),
-                qUtf8Printable(error.description()));
-            return std::nullopt;
-        }
-    });
-    if (self && text)
-        use(*text);
+    const std::optional<ProcessLogOutputs> outputs = co_await fetchOutputsAway(m_storage, logId);
+    if (self && outputs && outputs->stdoutPreview)
+        use(*outputs->stdoutPreview);
 }
