@@ -4,7 +4,6 @@
 #include "ui/chat/AttachmentCardView.h"
 #include "ui/chat/AttachmentChipStrip.h"
 #include "ui/chat/ChatErrorBanner.h"
-#include "ui/chat/ChatLoadingRow.h"
 #include "ui/chat/ChatResumeBanner.h"
 #include "ui/chat/ChatView.h"
 #include "ui/chat/MessageBubbleView.h"
