@@ -15,10 +15,10 @@
 #include "ui/chat/ChatHeaderView.h"
 #include "ui/chat/ChatView.h"
 #include "ui/chat/MessageInputView.h"
-#include "ui/onboarding/TutorialGeometry.h"
-#include "ui/onboarding/TutorialOverlayView.h"
 #include "ui/common/ThemeManager.h"
 #include "ui/onboarding/OnboardingWizardView.h"
+#include "ui/onboarding/TutorialGeometry.h"
+#include "ui/onboarding/TutorialOverlayView.h"
 #include "ui/panels/MemoryPanelView.h"
 #include "ui/sessions/SessionCreationWizardView.h"
 #include "ui/sessions/SessionCreationWizardViewModel.h"
@@ -31,6 +31,8 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -72,6 +74,8 @@ private Q_SLOTS:
     {
         QVERIFY(!m_app.claimSingleInstance());
         m_app.openStorage();
+        // Cleared here so that the slot does not depend on running first.
+        QGuiApplication::setWindowIcon(QIcon());
         ApplicationShell shell(m_app);
         QVERIFY(QGuiApplication::windowIcon().isNull());
         shell.show();
@@ -340,7 +344,8 @@ private Q_SLOTS:
         SQLiteDatabase &db = m_app.storage().db();
         db.execute(QStringLiteral("CREATE TABLE scratch (x TEXT)"));
         for (int i = 0; i < 100; ++i)
-            db.execute(QStringLiteral("INSERT INTO scratch VALUES (?)"), {SQLiteValue::text(QString(500, 'z'))});
+            db.execute(
+                QStringLiteral("INSERT INTO scratch VALUES (?)"), {SQLiteValue::text(QString(500, 'z'))});
         const PageDamage::Page page = PageDamage::rootPage(db, QStringLiteral("scratch"));
         db.queryFirst(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         db.queryFirst(QStringLiteral("PRAGMA shrink_memory"));
