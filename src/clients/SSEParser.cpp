@@ -89,11 +89,6 @@ bool hasPrefix(QByteArrayView text, const char *prefix, qsizetype length)
     return text.size() >= length && std::memcmp(text.data(), prefix, size_t(length)) == 0;
 }
 
-bool sameBytes(QByteArrayView a, QByteArrayView b)
-{
-    return a.size() == b.size() && (a.isEmpty() || std::memcmp(a.data(), b.data(), size_t(a.size())) == 0);
-}
-
 bool isValidUtf8(QByteArrayView bytes)
 {
     const char *const end = bytes.data() + bytes.size();
@@ -241,7 +236,7 @@ void SSEParser::endLine(QByteArrayView line, bool valid, QList<SSEEvent> &out)
         m_data.append(value);
     } else if (line.front() == 'e' && hasPrefix(line, "event:", 6)) {
         const QByteArrayView name = trimmed(line.sliced(6));
-        if (!sameBytes(name, m_lastNameBytes)) {
+        if (name != QByteArrayView(m_lastNameBytes)) {
             m_lastNameBytes.truncate(0);
             m_lastNameBytes.append(name);
             m_lastName = decoded(name);

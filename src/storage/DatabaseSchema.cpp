@@ -160,8 +160,9 @@ const QStringList &statements()
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_memories_agent ON agent_memories(agent_id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_process_logs_session ON process_logs(session_id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_process_logs_agent ON process_logs(agent_id)"),
-        // The process monitor reads a session's newest runs and counts its running ones; with this
-        // index neither walks the rows' large output texts.
+        // The process monitor reads a session's newest runs in start order; with this index it
+        // does not sort or walk the rows' large output texts. Its counts use the session's index
+        // and the running one below.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_process_logs_session_start "
                        "ON process_logs(session_id, start_time, status)"),
         // Deleting a message sets these columns to NULL; without the indexes each deleted message

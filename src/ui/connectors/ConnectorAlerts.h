@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
 class ConnectorSetupViewModel;
+class QMessageBox;
 class QWidget;
 
 // The two alerts of the connector lists (the set-up sheet's and the settings window's tab),
@@ -16,7 +16,6 @@ namespace ConnectorAlerts {
 QMessageBox *deleteBlocked(const QStringList &agentNames, QWidget *parent);
 // No terminal could start the sign-in of `tool`: the command to run by hand, selectable.
 QMessageBox *terminalCommand(const QString &tool, const QString &command, QWidget *parent);
-
 
 // What both lists do with them, `shown` being the list's slot for the one it shows:
 // "削除できません" opened when `model` asks for it and none is open, its closing written back to

@@ -30,7 +30,6 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
-
 namespace {
 
 constexpr int kSideMargin = 20;
