@@ -7,6 +7,7 @@
 // Target: the check within 4x reading every page of the file. The program exits with 1 when a
 // target is missed.
 
+#include "BenchMain.h"
 #include "RatioReporter.h"
 #include "common/Id.h"
 #include "storage/DatabaseManager.h"
@@ -24,8 +25,9 @@ constexpr int kMessages = 20000;
 
 QString sentence(std::mt19937 &rng)
 {
-    static const char *const words[] = {"design", "review", "the", "plan", "needs", "a", "second", "look",
-        "before", "we", "ship", "it", "tomorrow", "会議", "設計", "確認", "します", "because", "tests", "fail"};
+    static const char *const words[]
+        = {"design", "review", "the", "plan", "needs", "a", "second", "look", "before", "we", "ship", "it",
+            "tomorrow", "会議", "設計", "確認", "します", "because", "tests", "fail"};
     std::uniform_int_distribution<int> pick(0, 19);
     QString text;
     while (text.size() < 400) {
@@ -95,12 +97,14 @@ BENCHMARK(BM_OpenOnDisk)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
+    if (!BenchMain::initialize(argc, argv))
+        return 1;
     RatioReporter reporter({
         {"quick check vs reading every page", "BM_QuickCheck", "BM_ReadEveryPage", 4.0},
         // Informative: the whole open, check included, beside the check alone.
         {"whole open vs its check", "BM_OpenOnDisk", "BM_QuickCheck", 2.0},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
     return reporter.printRatios() ? 0 : 1;
 }

@@ -191,6 +191,8 @@ template<typename Done> void spinUntil(Done done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// The floor: the process monitor's two statements (ProcessLogRepository's list and counts), as
+// they stand there, stepped through raw on a worker. Keep them equal to the repository's.
 const char kListSql[] = "SELECT id, session_id, agent_id, message_id, command, args, status,\n"
                         "stdout_preview IS NOT NULL AND stdout_preview <> '' AS has_stdout,\n"
                         "stderr_preview IS NOT NULL AND stderr_preview <> '' AS has_stderr,\n"

@@ -5,6 +5,7 @@
 //
 // Target: the deletion within 3x its floor. The program exits with 1 when it is missed.
 
+#include "BenchMain.h"
 #include "RatioReporter.h"
 #include "storage/DatabaseManager.h"
 
@@ -156,8 +157,7 @@ BENCHMARK(deleteThroughRepository)
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!BenchMain::initialize(argc, argv))
         return 1;
     fixture(); // build the data set before any timing starts
     RatioReporter reporter(

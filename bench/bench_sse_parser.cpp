@@ -7,6 +7,7 @@
 // Targets: the parser within 2x the floor's time (at least half its throughput) and at least
 // 500 MB/s, both in CPU time. The program exits with 1 when one is missed.
 
+#include "BenchMain.h"
 #include "RatioReporter.h"
 #include "clients/SSEParser.h"
 
@@ -115,8 +116,7 @@ BENCHMARK(parser)
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!BenchMain::initialize(argc, argv))
         return 1;
     RatioReporter reporter(
         {{"parse 5,000 deltas in 1,400-byte pieces", "sse/parser", "sse/line_split_floor", 2.0}});

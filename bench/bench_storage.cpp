@@ -6,6 +6,7 @@
 // Targets: loading within 3x its baseline, searching within 2x. The program exits with 1 when a
 // target is missed.
 
+#include "BenchMain.h"
 #include "RatioReporter.h"
 #include "common/Id.h"
 #include "storage/DatabaseManager.h"
@@ -411,8 +412,7 @@ BENCHMARK_CAPTURE(searchRepository, japanese, kJapaneseQuery)
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!BenchMain::initialize(argc, argv))
         return 1;
     fixture(); // build the data sets before any timing starts
     RatioReporter reporter({
