@@ -63,13 +63,15 @@ private:
         case OpenAI: {
             const OpenAIAPIClient client = openAI(timeouts);
             return outcome<OpenAIChatResponse>(
-                client.send(client.makeChatRequest(OpenAIChatRequest {QStringLiteral("m"), {}})),
+                client.send(client.makeChatRequest(
+                    OpenAIChatRequest {.model = QStringLiteral("m"), .messages = {}, .temperature = {}})),
                 [](const OpenAIChatResponse &r) { return r.firstContent().value_or(QString()); });
         }
         case Anthropic: {
             const AnthropicAPIClient client = anthropic();
             return outcome<AnthropicMessageResponse>(
-                client.send(client.makeMessageRequest({QStringLiteral("m")})),
+                client.send(
+                    client.makeMessageRequest({.model = QStringLiteral("m"), .system = {}, .messages = {}})),
                 [](const AnthropicMessageResponse &r) { return r.joinedText(); });
         }
         case Google: {
@@ -167,7 +169,8 @@ private Q_SLOTS:
         const QString tooLarge = QStringLiteral("HTTP 413: request entity too large");
         QTest::newRow("common error and message")
             << int(OpenAI) << 413 << QByteArray()
-            << QByteArray(R"({"error":"PayloadTooLargeError","message":"request entity too large","status":413})")
+            << QByteArray(
+                   R"({"error":"PayloadTooLargeError","message":"request entity too large","status":413})")
             << tooLarge;
         QTest::newRow("openai error object")
             << int(OpenAI) << 413 << QByteArray()
@@ -176,11 +179,13 @@ private Q_SLOTS:
             << tooLarge;
         QTest::newRow("anthropic error object")
             << int(Anthropic) << 413 << QByteArray()
-            << QByteArray(R"({"type":"error","error":{"type":"request_too_large","message":"request entity too large"}})")
+            << QByteArray(
+                   R"({"type":"error","error":{"type":"request_too_large","message":"request entity too large"}})")
             << tooLarge;
         QTest::newRow("google error object, as an array")
             << int(Google) << 413 << QByteArray()
-            << QByteArray(R"([{"error":{"code":413,"message":"request entity too large","status":"FAILED_PRECONDITION"}}])")
+            << QByteArray(
+                   R"([{"error":{"code":413,"message":"request entity too large","status":"FAILED_PRECONDITION"}}])")
             << tooLarge;
         QTest::newRow("bare error text")
             << int(OpenAI) << 404 << QByteArray() << QByteArray(R"({"error":"model 'x' not found"})")
@@ -189,7 +194,8 @@ private Q_SLOTS:
             << int(OpenAI) << 500 << QByteArray() << QByteArray(R"({"error":{"code":500}})")
             << R"(HTTP 500: {"error":{"code":500}})";
         QTest::newRow("message echoing the key")
-            << int(OpenAI) << 400 << QByteArray() << QByteArray(R"({"error":{"message":"bad key sk-secret-123"}})")
+            << int(OpenAI) << 400 << QByteArray()
+            << QByteArray(R"({"error":{"message":"bad key sk-secret-123"}})")
             << "HTTP 400: bad key [redacted]";
     }
     void statusesToErrors()
@@ -322,7 +328,7 @@ private Q_SLOTS:
     {
         m_server.clearRequests();
         const OpenAIAPIClient client = openAI();
-        OpenAIChatRequest body {QStringLiteral("m"), {}};
+        OpenAIChatRequest body {.model = QStringLiteral("m"), .messages = {}, .temperature = {}};
         body.temperature = std::nan("");
         QVERIFY_THROWS_EXCEPTION(JsonCodingError, client.makeChatRequest(body));
 
@@ -361,7 +367,8 @@ private Q_SLOTS:
         case OpenAI: {
             const OpenAIAPIClient client(m_server.url(QStringLiteral("/v1")), key, std::nullopt, &m_network);
             text = outcome<OpenAIChatResponse>(
-                client.send(client.makeChatRequest(OpenAIChatRequest {QStringLiteral("m"), {}})),
+                client.send(client.makeChatRequest(
+                    OpenAIChatRequest {.model = QStringLiteral("m"), .messages = {}, .temperature = {}})),
                 [](const OpenAIChatResponse &) { return QString(); });
             break;
         }
@@ -369,7 +376,8 @@ private Q_SLOTS:
             const AnthropicAPIClient client(
                 key, m_server.url(QStringLiteral("/v1")), QStringLiteral("2023-06-01"), &m_network);
             text = outcome<AnthropicMessageResponse>(
-                client.send(client.makeMessageRequest({QStringLiteral("m")})),
+                client.send(
+                    client.makeMessageRequest({.model = QStringLiteral("m"), .system = {}, .messages = {}})),
                 [](const AnthropicMessageResponse &) { return QString(); });
             break;
         }
@@ -422,7 +430,10 @@ private Q_SLOTS:
 
         // A present but empty key still sends the header, with nothing after "Bearer ".
         const OpenAIAPIClient empty(m_server.url(QStringLiteral("/v1")), QString(), std::nullopt, &m_network);
-        QCOMPARE(empty.makeChatRequest(OpenAIChatRequest {QStringLiteral("m"), {}}).header("Authorization"),
+        QCOMPARE(empty
+                     .makeChatRequest(
+                         OpenAIChatRequest {.model = QStringLiteral("m"), .messages = {}, .temperature = {}})
+                     .header("Authorization"),
             QByteArray("Bearer "));
     }
 };

@@ -99,7 +99,7 @@ int main(int argc, char **argv)
     NoUrls urls;
     NoFiles files;
     ChatOpener opener(urls, files, folder, folder);
-    const ChatEnvironment environment {&opener, nullptr, nullptr, folder};
+    const ChatEnvironment environment {&opener, nullptr, nullptr, folder, {}};
 
     Message user = message(QStringLiteral("M1"), MessageRole::User, QString(),
         QStringLiteral("@Critic この設計案をレビューしてください。図を添付します。"));

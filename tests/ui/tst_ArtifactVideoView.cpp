@@ -26,7 +26,7 @@ private Q_SLOTS:
         QVERIFY(m_root.isValid());
         m_files = RecordingFileOpener();
         m_opener = std::make_unique<ChatOpener>(m_urls, m_files, m_root.path(), m_root.path());
-        m_environment = ChatEnvironment {m_opener.get(), nullptr, &m_cache, m_root.path()};
+        m_environment = ChatEnvironment {m_opener.get(), nullptr, &m_cache, m_root.path(), {}};
     }
 
     void videoExtensionsGetThePlayer_data()

@@ -32,7 +32,7 @@ private Q_SLOTS:
         m_files = RecordingFileOpener();
         m_opener = std::make_unique<ChatOpener>(m_urls, m_files, m_workspace, m_attachments);
         m_cache = std::make_unique<ChatImageCache>();
-        m_environment = ChatEnvironment {m_opener.get(), nullptr, m_cache.get(), m_workspace};
+        m_environment = ChatEnvironment {m_opener.get(), nullptr, m_cache.get(), m_workspace, {}};
     }
 
     void imageAttachmentTakesItsSizeAtOnceAndOpens()

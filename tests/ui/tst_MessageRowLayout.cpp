@@ -54,6 +54,17 @@ Message agentMessage(const QString &content)
     return message;
 }
 
+// A row of `message` by "A", outside any session.
+MessageRowLayout::Inputs rowOf(Message message)
+{
+    return {.message = std::move(message),
+        .agentName = QStringLiteral("A"),
+        .agent = {},
+        .session = {},
+        .workspacePath = {},
+        .knownNames = {}};
+}
+
 using Role = MessageRowLayout::Piece::Role;
 
 // The pieces of block `block` that hold its own text, in order.
@@ -93,14 +104,18 @@ private Q_SLOTS:
         m_urls = RecordingUrlOpener();
         m_files = RecordingFileOpener();
         m_opener = std::make_unique<ChatOpener>(m_urls, m_files, m_workspace.path(), QString());
-        m_environment = ChatEnvironment {m_opener.get(), &m_scheduler, nullptr, m_workspace.path()};
+        m_environment = ChatEnvironment {m_opener.get(), &m_scheduler, nullptr, m_workspace.path(), {}};
         m_scheduler.pending.clear();
     }
 
     void oneBlockPerMarkdownBlock()
     {
-        MessageRowLayout row({agentMessage(kSample), QStringLiteral("Critic"), session().agents[0], session(),
-            m_workspace.path()});
+        MessageRowLayout row({.message = agentMessage(kSample),
+            .agentName = QStringLiteral("Critic"),
+            .agent = session().agents[0],
+            .session = session(),
+            .workspacePath = m_workspace.path(),
+            .knownNames = {}});
         row.layout(700);
         const QList<MessageRowLayout::Block> &blocks = row.blocks();
         QCOMPARE(blocks.size(), 7);
@@ -125,7 +140,8 @@ private Q_SLOTS:
         for (const MessageRowLayout::Piece &piece : row.pieces())
             if (piece.block == 2 && piece.role == Role::CodeHeader)
                 header << piece.text->text();
-        QCOMPARE(header, (QStringList {QStringLiteral("swift"), QStringLiteral("Copy"), QStringLiteral("Copied")}));
+        QCOMPARE(header,
+            (QStringList {QStringLiteral("swift"), QStringLiteral("Copy"), QStringLiteral("Copied")}));
 
         QCOMPARE(blocks[3].kind, ContentBlock::Kind::Table);
         QCOMPARE(blocks[4].kind, ContentBlock::Kind::Blockquote);
@@ -163,8 +179,7 @@ private Q_SLOTS:
         QFETCH(int, pixelSize);
         QFETCH(int, weight);
         QFETCH(int, spaceAbove);
-        MessageRowLayout row(
-            {agentMessage(QString(level, QLatin1Char('#')) + QStringLiteral(" T")), QStringLiteral("A"), {}, {}, {}});
+        MessageRowLayout row(rowOf(agentMessage(QString(level, QLatin1Char('#')) + QStringLiteral(" T"))));
         row.layout(600);
         const ChatTextLayout &text = textOf(row, 0);
         QCOMPARE(text.font().pixelSize(), pixelSize);
@@ -174,7 +189,7 @@ private Q_SLOTS:
 
     void blankTextShowsNothing()
     {
-        MessageRowLayout row({agentMessage(QStringLiteral("\n  \n\n")), QStringLiteral("A"), {}, {}, {}});
+        MessageRowLayout row(rowOf(agentMessage(QStringLiteral("\n  \n\n"))));
         QVERIFY(row.blocks().isEmpty());
         QVERIFY(row.layout(600) >= MessageRowLayout::kAvatarSize);
     }
@@ -241,25 +256,26 @@ private Q_SLOTS:
 
     void rowsGrowWithTheirText()
     {
-        const QString longText = QStringLiteral("長い段落のテキストです。English words mixed in. ").repeated(20);
-        MessageRowLayout row({agentMessage(longText), QStringLiteral("A"), {}, {}, {}});
+        const QString longText
+            = QStringLiteral("長い段落のテキストです。English words mixed in. ").repeated(20);
+        MessageRowLayout row(rowOf(agentMessage(longText)));
         const int wide = row.layout(900);
         const int narrow = row.layout(400);
         QVERIFY(narrow > wide);
         QCOMPARE(row.layout(900), wide);
         // Cards take their place in the bubble and make the row taller.
-        MessageRowLayout plain({agentMessage(QStringLiteral("x")), QStringLiteral("A"), {}, {}, {}});
+        MessageRowLayout plain(rowOf(agentMessage(QStringLiteral("x"))));
         Message withFile = agentMessage(QStringLiteral("x"));
         withFile.attachments = {MessageAttachment {}};
-        MessageRowLayout carded({withFile, QStringLiteral("A"), {}, {}, {}});
+        MessageRowLayout carded(rowOf(withFile));
         QCOMPARE(carded.layout(600, {QSize(200, 120)}), plain.layout(600) + 120 + 6);
         QCOMPARE(carded.cards()[0].rect.size(), QSize(200, 120));
     }
 
     void copyShowsCopiedUntilItsOwnReset()
     {
-        MessageBubbleView view(agentMessage(QStringLiteral("```\nprint(1)\nprint(2)\n```")), QStringLiteral("A"),
-            std::nullopt, std::nullopt, false, m_environment);
+        MessageBubbleView view(agentMessage(QStringLiteral("```\nprint(1)\nprint(2)\n```")),
+            QStringLiteral("A"), std::nullopt, std::nullopt, false, m_environment);
         view.resize(600, view.heightForWidth(600));
         QApplication::clipboard()->clear();
         const QRect copy = view.row().blocks()[0].copyRect;
@@ -292,8 +308,8 @@ private Q_SLOTS:
 
     void tableRowsKeepTheirOwnLength()
     {
-        MessageRowLayout row({agentMessage(QStringLiteral("| 名前 | 値 |\n|---|---|\n| a | 1 |\n| b |\n| c | 3 | extra |")),
-            QStringLiteral("A"), {}, {}, {}});
+        MessageRowLayout row(rowOf(
+            agentMessage(QStringLiteral("| 名前 | 値 |\n|---|---|\n| a | 1 |\n| b |\n| c | 3 | extra |"))));
         row.layout(700);
         const MessageRowLayout::Block &table = row.blocks()[0];
         QCOMPARE(table.cellsPerRow, (QList<int> {2, 2, 1, 3}));
@@ -308,8 +324,8 @@ private Q_SLOTS:
 
     void wideCodeScrollsSideways()
     {
-        MessageBubbleView view(agentMessage(QStringLiteral("```\n") + QString(300, QLatin1Char('x'))
-                                   + QStringLiteral("\n```")),
+        MessageBubbleView view(
+            agentMessage(QStringLiteral("```\n") + QString(300, QLatin1Char('x')) + QStringLiteral("\n```")),
             QStringLiteral("A"), std::nullopt, std::nullopt, false, m_environment);
         view.resize(500, view.heightForWidth(500));
         const MessageRowLayout::Block &code = view.row().blocks()[0];
@@ -334,8 +350,8 @@ private Q_SLOTS:
 
     void textIsSelectedByDraggingAndCopied()
     {
-        MessageBubbleView view(agentMessage(QStringLiteral("first words here")), QStringLiteral("A"), std::nullopt,
-            std::nullopt, false, m_environment);
+        MessageBubbleView view(agentMessage(QStringLiteral("first words here")), QStringLiteral("A"),
+            std::nullopt, std::nullopt, false, m_environment);
         view.resize(600, view.heightForWidth(600));
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -345,7 +361,8 @@ private Q_SLOTS:
         const QPoint from = (origin + text.pointOf(6) + QPointF(1, 0)).toPoint();
         const QPoint to = (origin + text.pointOf(11) + QPointF(1, 0)).toPoint();
         QTest::mousePress(&view, Qt::LeftButton, {}, from);
-        QMouseEvent move(QEvent::MouseMove, to, view.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(
+            QEvent::MouseMove, to, view.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&view, &move);
         QTest::mouseRelease(&view, Qt::LeftButton, {}, to);
         QCOMPARE(view.selectedText(), QStringLiteral("words"));
@@ -377,8 +394,8 @@ private Q_SLOTS:
         const QString text = QStringLiteral("[web](https://example.com/a) [passwd](file:///etc/passwd) "
                                             "[rel](docs/x) [notes](%1/notes.md) [script](%1/run.sh)")
                                  .arg(workspaceUrl);
-        MessageBubbleView view(agentMessage(text), QStringLiteral("A"), std::nullopt, std::nullopt, false,
-            m_environment);
+        MessageBubbleView view(
+            agentMessage(text), QStringLiteral("A"), std::nullopt, std::nullopt, false, m_environment);
         view.resize(700, view.heightForWidth(700));
         const int piece = contentOf(view.row(), 0).value(0);
         const ChatTextLayout &paragraph = *view.row().pieces()[piece].text;
@@ -393,7 +410,8 @@ private Q_SLOTS:
         // A click on each live link follows it; a click on dead link text does nothing.
         const QPointF origin = view.row().pieces()[piece].origin;
         const auto clickOn = [&](qsizetype position) {
-            QTest::mouseClick(&view, Qt::LeftButton, {}, (origin + paragraph.pointOf(position) + QPointF(2, 0)).toPoint());
+            QTest::mouseClick(
+                &view, Qt::LeftButton, {}, (origin + paragraph.pointOf(position) + QPointF(2, 0)).toPoint());
         };
         for (qsizetype index : links)
             clickOn(paragraph.inlineText().ranges[index].start);
