@@ -5,15 +5,24 @@
 
 ToneLabel::ToneLabel(
     const QString &text, int pixelSize, QFont::Weight weight, ColorToken tone, QWidget *parent)
+    : ToneLabel(text, tone, pixelSize, parent)
+{
+    QFont font = this->font();
+    font.setWeight(weight);
+    setFont(font);
+}
+
+ToneLabel::ToneLabel(const QString &text, ColorToken tone, int pixelSize, QWidget *parent)
     : QLabel(parent)
     , m_tone(tone)
 {
     setTextFormat(Qt::PlainText);
     setText(text);
-    QFont font = this->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    setFont(font);
+    if (pixelSize > 0) {
+        QFont font = this->font();
+        font.setPixelSize(pixelSize);
+        setFont(font);
+    }
     applyTone();
 }
 
@@ -34,8 +43,12 @@ void ToneLabel::changeEvent(QEvent *event)
 
 void ToneLabel::applyTone()
 {
+    // Setting the palette sends another palette change; an unchanged colour ends there.
+    const QColor colour = ThemeColors::current(m_tone);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, ThemeColors::current(m_tone));
+    if (palette.color(QPalette::WindowText) == colour && testAttribute(Qt::WA_SetPalette))
+        return;
+    palette.setColor(QPalette::WindowText, colour);
     setPalette(palette);
 }
 

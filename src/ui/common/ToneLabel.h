@@ -4,7 +4,8 @@
 
 #include <QLabel>
 
-// A plain-text label in a token colour and a pixel-sized font, recoloured on a theme switch.
+// A plain-text label in a token colour and a pixel-sized font, recoloured when the palette
+// changes (a theme switch while it is shown).
 class ToneLabel : public QLabel
 {
     Q_OBJECT
@@ -12,6 +13,8 @@ class ToneLabel : public QLabel
 public:
     ToneLabel(
         const QString &text, int pixelSize, QFont::Weight weight, ColorToken tone, QWidget *parent = nullptr);
+    // The inherited weight, and the inherited size when `pixelSize` is 0.
+    ToneLabel(const QString &text, ColorToken tone, int pixelSize = 0, QWidget *parent = nullptr);
 
     void setTone(ColorToken tone);
     ColorToken tone() const { return m_tone; }

@@ -5,7 +5,7 @@
 #include "ui/common/ClampedLabel.h"
 #include "ui/common/PopoverHost.h"
 #include "ui/common/SymbolView.h"
-#include "ui/common/ThemedLabel.h"
+#include "ui/common/ToneLabel.h"
 #include "ui/onboarding/OnboardingLook.h"
 
 #include <QHBoxLayout>
@@ -39,8 +39,8 @@ DoneAgentRow::DoneAgentRow(Agent agent, QWidget *parent)
     texts->setSpacing(3);
     auto *names = new QHBoxLayout;
     names->setSpacing(6);
-    names->addWidget(
-        OnboardingLook::label(m_agent.name, ColorToken::Text, OnboardingLook::kHeadline, QFont::Medium, this));
+    names->addWidget(OnboardingLook::label(
+        m_agent.name, ColorToken::Text, OnboardingLook::kHeadline, QFont::Medium, this));
     const QString persona = m_agent.personaDisplayName();
     if (!persona.isEmpty())
         names->addWidget(OnboardingLook::label(persona, ColorToken::SecondaryText, 11, QFont::Normal, this));

@@ -6,7 +6,7 @@
 #include "ui/common/CapsuleLabel.h"
 #include "ui/common/ClampedLabel.h"
 #include "ui/common/Icons.h"
-#include "ui/common/ThemedLabel.h"
+#include "ui/common/ToneLabel.h"
 #include "ui/common/ViewParts.h"
 #include "ui/onboarding/OnboardingCard.h"
 #include "ui/onboarding/OnboardingLook.h"
@@ -50,7 +50,8 @@ OnboardingAgentReviewPage::OnboardingAgentReviewPage(OnboardingWizardViewModel &
     m_add = symbolButton(tr("もう1体追加"), QStringLiteral("plus.circle"), this);
     m_add->setObjectName(QStringLiteral("addAgentButton"));
     connect(m_add, &QPushButton::clicked, &m_vm, &OnboardingWizardViewModel::startAgentCreation);
-    connect(&m_vm, &OnboardingWizardViewModel::createdAgentsChanged, this, &OnboardingAgentReviewPage::rebuild);
+    connect(
+        &m_vm, &OnboardingWizardViewModel::createdAgentsChanged, this, &OnboardingAgentReviewPage::rebuild);
     rebuild();
 }
 
@@ -76,8 +77,8 @@ void OnboardingAgentReviewPage::rebuild()
     const QList<Agent> &agents = m_vm.createdAgents();
     if (!agents.isEmpty()) {
         const Agent &latest = agents.last();
-        auto *heading = centredLabel(
-            tr("エージェント「%1」が完成！").arg(latest.name), ColorToken::Text, kTitle2, QFont::Bold, m_content);
+        auto *heading = centredLabel(tr("エージェント「%1」が完成！").arg(latest.name), ColorToken::Text,
+            kTitle2, QFont::Bold, m_content);
         heading->setObjectName(QStringLiteral("heading"));
         parts->addWidget(heading);
         m_latestCard = latestAgentCard(latest);
@@ -131,7 +132,8 @@ QWidget *OnboardingAgentReviewPage::latestAgentCard(const Agent &agent)
         addCentred(column, bubble);
     } else if (const std::optional<QString> presetId = matchingPresetId(agent)) {
         const std::optional<TraitPreset> preset = PersonaPresets::find(*presetId);
-        auto *presetLabel = label(preset->label, ColorToken::SecondaryText, kSubheadline, QFont::Normal, card);
+        auto *presetLabel
+            = label(preset->label, ColorToken::SecondaryText, kSubheadline, QFont::Normal, card);
         presetLabel->setObjectName(QStringLiteral("presetLabel"));
         addCentred(column, presetLabel);
         auto *persona = clamped(preset->persona, ColorToken::TertiaryText, kCaption, 2, card);

@@ -2,7 +2,7 @@
 
 #include "ui/common/ClampedLabel.h"
 #include "ui/common/SymbolView.h"
-#include "ui/common/ThemedLabel.h"
+#include "ui/common/ToneLabel.h"
 #include "ui/onboarding/OnboardingCard.h"
 #include "ui/onboarding/OnboardingLook.h"
 

@@ -1,7 +1,7 @@
 #include "ui/onboarding/OnboardingDonePage.h"
 
 #include "ui/common/SymbolView.h"
-#include "ui/common/ThemedLabel.h"
+#include "ui/common/ToneLabel.h"
 #include "ui/onboarding/DoneAgentRow.h"
 #include "ui/onboarding/OnboardingLook.h"
 #include "ui/onboarding/OnboardingWizardViewModel.h"
@@ -37,8 +37,8 @@ void OnboardingDonePage::rebuild()
     titles->setSpacing(8);
     titles->addWidget(centredLabel(tr("準備完了！"), ColorToken::Text, kTitle, QFont::Bold, content));
     if (const std::optional<QString> &title = m_vm.createdSessionTitle()) {
-        m_session = centredLabel(tr("セッション「%1」が作成されました").arg(*title), ColorToken::SecondaryText, kBody,
-            QFont::Normal, content);
+        m_session = centredLabel(tr("セッション「%1」が作成されました").arg(*title),
+            ColorToken::SecondaryText, kBody, QFont::Normal, content);
         m_session->setObjectName(QStringLiteral("sessionLine"));
         titles->addWidget(m_session);
     }
@@ -54,7 +54,8 @@ void OnboardingDonePage::rebuild()
             list->addWidget(row);
             m_rows.append(row);
         }
-        list->addWidget(label(tr("クリックで詳細を表示"), ColorToken::TertiaryText, kCaption2, QFont::Normal, content));
+        list->addWidget(
+            label(tr("クリックで詳細を表示"), ColorToken::TertiaryText, kCaption2, QFont::Normal, content));
         parts->addLayout(list);
     }
     column()->replaceWidget(m_content, content);

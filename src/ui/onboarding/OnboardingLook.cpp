@@ -1,27 +1,22 @@
 #include "ui/onboarding/OnboardingLook.h"
 
 #include "ui/common/Icons.h"
-#include "ui/common/ThemedLabel.h"
+#include "ui/common/ToneLabel.h"
 
 #include <QBoxLayout>
 #include <QPushButton>
 
 namespace OnboardingLook {
 
-ThemedLabel *label(const QString &text, ColorToken token, int pixelSize, QFont::Weight weight, QWidget *parent)
+ToneLabel *label(const QString &text, ColorToken token, int pixelSize, QFont::Weight weight, QWidget *parent)
 {
-    auto *result = new ThemedLabel(text, token, pixelSize, parent);
-    result->setTextFormat(Qt::PlainText);
-    QFont font = result->font();
-    font.setWeight(weight);
-    result->setFont(font);
-    return result;
+    return new ToneLabel(text, pixelSize, weight, token, parent);
 }
 
-ThemedLabel *centredLabel(
+ToneLabel *centredLabel(
     const QString &text, ColorToken token, int pixelSize, QFont::Weight weight, QWidget *parent)
 {
-    ThemedLabel *result = label(text, token, pixelSize, weight, parent);
+    ToneLabel *result = label(text, token, pixelSize, weight, parent);
     result->setWordWrap(true);
     result->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     return result;

@@ -7,7 +7,7 @@
 
 class QBoxLayout;
 class QPushButton;
-class ThemedLabel;
+class ToneLabel;
 class QWidget;
 
 // The onboarding screens' text sizes in pixels and the pieces they share. Colours are tokens,
@@ -23,9 +23,9 @@ constexpr int kCaption = 11;
 constexpr int kCaption2 = 10;
 
 // Plain text in a token colour at a pixel size and weight.
-ThemedLabel *label(const QString &text, ColorToken token, int pixelSize, QFont::Weight weight, QWidget *parent);
+ToneLabel *label(const QString &text, ColorToken token, int pixelSize, QFont::Weight weight, QWidget *parent);
 // The same, word-wrapped and centred.
-ThemedLabel *centredLabel(
+ToneLabel *centredLabel(
     const QString &text, ColorToken token, int pixelSize, QFont::Weight weight, QWidget *parent);
 // Adds `widget` to `column` centred horizontally.
 void addCentred(QBoxLayout *column, QWidget *widget);

@@ -3,7 +3,7 @@
 #include "ui/agents/AvatarView.h"
 #include "ui/common/ActivityIndicator.h"
 #include "ui/common/SymbolView.h"
-#include "ui/common/ThemedLabel.h"
+#include "ui/common/ToneLabel.h"
 #include "ui/onboarding/OnboardingCard.h"
 #include "ui/onboarding/OnboardingLook.h"
 #include "ui/onboarding/OnboardingScreenRules.h"
@@ -21,7 +21,7 @@ namespace {
 constexpr int kBarWidth = 300;
 
 // A symbol or a spinner, then a word, 4 pixels apart.
-QWidget *marked(QWidget *mark, ThemedLabel *word, const QString &name, QWidget *parent)
+QWidget *marked(QWidget *mark, ToneLabel *word, const QString &name, QWidget *parent)
 {
     auto *line = new QWidget(parent);
     line->setObjectName(name);
@@ -90,8 +90,8 @@ void OnboardingProgressPage::rebuild()
         m_bar->setMaximumWidth(kBarWidth);
         m_bar->setMinimumWidth(kBarWidth);
         progress->addWidget(m_bar, 0, Qt::AlignHCenter);
-        m_count = label(QStringLiteral("%1 / %2").arg(current).arg(total), ColorToken::SecondaryText, kCaption,
-            QFont::Normal, content);
+        m_count = label(QStringLiteral("%1 / %2").arg(current).arg(total), ColorToken::SecondaryText,
+            kCaption, QFont::Normal, content);
         m_count->setObjectName(QStringLiteral("introCount"));
         progress->addWidget(m_count, 0, Qt::AlignHCenter);
         parts->addLayout(progress);
@@ -103,7 +103,8 @@ void OnboardingProgressPage::rebuild()
                 QStringLiteral("sessionCreated"), content);
         else
             m_session = marked(new ActivityIndicator(12),
-                label(tr("セッションを作成中..."), ColorToken::SecondaryText, kCaption, QFont::Normal, nullptr),
+                label(
+                    tr("セッションを作成中..."), ColorToken::SecondaryText, kCaption, QFont::Normal, nullptr),
                 QStringLiteral("sessionCreating"), content);
         m_session->layout()->setSpacing(8);
         // Centred: the line is as wide as its parts.
@@ -149,7 +150,8 @@ QWidget *OnboardingProgressPage::statusLine(qsizetype index, const Agent &agent,
     switch (OnboardingScreenRules::progressStatus(
         index, m_vm.introGenerationCurrent(), m_vm.introGenerationTotal(), hasError)) {
     case ProgressStatus::waiting:
-        line = marked(nullptr, label(tr("待機中"), ColorToken::TertiaryText, kCaption2, QFont::Normal, nullptr),
+        line = marked(nullptr,
+            label(tr("待機中"), ColorToken::TertiaryText, kCaption2, QFont::Normal, nullptr),
             QStringLiteral("waiting"), parent);
         break;
     case ProgressStatus::generating:
@@ -159,14 +161,14 @@ QWidget *OnboardingProgressPage::statusLine(qsizetype index, const Agent &agent,
         break;
     case ProgressStatus::skipped:
         line = marked(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 10, ColorToken::Orange),
-            label(tr("スキップ"), ColorToken::Orange, kCaption2, QFont::Normal, nullptr), QStringLiteral("skipped"),
-            parent);
+            label(tr("スキップ"), ColorToken::Orange, kCaption2, QFont::Normal, nullptr),
+            QStringLiteral("skipped"), parent);
         line->setToolTip(*error);
         break;
     case ProgressStatus::completed:
         line = marked(new SymbolView(QStringLiteral("checkmark.circle.fill"), 10, ColorToken::Green),
-            label(tr("完了"), ColorToken::Green, kCaption2, QFont::Normal, nullptr), QStringLiteral("completed"),
-            parent);
+            label(tr("完了"), ColorToken::Green, kCaption2, QFont::Normal, nullptr),
+            QStringLiteral("completed"), parent);
         break;
     }
     m_statuses.append(line);

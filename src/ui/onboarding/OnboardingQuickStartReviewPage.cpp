@@ -4,7 +4,7 @@
 #include "ui/agents/AvatarView.h"
 #include "ui/common/CapsuleLabel.h"
 #include "ui/common/ClampedLabel.h"
-#include "ui/common/ThemedLabel.h"
+#include "ui/common/ToneLabel.h"
 #include "ui/onboarding/OnboardingCard.h"
 #include "ui/onboarding/OnboardingLook.h"
 #include "ui/onboarding/OnboardingScreenRules.h"
@@ -24,7 +24,8 @@ OnboardingQuickStartReviewPage::OnboardingQuickStartReviewPage(OnboardingWizardV
     addCentred(column(),
         label(tr("この組み合わせでよろしいですか？"), ColorToken::Text, kTitle2, QFont::Bold, this));
     addCentred(column(),
-        label(tr("気に入らなければシャッフルできます"), ColorToken::SecondaryText, kCaption, QFont::Normal, this));
+        label(tr("気に入らなければシャッフルできます"), ColorToken::SecondaryText, kCaption, QFont::Normal,
+            this));
     m_content = new QWidget(this);
     column()->addWidget(m_content);
     m_shuffle = symbolButton(tr("シャッフル"), QStringLiteral("shuffle"), this);
@@ -72,9 +73,10 @@ QWidget *OnboardingQuickStartReviewPage::candidateCard(const Agent &agent, QWidg
     title->addWidget(label(agent.name, ColorToken::Text, 14, QFont::DemiBold, card));
     QFont chipFont = font();
     chipFont.setPixelSize(kCaption);
-    const ColorToken colour = OnboardingScreenRules::connectorColor(agent.connector, m_vm.detectedConnectors());
-    auto *chip = new CapsuleLabel(CLIDetector::displayName(agent.connector), chipFont, ThemeColors::current(ColorToken::OnAccent),
-        ThemeColors::current(colour), card);
+    const ColorToken colour
+        = OnboardingScreenRules::connectorColor(agent.connector, m_vm.detectedConnectors());
+    auto *chip = new CapsuleLabel(CLIDetector::displayName(agent.connector), chipFont,
+        ThemeColors::current(ColorToken::OnAccent), ThemeColors::current(colour), card);
     chip->setObjectName(QStringLiteral("connectorChip"));
     chip->setPadding(6, 2);
     chip->setProperty("colorToken", int(colour));

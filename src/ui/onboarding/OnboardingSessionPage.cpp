@@ -1,6 +1,6 @@
 #include "ui/onboarding/OnboardingSessionPage.h"
 
-#include "ui/common/ThemedLabel.h"
+#include "ui/common/ToneLabel.h"
 #include "ui/onboarding/OnboardingAvatarStack.h"
 #include "ui/onboarding/OnboardingLook.h"
 #include "ui/onboarding/OnboardingWizardViewModel.h"
@@ -29,7 +29,8 @@ OnboardingSessionPage::OnboardingSessionPage(OnboardingWizardViewModel &vm, QWid
 
     auto *purposes = new QVBoxLayout;
     purposes->setSpacing(6);
-    purposes->addWidget(label(tr("セッションタイプ"), ColorToken::SecondaryText, kSubheadline, QFont::Normal, this));
+    purposes->addWidget(
+        label(tr("セッションタイプ"), ColorToken::SecondaryText, kSubheadline, QFont::Normal, this));
     auto *grid = new QGridLayout;
     grid->setVerticalSpacing(6);
     const QList<SessionPurpose> &all = SessionPurpose::allCases();
@@ -37,7 +38,8 @@ OnboardingSessionPage::OnboardingSessionPage(OnboardingWizardViewModel &vm, QWid
         const SessionPurpose purpose = all.at(index);
         auto *card = new WizardChoiceCard(
             purpose.rawValue(), purpose.icon(), purpose.displayName(), purpose.summary(), this);
-        connect(card, &WizardChoiceCard::clicked, this, [this, purpose] { m_vm.setManualSessionPurpose(purpose); });
+        connect(card, &WizardChoiceCard::clicked, this,
+            [this, purpose] { m_vm.setManualSessionPurpose(purpose); });
         grid->addWidget(card, index / 2, index % 2);
         m_purposes.append(card);
     }
@@ -56,7 +58,8 @@ OnboardingSessionPage::OnboardingSessionPage(OnboardingWizardViewModel &vm, QWid
         if (m_title->text() != m_vm.manualSessionTitle())
             m_title->setText(m_vm.manualSessionTitle());
     });
-    connect(&m_vm, &OnboardingWizardViewModel::manualSessionPurposeChanged, this, &OnboardingSessionPage::showPurpose);
+    connect(&m_vm, &OnboardingWizardViewModel::manualSessionPurposeChanged, this,
+        &OnboardingSessionPage::showPurpose);
     connect(&m_vm, &OnboardingWizardViewModel::createdAgentsChanged, this, &OnboardingSessionPage::rebuild);
     showPurpose();
     rebuild();
@@ -75,7 +78,8 @@ void OnboardingSessionPage::rebuild()
     auto *stack = new QVBoxLayout(participants);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(4);
-    stack->addWidget(label(tr("参加エージェント"), ColorToken::SecondaryText, kSubheadline, QFont::Normal, participants));
+    stack->addWidget(
+        label(tr("参加エージェント"), ColorToken::SecondaryText, kSubheadline, QFont::Normal, participants));
     QList<AgentAvatar> avatars;
     QStringList names;
     for (const Agent &agent : m_vm.createdAgents()) {
@@ -84,7 +88,8 @@ void OnboardingSessionPage::rebuild()
     }
     m_avatars = new OnboardingAvatarStack(avatars, 28, participants);
     stack->addWidget(m_avatars);
-    m_names = label(names.join(QStringLiteral("、")), ColorToken::SecondaryText, kCaption, QFont::Normal, participants);
+    m_names = label(
+        names.join(QStringLiteral("、")), ColorToken::SecondaryText, kCaption, QFont::Normal, participants);
     m_names->setObjectName(QStringLiteral("participantNames"));
     m_names->setWordWrap(true);
     stack->addWidget(m_names);

@@ -1,7 +1,7 @@
 #include "ui/onboarding/OnboardingWelcomePage.h"
 
 #include "ui/common/SymbolView.h"
-#include "ui/common/ThemedLabel.h"
+#include "ui/common/ToneLabel.h"
 #include "ui/onboarding/OnboardingLook.h"
 #include "ui/onboarding/OnboardingWizardViewModel.h"
 
@@ -17,7 +17,8 @@ OnboardingWelcomePage::OnboardingWelcomePage(OnboardingWizardViewModel &vm, QWid
     QVBoxLayout *column = this->column();
     column->addSpacing(20);
 
-    auto *symbol = new SymbolView(QStringLiteral("bubble.left.and.bubble.right.fill"), 56, ColorToken::Blue, this);
+    auto *symbol
+        = new SymbolView(QStringLiteral("bubble.left.and.bubble.right.fill"), 56, ColorToken::Blue, this);
     symbol->setGradient(ColorToken::Blue, ColorToken::Purple);
     addCentred(column, symbol);
 
@@ -26,9 +27,8 @@ OnboardingWelcomePage::OnboardingWelcomePage(OnboardingWizardViewModel &vm, QWid
     auto *title = centredLabel(tr("Colloquin へようこそ"), ColorToken::Text, kTitle, QFont::Bold, this);
     title->setObjectName(QStringLiteral("title"));
     titles->addWidget(title);
-    titles->addWidget(centredLabel(
-        tr("AIエージェントたちとグループチャットを楽しみましょう"), ColorToken::SecondaryText, kBody,
-        QFont::Normal, this));
+    titles->addWidget(centredLabel(tr("AIエージェントたちとグループチャットを楽しみましょう"),
+        ColorToken::SecondaryText, kBody, QFont::Normal, this));
     column->addLayout(titles);
 
     auto *block = new QWidget(this);
@@ -36,7 +36,8 @@ OnboardingWelcomePage::OnboardingWelcomePage(OnboardingWizardViewModel &vm, QWid
     auto *stack = new QVBoxLayout(block);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(8);
-    stack->addWidget(label(tr("あなたのお名前を教えてください"), ColorToken::Text, kSubheadline, QFont::Medium, block));
+    stack->addWidget(
+        label(tr("あなたのお名前を教えてください"), ColorToken::Text, kSubheadline, QFont::Medium, block));
     m_name = new QLineEdit(block);
     m_name->setObjectName(QStringLiteral("nameField"));
     m_name->setPlaceholderText(tr("名前を入力"));

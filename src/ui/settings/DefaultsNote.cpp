@@ -3,7 +3,7 @@
 #include "ui/settings/SettingsStyle.h"
 
 DefaultsNote::DefaultsNote(QWidget *parent)
-    : ThemedLabel(tr("新しいセッションのデフォルト値です。セッションごとに上書き可能です。"),
+    : ToneLabel(tr("新しいセッションのデフォルト値です。セッションごとに上書き可能です。"),
         ColorToken::TertiaryText, SettingsStyle::kCaption2PixelSize, parent)
 {
     setObjectName(QStringLiteral("defaultsNote"));

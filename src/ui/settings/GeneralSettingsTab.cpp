@@ -1,5 +1,4 @@
 #include "ui/settings/GeneralSettingsTab.h"
-#include "ui/common/ThemeColors.h"
 
 #include "app/AnalyticsManager.h"
 #include "app/InterfaceLanguage.h"
@@ -7,7 +6,8 @@
 #include "model/SettingHelpTexts.h"
 #include "ui/common/HelpButton.h"
 #include "ui/common/Icons.h"
-#include "ui/common/ThemedLabel.h"
+#include "ui/common/ThemeColors.h"
+#include "ui/common/ToneLabel.h"
 #include "ui/common/ViewParts.h"
 #include "ui/settings/SettingNumberFieldRow.h"
 #include "ui/settings/SettingStepperRow.h"
@@ -204,7 +204,7 @@ void GeneralSettingsTab::buildPrivacy()
     layout->setSpacing(4);
     m_privacy->setParent(block);
     layout->addWidget(m_privacy, 0, Qt::AlignLeft);
-    auto *note = new ThemedLabel(
+    auto *note = new ToneLabel(
         tr("利用統計は製品改善のみに使用されます。個人情報・メッセージ内容・APIキーなどは一切収集しませ"
            "ん。"),
         ColorToken::TertiaryText, SettingsStyle::kCaptionPixelSize, block);

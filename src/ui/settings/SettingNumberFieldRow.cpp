@@ -3,7 +3,7 @@
 #include "model/DefaultSettings.h"
 #include "ui/common/HelpButton.h"
 #include "ui/common/NumericText.h"
-#include "ui/common/ThemedLabel.h"
+#include "ui/common/ToneLabel.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/SettingsViewModel.h"
 
@@ -32,7 +32,7 @@ SettingNumberFieldRow::SettingNumberFieldRow(SettingsViewModel &model, const QSt
     m_field->setPlaceholderText(DefaultSettings::value(key).value_or(QString()));
     m_field->setAccessibleName(label);
     row->addWidget(m_field);
-    m_unit = new ThemedLabel(unit, ColorToken::SecondaryText, SettingsStyle::kCaptionPixelSize, this);
+    m_unit = new ToneLabel(unit, ColorToken::SecondaryText, SettingsStyle::kCaptionPixelSize, this);
     m_unit->setObjectName(QStringLiteral("unit"));
     m_unit->setVisible(!unit.isEmpty());
     row->addWidget(m_unit);
