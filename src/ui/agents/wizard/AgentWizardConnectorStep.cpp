@@ -1,12 +1,13 @@
 #include "ui/agents/wizard/AgentWizardConnectorStep.h"
-#include "ui/common/ThemeColors.h"
 
 #include "ui/agents/ConnectorIconView.h"
 #include "ui/agents/wizard/AgentCreationWizardViewModel.h"
 #include "ui/agents/wizard/AgentWizardLook.h"
 #include "ui/common/ActivityIndicator.h"
 #include "ui/common/Icons.h"
+#include "ui/common/ThemeColors.h"
 #include "ui/common/ViewParts.h"
+#include "ui/connectors/ConnectorSetupSheet.h"
 #include "ui/sessions/WizardLook.h"
 
 #include <QEvent>
@@ -38,8 +39,7 @@ ConnectorIconResource AgentWizardConnectorCard::iconFor(const QString &id, const
             break;
         }
     }
-    return Connector::providerIcon(type.value_or(APIConnectorType::openaiCompatible))
-        .value_or(ConnectorIconResource::system(QStringLiteral("server.rack")));
+    return ConnectorSetupSheet::apiProviderIcon(type.value_or(APIConnectorType::openaiCompatible));
 }
 
 AgentWizardConnectorCard::AgentWizardConnectorCard(ConnectorDetectionResult row, QWidget *parent)
