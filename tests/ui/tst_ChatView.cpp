@@ -4,6 +4,7 @@
 #include "ui/chat/AttachmentCardView.h"
 #include "ui/chat/AttachmentChipStrip.h"
 #include "ui/chat/ChatErrorBanner.h"
+#include "ui/chat/ChatLoadingRow.h"
 #include "ui/chat/ChatResumeBanner.h"
 #include "ui/chat/ChatView.h"
 #include "ui/chat/MessageBubbleView.h"
@@ -11,6 +12,7 @@
 #include "ui/chat/MessageInputView.h"
 #include "ui/chat/MessageListView.h"
 #include "ui/chat/ThinkingBubbleView.h"
+#include "ui/common/ActivityIndicator.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -244,11 +246,17 @@ private Q_SLOTS:
         QCOMPARE(f.engine.userMessageCalls()[0].content, QString());
         QCOMPARE(f.engine.userMessageCalls()[0].attachmentPaths.size(), 1);
 
-        // While the reply is on its way the stop button stops the session's runs.
+        // While the reply is on its way, with nobody shown thinking yet, the row under the
+        // messages says so and turns; the stop button stops the session's runs.
+        QTRY_VERIFY(view.messageList()->loadingRow() && view.messageList()->loadingRow()->isVisible());
+        auto *turning = view.messageList()->loadingRow()->findChild<ActivityIndicator *>();
+        QVERIFY(turning && turning->isSpinning());
         QVERIFY(input->stopButton()->isVisible() && !view.sendButton()->isVisible());
         QTest::mouseClick(input->stopButton(), Qt::LeftButton);
         QCOMPARE(f.engine.stopCalls().value(0), std::optional<QString>(session.id + QLatin1Char('-')));
         QVERIFY(!view.chat().isLoading());
+        QVERIFY(!view.messageList()->loadingRow());
+        QVERIFY(!turning->isSpinning());
         QVERIFY(view.sendButton()->isVisible());
         f.engine.release();
         f.engine.waitForIdle();
@@ -318,7 +326,8 @@ private Q_SLOTS:
 
         using Step = FakeChatEngine::Step;
         f.engine.scriptUserMessage({Step::reportUser(), Step::thinking(critic.id, true),
-            Step::report(f.agentMessage(QStringLiteral("R1"), session.id, critic.id, QStringLiteral("返信です"))),
+            Step::report(
+                f.agentMessage(QStringLiteral("R1"), session.id, critic.id, QStringLiteral("返信です"))),
             Step::thinking(critic.id, false)});
         view.composer()->setPlainText(QStringLiteral("質問です"));
         view.send();
@@ -398,8 +407,8 @@ private Q_SLOTS:
             QStringLiteral("書きました"), QStringLiteral("2026-01-01T10:00:00Z"), writer.id);
         f.storage.addMessage(QStringLiteral("G1"), QStringLiteral("S1"), MessageRole::Agent,
             QStringLiteral("消えた"), QStringLiteral("2026-01-01T10:01:00Z"), deleted.id);
-        f.storage.manager().reactions().upsert(Reaction {QStringLiteral("R1"), QStringLiteral("W1"), writer.id,
-            QStringLiteral("👍"), QStringLiteral("2026-01-01T10:02:00Z")});
+        f.storage.manager().reactions().upsert(Reaction {QStringLiteral("R1"), QStringLiteral("W1"),
+            writer.id, QStringLiteral("👍"), QStringLiteral("2026-01-01T10:02:00Z")});
         f.storage.manager().sessions().removeAgent(QStringLiteral("S1"), writer.id);
         f.storage.manager().agents().remove(deleted.id);
         const Session session = *f.storage.manager().sessions().getSession(QStringLiteral("S1"));
@@ -464,7 +473,8 @@ private Q_SLOTS:
         // The same share of the row stays above the view's edge.
         const double shareBefore = double(-before.geometry.top()) / before.geometry.height();
         const double shareAfter = double(-after.geometry.top()) / after.geometry.height();
-        QVERIFY2(qAbs(shareAfter - shareBefore) < 0.05, qPrintable(QStringLiteral("%1 -> %2").arg(shareBefore).arg(shareAfter)));
+        QVERIFY2(qAbs(shareAfter - shareBefore) < 0.05,
+            qPrintable(QStringLiteral("%1 -> %2").arg(shareBefore).arg(shareAfter)));
         QVERIFY(!list->isAtBottom());
         // The rows near the view are laid out; the others are estimated.
         QCOMPARE(list->layoutCounts().fullPasses, 1);
@@ -566,7 +576,8 @@ private Q_SLOTS:
         QTest::mouseMove(list->viewport(), last.geometry.center());
         QTRY_COMPARE(widgetIds().size(), 2);
         selected->clearSelection();
-        const QPoint bubble = last.geometry.topLeft() + list->realiseRow(last.id)->row().bubbleRect().center();
+        const QPoint bubble
+            = last.geometry.topLeft() + list->realiseRow(last.id)->row().bubbleRect().center();
         QTest::mouseMove(list->viewport(), QPoint(2, 2));
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(list->viewport(), &leave);
