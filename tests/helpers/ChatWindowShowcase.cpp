@@ -1,7 +1,8 @@
 // The main window with a chat open over a temporary database, for looking at it on a real display:
 //   colloquin_chat_window_showcase [dark|light] [body|loading|mention|slash|long]
 // "body" also opens the search bar with a query, stores an error and lets the resume button appear;
-// "loading" sends a message whose turn never starts, so the "Thinking..." row stays; "mention"
+// "loading" sends a message to a named member whose turn never starts (the facilitator is not
+// asked, so nobody is shown thinking), so the "Thinking..." row stays; "mention"
 // (with two attachments) or "slash" types into the composer; "long" adds a tool's long output
 // by a member who has left, shown in part, and pastes a long line into the composer.
 #include "app/AppViewModel.h"
@@ -160,7 +161,7 @@ int main(int argc, char **argv)
         fixture.engine.scriptUserMessage({FakeChatEngine::Step::reportUser(), FakeChatEngine::Step::hold()});
         QTimer::singleShot(500, &window, [&] {
             if (auto *chat = window.findChild<ChatView *>()) {
-                chat->composer()->setPlainText(QStringLiteral("続けてください"));
+                chat->composer()->setPlainText(QStringLiteral("@Critic 続けてください"));
                 chat->send();
             }
         });
