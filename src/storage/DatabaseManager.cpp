@@ -6,7 +6,6 @@
 #include "storage/IntegrityCheckAhead.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 COLLOQUIN_LOG(lcDatabaseManager, "DatabaseManager")
@@ -50,12 +49,7 @@ std::unique_ptr<DatabaseManager> DatabaseManager::openOnDisk(const QString &path
 {
     // Before anything can write to it: a damaged file is never used, and stays as it is. The
     // check may have been started ahead, at the program's start.
-    if (!IntegrityCheckAhead::takeVerdict(path)) {
-        QElapsedTimer checking;
-        checking.start();
-        SQLiteDatabase::checkIntegrity(path);
-        qCInfo(lcDatabaseManager, "Checked the database file in %lld ms", qint64(checking.elapsed()));
-    }
+    IntegrityCheckAhead::checkBeforeOpen(path);
     auto db = std::make_shared<SQLiteDatabase>(path);
     if (!DatabaseSchema::isComplete(*db))
         DatabaseSchema::createTables(*db);
@@ -89,7 +83,8 @@ std::unique_ptr<DatabaseManager> DatabaseManager::openInMemory()
         DatabaseSchema::createTables(*db);
     } catch (const DatabaseError &error) {
         // The fallback goes on with what could be created; its readers report what is missing.
-        qCCritical(lcDatabaseManager, "Failed to create the in-memory tables: %s", qUtf8Printable(error.description()));
+        qCCritical(lcDatabaseManager, "Failed to create the in-memory tables: %s",
+            qUtf8Printable(error.description()));
     }
     DatabaseSchema::migrate(*db);
     cancelInterruptedRuns(*db);
@@ -98,7 +93,8 @@ std::unique_ptr<DatabaseManager> DatabaseManager::openInMemory()
         DatabaseSchema::seedDefaultSettings(*db);
     } catch (const DatabaseError &error) {
         // Readers fall back to the built-in defaults themselves.
-        qCWarning(lcDatabaseManager, "Failed to seed the in-memory settings: %s", qUtf8Printable(error.description()));
+        qCWarning(lcDatabaseManager, "Failed to seed the in-memory settings: %s",
+            qUtf8Printable(error.description()));
     }
     return manager;
 }

@@ -36,6 +36,17 @@ struct Check
 std::mutex mutex;
 Check check;
 
+// Checks `path`, logging how long a check that reached its verdict took.
+bool timedCheck(const QString &path, const std::atomic<bool> *stop)
+{
+    QElapsedTimer checking;
+    checking.start();
+    const bool finished = SQLiteDatabase::checkIntegrity(path, stop);
+    if (finished)
+        qCInfo(lcIntegrityCheckAhead, "Checked the database file in %lld ms", qint64(checking.elapsed()));
+    return finished;
+}
+
 } // namespace
 
 namespace IntegrityCheckAhead {
@@ -49,16 +60,12 @@ void start(const QString &path)
     check.finished = false;
     check.damage = nullptr;
     check.thread = std::thread([path] {
-        QElapsedTimer checking;
-        checking.start();
         try {
-            check.finished = SQLiteDatabase::checkIntegrity(path, &check.stopping);
+            check.finished = timedCheck(path, &check.stopping);
         } catch (const DatabaseError &) {
             check.damage = std::current_exception();
             check.finished = true;
         }
-        if (check.finished)
-            qCInfo(lcIntegrityCheckAhead, "Checked the database file in %lld ms", qint64(checking.elapsed()));
     });
 }
 
@@ -82,6 +89,12 @@ bool takeVerdict(const QString &path)
     if (check.damage)
         std::rethrow_exception(std::exchange(check.damage, nullptr));
     return true;
+}
+
+void checkBeforeOpen(const QString &path)
+{
+    if (!takeVerdict(path))
+        timedCheck(path, nullptr);
 }
 
 } // namespace IntegrityCheckAhead

@@ -21,4 +21,8 @@ void stop();
 // verdict is given once.
 bool takeVerdict(const QString &path);
 
+// For the open of `path`: the verdict of the check started ahead, else a check made now. Throws
+// the DatabaseError of a damaged file.
+void checkBeforeOpen(const QString &path);
+
 } // namespace IntegrityCheckAhead
