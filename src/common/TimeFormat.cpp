@@ -4,6 +4,59 @@
 
 namespace TimeFormat {
 
+namespace {
+
+constexpr qsizetype kDateLength = 10; // "YYYY-MM-DD"
+
+// The value of `count` ASCII digits at `at`, or -1 when one of them is no digit.
+int digits(QStringView text, qsizetype at, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text.at(at + i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// Qt's ISO reader also takes one-digit hours and minutes in an offset ("+9", "-1", "+09:0");
+// only "+hh", "+hhmm" and "+hh:mm" (or with "-") are offsets here. Any sign after the date
+// starts the offset, as neither the time nor its fraction holds one.
+bool hasWellFormedOffset(QStringView text)
+{
+    qsizetype sign = kDateLength;
+    while (sign < text.size() && text.at(sign) != u'+' && text.at(sign) != u'-')
+        ++sign;
+    if (sign >= text.size())
+        return true;
+    const QStringView offset = text.mid(sign + 1);
+    switch (offset.size()) {
+    case 2: // hh
+        return digits(offset, 0, 2) >= 0;
+    case 4: // hhmm
+        return digits(offset, 0, 4) >= 0;
+    case 5: // hh:mm
+        return offset.at(2) == u':' && digits(offset, 0, 2) >= 0 && digits(offset, 3, 2) >= 0;
+    default:
+        return false;
+    }
+}
+
+// A time is kept only when `toIso` writes it as a text that reads back: a four-digit year once
+// in UTC. An offset can carry a time just inside that range out of it ("9999-12-31T23:00:00-01:00"
+// is in the year 10000).
+std::optional<QDateTime> writable(const QDateTime &utc)
+{
+    const int year = utc.date().year();
+    if (year < 1 || year > 9999)
+        return std::nullopt;
+    return utc;
+}
+
+} // namespace
+
 QString toIso(const QDateTime &time)
 {
     return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
@@ -29,6 +82,8 @@ std::optional<QDateTime> parse(const QString &text)
             return dt;
         }
     }
+    if (!hasWellFormedOffset(t))
+        return std::nullopt;
     dt = QDateTime::fromString(t, Qt::ISODateWithMs);
     if (!dt.isValid())
         dt = QDateTime::fromString(t, Qt::ISODate);
@@ -36,25 +91,8 @@ std::optional<QDateTime> parse(const QString &text)
         return std::nullopt;
     if (dt.timeSpec() == Qt::LocalTime)
         dt.setTimeZone(QTimeZone::utc()); // an ISO text without zone is taken as UTC too
-    return dt.toUTC();
+    return writable(dt.toUTC());
 }
-
-namespace {
-
-// The value of `count` ASCII digits at `at`, or -1 when one of them is no digit.
-int digits(QStringView text, qsizetype at, int count)
-{
-    int value = 0;
-    for (int i = 0; i < count; ++i) {
-        const char16_t c = text.at(at + i).unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
-        value = value * 10 + (c - u'0');
-    }
-    return value;
-}
-
-} // namespace
 
 std::optional<QDateTime> parseInternetDateTime(QStringView text)
 {
@@ -111,9 +149,9 @@ std::optional<QDateTime> parseInternetDateTime(QStringView text)
     }
     if (i != text.size())
         return std::nullopt;
-    return QDateTime(date, QTime(hour, minute, second, milliseconds), QTimeZone::utc())
-        .addSecs(-offsetSeconds)
-        .toUTC();
+    return writable(QDateTime(date, QTime(hour, minute, second, milliseconds), QTimeZone::utc())
+                        .addSecs(-offsetSeconds)
+                        .toUTC());
 }
 
 } // namespace TimeFormat

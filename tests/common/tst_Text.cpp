@@ -164,8 +164,32 @@ private Q_SLOTS:
             << QStringLiteral("2026-03-04T05:06:07.250Z") << QStringLiteral("2026-03-04T05:06:07Z");
         QTest::newRow("iso with offset")
             << QStringLiteral("2026-03-04T09:06:07+04:00") << QStringLiteral("2026-03-04T05:06:07Z");
+        QTest::newRow("compact offset")
+            << QStringLiteral("2026-03-04T14:06:07+0900") << QStringLiteral("2026-03-04T05:06:07Z");
+        QTest::newRow("hour-only offset")
+            << QStringLiteral("2026-03-04T00:06:07-05") << QStringLiteral("2026-03-04T05:06:07Z");
+        QTest::newRow("offset after a fraction")
+            << QStringLiteral("2026-03-04T14:06:07.5+09") << QStringLiteral("2026-03-04T05:06:07Z");
+        QTest::newRow("first instant")
+            << QStringLiteral("0001-01-01T00:00:00Z") << QStringLiteral("0001-01-01T00:00:00Z");
+        QTest::newRow("last second") << QStringLiteral("9999-12-31 23:59:59")
+                                     << QStringLiteral("9999-12-31T23:59:59Z");
         QTest::newRow("garbage") << QStringLiteral("yesterday") << QString();
         QTest::newRow("empty") << QString() << QString();
+        // Qt's reader takes these offsets; they are no offsets here.
+        QTest::newRow("one-digit offset") << QStringLiteral("2026-03-04T05:06:07-1") << QString();
+        QTest::newRow("one-digit offset, sqlite form")
+            << QStringLiteral("2026-03-04 05:06:07+9") << QString();
+        QTest::newRow("one-digit offset hour with minutes")
+            << QStringLiteral("2026-03-04T05:06:07+9:00") << QString();
+        QTest::newRow("one-digit offset minutes") << QStringLiteral("2026-03-04T05:06:07+09:0") << QString();
+        QTest::newRow("three-digit offset") << QStringLiteral("2026-03-04T05:06:07+090") << QString();
+        QTest::newRow("offset with a bare colon") << QStringLiteral("2026-03-04T05:06:07+1:") << QString();
+        QTest::newRow("zero offset of one digit") << QStringLiteral("2026-03-04T05:06:07-0") << QString();
+        // toIso would write a five-digit or a negative year, which this parser refuses.
+        QTest::newRow("offset into the year 10000")
+            << QStringLiteral("9999-12-31T23:00:00-01:00") << QString();
+        QTest::newRow("offset before the year 1") << QStringLiteral("0001-01-01T00:30:00+01:00") << QString();
     }
     void timeForms()
     {
@@ -173,8 +197,12 @@ private Q_SLOTS:
         QFETCH(QString, iso);
         const auto parsed = TimeFormat::parse(text);
         QCOMPARE(parsed.has_value(), !iso.isEmpty());
-        if (parsed)
+        if (parsed) {
             QCOMPARE(TimeFormat::toIso(*parsed), iso);
+            const auto again = TimeFormat::parse(iso); // what is written reads back
+            QVERIFY(again);
+            QCOMPARE(TimeFormat::toIso(*again), iso);
+        }
     }
 
     void internetDateTime_data()
@@ -213,6 +241,11 @@ private Q_SLOTS:
         QTest::newRow("second 60") << QStringLiteral("2025-03-04T05:06:60Z") << QString();
         QTest::newRow("offset minutes 60") << QStringLiteral("2025-03-04T05:06:07+09:60") << QString();
         QTest::newRow("fullwidth digits") << QStringLiteral("２０２５-03-04T05:06:07Z") << QString();
+        QTest::newRow("offset into the year 10000")
+            << QStringLiteral("9999-12-31T23:00:00-01:00") << QString();
+        QTest::newRow("offset before the year 1") << QStringLiteral("0001-01-01T00:30:00+01:00") << QString();
+        QTest::newRow("last instant")
+            << QStringLiteral("9999-12-31T23:59:59.999Z") << QStringLiteral("9999-12-31T23:59:59.999");
         QTest::newRow("empty") << QString() << QString();
     }
     void internetDateTime()
