@@ -11,8 +11,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <charconv>
-#include <cmath>
 #include <coroutine>
 #include <memory>
 
@@ -234,34 +232,25 @@ std::optional<double> retryAfterSeconds(const std::optional<QByteArray> &value)
 {
     if (!value || value->isEmpty())
         return std::nullopt;
-    // The whole text as a number: an optional sign, then a decimal number with optional
-    // fraction and exponent, or the hexadecimal form. from_chars ignores the locale, takes
-    // neither a "+" nor the "0x" prefix, and skips no blanks.
-    const char *begin = value->constData();
-    const char *const end = begin + value->size();
-    bool negative = false;
-    if (*begin == '+' || *begin == '-') {
-        negative = *begin == '-';
-        ++begin;
+    // HTTP's delta-seconds: decimal digits and nothing else. A general number reader would also
+    // take signs, fractions, exponents and hexadecimal forms ("0x0p+-5"), none of which a server
+    // means as a wait.
+    constexpr quint64 kLimit = quint64(1) << 63;
+    quint64 seconds = 0;
+    for (const char c : *value) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        const auto digit = quint64(c - '0');
+        if (seconds > (kLimit - 1 - digit) / 10)
+            return std::nullopt;
+        seconds = seconds * 10 + digit;
     }
-    auto format = std::chars_format::general;
-    if (end - begin > 2 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X')) {
-        format = std::chars_format::hex;
-        begin += 2;
-    }
-    if (begin == end || *begin == '+' || *begin == '-')
+    // Below 2^63 the whole number is shown as it is, so only values whose double still is
+    // below it are kept.
+    const auto result = double(seconds);
+    if (result >= double(kLimit))
         return std::nullopt;
-    double seconds = 0;
-    const auto [last, error] = std::from_chars(begin, end, seconds, format);
-    if (error != std::errc() || last != end)
-        return std::nullopt;
-    if (negative)
-        seconds = -seconds;
-    // Only a finite, non-negative whole number of seconds that fits in 64 bits is a retry time.
-    if (!std::isfinite(seconds) || seconds < 0 || seconds != std::trunc(seconds)
-        || seconds >= 9223372036854775808.0)
-        return std::nullopt;
-    return seconds;
+    return result;
 }
 
 } // namespace HttpExchange

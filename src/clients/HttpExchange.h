@@ -138,10 +138,10 @@ std::optional<QUrl> parseURL(const QString &text);
 QString quotedBody(const QByteArray &body, const std::optional<QString> &secret,
     qsizetype maxCharacters = 500, const QString &nonUtf8Text = QString());
 
-// Seconds from a "Retry-After" value. The whole value must read as a number (an optional sign,
-// digits with optional fraction and exponent, or the hexadecimal form), and that number must be
-// a finite, non-negative whole number of seconds within 64 bits. An HTTP date, blanks around the
-// number, 1.5, infinity or anything else give nothing.
+// Seconds from a "Retry-After" value: the whole value must be plain decimal digits (HTTP's
+// delta-seconds, leading zeros allowed) for a number of seconds below 2^63. A sign, a fraction,
+// an exponent, a hexadecimal form, blanks around the digits, an HTTP date or anything else give
+// nothing.
 std::optional<double> retryAfterSeconds(const std::optional<QByteArray> &value);
 
 } // namespace HttpExchange

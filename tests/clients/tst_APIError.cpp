@@ -49,24 +49,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<QVariant>("header");
         QTest::addColumn<QVariant>("seconds");
-        // The whole value is read as a number (sign, fraction, exponent and the hexadecimal form
-        // included); only a finite, non-negative whole number of seconds is kept.
+        // HTTP's delta-seconds only: plain decimal digits for a number of seconds below 2^63.
         QTest::newRow("whole seconds") << QVariant(QByteArray("7")) << QVariant(7.0);
         QTest::newRow("zero") << QVariant(QByteArray("0")) << QVariant(0.0);
-        QTest::newRow("sign") << QVariant(QByteArray("+7")) << QVariant(7.0);
-        QTest::newRow("whole with a fraction part") << QVariant(QByteArray("7.0")) << QVariant(7.0);
-        QTest::newRow("exponent") << QVariant(QByteArray("1e1")) << QVariant(10.0);
-        QTest::newRow("hexadecimal float") << QVariant(QByteArray("0x1p3")) << QVariant(8.0);
-        QTest::newRow("fraction") << QVariant(QByteArray("1.5")) << QVariant();
+        QTest::newRow("leading zeros") << QVariant(QByteArray("0030")) << QVariant(30.0);
+        QTest::newRow("largest kept")
+            << QVariant(QByteArray("9223372036854774784")) << QVariant(9223372036854774784.0);
+        QTest::newRow("sign") << QVariant(QByteArray("+7")) << QVariant();
         QTest::newRow("negative") << QVariant(QByteArray("-3")) << QVariant();
+        QTest::newRow("whole with a fraction part") << QVariant(QByteArray("7.0")) << QVariant();
+        QTest::newRow("fraction") << QVariant(QByteArray("1.5")) << QVariant();
+        QTest::newRow("exponent") << QVariant(QByteArray("1e1")) << QVariant();
+        QTest::newRow("hexadecimal float") << QVariant(QByteArray("0x1p3")) << QVariant();
+        QTest::newRow("hexadecimal with a signed exponent") << QVariant(QByteArray("0x0p+-5")) << QVariant();
+        QTest::newRow("hexadecimal integer") << QVariant(QByteArray("0x10")) << QVariant();
         QTest::newRow("HTTP date") << QVariant(QByteArray("Wed, 21 Oct 2026 07:28:00 GMT")) << QVariant();
         QTest::newRow("blank before") << QVariant(QByteArray(" 7")) << QVariant();
         QTest::newRow("blank after") << QVariant(QByteArray("7 ")) << QVariant();
-        QTest::newRow("two signs") << QVariant(QByteArray("+-7")) << QVariant();
-        QTest::newRow("sign of a hexadecimal") << QVariant(QByteArray("0x-1")) << QVariant();
+        QTest::newRow("digit groups") << QVariant(QByteArray("1,000")) << QVariant();
+        QTest::newRow("fullwidth digit") << QVariant(QByteArray("\xef\xbc\x97")) << QVariant();
+        QTest::newRow("NUL after digits") << QVariant(QByteArray("7\0", 2)) << QVariant();
         QTest::newRow("infinity") << QVariant(QByteArray("inf")) << QVariant();
         QTest::newRow("not a number") << QVariant(QByteArray("nan")) << QVariant();
-        QTest::newRow("beyond the double range") << QVariant(QByteArray("1e400")) << QVariant();
+        QTest::newRow("2^63 rounded up as a double")
+            << QVariant(QByteArray("9223372036854775807")) << QVariant();
         QTest::newRow("beyond 64 bits") << QVariant(QByteArray("99999999999999999999")) << QVariant();
         QTest::newRow("empty") << QVariant(QByteArray("")) << QVariant();
         QTest::newRow("missing") << QVariant() << QVariant();
