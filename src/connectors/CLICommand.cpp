@@ -1,6 +1,7 @@
 #include "connectors/CLICommand.h"
 
-#include <QDir>
+#include "platform/PrivateFolder.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -8,10 +9,7 @@ void CLICommand::writeTemporaryFiles() const
 {
     for (qsizetype i = 0; i < temporaryFiles.size(); ++i) {
         const CLITemporaryFile &file = temporaryFiles.at(i);
-        const QString folder = QFileInfo(file.path).absolutePath();
-        if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
-            QFile::setPermissions(
-                folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        PrivateFolder::makePath(QFileInfo(file.path).absolutePath());
         QFile out(file.path);
         // NewOnly: never write through a link or over a file someone placed in the folder.
         bool ok = out.open(

@@ -182,13 +182,9 @@ QString SandboxManager::ensureAgentsHome()
 {
     if (m_isAgentsHomeReady)
         return m_agentsHomeDir;
-    for (const char *tool : {"/.gemini", "/.codex"}) {
-        const QString folder = m_agentsHomeDir + QLatin1String(tool);
-        if (!QFileInfo::exists(folder))
-            QDir().mkpath(folder);
-    }
     // The tools keep their credentials here.
-    QFile::setPermissions(m_agentsHomeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const char *tool : {"/.gemini", "/.codex"})
+        PrivateFolder::makePath(m_agentsHomeDir + QLatin1String(tool), m_agentsHomeDir);
     m_isAgentsHomeReady = true;
     qCInfo(lcSandboxManager).noquote() << QStringLiteral("Agents home ready: %1").arg(m_agentsHomeDir);
     return m_agentsHomeDir;
@@ -209,7 +205,7 @@ QHash<QString, QString> SandboxManager::environment(const QString &command)
 void SandboxManager::ensureGeminiTrust()
 {
     const QString folder = ensureAgentsHome() + QStringLiteral("/.gemini");
-    QDir().mkpath(folder);
+    PrivateFolder::makePath(folder);
     const QString path = folder + QStringLiteral("/trustedFolders.json");
     const QString trust = QStringLiteral("TRUST_FOLDER");
 
@@ -385,10 +381,11 @@ QCoro::Task<QString> SandboxManager::sessionWorkspace(QString sessionId)
     if (!isPlainName(sessionId))
         throw SandboxError::invalidSessionId(sessionId);
     const QString path = m_baseDir + QLatin1Char('/') + sessionId;
-    if (!QFileInfo::exists(path)) {
-        QDir().mkpath(path);
+    const bool isNew = !QFileInfo::exists(path);
+    // Every time: a workspace an earlier version made is closed to others when next used.
+    PrivateFolder::makePath(path, m_baseDir);
+    if (isNew)
         qCInfo(lcSandboxManager).noquote() << QStringLiteral("Created session workspace: %1").arg(path);
-    }
     if (m_initializedWorkspaces.contains(sessionId))
         co_return path;
 
@@ -446,7 +443,7 @@ void SandboxManager::removeSessionWorkspace(const QString &sessionId) noexcept
 QString SandboxManager::createEphemeralDirectory()
 {
     const QString path = m_baseDir + QStringLiteral("/_ephemeral/") + newId();
-    QDir().mkpath(path);
+    PrivateFolder::makePath(path, m_baseDir);
     return path;
 }
 

@@ -36,7 +36,8 @@ public:
     const QString &baseDir() const { return m_baseDir; }
     const QString &agentsHomeDir() const { return m_agentsHomeDir; }
 
-    // Creates the tools' folders in the agents home on first use; returns the agents home.
+    // Creates the tools' folders in the agents home on first use, each and the agents home only
+    // this user may enter (mode 0700, tightened when looser); returns the agents home.
     QString ensureAgentsHome();
 
     // The variables that point a tool at the agents home (CODEX_HOME, GEMINI_CLI_HOME); empty
@@ -62,7 +63,9 @@ public:
     static QString authScriptFolder();
 
     // The session's workspace, made on first use and made a git repository (or the fallback
-    // structure when git cannot run) the first time this process sees it. Throws
+    // structure when git cannot run) the first time this process sees it. It and the sandboxes
+    // folder are made (or on every call tightened to) mode 0700, as the tools' instruction
+    // files, notes and copies of attachments are kept there. Throws
     // SandboxError::invalidSessionId for an id that is not a plain folder name.
     QCoro::Task<QString> sessionWorkspace(QString sessionId);
 
@@ -73,7 +76,8 @@ public:
     // background, from this object's thread.
     void removeSessionWorkspace(const QString &sessionId) noexcept override;
 
-    // A new empty folder under "_ephemeral" for one run.
+    // A new empty folder under "_ephemeral" for one run; only this user may enter it, or the
+    // folders it is in.
     QString createEphemeralDirectory();
     // Deletes `path` only when it is a folder directly under "_ephemeral".
     QCoro::Task<> removeEphemeralDirectory(QString path);

@@ -1,5 +1,7 @@
 #include "platform/AppPaths.h"
 
+#include "platform/PrivateFolder.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -16,7 +18,7 @@ QString dataFolder()
 std::optional<QString> ensureDataFolder()
 {
     const QString folder = dataFolder();
-    if (!QDir().mkpath(folder))
+    if (!PrivateFolder::makePath(folder))
         return std::nullopt;
     return folder;
 }

@@ -13,7 +13,8 @@ inline constexpr char kAppIdentifier[] = "org.colloquin.Colloquin";
 // The data folder's path; not created.
 QString dataFolder();
 
-// Creates the data folder with its parents; the path, or nothing when it cannot be created.
+// Creates the data folder with its parents, or tightens it, so that only this user may enter it
+// (mode 0700); the path, or nothing when it cannot be created or made private.
 std::optional<QString> ensureDataFolder();
 
 // The database file inside the data folder.

@@ -1,6 +1,7 @@
 #include "runner/AttachmentText.h"
 
 #include "common/Text.h"
+#include "platform/PrivateFile.h"
 #include "runner/RunnerLog.h"
 
 #include <QFile>
@@ -83,10 +84,10 @@ QString sandboxAttachmentSection(const QStringList &paths, const QString &workin
         const QString name = fileName(path);
         const QString destination = workingFolder + QLatin1Char('/') + name;
         QFile::remove(destination);
-        QFile source(path);
-        if (!source.copy(destination)) {
+        QString error;
+        if (!PrivateFile::copy(path, destination, &error)) {
             qCCritical(lcAgentRunner).noquote()
-                << QStringLiteral("Failed to copy attachment to sandbox: %1").arg(source.errorString());
+                << QStringLiteral("Failed to copy attachment to sandbox: %1").arg(error);
             parts.append(QStringLiteral("[添付ファイル: ") + name
                 + QStringLiteral(" — サンドボックスへのコピー失敗]"));
             continue;

@@ -3,10 +3,11 @@
 #include "common/Id.h"
 #include "model/MessageAttachment.h"
 #include "platform/AppPaths.h"
+#include "platform/PrivateFile.h"
+#include "platform/PrivateFolder.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QtConcurrent/QtConcurrentRun>
@@ -42,7 +43,7 @@ AttachmentManager &AttachmentManager::shared()
 AttachmentManager::AttachmentManager(QString baseDir)
     : m_baseDir(std::move(baseDir))
 {
-    QDir().mkpath(m_baseDir);
+    PrivateFolder::makePath(m_baseDir);
     m_worker.setMaxThreadCount(1);
 }
 
@@ -74,9 +75,9 @@ AttachmentManager::SavedFile AttachmentManager::saveFile(const QString &sourcePa
     const QString extension = storedExtension(sourcePath);
     const QString destination = destinationFor(extension);
 
-    QFile source(sourcePath);
-    if (!source.copy(destination))
-        throw AttachmentError(AttachmentError::Kind::Copy, sourcePath, source.errorString());
+    QString error;
+    if (!PrivateFile::copy(sourcePath, destination, &error))
+        throw AttachmentError(AttachmentError::Kind::Copy, sourcePath, error);
 
     const QFileInfo stored(destination);
     if (!stored.exists())
@@ -92,17 +93,10 @@ AttachmentManager::SavedFile AttachmentManager::saveData(
         extension = QStringLiteral("png");
     const QString destination = destinationFor(extension);
 
-    QFile file(destination);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw AttachmentError(AttachmentError::Kind::Write, destination, file.errorString());
-    if (file.write(data) != data.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.close();
-        // A partial copy would read as a valid but truncated attachment.
-        file.remove();
-        throw AttachmentError(AttachmentError::Kind::Write, destination, reason);
-    }
-    file.close();
+    // Written whole or not at all: a partial copy would read as a valid but truncated attachment.
+    QString error;
+    if (!PrivateFile::write(destination, data, &error))
+        throw AttachmentError(AttachmentError::Kind::Write, destination, error);
     return {destination, mimeType(extension), data.size()};
 }
 

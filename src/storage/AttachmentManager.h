@@ -12,7 +12,8 @@
 
 // Copies files the user attaches into the application's attachments folder, each under a
 // fresh upper-case UUID name with the original extension when that is a plain one (1 to 10
-// ASCII letters or digits; see storedExtension). Stored copies are never deleted here.
+// ASCII letters or digits; see storedExtension). Stored copies are never deleted here. The
+// folder and the copies are private (0700 and 0600): attachments are the user's own files.
 class AttachmentManager
 {
 public:
@@ -28,7 +29,8 @@ public:
     // The process-wide instance over <data folder>/attachments.
     static AttachmentManager &shared();
 
-    // Creates `baseDir` with its parents; a failure surfaces on the first save instead.
+    // Creates `baseDir` with its parents, or closes it to others when it exists; a failure
+    // surfaces on the first save instead.
     explicit AttachmentManager(QString baseDir);
     AttachmentManager(const AttachmentManager &) = delete;
     AttachmentManager &operator=(const AttachmentManager &) = delete;

@@ -2,10 +2,11 @@
 
 #include "common/Logging.h"
 #include "platform/AppPaths.h"
+#include "platform/PrivateFile.h"
+#include "platform/PrivateFolder.h"
 #include "storage/DatabaseSchema.h"
 #include "storage/IntegrityCheckAhead.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 COLLOQUIN_LOG(lcDatabaseManager, "DatabaseManager")
@@ -22,6 +23,24 @@ void cancelInterruptedRuns(SQLiteDatabase &db)
         // They stay "running" in the process monitor and are not retried.
         qCWarning(lcDatabaseManager, "Failed to mark interrupted runs cancelled: %s",
             qUtf8Printable(error.description()));
+    }
+}
+
+// The file holds every conversation and memory, and SQLite gives its -wal and -shm files the
+// file's own mode: made private before SQLite opens it, or closed to others when an earlier
+// version left it (or a journal beside it) readable. A file that stays open is reported, not
+// refused: the folder it is in is private too.
+void makeFilesPrivate(const QString &path)
+{
+    QString error;
+    if (!PrivateFile::create(path, &error))
+        qCWarning(lcDatabaseManager, "Cannot create %s as a private file: %s", qUtf8Printable(path),
+            qUtf8Printable(error));
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QString file = path + QLatin1String(suffix);
+        if (!PrivateFile::tighten(file, &error))
+            qCWarning(
+                lcDatabaseManager, "Cannot make %s private: %s", qUtf8Printable(file), qUtf8Printable(error));
     }
 }
 
@@ -50,6 +69,7 @@ std::unique_ptr<DatabaseManager> DatabaseManager::openOnDisk(const QString &path
     // Before anything can write to it: a damaged file is never used, and stays as it is. The
     // check may have been started ahead, at the program's start.
     IntegrityCheckAhead::checkBeforeOpen(path);
+    makeFilesPrivate(path);
     auto db = std::make_shared<SQLiteDatabase>(path);
     if (!DatabaseSchema::isComplete(*db))
         DatabaseSchema::createTables(*db);
@@ -104,11 +124,17 @@ std::unique_ptr<DatabaseManager> DatabaseManager::openWithFallback(const QString
     QString error;
     try {
         // The folder is created here so that a folder that cannot be made is reported like a
-        // file that cannot be opened.
+        // file that cannot be opened. Only this user may enter it; one that exists but cannot
+        // be closed to others (another user's) is used as it is.
         const QString folder = QFileInfo(path).absolutePath();
-        if (!QDir().mkpath(folder))
-            throw DatabaseError(
-                DatabaseError::Kind::OpenFailed, QStringLiteral("cannot create the folder %1").arg(folder));
+        QString why;
+        if (!PrivateFolder::makePath(folder, QString(), &why)) {
+            if (!QFileInfo(folder).isDir())
+                throw DatabaseError(DatabaseError::Kind::OpenFailed,
+                    QStringLiteral("cannot create the folder %1").arg(folder));
+            qCWarning(lcDatabaseManager, "Cannot make the folder %s private: %s", qUtf8Printable(folder),
+                qUtf8Printable(why));
+        }
         return openOnDisk(path);
     } catch (const DatabaseError &e) {
         error = e.description();

@@ -179,6 +179,30 @@ private Q_SLOTS:
         QCOMPARE(runTask(sandbox.sessionWorkspace("S-2")), workspace);
     }
 
+    // Workspaces hold the tools' instructions, notes and copies of attachments, and the agents
+    // home their sign-ins: only this user may enter them, those an earlier version left open
+    // included (closed when next used).
+    void foldersArePrivate()
+    {
+        TempAppEnvironment env;
+        SandboxManager sandbox(std::make_shared<RecordingTerminal>(), QStringLiteral("/nonexistent/git"));
+        const QString base = sandbox.baseDir();
+        const QString home = sandbox.agentsHomeDir();
+        for (const QString &folder : QStringList {base + "/OLD", home + "/.codex"}) {
+            QVERIFY(QDir().mkpath(folder));
+            for (QString open = folder; open != env.appDataFolder(); open = QFileInfo(open).path())
+                QVERIFY(::chmod(QFile::encodeName(open).constData(), 0755) == 0);
+        }
+
+        QCOMPARE(runTask(sandbox.sessionWorkspace("OLD"), 20000), base + "/OLD");
+        QCOMPARE(runTask(sandbox.sessionWorkspace("NEW"), 20000), base + "/NEW");
+        sandbox.ensureAgentsHome();
+        const QString ephemeral = sandbox.createEphemeralDirectory();
+        for (const QString &folder : QStringList {base, base + "/OLD", base + "/NEW", base + "/_ephemeral",
+                 ephemeral, home, home + "/.codex", home + "/.gemini"})
+            QVERIFY2(mode(folder) == 0700, qPrintable(folder));
+    }
+
     void sessionIdsMustBePlainNames_data()
     {
         QTest::addColumn<QString>("sessionId");

@@ -2,6 +2,7 @@
 #include "runner/TeamPrompt.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -126,6 +127,13 @@ private Q_SLOTS:
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), QByteArray("# Title"));
         QVERIFY(QFile::exists(folder.filePath(QStringLiteral("b.bin"))));
+        // The copies are private whatever the stored file's mode (earlier versions left 0644).
+        QVERIFY(
+            QFile::setPermissions(binary, QFile::permissions(binary) | QFile::ReadOther | QFile::ReadGroup));
+        AttachmentText::sandboxAttachmentSection({binary}, folder.path());
+        for (const char *name : {"a.md", "b.bin"})
+            QCOMPARE(QFileInfo(folder.filePath(QLatin1String(name))).permissions(),
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     }
 
     // A file name cannot write lines of its own into a prompt (files stored before extensions

@@ -169,6 +169,29 @@ private Q_SLOTS:
         QCOMPARE(readAll(saved.path), bytes);
     }
 
+    // Attachments are the user's own files: the folder (one an earlier version left open
+    // included) and every stored copy are private, whatever the source's mode.
+    void storedCopiesArePrivate()
+    {
+        const QString folder = m_env->root() + QStringLiteral("/earlier-store");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder,
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                | QFile::ReadOther | QFile::ExeOther));
+        AttachmentManager manager(folder);
+        const QString source = writeSource(QStringLiteral("shared.pdf"), "%PDF");
+        QVERIFY(QFile::setPermissions(
+            source, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+
+        const auto permissions = [](const QString &path) { return QFileInfo(path).permissions(); };
+        const QFile::Permissions ownerOnly
+            = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        QCOMPARE(permissions(folder), ownerOnly | QFile::ExeOwner | QFile::ExeUser);
+        QCOMPARE(permissions(manager.saveFile(source).path), ownerOnly);
+        QCOMPARE(permissions(manager.saveData("png!", QStringLiteral("paste.png")).path), ownerOnly);
+        QVERIFY(permissions(source) & QFile::ReadOther);
+    }
+
     void failuresThrow()
     {
         AttachmentManager manager(m_env->root() + QStringLiteral("/store"));

@@ -9,7 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <optional>
+#include <sys/stat.h>
 
 class TestDatabaseManager : public QObject
 {
@@ -62,6 +66,57 @@ private Q_SLOTS:
         QCOMPARE(settings.size(), 28);
         QCOMPARE(settings, DefaultSettings::all());
         QCOMPARE(settings.value(QStringLiteral("cli.timeoutMs")), QStringLiteral("180000"));
+    }
+
+    // The data folder and the database's files are this user's alone, whatever the umask: from
+    // the first start, and after an earlier version left them open to others (with a -wal and
+    // -shm of a connection still open, as a crash leaves them).
+    void folderAndFilesArePrivate_data()
+    {
+        QTest::addColumn<bool>("leftOpen");
+        QTest::newRow("first start") << false;
+        QTest::newRow("left open by an earlier version") << true;
+    }
+    void folderAndFilesArePrivate()
+    {
+        QFETCH(bool, leftOpen);
+        TempAppEnvironment env;
+        const mode_t savedMask = ::umask(022);
+        const auto restoreMask = qScopeGuard([savedMask] { ::umask(savedMask); });
+        QVERIFY(::chmod(QFile::encodeName(env.dataHome()).constData(), 0755) == 0);
+        const QString path = AppPaths::databaseFile();
+        const QString folder = env.appDataFolder();
+        const QStringList files {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
+        std::optional<SQLiteDatabase> earlier;
+        if (leftOpen) {
+            QVERIFY(QDir().mkpath(folder));
+            earlier.emplace(path);
+            earlier->execute(QStringLiteral("CREATE TABLE earlier (x)"));
+            earlier->execute(QStringLiteral("INSERT INTO earlier VALUES (1)"));
+            for (const QString &file : files) {
+                QVERIFY2(QFile::exists(file), qPrintable(file));
+                QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
+            }
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+        }
+
+        auto manager = DatabaseManager::openWithFallback(path);
+        QVERIFY(!manager->fallback());
+        manager->db().execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES ('S', 't')"));
+
+        const auto mode = [](const QString &file) {
+            struct stat info
+            {
+            };
+            return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+        };
+        QCOMPARE(mode(folder), 0700);
+        for (const QString &file : files)
+            QVERIFY2(
+                mode(file) == 0600, qPrintable(QStringLiteral("%1: %2").arg(file).arg(mode(file), 0, 8)));
+        QCOMPARE(mode(env.dataHome()), 0755); // the user's own folder above it is left alone
+        if (leftOpen)
+            QCOMPARE(manager->db().query(QStringLiteral("SELECT x FROM earlier")).size(), 1);
     }
 
     void columnDefaults()
@@ -240,14 +295,16 @@ private Q_SLOTS:
             auto manager = DatabaseManager::openOnDisk(path);
             SQLiteDatabase &db = manager->db();
             db.execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES ('S', 'Plans')"));
-            db.execute(QStringLiteral("INSERT INTO agents (id, name, connector) VALUES ('A', 'Ann', 'claude')"));
+            db.execute(
+                QStringLiteral("INSERT INTO agents (id, name, connector) VALUES ('A', 'Ann', 'claude')"));
             for (int i = 0; i < 300; ++i) {
                 const QString id = QStringLiteral("R%1").arg(i);
                 db.execute(QStringLiteral("INSERT INTO messages (id, session_id, role, agent_id, content) "
                                           "VALUES (?, 'S', 'agent', 'A', ?)"),
                     {SQLiteValue::text(id), SQLiteValue::text(QString(300, QLatin1Char('m')))});
-                db.execute(QStringLiteral("INSERT INTO process_logs (id, session_id, agent_id, command, status, "
-                                          "stdout_preview) VALUES (?, 'S', 'A', 'claude', 'running', ?)"),
+                db.execute(
+                    QStringLiteral("INSERT INTO process_logs (id, session_id, agent_id, command, status, "
+                                   "stdout_preview) VALUES (?, 'S', 'A', 'claude', 'running', ?)"),
                     {SQLiteValue::text(id), SQLiteValue::text(QString(300, QLatin1Char('p')))});
             }
             page = PageDamage::rootPage(db, table);
@@ -259,12 +316,14 @@ private Q_SLOTS:
         if (check == Check::AheadThenStopped)
             IntegrityCheckAhead::stop();
 
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral(
-            "^Failed to open on-disk database, falling back to in-memory: Failed to open database: .*malformed")));
+        QTest::ignoreMessage(QtCriticalMsg,
+            QRegularExpression(QStringLiteral("^Failed to open on-disk database, falling back to in-memory: "
+                                              "Failed to open database: .*malformed")));
         auto manager = DatabaseManager::openWithFallback(path);
         QVERIFY(manager->fallback());
         QVERIFY(manager->isInMemory());
-        QVERIFY2(manager->fallback()->error.contains(QStringLiteral("malformed")), qPrintable(manager->fallback()->error));
+        QVERIFY2(manager->fallback()->error.contains(QStringLiteral("malformed")),
+            qPrintable(manager->fallback()->error));
         // Not even the repair of runs left "running" reached the file.
         QVERIFY(PageDamage::contents(path) == before);
     }

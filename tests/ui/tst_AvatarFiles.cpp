@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QRegularExpression>
@@ -150,6 +151,12 @@ private Q_SLOTS:
         const QString path = writeImage(QStringLiteral("fresh.png"), QSize(8, 8), "png");
         const QString stored = runTask(AvatarFiles::importCustomImageAsync(path), 10000);
         QVERIFY(QFile::exists(env.appDataFolder() + QStringLiteral("/avatars/") + stored));
+        // The folder and the image are this user's alone.
+        const QFile::Permissions ownerOnly
+            = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        QCOMPARE(
+            QFileInfo(AvatarFiles::folder()).permissions(), ownerOnly | QFile::ExeOwner | QFile::ExeUser);
+        QCOMPARE(QFileInfo(AvatarFiles::customImagePath(stored)).permissions(), ownerOnly);
     }
 
     void asyncImportRethrows()

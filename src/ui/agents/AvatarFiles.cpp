@@ -2,10 +2,11 @@
 
 #include "common/Id.h"
 #include "platform/AppPaths.h"
+#include "platform/PrivateFile.h"
+#include "platform/PrivateFolder.h"
 #include "ui/agents/AvatarImportError.h"
 
 #include <QCoro/QCoroFuture>
-#include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -39,11 +40,11 @@ QByteArray expectedFormat(const QString &extension)
 QString writeImage(const QImage &image, const QByteArray &format, const QString &extension)
 {
     const QString dir = folder();
-    if (!QDir().mkpath(dir))
+    if (!PrivateFolder::makePath(dir))
         throw AvatarImportError(AvatarImportError::Kind::writeFailed, dir);
     const QString name = newId() + QLatin1Char('.') + extension;
     QSaveFile file(dir + QLatin1Char('/') + name);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!PrivateFile::open(file))
         throw AvatarImportError(AvatarImportError::Kind::writeFailed, file.errorString());
     QImageWriter writer(&file, format);
     if (format == "jpeg")

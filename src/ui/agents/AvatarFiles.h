@@ -5,7 +5,8 @@
 #include <QString>
 
 // The avatars folder (AppPaths::dataFolder() + "/avatars/") and the files in it: flat, custom
-// avatar images named newId() + "." + extension, never deleted.
+// avatar images named newId() + "." + extension, never deleted. The folder and the images are
+// private to this user (0700 and 0600).
 namespace AvatarFiles {
 
 inline constexpr int kMaxSourceSide = 8192;
