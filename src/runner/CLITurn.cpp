@@ -12,6 +12,7 @@
 #include "connectors/WorkspaceManager.h"
 #include "memory/MemoryExtractor.h"
 #include "memory/MemoryService.h"
+#include "platform/PrivateFile.h"
 #include "runner/AgentRunner.h"
 #include "runner/AgentRunnerError.h"
 #include "runner/AttachmentText.h"
@@ -29,7 +30,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -37,10 +37,11 @@ constexpr qint64 kDefaultTimeoutMs = 180000;
 constexpr qsizetype kPreviewCharacters = 100000;
 constexpr qsizetype kStderrShown = 300;
 
+// The instruction and notes files hold the system prompt and the user's memories: only this user
+// may read them.
 bool writeAtomically(const QString &path, const QByteArray &contents)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() && file.commit();
+    return PrivateFile::write(path, contents);
 }
 
 // What the run left to clean up, whatever its outcome.

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -61,14 +62,17 @@ private Q_SLOTS:
         QFETCH(QString, file);
         RunnerHarness h;
         QString seenFile;
+        QFile::Permissions seenPermissions;
         QString seenPrivate;
         h.fakeLauncher.pushResult(0,
             tool == QLatin1String("claude")      ? claudeReply()
                 : tool == QLatin1String("codex") ? codexReply()
                                                  : QStringLiteral("ok"),
             {}, [&](const FakeLauncher::Call &call) {
-                if (!file.isEmpty())
+                if (!file.isEmpty()) {
                     seenFile = readText(*call.cwd + QLatin1Char('/') + file);
+                    seenPermissions = QFileInfo(*call.cwd + QLatin1Char('/') + file).permissions();
+                }
                 const QString privateFile = argumentAfter(call.args, QStringLiteral("--system-prompt-file"));
                 if (!privateFile.isEmpty())
                     seenPrivate = readText(privateFile);
@@ -82,7 +86,13 @@ private Q_SLOTS:
         for (const QString &arg : call.args)
             QVERIFY(!arg.contains(QStringLiteral("-- help me")));
         QCOMPARE(readText(workspace + QStringLiteral("/NOTES.md")), QStringLiteral("# Notes\n"));
+        // The instructions and notes carry the system prompt and the user's memories.
+        const QFile::Permissions ownerOnly
+            = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        QCOMPARE(QFileInfo(workspace + QStringLiteral("/NOTES.md")).permissions(), ownerOnly);
+        QCOMPARE(QFileInfo(workspace).permissions(), ownerOnly | QFile::ExeOwner | QFile::ExeUser);
         if (!file.isEmpty()) {
+            QCOMPARE(seenPermissions, ownerOnly);
             QVERIFY(seenFile.startsWith(
                 QStringLiteral("# Environment\nYou are an AI agent running on the Linux desktop app")));
             QVERIFY(!QFile::exists(workspace + QLatin1Char('/') + file));
