@@ -87,6 +87,7 @@ void AppServices::wireRunner(DatabaseManager &storage)
     runner.workspace = m_workspace.get();
     runner.onDeviceModel = m_onDeviceModel.get();
     runner.clock = m_clock.get();
+    runner.work = &m_processes->work();
     m_runner = new AgentRunner(runner, SystemPromptBuilder(), this);
     IntroductionService::Dependencies introductions;
     introductions.storage = &storage;
@@ -95,6 +96,7 @@ void AppServices::wireRunner(DatabaseManager &storage)
     introductions.launcher = m_processes;
     introductions.mutex = m_connectorMutex;
     introductions.sandbox = m_sandbox;
+    introductions.work = &m_processes->work();
     m_introductions = std::make_unique<IntroductionService>(introductions);
 }
 

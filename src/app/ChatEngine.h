@@ -51,7 +51,9 @@ public:
         std::function<void(const Message &message)> onMessage, int depth)
         = 0;
 
-    // Stops every running tool process whose run id starts with `prefix` (every one when
-    // absent). Returns without waiting for the processes to exit.
-    virtual void stopRuns(const std::optional<QString> &prefix) = 0;
+    // Stops what runs for the session (for every session when absent): its tool processes and
+    // model-API requests, and the engine's work for it, which starts nothing more (no next
+    // agent, follow-up, reaction or volunteer). Returns without waiting for the processes to
+    // exit.
+    virtual void stopRuns(const std::optional<QString> &sessionId) = 0;
 };

@@ -309,7 +309,7 @@ void ChatViewModel::stopSessionAgents()
 {
     if (!m_sessionId)
         return;
-    m_services.engine->stopRuns(*m_sessionId + QLatin1Char('-'));
+    m_services.engine->stopRuns(*m_sessionId);
     flushDisplayQueue();
     m_thinkingAgentIds.clear();
     Q_EMIT thinkingAgentIdsChanged();

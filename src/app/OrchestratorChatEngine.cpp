@@ -64,7 +64,10 @@ QCoro::Task<> OrchestratorChatEngine::processIntents(QString sessionId, Message 
         std::move(facilitator), std::move(onMessage), depth);
 }
 
-void OrchestratorChatEngine::stopRuns(const std::optional<QString> &prefix)
+void OrchestratorChatEngine::stopRuns(const std::optional<QString> &sessionId)
 {
-    m_processes.cancelAll(prefix);
+    // The engine first, so that no turn starts when a stopped run's task resumes.
+    m_orchestrator->stop(sessionId);
+    // Every run id of a session begins with the session's id and a dash.
+    m_processes.cancelAll(sessionId ? std::optional<QString>(*sessionId + QLatin1Char('-')) : std::nullopt);
 }

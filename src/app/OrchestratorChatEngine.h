@@ -24,7 +24,7 @@ public:
     QCoro::Task<> processIntents(QString sessionId, Message trigger, QHash<QString, AutonomousIntent> intents,
         std::optional<Agent> facilitator, std::function<void(const Message &message)> onMessage,
         int depth) override;
-    void stopRuns(const std::optional<QString> &prefix) override;
+    void stopRuns(const std::optional<QString> &sessionId) override;
 
 private:
     std::shared_ptr<Orchestrator> m_orchestrator;

@@ -5,11 +5,16 @@
 
 #include <optional>
 
+class QNetworkAccessManager;
+
 // Per-call options of a message connector. The API connector reads `maxTokens`,
-// `temperature` and `webSearchEnabled`; the other fields mirror the command-line adapter
-// options and are ignored here.
+// `temperature`, `webSearchEnabled` and `network`; the other fields mirror the command-line
+// adapter options and are ignored here.
 struct MessageConnectorOptions
 {
+    // When set, the call's requests go through this manager instead of the connector's own,
+    // so that its owner can abort them (see AbortableNetwork); it must outlive the call.
+    QNetworkAccessManager *network = nullptr;
     qint64 maxTokens = 4096;
     std::optional<double> temperature;
     std::optional<QString> cwd;

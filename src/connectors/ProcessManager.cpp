@@ -189,7 +189,8 @@ QCoro::Task<ProcessResult> ProcessManager::spawn(QString id, QString command, QS
 
     // The caller's frame owns the run, so it outlives the completion it waits for; the table
     // only watches it.
-    auto run = std::make_unique<ProcessRun>(id, std::move(onStdout), std::move(onStderr), m_captureLimit);
+    auto run = std::make_unique<ProcessRun>(
+        id, std::move(onStdout), std::move(onStderr), m_captureLimit, m_tailLimit);
     QPointer<ProcessRun> watched(run.get());
     m_runningProcesses.insert(id, watched);
     connect(run.get(), &ProcessRun::completed, this, [this, id, watched] {
@@ -249,6 +250,7 @@ void ProcessManager::scheduleForceKill(ProcessRun *run)
 
 void ProcessManager::cancel(const QString &id)
 {
+    m_work.stop(id);
     ProcessRun *run = m_runningProcesses.value(id);
     if (!run || !run->isRunning() || run->pid() < 1)
         return;
@@ -268,6 +270,7 @@ void ProcessManager::cancelMatching(const QString &text)
 
 void ProcessManager::stopWhere(const std::function<bool(const QString &)> &selects)
 {
+    m_work.stopWhere(selects);
     // Entries stay until their runs complete, so the quit handler can still reach a run that
     // is slow to die.
     for (auto it = m_runningProcesses.cbegin(); it != m_runningProcesses.cend(); ++it) {
@@ -279,6 +282,7 @@ void ProcessManager::stopWhere(const std::function<bool(const QString &)> &selec
 
 void ProcessManager::stopAll(std::chrono::milliseconds grace, std::chrono::milliseconds budget)
 {
+    m_work.stopWhere([](const QString &) { return true; });
     struct Target
     {
         QPointer<ProcessRun> run;
@@ -339,5 +343,8 @@ QStringList ProcessManager::runningIds() const
         if (it.value() && it.value()->isRunning())
             ids.append(it.key());
     }
+    // A turn's run is known as work too until it ends, under the same id as its child.
+    ids.append(m_work.ids());
+    ids.removeDuplicates();
     return ids;
 }

@@ -157,7 +157,8 @@ QCoro::Task<> AutonomousSpeaker::run(std::shared_ptr<AutonomousSpeaker> self, QS
     std::function<void(const Message &message)> onMessage, int depth)
 {
     try {
-        co_await self->speak(sessionId, triggerMessage, intents, facilitator, onMessage, depth);
+        const EngineGuard::StopMark mark = self->m_guard->mark();
+        co_await self->speak(sessionId, triggerMessage, intents, facilitator, onMessage, depth, mark);
     } catch (const EngineTaskEnded &ended) {
         // Ended on purpose (shut down, session gone, run stopped): nothing is left to do.
         qCDebug(lcAutonomousSpeaker, "Task ended early: %s", ended.reasonText());
@@ -170,9 +171,9 @@ QCoro::Task<> AutonomousSpeaker::run(std::shared_ptr<AutonomousSpeaker> self, QS
 
 QCoro::Task<> AutonomousSpeaker::speak(QString sessionId, Message triggerMessage,
     QHash<QString, AutonomousIntent> intents, std::optional<Agent> facilitator,
-    std::function<void(const Message &message)> onMessage, int depth)
+    std::function<void(const Message &message)> onMessage, int depth, EngineGuard::StopMark mark)
 {
-    m_guard->checkRunning();
+    m_guard->checkStop(sessionId, mark);
     if (!EngineSettings::boolean(m_storage, QStringLiteral("autonomous.enabled"), sessionId, true))
         co_return;
     const qint64 maxDepth
@@ -243,6 +244,7 @@ QCoro::Task<> AutonomousSpeaker::speak(QString sessionId, Message triggerMessage
         && EngineSettings::boolean(
             m_storage, QStringLiteral("facilitator.gateAutonomous"), sessionId, false)) {
         approved = co_await requestFacilitatorApproval(sessionId, *facilitator, approved, triggerMessage);
+        m_guard->checkStop(sessionId, mark);
         if (approved.isEmpty()) {
             qCInfo(lcAutonomousSpeaker) << "Facilitator denied all autonomous speakers";
             co_return;
@@ -254,6 +256,7 @@ QCoro::Task<> AutonomousSpeaker::speak(QString sessionId, Message triggerMessage
         const QString prompt
             = speakerPrompt(candidate.agent, triggerMessage, candidate.intent, session->conversationStyle);
         m_guard->checkSession(sessionId);
+        m_guard->checkStop(sessionId, mark);
         const std::optional<QString> triggerId = triggerMessage.id;
         const QStringList none;
         QList<Message> messages;
@@ -295,10 +298,10 @@ QCoro::Task<> AutonomousSpeaker::speak(QString sessionId, Message triggerMessage
     const std::function<void()> noCallback;
     QHash<QString, AutonomousIntent> next
         = co_await m_reactions->processReactions(sessionId, last, noCallback);
-    m_guard->checkRunning();
+    m_guard->checkStop(sessionId, mark);
     if (next.isEmpty())
         co_return;
-    co_await speak(sessionId, last, next, facilitator, onMessage, depth + 1);
+    co_await speak(sessionId, last, next, facilitator, onMessage, depth + 1, mark);
 }
 
 QCoro::Task<QList<AutonomousCandidate>> AutonomousSpeaker::requestFacilitatorApproval(

@@ -50,8 +50,10 @@ private:
     static QCoro::Task<> run(std::shared_ptr<AutonomousSpeaker> self, QString sessionId,
         Message triggerMessage, QHash<QString, AutonomousIntent> intents, std::optional<Agent> facilitator,
         std::function<void(const Message &message)> onMessage, int depth);
+    // `mark`: where the round began among the user's stops; a later stop of the session ends it.
     QCoro::Task<> speak(QString sessionId, Message triggerMessage, QHash<QString, AutonomousIntent> intents,
-        std::optional<Agent> facilitator, std::function<void(const Message &message)> onMessage, int depth);
+        std::optional<Agent> facilitator, std::function<void(const Message &message)> onMessage, int depth,
+        quint64 mark);
     QCoro::Task<QList<AutonomousCandidate>> requestFacilitatorApproval(
         QString sessionId, Agent facilitator, QList<AutonomousCandidate> candidates, Message triggerMessage);
     bool shouldSpeak(const AutonomousCandidate &candidate);

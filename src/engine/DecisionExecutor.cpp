@@ -146,6 +146,8 @@ QCoro::Task<QList<Message>> DecisionExecutor::executeDecision(QString sessionId,
     QList<Agent> roster, QString message, std::optional<QString> triggerMessageId, QStringList attachments,
     std::optional<QString> speakerName, TurnCallbacks callbacks)
 {
+    if (!callbacks.stopMark)
+        callbacks.stopMark = m_guard->mark();
     ThinkingIndicators indicators(std::move(callbacks));
     QCoro::Task<QList<Message>> operation = runDecision(
         sessionId, decision, roster, message, triggerMessageId, attachments, speakerName, &indicators);
@@ -156,6 +158,8 @@ QCoro::Task<QList<Message>> DecisionExecutor::executeAgents(QString sessionId, Q
     QString message, std::optional<QString> triggerMessageId, QStringList attachments,
     std::optional<QString> speakerName, TurnCallbacks callbacks)
 {
+    if (!callbacks.stopMark)
+        callbacks.stopMark = m_guard->mark();
     ThinkingIndicators indicators(std::move(callbacks));
     QCoro::Task<QList<Message>> operation
         = runAgents(sessionId, agents, message, triggerMessageId, attachments, speakerName, &indicators);
@@ -169,6 +173,7 @@ QCoro::Task<DecisionExecutor::TurnOutcome> DecisionExecutor::runTurn(QString ses
     const std::chrono::milliseconds pause = drawPause();
     co_await m_sleeper->sleep(pause);
     m_guard->checkSession(sessionId);
+    m_guard->checkStop(sessionId, indicators->callbacks().stopMark);
     indicators->start(agent.id);
     TurnOutcome outcome;
     try {

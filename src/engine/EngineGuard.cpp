@@ -26,3 +26,26 @@ void EngineGuard::checkSession(const QString &sessionId) const
         throw EngineTaskEnded {EngineTaskEnded::Reason::SessionGone};
     }
 }
+
+void EngineGuard::stop(const std::optional<QString> &sessionId)
+{
+    ++m_stops;
+    if (sessionId)
+        m_lastStop.insert(*sessionId, m_stops);
+    else
+        m_lastStopOfAll = m_stops;
+}
+
+bool EngineGuard::stoppedSince(const QString &sessionId, StopMark mark) const
+{
+    return std::max(m_lastStopOfAll, m_lastStop.value(sessionId)) > mark;
+}
+
+void EngineGuard::checkStop(const QString &sessionId, const std::optional<StopMark> &mark) const
+{
+    checkRunning();
+    if (mark && stoppedSince(sessionId, *mark)) {
+        qCInfo(lcOrchestrator).noquote() << "Session" << sessionId << "was stopped; ending its task";
+        throw EngineTaskEnded {EngineTaskEnded::Reason::Stopped};
+    }
+}

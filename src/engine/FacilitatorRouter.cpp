@@ -206,9 +206,12 @@ QCoro::Task<RoutingDecision> FacilitatorRouter::routeWithFacilitator(
     const QString prompt = filledRoutingPrompt(purpose, listed, userMessage);
 
     const QStringList none;
+    const EngineGuard::StopMark mark = m_guard->mark();
     for (qint64 attempt = 0;; ++attempt) {
         const bool last = attempt >= maxRetries;
         m_guard->checkSession(sessionId);
+        // Asking again after the user's stop would run the facilitator the user just stopped.
+        m_guard->checkStop(sessionId, mark);
         std::optional<QString> failure;
         QList<Message> messages;
         try {

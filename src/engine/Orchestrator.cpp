@@ -77,6 +77,11 @@ void Orchestrator::shutDown()
     m_guard->shutDown();
 }
 
+void Orchestrator::stop(const std::optional<QString> &sessionId)
+{
+    m_guard->stop(sessionId);
+}
+
 QList<Agent> Orchestrator::answeringMentions(const QString &text, const QList<Agent> &agents)
 {
     QList<Agent> answering;
@@ -143,6 +148,8 @@ QCoro::Task<QList<Message>> Orchestrator::runAgents(std::shared_ptr<Orchestrator
 {
     try {
         self->m_guard->checkRunning();
+        if (!callbacks.stopMark)
+            callbacks.stopMark = self->m_guard->mark();
         co_return co_await self->m_executor->executeAgents(
             sessionId, agents, message, triggerMessageId, attachments, speakerName, callbacks);
     } catch (const EngineTaskEnded &ended) {
@@ -160,6 +167,8 @@ QCoro::Task<UserTurnOutcome> Orchestrator::pipeline(
     QString sessionId, QString content, QStringList attachments, TurnCallbacks callbacks)
 {
     m_guard->checkRunning();
+    if (!callbacks.stopMark)
+        callbacks.stopMark = m_guard->mark();
     UserTurnOutcome outcome;
     std::optional<Session> session;
     try {
@@ -225,6 +234,8 @@ QCoro::Task<UserTurnOutcome> Orchestrator::pipeline(
         decision.action = RoutingAction::Discuss;
         decision.reason = QStringLiteral("No facilitator; all agents participate.");
     }
+    // Stopped while the facilitator routed: nobody answers.
+    m_guard->checkStop(sessionId, callbacks.stopMark);
 
     const bool hasInstructions
         = decision.messageToAssignees && !Text::trimmed(*decision.messageToAssignees).isEmpty();
@@ -355,7 +366,7 @@ QCoro::Task<> Orchestrator::updateConversationPace(
     }
     const std::optional<ConversationStyle> phase
         = co_await self->m_contextManager->detectPhase(current, window);
-    self->m_guard->checkRunning();
+    self->m_guard->checkStop(sessionId, callbacks.stopMark);
     if (!phase || *phase == current)
         co_return;
     self->m_guard->checkSession(sessionId);
@@ -376,7 +387,10 @@ QCoro::Task<> Orchestrator::updateConversationPace(
 QCoro::Task<> Orchestrator::endOfTurnFollowUps(std::shared_ptr<Orchestrator> self, QString sessionId,
     QList<Message> produced, QList<Agent> roster, TurnCallbacks callbacks)
 {
+    // Nothing follows a turn the user stopped.
+    self->m_guard->checkStop(sessionId, callbacks.stopMark);
     co_await self->processMentions(sessionId, produced, roster, 0, callbacks);
+    self->m_guard->checkStop(sessionId, callbacks.stopMark);
     if (!EngineSettings::boolean(self->m_storage, QStringLiteral("reactions.enabled"), sessionId, true))
         co_return;
     if (produced.isEmpty())
@@ -386,7 +400,7 @@ QCoro::Task<> Orchestrator::endOfTurnFollowUps(std::shared_ptr<Orchestrator> sel
         co_return;
     const QHash<QString, AutonomousIntent> intents
         = co_await self->m_reactions->processReactions(sessionId, last, callbacks.onReactionsChanged);
-    self->m_guard->checkRunning();
+    self->m_guard->checkStop(sessionId, callbacks.stopMark);
     if (!EngineSettings::boolean(self->m_storage, QStringLiteral("autonomous.enabled"), sessionId, true))
         co_return;
     if (intents.isEmpty())
@@ -429,9 +443,10 @@ QCoro::Task<> Orchestrator::processMentions(
                                                 .arg(depth);
         const QStringList none;
         const std::optional<QString> speaker = mentioner;
+        m_guard->checkStop(sessionId, callbacks.stopMark);
         const QList<Message> answers = co_await m_executor->executeAgents(
             sessionId, mentioned, message.content, std::nullopt, none, speaker, callbacks);
-        m_guard->checkRunning();
+        m_guard->checkStop(sessionId, callbacks.stopMark);
         if (!answers.isEmpty())
             co_await processMentions(sessionId, answers, roster, depth + 1, callbacks);
     }

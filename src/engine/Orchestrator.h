@@ -66,6 +66,11 @@ public:
     // resumption, with no callback, turn or write. Call before the processes are stopped.
     void shutDown();
 
+    // The user stopped the session (every session when absent): what the engine was doing for
+    // it ends at its next step and starts nothing more (no next turn, follow-up, reaction or
+    // volunteer). The caller stops the running work itself.
+    void stop(const std::optional<QString> &sessionId);
+
     int runningBackgroundTasks() const { return m_backgroundTasks; }
 
     std::shared_ptr<ReactionEngine> reactionEngine() const { return m_reactions; }

@@ -261,6 +261,7 @@ QCoro::Task<QHash<QString, AutonomousIntent>> ReactionEngine::react(
     QString sessionId, Message message, std::function<void()> onReactionsChanged)
 {
     m_guard->checkRunning();
+    const EngineGuard::StopMark mark = m_guard->mark();
     QHash<QString, AutonomousIntent> intents;
     if (!EngineSettings::boolean(m_storage, QStringLiteral("reactions.enabled"), sessionId, true))
         co_return intents;
@@ -325,7 +326,8 @@ QCoro::Task<QHash<QString, AutonomousIntent>> ReactionEngine::react(
         if (result.intent)
             intents.insert(result.agentId, *result.intent);
     }
-    m_guard->checkRunning();
+    // Stopped meanwhile: the answers that came in stay as emoji, but nobody speaks on them.
+    m_guard->checkStop(sessionId, mark);
     qCInfo(lcReactionEngine).noquote()
         << QStringLiteral("Processed %1 reactions from %2 agents (eligible=%3)")
                .arg(intents.size())

@@ -4,7 +4,10 @@
 
 #include <QString>
 
+#include <QtGlobal>
+
 #include <functional>
+#include <optional>
 
 // What a caller of the engine hears about one user message and everything that follows it.
 // Called on the GUI thread, synchronously, from inside the engine, never from another thread;
@@ -17,6 +20,9 @@ struct TurnCallbacks
     std::function<void(const QString &agentId)> onThinkingStarted;
     std::function<void(const QString &agentId)> onThinkingEnded;
     std::function<void()> onReactionsChanged;
+    // Where the turn began among the user's stops (EngineGuard::mark): the engine sets it when
+    // the turn starts and ends every part of the turn that a later stop of its session reaches.
+    std::optional<quint64> stopMark;
 
     void message(const Message &m) const
     {

@@ -8,8 +8,10 @@ APIMessageSender::APIMessageSender(APIMessageConnector::Dependencies dependencie
 QCoro::Task<APIMessageResult> APIMessageSender::send(Connector connector, QString prompt,
     std::optional<QString> systemPrompt, QString model, MessageConnectorOptions options)
 {
-    std::unique_ptr<APIMessageConnector> api
-        = co_await APIMessageConnector::create(connector, m_dependencies);
+    APIMessageConnector::Dependencies dependencies = m_dependencies;
+    if (options.network)
+        dependencies.network = options.network;
+    std::unique_ptr<APIMessageConnector> api = co_await APIMessageConnector::create(connector, dependencies);
     APIMessageResult result = co_await api->send(prompt, systemPrompt, {}, model, options);
     co_return result;
 }

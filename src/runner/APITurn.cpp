@@ -1,10 +1,13 @@
 #include "runner/APITurn.h"
 
 #include "common/Clock.h"
+#include "common/DeleteLater.h"
 #include "common/Error.h"
 #include "common/Id.h"
 #include "common/Text.h"
+#include "clients/AbortableNetwork.h"
 #include "connectors/ConnectorMutex.h"
+#include "connectors/StoppableWork.h"
 #include "memory/MemoryExtractor.h"
 #include "memory/MemoryService.h"
 #include "runner/AgentRunner.h"
@@ -15,6 +18,8 @@
 #include "runner/ToolOutput.h"
 #include "runner/TurnHistory.h"
 #include "runner/TurnText.h"
+
+#include <QPointer>
 #include "storage/DatabaseManager.h"
 #include "storage/MessageRepository.h"
 #include "storage/ProcessLogRepository.h"
@@ -57,6 +62,7 @@ QCoro::Task<QList<Message>> APITurn::run(AgentRunner *runner, TurnContext turn)
 
     runner->setStatus(agent.id, AgentStatus::thinking);
 
+    const StopTicket &ticket = turn.stop;
     const QString key = turn.connector.command;
     ConnectorMutex::ReleaseAction release;
     if (turn.mutexTimeout) {
@@ -71,10 +77,17 @@ QCoro::Task<QList<Message>> APITurn::run(AgentRunner *runner, TurnContext turn)
     } else {
         release = co_await deps.mutex->acquire(key);
     }
+    if (ticket.isStopped()) {
+        qCInfo(lcAgentRunner).noquote() << QStringLiteral("%1's turn was stopped before its request").arg(agent.name);
+        runner->setStatus(agent.id, AgentStatus::idle);
+        release();
+        throw AgentRunnerError::stopped();
+    }
 
     const QString model = ToolOutput::requestedModel(agent, turn.connector, QStringLiteral("default"));
     ProcessLog log;
-    log.id = turn.sessionId + QLatin1Char('-') + agent.id + QStringLiteral("-api-") + newId().left(8);
+    log.id = turn.runId.isEmpty() ? turn.sessionId + QLatin1Char('-') + agent.id + QStringLiteral("-api-") + newId().left(8)
+                                  : turn.runId;
     log.sessionId = turn.sessionId;
     log.agentId = agent.id;
     log.command = QStringLiteral("API:")
@@ -92,33 +105,61 @@ QCoro::Task<QList<Message>> APITurn::run(AgentRunner *runner, TurnContext turn)
         qCWarning(lcAgentRunner, "Failed to store the process log of %s: %s", qUtf8Printable(agent.name), error.what());
     }
 
-    auto finishFailed = [&](const std::exception &error) {
-        ProcessLog failed = log;
-        failed.status = ProcessStatus::failed;
-        failed.stderrPreview = Error::describe(error);
-        failed.endTime = TurnText::currentTimestamp(*deps.clock);
-        failed.exitCode = -1;
-        failed.executionMs = deps.clock->monotonicMs() - startMonotonic;
+    auto finishLog = [&](ProcessStatus status, const QString &detail) {
+        ProcessLog closing = log;
+        closing.status = status;
+        if (!detail.isEmpty())
+            closing.stderrPreview = detail;
+        closing.endTime = TurnText::currentTimestamp(*deps.clock);
+        closing.exitCode = -1;
+        closing.executionMs = deps.clock->monotonicMs() - startMonotonic;
         try {
-            storage.processLogs().finishRunning(failed);
+            storage.processLogs().finishRunning(closing);
         } catch (const std::exception &logError) {
             // The log stays "running" until the next start marks it cancelled.
-            qCWarning(lcAgentRunner, "Failed to store the failed run's log: %s", logError.what());
+            qCWarning(lcAgentRunner, "Failed to store the ended run's log: %s", logError.what());
         }
         runner->setStatus(agent.id, AgentStatus::idle);
         release();
     };
+    auto finishFailed = [&](const std::exception &error) { finishLog(ProcessStatus::failed, Error::describe(error)); };
+
+    // The request goes through a manager of its own, which a stop aborts at once: the server sees
+    // the connection closed and the connector is free again.
+    const std::unique_ptr<AbortableNetwork, DeleteLater> network(new AbortableNetwork);
+    ticket.onStop([aborted = QPointer<AbortableNetwork>(network.get())] {
+        if (aborted)
+            aborted->abortAll();
+    });
 
     MessageConnectorOptions options;
     options.maxTokens = 4096;
     options.webSearchEnabled = agent.webSearchEnabled;
+    options.network = network.get();
     runner->setStatus(agent.id, AgentStatus::speaking);
     APIMessageResult reply;
+    std::exception_ptr failure;
     try {
         reply = co_await deps.sender->send(turn.connector, promptText, systemPrompt, model, options);
-    } catch (const std::exception &error) {
-        finishFailed(error);
-        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A stopped turn neither answered nor failed, whatever the request did meanwhile.
+    if (ticket.isStopped()) {
+        finishLog(ProcessStatus::cancelled, QString());
+        qCInfo(lcAgentRunner).noquote() << QStringLiteral("%1's request was stopped; no reply is stored").arg(agent.name);
+        throw AgentRunnerError::stopped();
+    }
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &error) {
+            finishFailed(error);
+            throw;
+        } catch (...) {
+            finishLog(ProcessStatus::failed, QString());
+            throw;
+        }
     }
     const qint64 elapsedMs = deps.clock->monotonicMs() - startMonotonic;
 

@@ -1,5 +1,7 @@
 #include "runner/AgentConnectionTest.h"
 
+#include "clients/AbortableNetwork.h"
+#include "common/DeleteLater.h"
 #include "common/Error.h"
 #include "common/Id.h"
 #include "common/Logging.h"
@@ -32,7 +34,8 @@ AgentTestResult failure(const QString &logFormat, const QString &message)
     return AgentTestResult::failed(message);
 }
 
-QCoro::Task<AgentTestResult> testAPI(MessageSender *sender, Agent agent, Connector connector)
+QCoro::Task<AgentTestResult> testAPI(MessageSender *sender, std::shared_ptr<QPointer<AbortableNetwork>> request,
+    Agent agent, Connector connector)
 {
     QString model;
     if (agent.model) {
@@ -42,8 +45,12 @@ QCoro::Task<AgentTestResult> testAPI(MessageSender *sender, Agent agent, Connect
         if (!defaults.isEmpty())
             model = defaults.first().id;
     }
+    // A manager of the test's own, so that an abandoned test closes its connection at once.
+    const std::unique_ptr<AbortableNetwork, DeleteLater> network(new AbortableNetwork);
+    *request = network.get();
     MessageConnectorOptions options;
     options.maxTokens = kAPIMaxTokens;
+    options.network = network.get();
     QElapsedTimer clock;
     clock.start();
     try {
@@ -120,12 +127,17 @@ QCoro::Task<AgentTestResult> testCLI(AgentConnectionTest::Services services, std
     // A stopped test proves nothing, whatever the tool printed before it went.
     if (result->stopped)
         co_return failure(QStringLiteral("[TestCommand] %1"), AgentRunnerError::stopped().description());
-    const QString reply = adapter.parseOutput(result->standardOutput);
+    // An output cut in the middle is read only from the result the tool printed last.
+    const std::optional<QString> readable = adapter.readableOutput(*result);
+    if (!readable)
+        co_return failure(QStringLiteral("[TestCommand] %1"),
+            AgentRunnerError::outputTooLarge({}, result->stdoutBytes).description());
+    const QString reply = adapter.parseOutput(*readable);
     qCInfo(lcAgentEditorVM).noquote() << QStringLiteral("[TestCommand] parsed output: %1").arg(reply);
 
     if (result->exitCode != 0) {
         QString detail = Text::graphemePrefix(
-            ToolOutput::errorObjectDetail(result->standardError, result->standardOutput), kErrorPrefix);
+            ToolOutput::errorObjectDetail(result->standardError, *readable), kErrorPrefix);
         if (detail.isEmpty())
             detail = Text::trimmed(Text::graphemePrefix(result->standardError, kErrorPrefix));
         if (detail.isEmpty())
@@ -150,6 +162,8 @@ void AgentConnectionTest::cancel()
 {
     if (!m_runId->isEmpty())
         m_services.launcher->cancel(*m_runId);
+    if (AbortableNetwork *request = *m_request)
+        request->abortAll();
 }
 
 QCoro::Task<AgentTestResult> AgentConnectionTest::run(Agent agent)
@@ -158,6 +172,7 @@ QCoro::Task<AgentTestResult> AgentConnectionTest::run(Agent agent)
     const Services services = m_services;
     const std::chrono::milliseconds limit = m_cliLimit;
     const std::shared_ptr<QString> runId = m_runId;
+    const std::shared_ptr<QPointer<AbortableNetwork>> request = m_request;
 
     std::optional<Connector> connector;
     try {
@@ -171,7 +186,7 @@ QCoro::Task<AgentTestResult> AgentConnectionTest::run(Agent agent)
                 .arg(agent.connector));
 
     if (connector->connectorType == ConnectorType::api) {
-        AgentTestResult result = co_await testAPI(services.sender, agent, *connector);
+        AgentTestResult result = co_await testAPI(services.sender, request, agent, *connector);
         co_return result;
     }
     AgentTestResult result = co_await testCLI(services, limit, runId, agent, *connector);

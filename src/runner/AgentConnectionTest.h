@@ -5,11 +5,13 @@
 #include "model/Connector.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
 #include <memory>
 
+class AbortableNetwork;
 class ConnectorRepository;
 class MessageSender;
 class ProcessLauncher;
@@ -44,8 +46,8 @@ public:
     // task touches only the services after it first suspends.
     QCoro::Task<AgentTestResult> run(Agent agent);
 
-    // Stops the command-line run in progress, if any; its test then ends as a failure and its
-    // folder is removed.
+    // Stops the command-line run or aborts the API request in progress, if any; its test then
+    // ends as a failure (and a run's folder is removed).
     void cancel();
 
 private:
@@ -53,4 +55,6 @@ private:
     std::chrono::milliseconds m_cliLimit;
     // The run id in progress (empty when none), shared with the running task.
     std::shared_ptr<QString> m_runId = std::make_shared<QString>();
+    // The API request's own access manager while one is in progress, shared with the task.
+    std::shared_ptr<QPointer<AbortableNetwork>> m_request = std::make_shared<QPointer<AbortableNetwork>>();
 };

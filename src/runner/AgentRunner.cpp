@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/Error.h"
+#include "common/Id.h"
 #include "common/Text.h"
 #include "connectors/SandboxManager.h"
 #include "memory/MemoryService.h"
@@ -304,8 +305,16 @@ QCoro::Task<QList<Message>> AgentRunner::executeAgent(Agent agent, QString sessi
     const auto connector = m_deps.storage->connectors().fetch(agent.connector);
     if (!connector)
         throw AgentRunnerError::connectorNotFound(agent.connector);
-    if (connector->connectorType == ConnectorType::api) {
+    const bool api = connector->connectorType == ConnectorType::api;
+    // Known from here on under the run's id: a stop while the turn gathers its context or waits
+    // for its connector keeps it from reaching the connector at all.
+    const QString runId = sessionId + QLatin1Char('-') + agent.id + (api ? QStringLiteral("-api-") : QStringLiteral("-"))
+        + newId().left(8);
+    const StopTicket stop = m_deps.work ? m_deps.work->add(runId) : StopTicket();
+    if (api) {
         TurnContext turn;
+        turn.runId = runId;
+        turn.stop = stop;
         turn.agent = agent;
         turn.sessionId = sessionId;
         turn.prompt = prompt;
@@ -321,6 +330,8 @@ QCoro::Task<QList<Message>> AgentRunner::executeAgent(Agent agent, QString sessi
 
     TurnContext turn = co_await prepareTurn(
         agent, sessionId, prompt, role, speakerName, triggerMessageId, attachments, mutexTimeout);
+    turn.runId = runId;
+    turn.stop = stop;
     setStatus(turn.agent.id, AgentStatus::thinking);
 
     if (!turn.isOnDevice) {

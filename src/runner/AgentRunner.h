@@ -19,6 +19,7 @@ class MessageSender;
 class OnDeviceModel;
 class ProcessLauncher;
 class SandboxManager;
+class StoppableWork;
 class WorkspaceManager;
 
 // Runs one agent's turn in one session: gathers what the agent needs to know, composes its
@@ -41,6 +42,9 @@ public:
         WorkspaceManager *workspace = nullptr;
         OnDeviceModel *onDeviceModel = nullptr;
         const Clock *clock = nullptr;
+        // The agent work without a child process (API requests), so that stops reach it; when
+        // absent, an API turn cannot be stopped.
+        StoppableWork *work = nullptr;
     };
 
     AgentRunner(Dependencies dependencies, SystemPromptBuilder prompts, QObject *parent = nullptr);

@@ -9,6 +9,7 @@
 #include "connectors/CodexAdapter.h"
 #include "connectors/ConnectorMutex.h"
 #include "connectors/SandboxManager.h"
+#include "connectors/StoppableWork.h"
 #include "connectors/WorkspaceManager.h"
 #include "memory/MemoryExtractor.h"
 #include "memory/MemoryService.h"
@@ -114,6 +115,13 @@ QCoro::Task<QList<Message>> CLITurn::run(AgentRunner *runner, TurnContext turn)
     } else {
         release = co_await deps.mutex->acquire(agent.connector);
     }
+    // Stopped while it waited: the tool does not start once the connector is free.
+    if (turn.stop.isStopped()) {
+        qCInfo(lcAgentRunner).noquote() << QStringLiteral("%1's turn was stopped before its run").arg(agent.name);
+        runner->setStatus(agent.id, AgentStatus::idle);
+        release();
+        throw AgentRunnerError::stopped();
+    }
 
     const bool useEphemeralFolder = turn.isStateless();
     runner->setStatus(agent.id, AgentStatus::speaking);
@@ -202,7 +210,8 @@ QCoro::Task<QList<Message>> CLITurn::run(AgentRunner *runner, TurnContext turn)
             timeoutMs = kDefaultTimeoutMs;
 
         // 12. Process log.
-        log.id = turn.sessionId + QLatin1Char('-') + agent.id + QLatin1Char('-') + newId().left(8);
+        log.id = turn.runId.isEmpty() ? turn.sessionId + QLatin1Char('-') + agent.id + QLatin1Char('-') + newId().left(8)
+                                      : turn.runId;
         log.sessionId = turn.sessionId;
         log.agentId = agent.id;
         log.command = command->executable;
@@ -275,18 +284,22 @@ QCoro::Task<QList<Message>> CLITurn::run(AgentRunner *runner, TurnContext turn)
         std::rethrow_exception(runFailure);
     }
 
-    const QString &out = result.standardOutput;
-    const QString &err = result.standardError;
+    // Past the capture limit the output is its head and its tail; standard error is scanned
+    // for errors as one text, standard output is read through the adapter below.
+    const QString &outHead = result.standardOutput;
+    const QString err
+        = ToolOutput::keptText(result.standardError, result.standardErrorTail, result.droppedStderrBytes);
     qCDebug(lcAgentRunner).noquote() << QStringLiteral(
         "%1 role=%2 exitCode=%3 elapsed=%4ms stdout=%5chars stderr=%6chars")
                                             .arg(agent.name, roleName)
                                             .arg(result.exitCode)
                                             .arg(elapsedMs)
-                                            .arg(Text::graphemeCount(out))
+                                            .arg(Text::graphemeCount(outHead))
                                             .arg(Text::graphemeCount(err));
     ProcessLog closing = log;
-    closing.stdoutPreview = ToolOutput::preview(out, result.droppedStdoutBytes, kPreviewCharacters);
-    closing.stderrPreview = ToolOutput::preview(err, result.droppedStderrBytes, kPreviewCharacters);
+    closing.stdoutPreview = ToolOutput::preview(outHead, result.droppedStdoutBytes, kPreviewCharacters);
+    closing.stderrPreview
+        = ToolOutput::preview(result.standardError, result.droppedStderrBytes, kPreviewCharacters);
     closing.exitCode = result.exitCode;
     closing.executionMs = elapsedMs;
     auto finishLog = [&](ProcessStatus status, std::optional<qint64> tokens) {
@@ -333,6 +346,26 @@ QCoro::Task<QList<Message>> CLITurn::run(AgentRunner *runner, TurnContext turn)
         runner->setStatus(agent.id, AgentStatus::idle);
         release();
     };
+
+    // An output cut in the middle is read only from the result the tool printed last; when what
+    // was kept holds none, the turn failed. Its kept text is never a reply, and the tool's
+    // session stays: the run itself did not fail.
+    const std::optional<QString> readable = adapter.readableOutput(result);
+    if (!readable) {
+        const AgentRunnerError tooLarge = AgentRunnerError::outputTooLarge(agent.name, result.stdoutBytes);
+        const QString toolErrors = closing.stderrPreview.value_or(QString());
+        closing.stderrPreview
+            = tooLarge.description() + (toolErrors.isEmpty() ? QString() : QStringLiteral("\n\n") + toolErrors);
+        finishLog(ProcessStatus::failed, std::nullopt);
+        qCCritical(lcAgentRunner).noquote()
+            << QStringLiteral("%1 wrote %2 bytes; %3 of them were not kept and no reply was found in the rest")
+                   .arg(agent.name)
+                   .arg(result.stdoutBytes)
+                   .arg(result.droppedStdoutBytes);
+        endTurn();
+        throw tooLarge;
+    }
+    const QString &out = *readable;
 
     // 5. Failure test. A tool that says in its output that the run failed has failed too.
     const bool isCodex = dynamic_cast<const CodexAdapter *>(&adapter) != nullptr;

@@ -14,4 +14,8 @@ public:
     virtual ~IntroductionGenerator() = default;
 
     virtual QCoro::Task<QString> generateIntroduction(Agent agent) = 0;
+
+    // Stops the introductions in progress for the agent, for a screen that no longer waits for
+    // them: their calls end with an error. Does not wait.
+    virtual void abandon(const QString &agentId) { Q_UNUSED(agentId); }
 };

@@ -1,5 +1,7 @@
 #include "runner/IntroductionService.h"
 
+#include "clients/AbortableNetwork.h"
+#include "common/DeleteLater.h"
 #include "common/Error.h"
 #include "common/Id.h"
 #include "common/Logging.h"
@@ -9,6 +11,7 @@
 #include "connectors/ProcessLauncher.h"
 #include "connectors/SandboxManager.h"
 #include "platform/OnDeviceModel.h"
+#include "runner/AgentRunnerError.h"
 #include "runner/IntroductionError.h"
 #include "runner/MessageSender.h"
 #include "runner/ResponseLanguage.h"
@@ -17,6 +20,9 @@
 #include "runner/TraitHints.h"
 #include "storage/ConnectorRepository.h"
 #include "storage/DatabaseManager.h"
+
+#include <QPointer>
+#include <QScopeGuard>
 
 COLLOQUIN_LOG(lcIntroductionService, "IntroductionService")
 
@@ -138,6 +144,11 @@ QCoro::Task<QString> IntroductionService::generateIntroduction(Agent agent)
         || (setting != QLatin1String("en") && m_language.languageCode() == QLatin1String("ja"));
     const QString prompt = introductionPrompt(agent, japanese);
 
+    // Known under the run id, so that `abandon` and the application's stops reach it; a
+    // command-line run goes by the same id.
+    const StopTicket ticket = work().add(QStringLiteral("intro-") + newId().left(8));
+    m_introducing.insert(ticket.id(), agent.id);
+    const auto forget = qScopeGuard([this, id = ticket.id()] { m_introducing.remove(id); });
     QString answer;
     if (agent.connector == QLatin1String("apple-intelligence")) {
         if (!m_deps.onDeviceModel || !m_deps.onDeviceModel->isAvailable())
@@ -146,9 +157,9 @@ QCoro::Task<QString> IntroductionService::generateIntroduction(Agent agent)
     } else {
         const auto connector = storedConnector(*m_deps.storage, agent.connector);
         if (connector && connector->connectorType == ConnectorType::api)
-            answer = co_await generateViaAPI(*connector, agent, prompt, languageRule);
+            answer = co_await generateViaAPI(*connector, agent, prompt, languageRule, ticket);
         else
-            answer = co_await generateViaCLI(agent, prompt);
+            answer = co_await generateViaCLI(agent, prompt, ticket);
     }
     const QString cleaned = cleanIntroduction(answer);
     if (cleaned.isEmpty())
@@ -170,16 +181,29 @@ QCoro::Task<QString> IntroductionService::generateViaOnDeviceModel(QString promp
     co_return text;
 }
 
+void IntroductionService::abandon(const QString &agentId)
+{
+    for (const QString &id : m_introducing.keys(agentId))
+        work().stop(id);
+}
+
 QCoro::Task<QString> IntroductionService::generateViaAPI(
-    Connector connector, Agent agent, QString prompt, QString languageRule)
+    Connector connector, Agent agent, QString prompt, QString languageRule, StopTicket ticket)
 {
     const QString system
         = QStringLiteral("You are an assistant that generates self-introduction text for AI chat agents. "
                          "Generate a unique, friendly self-introduction that highlights your strengths and "
                          "areas of expertise. Do not use line breaks. ")
         + languageRule;
+    // A manager of the request's own: a stop closes its connection at once.
+    const std::unique_ptr<AbortableNetwork, DeleteLater> network(new AbortableNetwork);
+    ticket.onStop([aborted = QPointer<AbortableNetwork>(network.get())] {
+        if (aborted)
+            aborted->abortAll();
+    });
     MessageConnectorOptions options;
     options.maxTokens = 4096;
+    options.network = network.get();
     const bool hasModel = agent.model && !agent.model->isEmpty();
     qCInfo(lcIntroductionService).noquote()
         << QStringLiteral("generateViaAPI: connector=%1, model=%2, apiType=%3")
@@ -195,8 +219,12 @@ QCoro::Task<QString> IntroductionService::generateViaAPI(
     } catch (const IntroductionError &) {
         throw;
     } catch (const std::exception &error) {
+        if (ticket.isStopped())
+            throw IntroductionError::stopped();
         throw IntroductionError::apiFailed(Error::describe(error));
     }
+    if (ticket.isStopped())
+        throw IntroductionError::stopped();
     qCInfo(lcIntroductionService).noquote()
         << QStringLiteral("generateViaAPI response content length: %1").arg(Text::graphemeCount(reply));
     const QString text = Text::trimmed(reply);
@@ -207,10 +235,10 @@ QCoro::Task<QString> IntroductionService::generateViaAPI(
     co_return text;
 }
 
-QCoro::Task<QString> IntroductionService::generateViaCLI(Agent agent, QString prompt)
+QCoro::Task<QString> IntroductionService::generateViaCLI(Agent agent, QString prompt, StopTicket ticket)
 {
     try {
-        const QString text = co_await runCLI(agent, prompt);
+        const QString text = co_await runCLI(agent, prompt, ticket);
         co_return text;
     } catch (const IntroductionError &) {
         throw;
@@ -219,7 +247,7 @@ QCoro::Task<QString> IntroductionService::generateViaCLI(Agent agent, QString pr
     }
 }
 
-QCoro::Task<QString> IntroductionService::runCLI(Agent agent, QString prompt)
+QCoro::Task<QString> IntroductionService::runCLI(Agent agent, QString prompt, StopTicket ticket)
 {
     const auto connector = storedConnector(*m_deps.storage, agent.connector);
     if (!connector)
@@ -239,9 +267,12 @@ QCoro::Task<QString> IntroductionService::runCLI(Agent agent, QString prompt)
     ProcessResult result;
     std::exception_ptr failure;
     try {
+        if (ticket.isStopped())
+            throw IntroductionError::stopped();
         command.writeTemporaryFiles();
         TimedRun run;
-        run.id = QStringLiteral("intro-") + newId().left(8);
+        run.id = ticket.id();
+        ticket.onStop([launcher = m_deps.launcher, id = run.id] { launcher->cancel(id); });
         run.executable = command.executable;
         run.arguments = command.arguments;
         run.cwd = folder;
@@ -265,19 +296,24 @@ QCoro::Task<QString> IntroductionService::runCLI(Agent agent, QString prompt)
     // not an introduction.
     if (result.stopped)
         throw IntroductionError::stopped();
-    const ToolOutput::Report report = ToolOutput::read(adapter, result.standardOutput);
+    // An output cut in the middle is read only from the result the tool printed last.
+    const std::optional<QString> readable = adapter.readableOutput(result);
+    if (!readable)
+        throw IntroductionError::cliFailed(
+            AgentRunnerError::outputTooLarge({}, result.stdoutBytes).description());
+    const QString &out = *readable;
+    const ToolOutput::Report report = ToolOutput::read(adapter, out);
     if (result.exitCode != 0 || report.reportedFailure) {
         QString detail = report.reportedFailure ? report.failureDetail : QString();
         if (detail.isEmpty())
-            detail = Text::graphemePrefix(
-                ToolOutput::errorObjectDetail(result.standardError, result.standardOutput), 200);
+            detail = Text::graphemePrefix(ToolOutput::errorObjectDetail(result.standardError, out), 200);
         if (detail.isEmpty())
             detail = Text::trimmed(Text::graphemePrefix(result.standardError, 200));
         if (detail.isEmpty())
             detail = QStringLiteral("exit code ") + QString::number(result.exitCode);
         throw IntroductionError::cliFailed(detail);
     }
-    const QString text = report.codexWithoutReply ? QString() : adapter.parseOutput(result.standardOutput);
+    const QString text = report.codexWithoutReply ? QString() : adapter.parseOutput(out);
     if (Text::trimmed(text).isEmpty())
         throw IntroductionError::emptyResponse();
     co_return text;

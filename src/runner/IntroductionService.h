@@ -1,11 +1,13 @@
 #pragma once
 
 #include "model/Agent.h"
+#include "connectors/StoppableWork.h"
 #include "model/Connector.h"
 #include "platform/SystemLanguage.h"
 #include "runner/IntroductionGenerator.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QString>
 
 #include <chrono>
@@ -31,6 +33,9 @@ public:
         ConnectorMutex *mutex = nullptr;
         SandboxManager *sandbox = nullptr;
         std::chrono::milliseconds cliTimeout = std::chrono::seconds(60);
+        // Where the introductions' runs and requests are known, so that the application's
+        // stops reach them; the service keeps its own list when absent.
+        StoppableWork *work = nullptr;
     };
 
     IntroductionService(Dependencies dependencies, SystemLanguage language = SystemLanguage::system());
@@ -38,6 +43,7 @@ public:
     // The cleaned introduction. Throws IntroductionError (and, on the on-device path, the
     // model's own error unchanged).
     QCoro::Task<QString> generateIntroduction(Agent agent) override;
+    void abandon(const QString &agentId) override;
 
     // The prompt the agent is asked; `japanese` chooses its form.
     static QString introductionPrompt(const Agent &agent, bool japanese);
@@ -48,10 +54,14 @@ public:
 private:
     QCoro::Task<QString> generateViaOnDeviceModel(QString prompt, QString languageRule);
     QCoro::Task<QString> generateViaAPI(
-        Connector connector, Agent agent, QString prompt, QString languageRule);
-    QCoro::Task<QString> generateViaCLI(Agent agent, QString prompt);
-    QCoro::Task<QString> runCLI(Agent agent, QString prompt);
+        Connector connector, Agent agent, QString prompt, QString languageRule, StopTicket ticket);
+    QCoro::Task<QString> generateViaCLI(Agent agent, QString prompt, StopTicket ticket);
+    QCoro::Task<QString> runCLI(Agent agent, QString prompt, StopTicket ticket);
+    StoppableWork &work() { return m_deps.work ? *m_deps.work : m_ownWork; }
 
     Dependencies m_deps;
     SystemLanguage m_language;
+    StoppableWork m_ownWork;
+    // Run id -> agent id of the introductions in progress.
+    QHash<QString, QString> m_introducing;
 };

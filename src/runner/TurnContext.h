@@ -8,6 +8,7 @@
 #include "model/MessageRole.h"
 #include "model/Session.h"
 #include "model/SessionPurpose.h"
+#include "connectors/StoppableWork.h"
 #include "runner/SystemPromptBuilder.h"
 
 #include <QString>
@@ -28,6 +29,10 @@ struct TurnContext
     std::optional<QString> triggerMessageId;
     QStringList attachments;
     std::optional<std::chrono::milliseconds> mutexTimeout;
+    // The run's id, chosen when the turn begins, and what a stop of it (by that id, the
+    // session's prefix or the agent's id) reaches while the turn has no child process yet.
+    QString runId;
+    StopTicket stop;
 
     // What the turn read.
     Connector connector;

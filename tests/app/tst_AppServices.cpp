@@ -4,6 +4,8 @@
 #include "connectors/SandboxManager.h"
 #include "engine/Orchestrator.h"
 #include "storage/DatabaseManager.h"
+#include "connectors/ProcessManager.h"
+#include "support/FakeHttpServer.h"
 #include "support/RunTask.h"
 #include "support/TempAppEnvironment.h"
 
@@ -66,6 +68,73 @@ private Q_SLOTS:
         QCOMPARE(stored.first().content, QStringLiteral("こんにちは"));
         QVERIFY(!reported.isEmpty());
         QCOMPARE(reported.first().id, stored.first().id);
+        services.orchestrator()->shutDown();
+    }
+
+    // The chat's stop, through the services as the application wires them, ends a session's
+    // model-API turn while the server still holds the request: the connection closes, the run
+    // is cancelled, and neither the next member nor anything else runs or posts afterwards.
+    void theChatsStopEndsTheSessionsRequests()
+    {
+        TempAppEnvironment env;
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.setDefaultReply(FakeHttpReply::silent());
+        auto storage = DatabaseManager::openInMemory();
+        AppServices services(*storage);
+        storage->db().execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES ('S1', 't')"));
+        Connector local;
+        local.command = QStringLiteral("local-server");
+        local.connectorType = ConnectorType::api;
+        local.apiConnectorType = APIConnectorType::openaiCompatible;
+        local.apiBaseURL = server.urlText(QStringLiteral("/v1"));
+        local.detectedAt = QStringLiteral("2026-01-01T00:00:00Z");
+        storage->connectors().upsert(local);
+        for (const auto &[id, name] : {std::pair {"M1", "Maya"}, std::pair {"G1", "Grace"}}) {
+            Agent agent;
+            agent.id = QString::fromLatin1(id);
+            agent.name = QString::fromLatin1(name);
+            agent.connector = local.command;
+            agent.model = QStringLiteral("m");
+            storage->agents().insert(agent);
+            storage->sessions().addAgent(QStringLiteral("S1"), agent.id);
+        }
+
+        const ChatServices chat = services.chatServices();
+        QList<Message> reported;
+        ChatCallbacks callbacks;
+        callbacks.onMessage = [&reported](const Message &message) { reported.append(message); };
+        QStringList thinking;
+        callbacks.onThinkingStarted = [&thinking](const QString &agentId) { thinking.append(agentId); };
+        auto task = chat.engine->processUserMessage(QStringLiteral("S1"), QStringLiteral("お二人とも"), {}, callbacks);
+        const auto turnsOf = [&storage](const QString &agentId) {
+            QList<ProcessLog> turns;
+            for (const ProcessLog &log : storage->processLogs().fetchForSession(QStringLiteral("S1"))) {
+                if (log.agentId == agentId && log.role == MessageRole(MessageRole::Agent).rawValue())
+                    turns.append(log);
+            }
+            return turns;
+        };
+        // Maya's turn follows a pause of a few seconds; the server holds whatever reached it (her
+        // request, or a reaction's that keeps her waiting for the connector).
+        QTRY_COMPARE_WITH_TIMEOUT(thinking, QStringList {QStringLiteral("M1")}, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.openConnections() > 0, 30000);
+
+        chat.engine->stopRuns(QStringLiteral("S1"));
+        QTRY_COMPARE(server.openConnections(), 0);
+        runTask(std::move(task), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(services.orchestrator()->runningBackgroundTasks(), 0, 30000);
+
+        QVERIFY(turnsOf(QStringLiteral("M1")).size() <= 1);
+        QVERIFY(turnsOf(QStringLiteral("G1")).isEmpty());
+        QCOMPARE(thinking, QStringList {QStringLiteral("M1")});
+        for (const ProcessLog &log : storage->processLogs().fetchForSession(QStringLiteral("S1")))
+            QCOMPARE(log.status, ProcessStatus::cancelled);
+        const QList<Message> stored = storage->messages().fetchMessages(QStringLiteral("S1"));
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().role, MessageRole(MessageRole::User));
+        QCOMPARE(reported.size(), 1);
+        QVERIFY(services.processes().runningIds().isEmpty());
         services.orchestrator()->shutDown();
     }
 };

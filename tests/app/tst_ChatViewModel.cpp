@@ -632,7 +632,7 @@ private Q_SLOTS:
         QCOMPARE(f.ids(f.vm->messages()).mid(5), (QStringList {QStringLiteral("r3"), QStringLiteral("r4")}));
         QVERIFY(f.vm->displayQueue().isEmpty());
         QVERIFY(f.vm->thinkingAgentIds().isEmpty());
-        QCOMPARE(f.engine.stopCalls(), (QList<std::optional<QString>> {QStringLiteral("S1-")}));
+        QCOMPARE(f.engine.stopCalls(), (QList<std::optional<QString>> {QStringLiteral("S1")}));
     }
 
     void stoppingWithoutASessionDoesNothing()

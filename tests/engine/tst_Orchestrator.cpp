@@ -446,6 +446,67 @@ private Q_SLOTS:
                     .isEmpty());
     }
 
+    // The user's stop reaches everything of the session that was under way: the member whose
+    // reply comes in after it is the last one (its reply stays), nothing follows it, and the
+    // next message runs as usual.
+    void aStopStartsNothingMore_data()
+    {
+        QTest::addColumn<QString>("routing"); // the facilitator's answer; empty: no facilitator
+        QTest::addColumn<QString>("firstReply"); // Alice's reply, which arrives after the stop
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("stopAll");
+        QTest::newRow("chain: no next member")
+            << QStringLiteral("{\"action\":\"chain\",\"chain\":[\"Alice\",\"Bob\"],\"reason\":\"r\"}")
+            << QStringLiteral("done") << QStringLiteral("go") << false;
+        QTest::newRow("discussion: nobody after her")
+            << QString() << QStringLiteral("done") << QStringLiteral("go") << false;
+        QTest::newRow("no @mention follow-up or reaction")
+            << QString() << QStringLiteral("@Bob over to you") << QStringLiteral("@Alice go") << false;
+        QTest::newRow("a stop of every session")
+            << QString() << QStringLiteral("@Bob over to you") << QStringLiteral("@Alice go") << true;
+    }
+    void aStopStartsNothingMore()
+    {
+        QFETCH(QString, routing);
+        QFETCH(QString, firstReply);
+        QFETCH(QString, text);
+        QFETCH(bool, stopAll);
+        Scene s(!routing.isEmpty());
+        s.f.setSetting(QStringLiteral("reactions.enabled"), QStringLiteral("true"));
+        s.f.db().db().execute(
+            QStringLiteral("UPDATE agents SET traits = '{\"role\":\"leader\"}' WHERE id = 'C'"));
+        // Carol would react and volunteer to anything she is asked about.
+        s.f.runner->script(QStringLiteral("C"), MessageRole::Reaction,
+            Outcome::reply(
+                QStringLiteral("{\"reaction\":\"👍\",\"want_to_speak\":true,\"speak_urgency\":\"high\","
+                               "\"speak_reason\":\"add\"}")));
+        if (!routing.isEmpty())
+            s.f.runner->script(QStringLiteral("F"), MessageRole::FacilitatorInternal, Outcome::reply(routing));
+        s.f.runner->script(QStringLiteral("A"), MessageRole::Agent, Outcome::reply(firstReply).held());
+        for (int i = 0; i < 8; ++i)
+            s.f.random->pushUnit(0.9); // nobody but Carol reacts
+
+        auto task = s.start(text);
+        QTRY_COMPARE(s.f.runner->heldTurns(), 1);
+        const qsizetype reactionsBefore = s.f.runner->calls(MessageRole::Reaction).size();
+        s.f.orchestrator->stop(stopAll ? std::nullopt : std::optional<QString>(EngineFixture::kSession));
+        s.f.runner->release(QStringLiteral("A"));
+        runTask(std::move(task));
+        QVERIFY(s.f.waitIdle());
+
+        QCOMPARE(s.f.runner->callers(MessageRole::Agent), QStringList {QStringLiteral("A")});
+        QVERIFY(s.f.runner->calls(MessageRole::Autonomous).isEmpty());
+        QCOMPARE(s.f.runner->calls(MessageRole::Reaction).size(), reactionsBefore);
+        QVERIFY(s.f.stored(MessageRole::System).isEmpty());
+        QCOMPARE(s.recorder.events(QStringLiteral("message:")).last(), QStringLiteral("message:") + firstReply);
+        QVERIFY(s.recorder.record().thinking.isEmpty());
+
+        // What the user asks next is not affected by the earlier stop.
+        s.f.runner->script(QStringLiteral("B"), MessageRole::Agent, Outcome::reply(QStringLiteral("here")));
+        s.send(QStringLiteral("@Bob and now?"));
+        QCOMPARE(s.f.runner->callers(MessageRole::Agent).last(), QStringLiteral("B"));
+    }
+
     void droppingTheOrchestratorKeepsBackgroundWorkAlive()
     {
         Scene s(false);

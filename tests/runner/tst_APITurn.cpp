@@ -1,4 +1,6 @@
 #include "clients/APIError.h"
+#include "connectors/ProcessManager.h"
+#include "runner/AgentRunnerError.h"
 #include "platform/MemorySecretStore.h"
 #include "runner/APIMessageSender.h"
 #include "runner/RunnerHarness.h"
@@ -25,6 +27,60 @@ void addAPIConnector(
     connector.detectedAt = QStringLiteral("2026-01-01T00:00:00Z");
     h.storage.manager().connectors().upsert(connector);
 }
+
+// A runner whose API turns reach a real local server through the real sender, with its work
+// known to a real process manager, as the application wires them.
+struct RealServerTurns
+{
+    FakeHttpServer server;
+    QNetworkAccessManager network;
+    MemorySecretStore secrets;
+    std::unique_ptr<APIMessageSender> sender;
+    ProcessManager processes;
+    RunnerHarness h;
+
+    RealServerTurns()
+    {
+        server.listen();
+        APIMessageConnector::Dependencies deps;
+        deps.secrets = &secrets;
+        deps.network = &network;
+        sender = std::make_unique<APIMessageSender>(deps);
+        h.runner.reset();
+        AgentRunner::Dependencies runnerDeps;
+        runnerDeps.storage = &h.storage.manager();
+        runnerDeps.memory = &h.memory;
+        runnerDeps.launcher = &h.fakeLauncher;
+        runnerDeps.sender = sender.get();
+        runnerDeps.mutex = &h.mutex;
+        runnerDeps.sandbox = &h.sandbox;
+        runnerDeps.workspace = &h.workspace;
+        runnerDeps.onDeviceModel = &h.model;
+        runnerDeps.clock = &h.clock;
+        runnerDeps.work = &processes.work();
+        h.runner = std::make_unique<AgentRunner>(
+            runnerDeps, SystemPromptBuilder(SystemLanguage({"en"}, QLocale::c())));
+        addAPIConnector(h, QStringLiteral("ollama"), APIConnectorType::openaiCompatible,
+            server.urlText(QStringLiteral("/v1")));
+    }
+
+    QCoro::Task<QList<Message>> start()
+    {
+        return h.runner->executeAgent(h.agent(QStringLiteral("ollama")), QStringLiteral("S1"),
+            QStringLiteral("Still there?"), MessageRole::Agent, std::nullopt, std::nullopt, {}, std::nullopt);
+    }
+
+    // The turn's error case; nothing when it answered.
+    static std::optional<AgentRunnerError::Case> outcome(QCoro::Task<QList<Message>> task)
+    {
+        try {
+            runTask(std::move(task));
+        } catch (const AgentRunnerError &error) {
+            return error.errorCase();
+        }
+        return std::nullopt;
+    }
+};
 
 } // namespace
 
@@ -97,6 +153,76 @@ private Q_SLOTS:
         QCOMPARE(log.tokenEstimate, std::optional<qint64>(1500));
         QVERIFY(log.id.startsWith(QStringLiteral("S1-A1-api-")));
         QCOMPARE(h.runner->status(QStringLiteral("A1")), AgentStatus::idle);
+    }
+
+    // A stop reaches a request the server holds open: the connection closes at once, the turn
+    // ends as a stopped one (no reply, no error, the log cancelled) and the connector is free.
+    void aStopAbortsTheRequest_data()
+    {
+        QTest::addColumn<int>("how"); // 0 the session's stop, 1 a force kill of the run, 2 quitting
+        QTest::newRow("the session's stop") << 0;
+        QTest::newRow("force kill of the run") << 1;
+        QTest::newRow("quitting") << 2;
+    }
+    void aStopAbortsTheRequest()
+    {
+        QFETCH(int, how);
+        RealServerTurns t;
+        t.server.setDefaultReply(FakeHttpReply::silent());
+        auto task = t.start();
+        QTRY_COMPARE(t.server.openConnections(), 1);
+        QTRY_COMPARE(t.server.requests().size(), 1);
+        QCOMPARE(t.h.runner->status(QStringLiteral("A1")), AgentStatus::speaking);
+        const QString runId = t.h.logs().first().id;
+        QVERIFY(t.processes.runningIds().contains(runId));
+
+        if (how == 0)
+            t.processes.cancelAll(QStringLiteral("S1-"));
+        else if (how == 1)
+            t.processes.cancel(runId);
+        else
+            t.processes.stopAll();
+        QTRY_COMPARE(t.server.openConnections(), 0);
+        QCOMPARE(RealServerTurns::outcome(std::move(task)), std::optional(AgentRunnerError::Case::stopped));
+
+        const ProcessLog log = t.h.logs().first();
+        QCOMPARE(log.status, ProcessStatus::cancelled);
+        QVERIFY(log.endTime);
+        QVERIFY(t.h.storage.manager().messages().fetchMessages(QStringLiteral("S1")).isEmpty());
+        QCOMPARE(t.h.runner->status(QStringLiteral("A1")), AgentStatus::idle);
+        QVERIFY(t.h.connectorFree(QStringLiteral("ollama")));
+        QVERIFY(!t.processes.runningIds().contains(runId));
+    }
+
+    // Stopped while it waits for its connector: it sends nothing once the connector is free.
+    void aStopWhileWaitingForTheConnectorSendsNothing()
+    {
+        RealServerTurns t;
+        t.server.setDefaultReply(FakeHttpReply::json(200, R"({"choices":[{"message":{"content":"late"}}]})"));
+        auto held = runTask(t.h.mutex.acquire(QStringLiteral("ollama")));
+        auto task = t.start();
+        t.processes.cancelAll(QStringLiteral("S1-"));
+        held();
+        QCOMPARE(RealServerTurns::outcome(std::move(task)), std::optional(AgentRunnerError::Case::stopped));
+        QVERIFY(t.server.requests().isEmpty());
+        QVERIFY(t.h.logs().isEmpty());
+        QCOMPARE(t.h.runner->status(QStringLiteral("A1")), AgentStatus::idle);
+        QVERIFY(t.h.connectorFree(QStringLiteral("ollama")));
+    }
+
+    // Another session's stop leaves the turn alone.
+    void aStopOfAnotherSessionChangesNothing()
+    {
+        RealServerTurns t;
+        t.server.setDefaultReply(
+            FakeHttpReply::json(200, R"({"choices":[{"message":{"content":"answered"}}]})").delayed(300));
+        auto task = t.start();
+        QTRY_COMPARE(t.server.requests().size(), 1);
+        t.processes.cancelAll(QStringLiteral("S2-"));
+        const QList<Message> saved = runTask(std::move(task));
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.first().content, QStringLiteral("answered"));
+        QCOMPARE(t.h.logs().first().status, ProcessStatus::completed);
     }
 
     void failureIsRecorded()

@@ -293,6 +293,21 @@ private Q_SLOTS:
         QCOMPARE(result.error, QStringLiteral("CLI process was stopped"));
         QVERIFY(ephemeralFolders().isEmpty());
     }
+
+    // An abandoned API test closes its connection at once instead of waiting out its limit.
+    void cancelAbortsTheAPIRequest()
+    {
+        m_server.setDefaultReply(FakeHttpReply::silent());
+        storeAPI(QStringLiteral("openai-api"), APIConnectorType::openai);
+        auto test = makeTest();
+        QCoro::Task<AgentTestResult> running = test->run(agentOn(QStringLiteral("openai-api")));
+        QTRY_COMPARE(m_server.openConnections(), 1);
+        test->cancel();
+        test.reset();
+        QTRY_COMPARE(m_server.openConnections(), 0);
+        QVERIFY(!runTask(std::move(running), 10000).success);
+        m_server.setDefaultReply(FakeHttpReply::text(404, "not found"));
+    }
 };
 
 QTEST_MAIN(TestAgentConnectionTest)

@@ -9,8 +9,13 @@
 #include "storage/ConnectorRepository.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SettingsRepository.h"
+#include "runner/APIMessageSender.h"
+#include "platform/MemorySecretStore.h"
+#include "support/FakeHttpServer.h"
 #include "support/RunTask.h"
 #include "support/StorageFixture.h"
+
+#include <QNetworkAccessManager>
 
 #include <QDir>
 #include <QFile>
@@ -300,6 +305,42 @@ private Q_SLOTS:
             runTask(h.mutex.acquire(QStringLiteral("claude"), std::chrono::milliseconds(10))).has_value());
     }
 
+    // Past the capture limit the introduction is read from the result the tool printed last;
+    // without one in what was kept, the cut text is no introduction.
+    void cutOutput_data()
+    {
+        QTest::addColumn<QString>("tail");
+        QTest::addColumn<QString>("expected"); // the introduction, or the error
+        QTest::newRow("result at the end") << "ing\n{\"type\":\"result\",\"result\":\"はじめまして\",\"session_id\":\"s\"}\n"
+                                           << "はじめまして";
+        QTest::newRow("no result")
+            << "aaaa\"}\n"
+            << "CLI execution failed: 出力が大きすぎます（9 MB）。応答を読み取れませんでした。";
+    }
+    void cutOutput()
+    {
+        QFETCH(QString, tail);
+        QFETCH(QString, expected);
+        Harness h;
+        h.addConnector(QStringLiteral("claude"), ConnectorType::cli, tool(QStringLiteral("intro-claude.sh")),
+            AdapterType::claude);
+        FakeLauncher launcher;
+        ProcessResult cut;
+        cut.standardOutput = QStringLiteral("{\"type\":\"result\",\"result\":\"aaaa");
+        cut.standardOutputTail = tail;
+        cut.droppedStdoutBytes = 8000000;
+        cut.stdoutBytes = 9000000;
+        launcher.push(cut);
+        auto service = h.service(&launcher);
+        QString outcome;
+        try {
+            outcome = runTask(service.generateIntroduction(agentOn(QStringLiteral("claude"))));
+        } catch (const IntroductionError &error) {
+            outcome = error.description();
+        }
+        QCOMPARE(outcome, expected);
+    }
+
     void missingConnectorRow()
     {
         Harness h;
@@ -339,6 +380,67 @@ private Q_SLOTS:
         QVERIFY(lines.at(1).contains(QStringLiteral("--no-session-persistence")));
         QVERIFY(!lines.at(1).contains(QStringLiteral("Ann")));
         QVERIFY(lines.at(2) != QStringLiteral("prompt=0"));
+    }
+
+    // A screen that no longer waits abandons its agent's introduction: the request's
+    // connection closes at once (another agent's goes on), or the tool's run is stopped.
+    void anAbandonedIntroductionStopsAtOnce()
+    {
+        Harness h;
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.setDefaultReply(FakeHttpReply::silent());
+        Connector local;
+        local.command = QStringLiteral("local");
+        local.connectorType = ConnectorType::api;
+        local.apiConnectorType = APIConnectorType::openaiCompatible;
+        local.apiBaseURL = server.urlText(QStringLiteral("/v1"));
+        local.detectedAt = QStringLiteral("2026-01-01T00:00:00Z");
+        h.storage.manager().connectors().upsert(local);
+        QNetworkAccessManager network;
+        MemorySecretStore secrets;
+        APIMessageConnector::Dependencies api;
+        api.secrets = &secrets;
+        api.network = &network;
+        APIMessageSender sender(api);
+        IntroductionService::Dependencies deps;
+        deps.storage = &h.storage.manager();
+        deps.sender = &sender;
+        deps.mutex = &h.mutex;
+        deps.sandbox = &h.sandbox;
+        IntroductionService service(deps, SystemLanguage({QStringLiteral("ja-JP")}, QLocale(QLocale::English)));
+        Agent ann = agentOn(QStringLiteral("local"));
+        Agent bob = agentOn(QStringLiteral("claude"));
+        bob.id = QStringLiteral("B1");
+
+        auto annTask = service.generateIntroduction(ann);
+        QTRY_COMPARE(server.openConnections(), 1);
+        service.abandon(QStringLiteral("B1")); // nobody's introduction yet
+        service.abandon(QStringLiteral("A1"));
+        QTRY_COMPARE(server.openConnections(), 0);
+        try {
+            runTask(std::move(annTask));
+            QFAIL("expected an error");
+        } catch (const IntroductionError &error) {
+            QCOMPARE(error.errorCase(), IntroductionError::Case::stopped);
+        }
+
+        FakeLauncher launcher;
+        launcher.push(FakeLauncher::Hang {});
+        h.addConnector(QStringLiteral("claude"), ConnectorType::cli, tool(QStringLiteral("hang.sh")),
+            AdapterType::claude);
+        deps.launcher = &launcher;
+        IntroductionService cli(deps, SystemLanguage({QStringLiteral("ja-JP")}, QLocale(QLocale::English)));
+        auto bobTask = cli.generateIntroduction(bob);
+        QTRY_COMPARE(launcher.calls.size(), 1);
+        cli.abandon(QStringLiteral("B1"));
+        QCOMPARE(launcher.cancelled, QStringList {launcher.calls.first().id});
+        try {
+            runTask(std::move(bobTask));
+            QFAIL("expected an error");
+        } catch (const IntroductionError &error) {
+            QCOMPARE(error.errorCase(), IntroductionError::Case::stopped);
+        }
     }
 
     void hangingToolTimesOut()

@@ -236,7 +236,7 @@ QCoro::Task<> FakeChatEngine::processIntents(QString, Message trigger, QHash<QSt
     }
 }
 
-void FakeChatEngine::stopRuns(const std::optional<QString> &prefix)
+void FakeChatEngine::stopRuns(const std::optional<QString> &sessionId)
 {
-    m_stopCalls.append(prefix);
+    m_stopCalls.append(sessionId);
 }

@@ -113,7 +113,7 @@ public:
     QCoro::Task<> processIntents(QString sessionId, Message trigger, QHash<QString, AutonomousIntent> intents,
         std::optional<Agent> facilitator, std::function<void(const Message &message)> onMessage,
         int depth) override;
-    void stopRuns(const std::optional<QString> &prefix) override;
+    void stopRuns(const std::optional<QString> &sessionId) override;
 
 private:
     // Suspends a replay until release().

@@ -131,9 +131,9 @@ FakeHttpServer::~FakeHttpServer()
     m_server.close();
 }
 
-bool FakeHttpServer::listen()
+bool FakeHttpServer::listen(quint16 port)
 {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+    return m_server.listen(QHostAddress::LocalHost, port);
 }
 
 QUrl FakeHttpServer::url(const QString &path) const
@@ -150,8 +150,10 @@ void FakeHttpServer::accept()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         socket->setParent(this);
+        ++m_openConnections;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            --m_openConnections;
             m_buffers.remove(socket);
             socket->deleteLater();
         });

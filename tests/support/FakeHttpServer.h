@@ -74,7 +74,8 @@ public:
     explicit FakeHttpServer(QObject *parent = nullptr);
     ~FakeHttpServer() override;
 
-    bool listen();
+    // On `port`, or on a free one when it is 0: a server that starts later at a known place.
+    bool listen(quint16 port = 0);
     quint16 port() const { return m_server.serverPort(); }
     // "http://127.0.0.1:<port>" followed by `path`.
     QUrl url(const QString &path = QString()) const;
@@ -89,6 +90,8 @@ public:
         return m_requests.isEmpty() ? RecordedRequest() : m_requests.last();
     }
     void clearRequests() { m_requests.clear(); }
+    // Connections accepted and not yet closed by either side.
+    int openConnections() const { return m_openConnections; }
     void clearReplies() { m_replies.clear(); }
 
 Q_SIGNALS:
@@ -106,4 +109,5 @@ private:
     std::deque<FakeHttpReply> m_replies;
     FakeHttpReply m_default = FakeHttpReply::text(404, "not found");
     QList<RecordedRequest> m_requests;
+    int m_openConnections = 0;
 };

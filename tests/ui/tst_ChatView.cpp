@@ -253,7 +253,7 @@ private Q_SLOTS:
         QVERIFY(turning && turning->isSpinning());
         QVERIFY(input->stopButton()->isVisible() && !view.sendButton()->isVisible());
         QTest::mouseClick(input->stopButton(), Qt::LeftButton);
-        QCOMPARE(f.engine.stopCalls().value(0), std::optional<QString>(session.id + QLatin1Char('-')));
+        QCOMPARE(f.engine.stopCalls().value(0), std::optional<QString>(session.id));
         QVERIFY(!view.chat().isLoading());
         QVERIFY(!view.messageList()->loadingRow());
         QVERIFY(!turning->isSpinning());

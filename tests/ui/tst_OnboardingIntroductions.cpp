@@ -76,7 +76,7 @@ class TestOnboardingIntroductions : public QObject
         for (const QString &command : connectors)
             list.append(connectorFor(command));
         const OnboardingWizardViewModel::IntroductionServices services {
-            f.scripted, [&f](Connector connector) { return f.listModels(connector); }, f.random};
+            f.scripted, [&f](Connector connector) { return f.listModels(connector); }, f.random, {}};
         return runTask(OnboardingWizardViewModel::generateIntroductionWithFallback(agent, list, services));
     }
 
@@ -270,7 +270,7 @@ private Q_SLOTS:
         deps.sandbox = &f.sandbox;
         auto service = std::make_shared<IntroductionService>(
             deps, SystemLanguage({QStringLiteral("ja-JP")}, QLocale(QLocale::Japanese)));
-        const OnboardingWizardViewModel::IntroductionServices services {service, {}, f.random};
+        const OnboardingWizardViewModel::IntroductionServices services {service, {}, f.random, {}};
         LogCapture log(kCategory);
         const Outcome outcome = runTask(OnboardingWizardViewModel::generateIntroductionWithFallback(
             newAgent(QStringLiteral("claude-api")), {claudeApi}, services));

@@ -1,5 +1,7 @@
 #include "ui/agents/AgentEditorViewModel.h"
 
+#include "clients/AbortableNetwork.h"
+#include "common/DeleteLater.h"
 #include "common/Detach.h"
 #include "common/Error.h"
 #include "common/Id.h"
@@ -48,6 +50,33 @@ QCoro::Task<QList<ConnectorModel>> AgentEditorViewModel::fetchWithAPI(
     std::unique_ptr<APIMessageConnector> api = co_await APIMessageConnector::create(connector, dependencies);
     QList<ConnectorModel> models = co_await api->fetchModels();
     co_return models;
+}
+
+namespace {
+
+// Holds the manager for as long as the listing runs, whoever else lets go of it.
+QCoro::Task<QList<ConnectorModel>> fetchThrough(
+    Connector connector, APIMessageConnector::Dependencies dependencies, std::shared_ptr<AbortableNetwork> network)
+{
+    dependencies.network = network.get();
+    std::unique_ptr<APIMessageConnector> api = co_await APIMessageConnector::create(connector, dependencies);
+    QList<ConnectorModel> models = co_await api->fetchModels();
+    co_return models;
+}
+
+} // namespace
+
+AgentEditorViewModel::ModelFetcher AgentEditorViewModel::sheetFetcher(APIMessageConnector::Dependencies dependencies)
+{
+    const std::shared_ptr<AbortableNetwork> network(new AbortableNetwork, DeleteLater());
+    // Only the fetcher holds this one: its end aborts what still runs.
+    const std::shared_ptr<void> abortAtEnd(nullptr, [held = QPointer<AbortableNetwork>(network.get())](void *) {
+        if (held)
+            held->abortAll();
+    });
+    return [dependencies, network, abortAtEnd](Connector connector) {
+        return fetchThrough(std::move(connector), dependencies, network);
+    };
 }
 
 void AgentEditorViewModel::loadModels(const QList<Connector> &connectors)

@@ -44,6 +44,9 @@ public:
     // The production fetcher: the connector's own listing with the stored credentials.
     static QCoro::Task<QList<ConnectorModel>> fetchWithAPI(
         Connector connector, APIMessageConnector::Dependencies dependencies);
+    // The same for one sheet: its listings go through an access manager of their own, and the
+    // ones still running when the sheet lets go of the fetcher are aborted.
+    static ModelFetcher sheetFetcher(APIMessageConnector::Dependencies dependencies);
     ~AgentEditorViewModel() override;
 
     COLLOQUIN_OBSERVABLE_FIELD(QString, name, setName);

@@ -253,8 +253,7 @@ QWidget *AgentPanelView::create(ColloquinApplication &app, QWidget *parent)
         AgentEditorSheet::Dependencies dependencies;
         dependencies.test = std::shared_ptr<AgentConnectionTest>(
             new AgentConnectionTest(services), [sender](AgentConnectionTest *test) { delete test; });
-        dependencies.fetchModels
-            = [api](Connector connector) { return AgentEditorViewModel::fetchWithAPI(connector, api); };
+        dependencies.fetchModels = AgentEditorViewModel::sheetFetcher(api);
         dependencies.importAvatar = [](QString path) { return AvatarFiles::importCustomImageAsync(path); };
         dependencies.reloadApp = [&appViewModel] {
             appViewModel.reloadAgents();
@@ -276,8 +275,7 @@ QWidget *AgentPanelView::create(ColloquinApplication &app, QWidget *parent)
         dependencies.services.random = std::make_shared<SystemRandomSource>();
         dependencies.services.clock = std::make_shared<SystemClock>();
         dependencies.services.locale = AgentNamePool::localeFor(SystemLanguage::system());
-        dependencies.fetchModels
-            = [api](Connector connector) { return AgentEditorViewModel::fetchWithAPI(connector, api); };
+        dependencies.fetchModels = AgentEditorViewModel::sheetFetcher(api);
         return dependencies;
     });
     panel->setConnectorSetup(presentConnectorSetup);

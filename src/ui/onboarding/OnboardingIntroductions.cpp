@@ -114,6 +114,8 @@ QCoro::Task<OnboardingWizardViewModel::IntroductionOutcome> OnboardingWizardView
             continue;
         }
         for (const std::optional<QString> &model : *models) {
+            if (services.abandoned && *services.abandoned)
+                co_return IntroductionOutcome {std::nullopt, agent};
             const Agent attempt = attemptAgent(agent, connector, model);
             try {
                 QCoro::Task<QString> request = services.generator->generateIntroduction(attempt);

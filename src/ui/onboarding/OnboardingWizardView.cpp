@@ -307,9 +307,7 @@ OnboardingWizardView *OnboardingWizardView::create(ColloquinApplication &app, Co
     // Owned by the services, which outlive every sheet.
     wizard.introductions
         = std::shared_ptr<IntroductionGenerator>(&services.introductions(), [](IntroductionGenerator *) {});
-    wizard.fetchModels = [api = services.apiDependencies()](Connector connector) {
-        return AgentEditorViewModel::fetchWithAPI(connector, api);
-    };
+    wizard.fetchModels = AgentEditorViewModel::sheetFetcher(services.apiDependencies());
     wizard.random = std::make_shared<SystemRandomSource>();
     wizard.clock = std::make_shared<SystemClock>();
     wizard.analytics = &services.analytics();

@@ -6,6 +6,7 @@
 #include "common/Logging.h"
 #include "common/Text.h"
 #include "model/AgentNamePool.h"
+#include "runner/IntroductionGenerator.h"
 #include "storage/AgentRepository.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SessionRepository.h"
@@ -29,7 +30,15 @@ OnboardingWizardViewModel::OnboardingWizardViewModel(Services services, QObject 
 {
 }
 
-OnboardingWizardViewModel::~OnboardingWizardViewModel() = default;
+OnboardingWizardViewModel::~OnboardingWizardViewModel()
+{
+    // Nothing may keep running for a wizard that is gone.
+    *m_abandoned = true;
+    if (m_services.introductions) {
+        for (const Agent &agent : std::as_const(m_createdAgents))
+            m_services.introductions->abandon(agent.id);
+    }
+}
 
 std::optional<OnboardingWizardViewModel::Step> OnboardingWizardViewModel::stepFromRawValue(int rawValue)
 {

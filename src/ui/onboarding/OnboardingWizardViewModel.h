@@ -189,6 +189,8 @@ public:
         std::shared_ptr<IntroductionGenerator> generator;
         ModelFetcher fetchModels;
         std::shared_ptr<RandomSource> random;
+        // Set once nobody waits for the outcome any more: no further attempt starts.
+        std::shared_ptr<const bool> abandoned;
     };
     struct IntroductionOutcome
     {
@@ -254,6 +256,8 @@ private:
     QCoro::Task<> runQuickStartCreation();
 
     Services m_services;
+    // Shared with the introductions in progress; set when the wizard goes.
+    std::shared_ptr<bool> m_abandoned = std::make_shared<bool>(false);
     QList<Connector> m_detectedConnectors;
     QList<ConnectorDetectionResult> m_detectionResults;
     QList<Agent> m_createdAgents;

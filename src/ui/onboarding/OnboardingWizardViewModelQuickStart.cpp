@@ -102,7 +102,8 @@ QCoro::Task<> OnboardingWizardViewModel::runQuickStartCreation()
     setIntroGenerationTotal(int(kept.size()));
     setIntroGenerationCurrent(0);
 
-    const IntroductionServices services {m_services.introductions, m_services.fetchModels, m_services.random};
+    const IntroductionServices services {
+        m_services.introductions, m_services.fetchModels, m_services.random, m_abandoned};
     for (qsizetype i = 0; i < kept.size(); ++i) {
         QCoro::Task<IntroductionOutcome> attempt
             = generateIntroductionWithFallback(kept.at(i), connectors, services);

@@ -38,7 +38,12 @@ AgentCreationWizardViewModel::AgentCreationWizardViewModel(Services services, QO
 {
 }
 
-AgentCreationWizardViewModel::~AgentCreationWizardViewModel() = default;
+AgentCreationWizardViewModel::~AgentCreationWizardViewModel()
+{
+    // Nothing may keep running for a wizard that is gone.
+    if (m_generatingAgentId && m_services.introductions)
+        m_services.introductions->abandon(*m_generatingAgentId);
+}
 
 std::optional<AgentCreationWizardViewModel::Step> AgentCreationWizardViewModel::stepFromRawValue(int rawValue)
 {
@@ -309,8 +314,10 @@ void AgentCreationWizardViewModel::goBack()
         setCurrentStep(Step::connector);
         break;
     case Step::generating:
-        // A run still under way may finish, but its outcome no longer belongs to these entries.
+        // The run still under way no longer belongs to these entries.
         ++m_generationRun;
+        if (m_generatingAgentId && m_services.introductions)
+            m_services.introductions->abandon(*std::exchange(m_generatingAgentId, std::nullopt));
         setGenerationError(std::nullopt);
         setIsGenerating(false);
         setCurrentStep(Step::advanced);
@@ -385,6 +392,7 @@ QCoro::Task<> AgentCreationWizardViewModel::generateIntroduction()
     setIsGenerating(true);
     setGenerationError(std::nullopt);
     const Agent agent = buildAgent();
+    m_generatingAgentId = agent.id;
     const std::shared_ptr<IntroductionGenerator> generator = m_services.introductions;
     QPointer<AgentCreationWizardViewModel> self(this);
     std::optional<QString> text;
@@ -397,6 +405,7 @@ QCoro::Task<> AgentCreationWizardViewModel::generateIntroduction()
     }
     if (!self || run != m_generationRun)
         co_return;
+    m_generatingAgentId.reset();
     if (text) {
         setGeneratedIntro(*text);
         setCurrentStep(Step::completion);

@@ -220,5 +220,7 @@ private:
     QList<ConnectorDetectionResult> m_detectionResults;
     // Moved on by every start of a generation and by going back from the generating step.
     quint64 m_generationRun = 0;
+    // The agent whose introduction is being generated, for stopping it when the wizard goes.
+    std::optional<QString> m_generatingAgentId;
     bool m_hasCreatedAgent = false;
 };
