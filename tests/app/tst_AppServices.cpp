@@ -5,7 +5,7 @@
 #include "engine/Orchestrator.h"
 #include "storage/DatabaseManager.h"
 #include "connectors/ProcessManager.h"
-#include "support/FakeHttpServer.h"
+#include "support/LocalModelServer.h"
 #include "support/RunTask.h"
 #include "support/TempAppEnvironment.h"
 
@@ -77,18 +77,13 @@ private Q_SLOTS:
     void theChatsStopEndsTheSessionsRequests()
     {
         TempAppEnvironment env;
-        FakeHttpServer server;
-        QVERIFY(server.listen());
+        LocalModelServer model;
+        FakeHttpServer &server = model.server;
         server.setDefaultReply(FakeHttpReply::silent());
         auto storage = DatabaseManager::openInMemory();
         AppServices services(*storage);
         storage->db().execute(QStringLiteral("INSERT INTO sessions (id, title) VALUES ('S1', 't')"));
-        Connector local;
-        local.command = QStringLiteral("local-server");
-        local.connectorType = ConnectorType::api;
-        local.apiConnectorType = APIConnectorType::openaiCompatible;
-        local.apiBaseURL = server.urlText(QStringLiteral("/v1"));
-        local.detectedAt = QStringLiteral("2026-01-01T00:00:00Z");
+        const Connector local = model.connector(QStringLiteral("local-server"));
         storage->connectors().upsert(local);
         for (const auto &[id, name] : {std::pair {"M1", "Maya"}, std::pair {"G1", "Grace"}}) {
             Agent agent;

@@ -41,6 +41,16 @@ struct Scene
         [&] { QVERIFY(f.waitIdle()); }();
         return outcome;
     }
+    // Reactions on, and Carol, a leader, reacts to everything and asks to speak.
+    void carolVolunteers()
+    {
+        f.setSetting(QStringLiteral("reactions.enabled"), QStringLiteral("true"));
+        f.db().db().execute(QStringLiteral("UPDATE agents SET traits = '{\"role\":\"leader\"}' WHERE id = 'C'"));
+        f.runner->script(QStringLiteral("C"), MessageRole::Reaction,
+            Outcome::reply(
+                QStringLiteral("{\"reaction\":\"👍\",\"want_to_speak\":true,\"speak_urgency\":\"high\","
+                               "\"speak_reason\":\"add\"}")));
+    }
     QList<std::chrono::milliseconds> routingPauses() const
     {
         QList<std::chrono::milliseconds> pauses;
@@ -354,13 +364,7 @@ private Q_SLOTS:
     void followUpReactionsAndAutonomousTurns()
     {
         Scene s(false);
-        s.f.setSetting(QStringLiteral("reactions.enabled"), QStringLiteral("true"));
-        s.f.db().db().execute(
-            QStringLiteral("UPDATE agents SET traits = '{\"role\":\"leader\"}' WHERE id = 'C'"));
-        s.f.runner->script(QStringLiteral("C"), MessageRole::Reaction,
-            Outcome::reply(
-                QStringLiteral("{\"reaction\":\"👍\",\"want_to_speak\":true,\"speak_urgency\":\"high\","
-                               "\"speak_reason\":\"add\"}")));
+        s.carolVolunteers();
         s.f.random->pushUnit(0.9); // the user's message: Alice draws no reaction
         s.f.random->pushUnit(0.9); // Bob neither
         s.send(QStringLiteral("@Alice hi"));
@@ -472,14 +476,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, stopAll);
         Scene s(!routing.isEmpty());
-        s.f.setSetting(QStringLiteral("reactions.enabled"), QStringLiteral("true"));
-        s.f.db().db().execute(
-            QStringLiteral("UPDATE agents SET traits = '{\"role\":\"leader\"}' WHERE id = 'C'"));
-        // Carol would react and volunteer to anything she is asked about.
-        s.f.runner->script(QStringLiteral("C"), MessageRole::Reaction,
-            Outcome::reply(
-                QStringLiteral("{\"reaction\":\"👍\",\"want_to_speak\":true,\"speak_urgency\":\"high\","
-                               "\"speak_reason\":\"add\"}")));
+        s.carolVolunteers();
         if (!routing.isEmpty())
             s.f.runner->script(QStringLiteral("F"), MessageRole::FacilitatorInternal, Outcome::reply(routing));
         s.f.runner->script(QStringLiteral("A"), MessageRole::Agent, Outcome::reply(firstReply).held());

@@ -5,7 +5,7 @@
 #include "runner/APIMessageSender.h"
 #include "runner/RunnerHarness.h"
 #include "storage/MessageRepository.h"
-#include "support/FakeHttpServer.h"
+#include "support/LocalModelServer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,26 +32,19 @@ void addAPIConnector(
 // known to a real process manager, as the application wires them.
 struct RealServerTurns
 {
-    FakeHttpServer server;
-    QNetworkAccessManager network;
-    MemorySecretStore secrets;
-    std::unique_ptr<APIMessageSender> sender;
+    LocalModelServer local;
+    FakeHttpServer &server = local.server;
     ProcessManager processes;
     RunnerHarness h;
 
     RealServerTurns()
     {
-        server.listen();
-        APIMessageConnector::Dependencies deps;
-        deps.secrets = &secrets;
-        deps.network = &network;
-        sender = std::make_unique<APIMessageSender>(deps);
         h.runner.reset();
         AgentRunner::Dependencies runnerDeps;
         runnerDeps.storage = &h.storage.manager();
         runnerDeps.memory = &h.memory;
         runnerDeps.launcher = &h.fakeLauncher;
-        runnerDeps.sender = sender.get();
+        runnerDeps.sender = local.sender.get();
         runnerDeps.mutex = &h.mutex;
         runnerDeps.sandbox = &h.sandbox;
         runnerDeps.workspace = &h.workspace;
@@ -60,8 +53,7 @@ struct RealServerTurns
         runnerDeps.work = &processes.work();
         h.runner = std::make_unique<AgentRunner>(
             runnerDeps, SystemPromptBuilder(SystemLanguage({"en"}, QLocale::c())));
-        addAPIConnector(h, QStringLiteral("ollama"), APIConnectorType::openaiCompatible,
-            server.urlText(QStringLiteral("/v1")));
+        h.storage.manager().connectors().upsert(local.connector(QStringLiteral("ollama")));
     }
 
     QCoro::Task<QList<Message>> start()
@@ -92,33 +84,11 @@ private Q_SLOTS:
     // One turn through the real API connector against a local server.
     void turnThroughARealServer()
     {
-        FakeHttpServer server;
-        QVERIFY(server.listen());
+        RealServerTurns t;
+        FakeHttpServer &server = t.server;
+        RunnerHarness &h = t.h;
         server.enqueue(FakeHttpReply::json(200,
             R"({"choices":[{"message":{"role":"assistant","content":"Sure.\n<memories>[]</memories>"}}],"usage":{"prompt_tokens":1200,"completion_tokens":300}})"));
-        QNetworkAccessManager network;
-        MemorySecretStore secrets;
-        APIMessageConnector::Dependencies deps;
-        deps.secrets = &secrets;
-        deps.network = &network;
-        APIMessageSender sender(deps);
-
-        RunnerHarness h;
-        h.runner.reset();
-        AgentRunner::Dependencies runnerDeps;
-        runnerDeps.storage = &h.storage.manager();
-        runnerDeps.memory = &h.memory;
-        runnerDeps.launcher = &h.fakeLauncher;
-        runnerDeps.sender = &sender;
-        runnerDeps.mutex = &h.mutex;
-        runnerDeps.sandbox = &h.sandbox;
-        runnerDeps.workspace = &h.workspace;
-        runnerDeps.onDeviceModel = &h.model;
-        runnerDeps.clock = &h.clock;
-        h.runner = std::make_unique<AgentRunner>(
-            runnerDeps, SystemPromptBuilder(SystemLanguage({"en"}, QLocale::c())));
-        addAPIConnector(h, QStringLiteral("ollama"), APIConnectorType::openaiCompatible,
-            server.urlText(QStringLiteral("/v1")));
 
         const QList<Message> saved = h.turn(h.agent(QStringLiteral("ollama")), QStringLiteral("What now?"),
             MessageRole::Agent, QStringLiteral("Mika"), {QStringLiteral("/ignored/file.txt")});

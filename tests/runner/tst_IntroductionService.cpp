@@ -9,13 +9,9 @@
 #include "storage/ConnectorRepository.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SettingsRepository.h"
-#include "runner/APIMessageSender.h"
-#include "platform/MemorySecretStore.h"
-#include "support/FakeHttpServer.h"
+#include "support/LocalModelServer.h"
 #include "support/RunTask.h"
 #include "support/StorageFixture.h"
-
-#include <QNetworkAccessManager>
 
 #include <QDir>
 #include <QFile>
@@ -387,25 +383,13 @@ private Q_SLOTS:
     void anAbandonedIntroductionStopsAtOnce()
     {
         Harness h;
-        FakeHttpServer server;
-        QVERIFY(server.listen());
+        LocalModelServer local;
+        FakeHttpServer &server = local.server;
         server.setDefaultReply(FakeHttpReply::silent());
-        Connector local;
-        local.command = QStringLiteral("local");
-        local.connectorType = ConnectorType::api;
-        local.apiConnectorType = APIConnectorType::openaiCompatible;
-        local.apiBaseURL = server.urlText(QStringLiteral("/v1"));
-        local.detectedAt = QStringLiteral("2026-01-01T00:00:00Z");
-        h.storage.manager().connectors().upsert(local);
-        QNetworkAccessManager network;
-        MemorySecretStore secrets;
-        APIMessageConnector::Dependencies api;
-        api.secrets = &secrets;
-        api.network = &network;
-        APIMessageSender sender(api);
+        h.storage.manager().connectors().upsert(local.connector(QStringLiteral("local")));
         IntroductionService::Dependencies deps;
         deps.storage = &h.storage.manager();
-        deps.sender = &sender;
+        deps.sender = local.sender.get();
         deps.mutex = &h.mutex;
         deps.sandbox = &h.sandbox;
         IntroductionService service(deps, SystemLanguage({QStringLiteral("ja-JP")}, QLocale(QLocale::English)));
