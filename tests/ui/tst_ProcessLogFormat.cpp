@@ -73,55 +73,37 @@ private Q_SLOTS:
     void times_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("expected");
-        // An ISO time is shown in the Japanese style whatever the current locale.
         QTest::newRow("ISO in UTC") << "2026-03-01T10:00:05Z"
-                                    << "en_US"
                                     << "19:00:05";
         QTest::newRow("ISO with an offset") << "2026-03-01T10:00:05+09:00"
-                                            << "en_US"
                                             << "10:00:05";
         QTest::newRow("ISO negative offset") << "2026-03-01T10:00:05-02:30"
-                                             << "ja_JP"
                                              << "21:30:05";
-        // SQLite's clock is UTC, shown in the current locale.
-        QTest::newRow("SQLite, Japanese") << "2026-03-01 10:00:05"
-                                          << "ja_JP"
-                                          << "19:00:05";
-        QTest::newRow("SQLite, German") << "2026-03-01 23:59:59"
-                                        << "de_DE"
-                                        << "08:59:59";
-        QTest::newRow("fractions are not to the second") << "2026-03-01T10:00:05.120Z"
-                                                         << "ja_JP"
-                                                         << "2026-03-01T10:00:05.120Z";
-        QTest::newRow("no zone") << "2026-03-01T10:00:05"
-                                 << "ja_JP"
-                                 << "2026-03-01T10:00:05";
-        QTest::newRow("no seconds") << "2026-03-01 10:00"
-                                    << "ja_JP"
-                                    << "2026-03-01 10:00";
+        QTest::newRow("ISO with fractions") << "2026-03-01T10:00:05.120Z"
+                                            << "19:00:05";
+        // The force kill's end time: SQLite's clock, UTC, shown like the runner's times.
+        QTest::newRow("SQLite form") << "2026-03-01 10:00:05"
+                                     << "19:00:05";
+        QTest::newRow("SQLite form past midnight here") << "2026-03-01 23:59:59"
+                                                        << "8:59:59";
+        QTest::newRow("impossible date") << "2026-13-45 10:00:05"
+                                         << "2026-13-45 10:00:05";
         QTest::newRow("words") << "yesterday"
-                               << "ja_JP"
                                << "yesterday";
         QTest::newRow("empty") << ""
-                               << "ja_JP"
                                << "";
     }
+    // Whatever the user's locale, both stored forms come out in one style.
     void times()
     {
         QFETCH(QString, text);
-        QFETCH(QString, locale);
         QFETCH(QString, expected);
-        QCOMPARE(formatTime(text, QLocale(locale)), expected);
-    }
-
-    void twelveHourClock()
-    {
-        const QString shown
-            = formatTime(QStringLiteral("2026-03-01 10:00:05"), QLocale(QStringLiteral("en_US")));
-        QVERIFY2(shown.startsWith(QStringLiteral("7:00:05")) && shown.endsWith(QStringLiteral("PM")),
-            qPrintable(shown));
+        for (const char *locale : {"en_US", "ja_JP", "de_DE"}) {
+            QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+            QCOMPARE(formatTime(text), expected);
+        }
+        QLocale::setDefault(QLocale::c());
     }
 
     void summaries_data()

@@ -1,9 +1,10 @@
 #include "ui/panels/ProcessLogFormat.h"
 
+#include "common/TimeFormat.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QTimeZone>
 
 namespace ProcessLogFormat {
 
@@ -12,14 +13,6 @@ namespace {
 QString tr(const char *text)
 {
     return QCoreApplication::translate("ProcessLogFormat", text);
-}
-
-// The date, "T", a time to the second, then "Z" or a numeric offset: nothing else.
-bool isInternetDateTime(const QString &text)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:\\d{2})$"));
-    return pattern.match(text).hasMatch();
 }
 
 } // namespace
@@ -65,22 +58,15 @@ QString mediumTimeFormat(const QLocale &locale)
     return withSeconds(locale.timeFormat(QLocale::ShortFormat));
 }
 
-QString formatTime(const QString &text, const QLocale &current)
+QString formatTime(const QString &text)
 {
-    if (isInternetDateTime(text)) {
-        const QDateTime time = QDateTime::fromString(text, Qt::ISODate);
-        if (time.isValid()) {
-            const QLocale japanese(QLocale::Japanese, QLocale::Japan);
-            return japanese.toString(time.toLocalTime().time(), mediumTimeFormat(japanese));
-        }
-    }
-    // SQLite's clock is UTC.
-    QDateTime stored = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (stored.isValid()) {
-        stored.setTimeZone(QTimeZone::utc());
-        return current.toString(stored.toLocalTime().time(), mediumTimeFormat(current));
-    }
-    return text;
+    const std::optional<QDateTime> time = TimeFormat::parse(text);
+    if (!time)
+        return text;
+    // One style for every run, whichever form its times were stored in.
+    static const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    static const QString pattern = mediumTimeFormat(japanese);
+    return japanese.toString(time->toLocalTime().time(), pattern);
 }
 
 std::optional<QString> firstCapture(const QString &pattern, const QString &text)

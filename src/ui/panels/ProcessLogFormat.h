@@ -21,10 +21,11 @@ QString withSeconds(QString pattern);
 // The locale's medium time pattern: its short time pattern, with seconds.
 QString mediumTimeFormat(const QLocale &locale);
 
-// A stored time as a time of day in the local time zone: an ISO 8601 date-time to the second
-// with "Z" or a numeric offset in the Japanese medium time style; SQLite's
-// "yyyy-MM-dd HH:mm:ss" (UTC) in `current`'s medium time style; any other text unchanged.
-QString formatTime(const QString &text, const QLocale &current = QLocale());
+// A stored time as a time of day in the local time zone, in the Japanese medium time style
+// ("19:04:13"). Both stored forms (the runner's ISO 8601 text and the force kill's SQLite
+// "yyyy-MM-dd HH:mm:ss", UTC) are read by TimeFormat::parse and look alike; any other text is
+// shown unchanged.
+QString formatTime(const QString &text);
 
 // The first capture of the first match of `pattern` in `text`; nothing when the pattern does
 // not compile, nothing matches, there is no group, or the capture is empty or "null".
