@@ -1,5 +1,7 @@
 #include "ui/common/ElidedLine.h"
 
+#include "ui/common/TextMetrics.h"
+
 #include <QEvent>
 #include <QPainter>
 
@@ -22,16 +24,25 @@ void ElidedLine::setText(const QString &text)
     update();
 }
 
+namespace {
+
+QString oneLine(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+} // namespace
+
 QString ElidedLine::shownText() const
 {
-    QString line = m_text;
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return fontMetrics().elidedText(line, m_mode, width());
+    return fontMetrics().elidedText(oneLine(m_text), m_mode, width());
 }
 
 QSize ElidedLine::sizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(m_text), fontMetrics().height()};
+    // Rounded up: a width a fraction short of the text's advance elided a short name ("extra"
+    // as "ext…") with room to spare.
+    return {TextMetrics::advance(oneLine(m_text), font()), fontMetrics().height()};
 }
 
 QSize ElidedLine::minimumSizeHint() const

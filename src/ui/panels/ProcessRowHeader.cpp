@@ -4,6 +4,7 @@
 #include "ui/chat/ChatStyle.h"
 #include "ui/common/ActivitySpinner.h"
 #include "ui/common/Icons.h"
+#include "ui/common/TextMetrics.h"
 #include "ui/panels/MemoryRowView.h"
 
 #include <QHelpEvent>
@@ -118,15 +119,21 @@ const ProcessRowHeader::Geometry &ProcessRowHeader::geometryFor(int width) const
     g.width = width;
     const int right = rightColumnWidth();
     const int textWidth = std::max(0, width - kAvatar - kSpacing - kSpacing - right - kSpacing - kChevron);
-    const int titleLine = QFontMetrics(titleFont()).height();
-    int leftHeight = 0;
+    // Each line of the left column, top to bottom: its height and the gap above it.
+    QList<std::pair<int, int>> lines;
     if (m_content.isDebugMode) {
-        leftHeight = titleLine + 2 + QFontMetrics(commandFont()).height();
+        lines.append({TextMetrics::lineHeight(m_content.agentName, titleFont()), 0});
+        lines.append({TextMetrics::lineHeight(m_content.command, commandFont()), 2});
     } else {
         g.summaryLines = MemoryRowView::clipToLines(m_content.summary, titleFont(), textWidth, 2);
-        leftHeight = titleLine * std::max<qsizetype>(1, g.summaryLines.count(QLatin1Char('\n')) + 1);
+        for (const QString &line : g.summaryLines.split(QLatin1Char('\n')))
+            lines.append({TextMetrics::lineHeight(line, titleFont()), 0});
     }
-    const int badgeLine = std::max(kMark, QFontMetrics(badgeFont()).height());
+    int leftHeight = 0;
+    for (const auto &[height, gap] : lines)
+        leftHeight += gap + height;
+    const int badgeLine
+        = std::max(kMark, TextMetrics::lineHeight(statusLabel(m_content.status), badgeFont()));
     const bool hasFigures = !m_content.duration.isEmpty() || !m_content.tokens.isEmpty();
     const int figureLine = std::max(kFigureIcon, QFontMetrics(figureFont()).height());
     const int rightHeight = badgeLine + (hasFigures ? 2 + figureLine : 0);
@@ -134,6 +141,12 @@ const ProcessRowHeader::Geometry &ProcessRowHeader::geometryFor(int width) const
 
     g.avatar = QRect(0, (g.height - kAvatar) / 2, kAvatar, kAvatar);
     g.text = QRect(kAvatar + kSpacing, (g.height - leftHeight) / 2, textWidth, leftHeight);
+    int lineTop = g.text.top();
+    for (const auto &[height, gap] : lines) {
+        lineTop += gap;
+        g.lines.append(QRect(g.text.left(), lineTop, textWidth, height));
+        lineTop += height;
+    }
     const int rightLeft = width - kChevron - kSpacing - right;
     const int rightTop = (g.height - rightHeight) / 2;
     g.badge = QRect(rightLeft, rightTop, right, badgeLine);
@@ -190,20 +203,21 @@ void ProcessRowHeader::paintEvent(QPaintEvent *)
             Icons::pixmap(QStringLiteral("questionmark"), ChatStyle::color(ColorToken::SecondaryText), 10, ratio));
     }
 
-    const int titleLine = QFontMetrics(titleFont()).height();
     painter.setFont(titleFont());
     painter.setPen(ChatStyle::color(ColorToken::Text));
     if (m_content.isDebugMode) {
-        const QRect name(g.text.left(), g.text.top(), g.text.width(), titleLine);
+        const QRect &name = g.lines.at(0);
         painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
             QFontMetrics(titleFont()).elidedText(m_content.agentName, Qt::ElideRight, name.width()));
         painter.setFont(commandFont());
         painter.setPen(ChatStyle::color(ColorToken::SecondaryText));
-        const QRect command(g.text.left(), name.bottom() + 3, g.text.width(), QFontMetrics(commandFont()).height());
+        const QRect &command = g.lines.at(1);
         painter.drawText(command, Qt::AlignLeft | Qt::AlignVCenter,
             QFontMetrics(commandFont()).elidedText(m_content.command, Qt::ElideRight, command.width()));
     } else {
-        painter.drawText(g.text, Qt::AlignLeft | Qt::AlignTop, g.summaryLines);
+        const QStringList lines = g.summaryLines.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size() && i < g.lines.size(); ++i)
+            painter.drawText(g.lines.at(i), Qt::AlignLeft | Qt::AlignVCenter, lines.at(i));
     }
 
     const StatusLook look = statusLook(m_content.status);
@@ -247,9 +261,7 @@ bool ProcessRowHeader::event(QEvent *event)
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         const Geometry &g = geometryFor(width());
-        const QRect command(g.text.left(), g.text.top() + QFontMetrics(titleFont()).height(), g.text.width(),
-            g.text.height() - QFontMetrics(titleFont()).height());
-        if (m_content.isDebugMode && command.contains(help->pos()))
+        if (m_content.isDebugMode && g.lines.size() > 1 && g.lines.at(1).contains(help->pos()))
             QToolTip::showText(help->globalPos(), m_content.commandToolTip, this);
         else
             QToolTip::hideText();

@@ -3,6 +3,8 @@
 #include "model/AgentAvatar.h"
 #include "model/ProcessStatus.h"
 
+#include <QList>
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
@@ -62,6 +64,8 @@ private:
         int height = 0;
         QRect avatar;
         QRect text; // the left column
+        // Its lines, each as tall as its own text needs (summary lines; or name, command).
+        QList<QRect> lines;
         QRect badge; // the right column's first line
         QRect figures; // its second line
         QRect chevron;

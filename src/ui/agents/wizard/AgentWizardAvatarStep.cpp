@@ -5,6 +5,7 @@
 #include "ui/agents/AvatarView.h"
 #include "ui/agents/wizard/AgentCreationWizardViewModel.h"
 #include "ui/agents/wizard/AgentWizardLook.h"
+#include "ui/common/TextMetrics.h"
 #include "ui/sessions/WizardLook.h"
 
 #include <QEvent>
@@ -53,9 +54,9 @@ void AgentWizardAvatarCell::setSelected(bool selected)
 
 QSize AgentWizardAvatarCell::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    return {qMax(pictureSide(), metrics.horizontalAdvance(m_label) + 4),
-        pictureSide() + kLabelGap + metrics.height()};
+    // The names are Japanese, drawn in a fallback font taller than the interface font's height.
+    return {qMax(pictureSide(), TextMetrics::advance(m_label, font()) + 4),
+        pictureSide() + kLabelGap + TextMetrics::lineHeight(m_label, font())};
 }
 
 void AgentWizardAvatarCell::paintEvent(QPaintEvent *)
