@@ -39,6 +39,12 @@ private:
         return file.fileName();
     }
 
+    // The preview of a file of the test's folder, taken as the workspace.
+    FilePreview::Content preview(const QString &path, const QString &name)
+    {
+        return FilePreview::build(path, name, m_dir.path());
+    }
+
 private Q_SLOTS:
     void text_data()
     {
@@ -71,7 +77,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(Kind, kind);
         QFETCH(QString, shown);
-        const FilePreview::Content content = FilePreview::build(write(name, bytes), name);
+        const FilePreview::Content content = preview(write(name, bytes), name);
         QCOMPARE(content.kind, kind);
         QCOMPARE(content.shownText(), shown);
     }
@@ -82,23 +88,21 @@ private Q_SLOTS:
         QByteArray bytes(FilePreview::kMaxTextBytes - 1, 'a');
         bytes += "あいう"; // the first character starts one byte before the limit
         FilePreview::Content content
-            = FilePreview::build(write(QStringLiteral("long.txt"), bytes), QStringLiteral("long.txt"));
+            = preview(write(QStringLiteral("long.txt"), bytes), QStringLiteral("long.txt"));
         QCOMPARE(content.kind, Kind::Text);
         QVERIFY(content.truncated);
         QCOMPARE(content.text, QString(FilePreview::kMaxTextBytes - 1, QLatin1Char('a')));
         QVERIFY(content.shownText().endsWith(QStringLiteral("\n...")));
 
         // Exactly at the limit with nothing after it: whole, no marker.
-        content = FilePreview::build(
-            write(QStringLiteral("exact.txt"), QByteArray(FilePreview::kMaxTextBytes, 'b')),
+        content = preview(write(QStringLiteral("exact.txt"), QByteArray(FilePreview::kMaxTextBytes, 'b')),
             QStringLiteral("exact.txt"));
         QVERIFY(!content.truncated);
         QCOMPARE(content.text.size(), FilePreview::kMaxTextBytes);
 
         // A broken sequence before the limit is not the limit's doing.
         QByteArray broken = QByteArray(100, 'c') + "\xe3\x81" + QByteArray(FilePreview::kMaxTextBytes, 'd');
-        content
-            = FilePreview::build(write(QStringLiteral("broken.txt"), broken), QStringLiteral("broken.txt"));
+        content = preview(write(QStringLiteral("broken.txt"), broken), QStringLiteral("broken.txt"));
         QCOMPARE(content.kind, Kind::Unreadable);
     }
 
@@ -107,23 +111,53 @@ private Q_SLOTS:
     {
         const QString fifo = m_dir.filePath(QStringLiteral("pipe.txt"));
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        QCOMPARE(FilePreview::build(fifo, QStringLiteral("pipe.txt")).kind, Kind::Unreadable);
+        QCOMPARE(preview(fifo, QStringLiteral("pipe.txt")).kind, Kind::Unreadable);
         QDir().mkpath(m_dir.filePath(QStringLiteral("folder.md")));
-        QCOMPARE(
-            FilePreview::build(m_dir.filePath(QStringLiteral("folder.md")), QStringLiteral("folder.md")).kind,
+        QCOMPARE(preview(m_dir.filePath(QStringLiteral("folder.md")), QStringLiteral("folder.md")).kind,
             Kind::Unreadable);
         QDir().mkpath(m_dir.filePath(QStringLiteral("plain")));
-        QCOMPARE(FilePreview::build(m_dir.filePath(QStringLiteral("plain")), QStringLiteral("plain")).kind,
+        QCOMPARE(preview(m_dir.filePath(QStringLiteral("plain")), QStringLiteral("plain")).kind,
             Kind::Unsupported);
-        QCOMPARE(
-            FilePreview::build(m_dir.filePath(QStringLiteral("gone.txt")), QStringLiteral("gone.txt")).kind,
+        QCOMPARE(preview(m_dir.filePath(QStringLiteral("gone.txt")), QStringLiteral("gone.txt")).kind,
             Kind::Unreadable);
-        // A link to a text file is followed.
+    }
+
+    // A link is followed only while it stays in the workspace: the preview shows what opening
+    // the file would open, never a file beside the workspace that a link points at.
+    void linksStayInTheWorkspace()
+    {
+        QTemporaryDir outside;
+        QFile key(outside.filePath(QStringLiteral("id_ed25519")));
+        QVERIFY(key.open(QIODevice::WriteOnly));
+        key.write("-----BEGIN OPENSSH PRIVATE KEY-----\n");
+        key.close();
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(outside.filePath(QStringLiteral("private.png")), "PNG"));
+
         const QString target = write(QStringLiteral("target.txt"), "linked");
         QFile::link(target, m_dir.filePath(QStringLiteral("link.txt")));
-        QCOMPARE(
-            FilePreview::build(m_dir.filePath(QStringLiteral("link.txt")), QStringLiteral("link.txt")).text,
+        QFile::link(key.fileName(), m_dir.filePath(QStringLiteral("notes.txt")));
+        QFile::link(
+            outside.filePath(QStringLiteral("private.png")), m_dir.filePath(QStringLiteral("shot.png")));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("sub")));
+        QFile::link(
+            QStringLiteral("../../") + QFileInfo(outside.path()).fileName() + QStringLiteral("/id_ed25519"),
+            m_dir.filePath(QStringLiteral("sub/relative.txt")));
+
+        QCOMPARE(preview(m_dir.filePath(QStringLiteral("link.txt")), QStringLiteral("link.txt")).text,
             QStringLiteral("linked"));
+        for (const QString name : {QStringLiteral("notes.txt"), QStringLiteral("sub/relative.txt")}) {
+            const FilePreview::Content refused = preview(m_dir.filePath(name), name);
+            QCOMPARE(refused.kind, Kind::Unreadable);
+            QVERIFY(refused.text.isEmpty());
+        }
+        const FilePreview::Content image
+            = preview(m_dir.filePath(QStringLiteral("shot.png")), QStringLiteral("shot.png"));
+        QCOMPARE(image.kind, Kind::Unsupported);
+        QVERIFY(image.image.isNull());
+        // Another folder's file is refused as well, link or not.
+        QCOMPARE(preview(key.fileName(), QStringLiteral("id.txt")).kind, Kind::Unreadable);
     }
 
     void images()
@@ -132,7 +166,7 @@ private Q_SLOTS:
         wide.fill(Qt::red);
         const QString png = m_dir.filePath(QStringLiteral("wide.png"));
         QVERIFY(wide.save(png, "PNG"));
-        FilePreview::Content content = FilePreview::build(png, QStringLiteral("wide.png"), 2.0);
+        FilePreview::Content content = FilePreview::build(png, QStringLiteral("wide.png"), m_dir.path(), 2.0);
         QCOMPARE(content.kind, Kind::Image);
         // Fitted to 320 x 240 with its aspect kept, at twice the pixels for a 2x screen.
         QCOMPARE(content.image.size(), QSize(640, 160));
@@ -143,20 +177,20 @@ private Q_SLOTS:
         small.fill(Qt::blue);
         const QString bmp = m_dir.filePath(QStringLiteral("small.bmp"));
         QVERIFY(small.save(bmp, "BMP"));
-        content = FilePreview::build(bmp, QStringLiteral("small.bmp"));
+        content = preview(bmp, QStringLiteral("small.bmp"));
         QCOMPARE(content.kind, Kind::Image);
         QCOMPARE(content.image.size(), QSize(120, 240));
 
         const QString svg = write(QStringLiteral("icon.svg"),
             "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='20'><rect width='10' height='20' "
             "fill='green'/></svg>");
-        content = FilePreview::build(svg, QStringLiteral("icon.svg"));
+        content = preview(svg, QStringLiteral("icon.svg"));
         QCOMPARE(content.kind, Kind::Image);
         QCOMPARE(content.image.size(), QSize(120, 240));
         QCOMPARE(content.image.pixelColor(60, 120), QColor(0, 128, 0)); // SVG "green"
 
         const QString notSvg = write(QStringLiteral("bad.svg"), "<svg");
-        QCOMPARE(FilePreview::build(notSvg, QStringLiteral("bad.svg")).kind, Kind::Unsupported);
+        QCOMPARE(preview(notSvg, QStringLiteral("bad.svg")).kind, Kind::Unsupported);
     }
 
     void iconColours_data()

@@ -5,6 +5,7 @@
 #include "support/PanelDoubles.h"
 #include "support/StorageFixture.h"
 #include "ui/ChatViewFakes.h"
+#include "ui/common/ElidedLine.h"
 #include "ui/common/ToggleSwitch.h"
 #include "ui/panels/AdditionalDirectoryCard.h"
 #include "ui/panels/DirectoryEditorSheet.h"
@@ -378,6 +379,29 @@ private Q_SLOTS:
         QVERIFY(view->addFirstDirectoryButton()->isVisible());
     }
 
+    // A short name with room beside it is shown whole, never cut to "ext…".
+    void cardTitlesWithRoomAreWhole_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("three letters") << "ext";
+        QTest::newRow("five letters") << "extra";
+        QTest::newRow("narrow letters") << "lib-ii";
+        QTest::newRow("wide letters") << "WWMM";
+        QTest::newRow("Japanese") << "資料フォルダ";
+    }
+    void cardTitlesWithRoomAreWhole()
+    {
+        QFETCH(QString, name);
+        Workspace w;
+        auto view = w.view();
+        view->viewModel().addDirectories({w.directory(name)});
+        QTRY_COMPARE(view->directoryCards().size(), 1);
+        AdditionalDirectoryCard *card = view->directoryCards().first();
+        auto *title = card->findChild<ElidedLine *>(QStringLiteral("title"));
+        QTRY_VERIFY(title->isVisible() && title->width() > 0);
+        QCOMPARE(title->shownText(), name);
+    }
+
     void cardsShowTheirEntry()
     {
         Workspace w;
@@ -457,6 +481,20 @@ private Q_SLOTS:
         linkMenu->findChild<QAction *>(QStringLiteral("explain"))->trigger();
         QCOMPARE(w.files.opened.size(), 1);
         QCOMPARE(w.app.pendingExplainFilePath(), std::nullopt);
+
+        // Nor does its preview show the file it points at.
+        secret.write("private");
+        secret.flush();
+        WorkspaceFileRow *linkRow = view->fileList()->row(link);
+        hover(linkRow, true);
+        QTRY_VERIFY(linkRow->preview() && linkRow->preview()->isVisible());
+        QCOMPARE(linkRow->preview()->kind(), FilePreview::Content::Kind::Unreadable);
+        QVERIFY(!linkRow->preview()->findChild<QPlainTextEdit *>(QStringLiteral("text")));
+        hover(linkRow, false);
+        hover(notesRow, true);
+        QTRY_VERIFY(notesRow->preview() && notesRow->preview()->isVisible());
+        QCOMPARE(notesRow->preview()->kind(), FilePreview::Content::Kind::Text);
+        hover(notesRow, false);
     }
 
     void previewOpensAfterResting()

@@ -3,6 +3,7 @@
 #include "common/Text.h"
 #include "platform/RegularFile.h"
 #include "ui/chat/ChatImageCache.h"
+#include "ui/chat/ChatOpener.h"
 #include "ui/chat/FileDisplay.h"
 
 #include <QFile>
@@ -136,19 +137,31 @@ bool isTextExtension(const QString &extension)
     return extensions.contains(extension);
 }
 
-Content build(const QString &path, const QString &fileName, qreal devicePixelRatio)
+Content build(
+    const QString &path, const QString &fileName, const QString &workspacePath, qreal devicePixelRatio)
 {
     const QString extension = FileDisplay::extensionOf(fileName);
+    if (!isImageExtension(extension) && !isTextExtension(extension))
+        return {};
+    // A link an agent left must not show a file from elsewhere (a key beside the workspace): it
+    // reads as a file that is gone.
+    const QString resolved = ChatOpener::resolveInside(path, {workspacePath});
+    if (resolved.isEmpty()) {
+        Content refused;
+        if (isTextExtension(extension))
+            refused.kind = Content::Kind::Unreadable;
+        return refused;
+    }
     if (isImageExtension(extension)) {
         Content content;
-        content.image = readImage(path, extension, devicePixelRatio);
+        content.image = readImage(resolved, extension, devicePixelRatio);
         if (!content.image.isNull()) {
             content.kind = Content::Kind::Image;
             return content;
         }
     }
     if (isTextExtension(extension))
-        return readText(path);
+        return readText(resolved);
     return {};
 }
 

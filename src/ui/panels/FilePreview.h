@@ -36,8 +36,12 @@ bool isTextExtension(const QString &extension);
 
 // The preview of the entry at `path` named `fileName` (whose extension decides what is tried):
 // an image when it decodes (SVG drawn by Qt Svg), else text for a text extension, else
-// unsupported. Only regular files are read, symbolic links followed; text stops at the 30th
-// line break or 64 KiB and must be strict UTF-8 (a character cut by the byte limit is dropped).
-Content build(const QString &path, const QString &fileName, qreal devicePixelRatio = 1.0);
+// unsupported. Only what opening the file would open is read: it must exist and, with symbolic
+// links resolved, lie inside `workspacePath` (ChatOpener's workspace rule); anything else is
+// treated as gone (unreadable for a text extension, unsupported otherwise). Only regular files
+// are read; text stops at the 30th line break or 64 KiB and must be strict UTF-8 (a character
+// cut by the byte limit is dropped).
+Content build(
+    const QString &path, const QString &fileName, const QString &workspacePath, qreal devicePixelRatio = 1.0);
 
 } // namespace FilePreview

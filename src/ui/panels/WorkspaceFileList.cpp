@@ -21,8 +21,13 @@ WorkspaceFileList::WorkspaceFileList(QWidget *viewport, std::chrono::millisecond
     setFixedHeight(0);
 }
 
-void WorkspaceFileList::setFiles(const QList<WorkspaceFile> &files)
+void WorkspaceFileList::setFiles(const QList<WorkspaceFile> &files, const QString &workspacePath)
 {
+    if (workspacePath != m_workspacePath) {
+        m_workspacePath = workspacePath;
+        for (WorkspaceFileRow *row : std::as_const(m_rows))
+            row->setWorkspacePath(workspacePath);
+    }
     if (files == m_files)
         return;
     m_files = files;
@@ -42,7 +47,7 @@ QList<WorkspaceFileRow *> WorkspaceFileList::rows() const
 
 WorkspaceFileRow *WorkspaceFileList::makeRow(const WorkspaceFile &file)
 {
-    auto *row = new WorkspaceFileRow(file, m_hoverDelay, this);
+    auto *row = new WorkspaceFileRow(file, m_workspacePath, m_hoverDelay, this);
     connect(row, &WorkspaceFileRow::openRequested, this, &WorkspaceFileList::openRequested);
     connect(row, &WorkspaceFileRow::revealRequested, this, &WorkspaceFileList::revealRequested);
     connect(row, &WorkspaceFileRow::explainRequested, this, &WorkspaceFileList::explainRequested);

@@ -28,7 +28,9 @@ public:
     WorkspaceFileList(QWidget *viewport, std::chrono::milliseconds hoverDelay, QWidget *parent = nullptr);
 
     const QList<WorkspaceFile> &files() const { return m_files; }
-    void setFiles(const QList<WorkspaceFile> &files);
+    // `workspacePath` is the folder the files were listed from: previews show only what lies
+    // inside it once links are resolved.
+    void setFiles(const QList<WorkspaceFile> &files, const QString &workspacePath);
     // Builds and drops rows for what the viewport shows now (after a scroll, for one).
     void updateVisibleRows();
     // The rows that exist, in list order.
@@ -52,5 +54,6 @@ private:
     QPointer<QWidget> m_viewport;
     std::chrono::milliseconds m_hoverDelay;
     QList<WorkspaceFile> m_files;
+    QString m_workspacePath;
     QHash<QString, WorkspaceFileRow *> m_rows;
 };

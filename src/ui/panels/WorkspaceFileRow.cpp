@@ -18,10 +18,11 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
-WorkspaceFileRow::WorkspaceFileRow(
-    const WorkspaceFile &file, std::chrono::milliseconds hoverDelay, QWidget *parent)
+WorkspaceFileRow::WorkspaceFileRow(const WorkspaceFile &file, const QString &workspacePath,
+    std::chrono::milliseconds hoverDelay, QWidget *parent)
     : HoverRow(parent)
     , m_file(file)
+    , m_workspacePath(workspacePath)
 {
     setObjectName(QStringLiteral("workspaceFileRow"));
     setFixedHeight(kHeight);
@@ -115,8 +116,8 @@ void WorkspaceFileRow::buildPreview()
     if (!isHovering())
         return;
     // Read afresh each time it opens, away from the GUI thread.
-    m_building.setFuture(
-        QtConcurrent::run(&FilePreview::build, m_file.filePath, m_file.fileName, devicePixelRatioF()));
+    m_building.setFuture(QtConcurrent::run(
+        &FilePreview::build, m_file.filePath, m_file.fileName, m_workspacePath, devicePixelRatioF()));
 }
 
 void WorkspaceFileRow::showPreview(const FilePreview::Content &content)

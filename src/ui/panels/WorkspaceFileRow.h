@@ -27,12 +27,14 @@ class WorkspaceFileRow : public HoverRow
 public:
     static constexpr int kHeight = 38;
 
-    WorkspaceFileRow(
-        const WorkspaceFile &file, std::chrono::milliseconds hoverDelay, QWidget *parent = nullptr);
+    // The preview shows the file only while it lies inside `workspacePath`, links resolved.
+    WorkspaceFileRow(const WorkspaceFile &file, const QString &workspacePath,
+        std::chrono::milliseconds hoverDelay, QWidget *parent = nullptr);
     ~WorkspaceFileRow() override;
 
     const WorkspaceFile &file() const { return m_file; }
     void setFile(const WorkspaceFile &file);
+    void setWorkspacePath(const QString &workspacePath) { m_workspacePath = workspacePath; }
 
     QMenu *createContextMenu(QWidget *parent);
     FilePreviewPopover *preview() const { return m_preview; }
@@ -54,6 +56,7 @@ private:
     void showPreview(const FilePreview::Content &content);
 
     WorkspaceFile m_file;
+    QString m_workspacePath;
     SymbolTile *m_icon = nullptr;
     ElidedLine *m_name = nullptr;
     QLabel *m_size = nullptr;

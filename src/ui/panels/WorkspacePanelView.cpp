@@ -278,7 +278,7 @@ void WorkspacePanelView::rebuildCards()
 
 void WorkspacePanelView::updateFiles()
 {
-    m_files->setFiles(m_model->files());
+    m_files->setFiles(m_model->files(), m_model->workspacePath());
     m_filesEmpty->setVisible(m_model->files().isEmpty() && m_model->hasLoaded());
     updateHeader();
 }
