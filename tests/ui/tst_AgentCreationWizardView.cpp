@@ -580,6 +580,12 @@ private Q_SLOTS:
         QCOMPARE(alert->informativeText(), *failing.wizard->saveError());
         QVERIFY(failing.view->rightButton()->isEnabled());
         QCOMPARE(failing.wizard->currentStep(), Step::completion);
+        // Another error while the alert is open: the same alert, its title kept, the new error
+        // below it.
+        failing.wizard->setSaveError(QStringLiteral("二度目の失敗"));
+        QCOMPARE(failing.view->saveAlert(), alert);
+        QCOMPARE(alert->text(), QStringLiteral("エージェントの保存に失敗しました"));
+        QCOMPARE(alert->informativeText(), QStringLiteral("二度目の失敗"));
         alert->buttons().first()->click();
         QVERIFY(!failing.wizard->saveError());
     }

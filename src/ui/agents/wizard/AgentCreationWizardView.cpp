@@ -273,7 +273,7 @@ void AgentCreationWizardView::showSaveError()
         return;
     }
     if (m_alert) {
-        m_alert->setText(*error);
+        m_alert->setInformativeText(*error);
         return;
     }
     auto *box = new QMessageBox(QMessageBox::Warning, tr("エージェントの保存に失敗しました"), *error,
