@@ -1,5 +1,6 @@
 #include "ui/common/AppStyle.h"
 
+#include "ui/common/AlertLayout.h"
 #include "ui/common/Icons.h"
 
 #include <QStyleFactory>
@@ -19,4 +20,10 @@ QIcon AppStyle::standardIcon(StandardPixmap icon, const QStyleOption *option, co
     default:
         return QProxyStyle::standardIcon(icon, option, widget);
     }
+}
+
+void AppStyle::polish(QWidget *widget)
+{
+    QProxyStyle::polish(widget);
+    AlertLayout::polish(widget);
 }

@@ -14,4 +14,7 @@ public:
 
     QIcon standardIcon(StandardPixmap icon, const QStyleOption *option = nullptr,
         const QWidget *widget = nullptr) const override;
+    // Alerts get a reading width for their informative text (AlertLayout).
+    void polish(QWidget *widget) override;
+    using QProxyStyle::polish;
 };
