@@ -63,10 +63,16 @@ void LabelWithHelp::restyle()
         digits.setPointSizeF(font().pointSizeF());
     if (m_value->font() != digits)
         m_value->setFont(digits);
+    // The value is the setting itself, read as plainly as its title; grey belongs to a disabled
+    // row only (secondary text beside the title's own colour reads as disabled).
     QPalette palette = m_value->palette();
-    const QColor secondary = ThemeColors::current(ColorToken::SecondaryText);
-    if (palette.color(QPalette::WindowText) != secondary) {
-        palette.setColor(QPalette::WindowText, secondary);
+    const QColor text = ThemeColors::current(ColorToken::Text);
+    const QColor disabled = ThemeColors::current(ColorToken::TertiaryText);
+    if (palette.color(QPalette::Active, QPalette::WindowText) != text
+        || palette.color(QPalette::Disabled, QPalette::WindowText) != disabled) {
+        palette.setColor(QPalette::Active, QPalette::WindowText, text);
+        palette.setColor(QPalette::Inactive, QPalette::WindowText, text);
+        palette.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
         m_value->setPalette(palette);
     }
 }

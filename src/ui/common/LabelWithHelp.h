@@ -9,8 +9,8 @@
 class QLabel;
 
 // A label row: the title, its help button (hidden without a help text), flexible space and,
-// when set, a value at the trailing edge in the secondary colour with monospaced digits. The
-// label of every stepper.
+// when set, a value at the trailing edge in the text colour (the disabled text colour while
+// disabled) with monospaced digits. The label of every stepper.
 class LabelWithHelp : public QWidget
 {
     Q_OBJECT
