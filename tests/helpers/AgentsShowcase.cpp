@@ -1,5 +1,5 @@
-// The agents' sidebar (agents and connectors tabs), a profile card and the avatar sheets over a
-// temporary database, for looking at them on a real display:
+// The agents' sidebar (agents and connectors tabs), a profile card, the avatar sheets and the
+// agent wizard's avatar cells over a temporary database, for looking at them on a real display:
 //   colloquin_agents_showcase [dark|light] [picture.png]
 #include "connectors/ProcessManager.h"
 #include "support/ScriptedTurnRunner.h"
@@ -9,6 +9,7 @@
 #include "ui/agents/AgentProfilePopover.h"
 #include "ui/agents/AvatarImageEditorSheet.h"
 #include "ui/agents/AvatarPickerSheet.h"
+#include "ui/agents/wizard/AgentWizardAvatarStep.h"
 #include "ui/common/ThemeManager.h"
 
 #include <QApplication>
@@ -112,6 +113,17 @@ int main(int argc, char **argv)
     row->addWidget(card, 0, Qt::AlignTop);
     window.move(0, 0);
     window.show();
+
+    QWidget wizardCells;
+    wizardCells.setWindowTitle(QStringLiteral("Wizard avatars"));
+    auto *cellsRow = new QHBoxLayout(&wizardCells);
+    for (const AgentAvatar::Preset &preset : AgentAvatar::presets().mid(0, 6)) {
+        auto *cell = new AgentWizardAvatarCell(preset.name, preset.label, &wizardCells);
+        cell->setSelected(preset.name == QLatin1String("fox"));
+        cellsRow->addWidget(cell);
+    }
+    wizardCells.move(850, 0);
+    wizardCells.show();
 
     AvatarPickerSheet picker(AgentAvatar::preset(QStringLiteral("fox")));
     picker.move(0, 470);

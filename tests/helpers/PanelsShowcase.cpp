@@ -1,7 +1,8 @@
 // The process monitor and the workspace panel side by side over a temporary database and
 // workspace, with debug rows expanded, directory cards and an open file preview, for looking
 // at them on a real display:
-//   colloquin_panels_showcase [dark|light] [image|editor|detail]
+//   colloquin_panels_showcase [dark|light] [image|editor|detail|alert|normal]
+// ("normal": the process monitor's summary rows instead of the debug rows)
 #include "app/AppViewModel.h"
 #include "connectors/WorkspaceManager.h"
 #include "platform/AppPaths.h"
@@ -9,6 +10,7 @@
 #include "support/StorageFixture.h"
 #include "ui/ChatViewFakes.h"
 #include "ui/common/ThemeManager.h"
+#include "ui/connectors/ConnectorAlerts.h"
 #include "ui/panels/AdditionalDirectoryCard.h"
 #include "ui/panels/ProcessDetailSheet.h"
 #include "ui/panels/ProcessMonitorView.h"
@@ -25,6 +27,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTimer>
 
@@ -43,7 +46,7 @@ void fill(StorageFixture &storage, const QString &workspace)
     storage.addSession(QStringLiteral("S1"), QStringLiteral("設計レビュー"));
     const QList<std::tuple<const char *, QString, const char *>> agents {
         {"A1", QStringLiteral("さくら"), "cat"}, {"A2", QStringLiteral("ゆうと"), "fox"},
-        {"A3", QStringLiteral("ハル"), "owl"}};
+        {"A3", QStringLiteral("ハルカ（デザインとリサーチ担当のアシスタント）"), "owl"}};
     int order = 0;
     for (const auto &[id, name, avatar] : agents) {
         Agent agent = storage.addAgent(
@@ -89,6 +92,9 @@ void fill(StorageFixture &storage, const QString &workspace)
         log.startTime = QStringLiteral("2026-03-01T01:0%1:00Z").arg(second++);
         if (run.status != ProcessStatus::running) {
             log.endTime = QStringLiteral("2026-03-01T01:0%1:30Z").arg(second);
+            // A force kill stores SQLite's own clock text.
+            if (run.status == ProcessStatus::cancelled)
+                log.endTime = QStringLiteral("2026-03-01 01:0%1:30").arg(second);
             log.exitCode = run.status == ProcessStatus::failed ? 1 : 0;
             log.tokenEstimate = 320 * second;
         }
@@ -97,7 +103,6 @@ void fill(StorageFixture &storage, const QString &workspace)
             log.messageId = QStringLiteral("M1");
         db.processLogs().insert(log);
     }
-    db.settings().set(QStringLiteral("debug.processMonitor"), QStringLiteral("true"));
 
     QDir().mkpath(workspace + QStringLiteral("/サブフォルダ"));
     write(workspace + QStringLiteral("/設計メモ.md"),
@@ -119,10 +124,13 @@ void fill(StorageFixture &storage, const QString &workspace)
     settings.load(QStringLiteral("S1"));
     const QString specs = QDir::homePath() + QStringLiteral("/Documents/仕様書");
     const QString shared = QDir::homePath() + QStringLiteral("/projects/共有デザインデータ_2026年度版_最終");
+    const QString extra = QDir::homePath() + QStringLiteral("/projects/extra");
     QDir().mkpath(specs);
     QDir().mkpath(shared);
+    QDir().mkpath(extra);
     settings.saveAdditionalDirectories(
-        {{specs, QStringLiteral("API仕様書"), true}, {shared, QString(), false}}, false);
+        {{specs, QStringLiteral("API仕様書"), true}, {extra, QString(), true}, {shared, QString(), false}},
+        false);
 }
 
 } // namespace
@@ -136,6 +144,8 @@ int main(int argc, char **argv)
     StorageFixture storage;
     const QString sandboxes = AppPaths::dataFolder() + QStringLiteral("/sandboxes");
     fill(storage, sandboxes + QStringLiteral("/S1"));
+    if (app.arguments().value(2) != QLatin1String("normal"))
+        storage.manager().settings().set(QStringLiteral("debug.processMonitor"), QStringLiteral("true"));
     AppViewModel appModel(storage.manager());
     appModel.setSelectedSessionId(QStringLiteral("S1"));
     RecordingProcessLauncher launcher;
@@ -165,6 +175,7 @@ int main(int argc, char **argv)
     QTimer::singleShot(1500, &window, [&] {
         monitor->viewModel().toggleExpanded(QStringLiteral("L1"));
         monitor->viewModel().toggleExpanded(QStringLiteral("L3"));
+        monitor->viewModel().toggleExpanded(QStringLiteral("L4"));
         const QPointF centre(20, 20);
         if (!panel->directoryCards().isEmpty()) {
             QEnterEvent enter(centre, centre, panel->directoryCards().last()->mapToGlobal(centre));
@@ -173,6 +184,12 @@ int main(int argc, char **argv)
         const QString mode = app.arguments().value(2);
         if (mode == QLatin1String("editor") && !panel->directoryCards().isEmpty()) {
             panel->openEditor(panel->directoryCards().first()->entry());
+            return;
+        }
+        if (mode == QLatin1String("alert")) {
+            QMessageBox *alert
+                = ConnectorAlerts::deleteBlocked({QStringLiteral("さくら"), QStringLiteral("ハル")}, &window);
+            alert->open();
             return;
         }
         if (mode == QLatin1String("detail")) {
