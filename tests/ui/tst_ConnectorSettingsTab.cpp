@@ -439,7 +439,8 @@ private Q_SLOTS:
     }
 
     // Coming back to the application re-reads the sign-in: a tool signed in meanwhile shows
-    // "認証済み", loses its button and is switched on in the list (not stored).
+    // "認証済み" and loses its button; its switch still shows the table (off: not stored) until
+    // it is flipped on, which stores it.
     void activationRefreshesTheSignIn()
     {
         m_fx->writeTool(QStringLiteral("gemini"), "echo 0.9.0");
@@ -458,8 +459,51 @@ private Q_SLOTS:
         Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
         QCOMPARE(gemini->statusArea()->text(), QStringLiteral("認証済み"));
         QVERIFY(!gemini->signInButton()->isVisibleTo(tab.get()));
-        QVERIFY(gemini->enableSwitch()->isChecked());
+        QVERIFY(!gemini->enableSwitch()->isChecked());
         QCOMPARE(m_fx->storedCommands(), QStringList());
+        QTest::mouseClick(gemini->enableSwitch(), Qt::LeftButton);
+        QVERIFY(gemini->enableSwitch()->isChecked());
+        QCOMPARE(m_fx->storedCommands(), QStringList {QStringLiteral("gemini")});
+    }
+
+    // A local server that three agents use is not removed by its switch: the alert names them,
+    // the stored row stays and the switch shows it on. Whenever the tab is shown again its
+    // switches show the table as it is then.
+    void aSwitchNeverRemovesAConnectorInUse()
+    {
+        FakeHttpServer ollama;
+        QVERIFY(ollama.listen());
+        ollama.setDefaultReply(FakeHttpReply::json(200, R"({"data":[{"id":"llama3"}]})"));
+        m_fx->localServers = CLIDetector::localServers(ollama.port(), ConnectorSetupFixture::closedPort());
+        m_fx->writeTool(QStringLiteral("claude"), "echo 2.1.3");
+        m_fx->db().connectors().upsert(ConnectorSetupFixture::cliConnector(QStringLiteral("claude")));
+        for (const auto &[id, name] :
+            {std::pair {"A1", "アリス"}, std::pair {"A2", "Bob"}, std::pair {"A3", "Carol"}}) {
+            Agent agent = m_fx->storage.addAgent(QString::fromLatin1(id), QString::fromUtf8(name),
+                QStringLiteral("2026-01-0") + QLatin1Char(id[1]));
+            agent.connector = QStringLiteral("ollama");
+            m_fx->db().agents().update(agent);
+        }
+        auto tab = openTab();
+        ToggleSwitch *server = tab->connectorRow(QStringLiteral("ollama"))->enableSwitch();
+        QVERIFY(server->isChecked());
+        QVERIFY(m_fx->db().connectors().fetch(QStringLiteral("ollama")));
+
+        QTest::mouseClick(server, Qt::LeftButton);
+        QTRY_VERIFY(tab->deleteBlockedBox() && tab->deleteBlockedBox()->isVisible());
+        QCOMPARE(tab->deleteBlockedBox()->informativeText(),
+            QStringLiteral("以下のエージェントがこのコネクタを使用中です:\nアリス, Bob, Carol\n\n"
+                           "先にエージェントのコネクタを変更してください"));
+        QVERIFY(server->isChecked());
+        QVERIFY(m_fx->db().connectors().fetch(QStringLiteral("ollama")));
+        tab->deleteBlockedBox()->button(QMessageBox::Ok)->click();
+
+        // Changed elsewhere while the tab was away: shown as it is when the tab comes back.
+        tab->hide();
+        m_fx->db().connectors().remove(QStringLiteral("claude"));
+        tab->show();
+        QVERIFY(!tab->connectorRow(QStringLiteral("claude"))->enableSwitch()->isChecked());
+        QVERIFY(server->isChecked());
     }
 
     // No terminal could start: the badge says so in red, the button stays, and the command to

@@ -1,4 +1,5 @@
 #include "clients/KeychainError.h"
+#include "platform/KeychainSecretStore.h"
 #include "support/LogCapture.h"
 #include "ui/ConnectorSetupFixture.h"
 
@@ -43,11 +44,17 @@ private:
         return vm;
     }
 
-    // "my-server" stored with a key and a token, used by agent アリス.
+    // A base URL no server answers on.
+    static QString deadURL()
+    {
+        return QStringLiteral("http://127.0.0.1:%1/v1").arg(ConnectorSetupFixture::closedPort());
+    }
+
+    // "my-server" stored with a key and a token, used by agent アリス; it answers with one model.
     Connector storeMyServer()
     {
         const Connector stored = ConnectorSetupFixture::apiConnector(QStringLiteral("my-server"),
-            APIConnectorType::openaiCompatible, QStringLiteral("http://127.0.0.1:9/v1"));
+            APIConnectorType::openaiCompatible, m_fx->api.urlText(QStringLiteral("/my/v1")));
         m_fx->db().connectors().upsert(stored);
         runTask(m_fx->keychain.saveAPIKey(QStringLiteral("sk-old"), QStringLiteral("api-my-server")));
         runTask(
@@ -60,7 +67,12 @@ private:
     }
 
 private Q_SLOTS:
-    void init() { m_fx = std::make_unique<ConnectorSetupFixture>(); }
+    void init()
+    {
+        m_fx = std::make_unique<ConnectorSetupFixture>();
+        // Every compatible server of these tests lists one model, unless a test says otherwise.
+        m_fx->api.setDefaultReply(FakeHttpReply::json(200, R"({"data":[{"id":"m"}]})"));
+    }
     void cleanup() { m_fx.reset(); }
 
     void commands_data()
@@ -238,13 +250,14 @@ private Q_SLOTS:
     void savesANewConnectorWithItsKeyOnlyInTheStore()
     {
         LogCapture log;
-        auto vm = compatibleForm(QStringLiteral("My Server"), QStringLiteral("http://127.0.0.1:8000/v1"));
+        const QString url = m_fx->api.urlText(QStringLiteral("/v1"));
+        auto vm = compatibleForm(QStringLiteral("My Server"), url);
         vm->setAPIKey(QStringLiteral("sk-secret"));
         runTask(vm->submitAPIConnector());
 
         const std::optional<Connector> stored = m_fx->db().connectors().fetch(QStringLiteral("my-server"));
         QVERIFY(stored);
-        QCOMPARE(stored->apiBaseURL, std::optional(QStringLiteral("http://127.0.0.1:8000/v1")));
+        QCOMPARE(stored->apiBaseURL, std::optional(url));
         QCOMPARE(stored->apiKeyRef, std::optional(QStringLiteral("api-my-server")));
         QCOMPARE(stored->apiConnectorType, std::optional(APIConnectorType::openaiCompatible));
         QVERIFY(!stored->authMethod);
@@ -402,7 +415,7 @@ private Q_SLOTS:
 
     void newConnectorWithoutSecretServiceIsNotStored()
     {
-        auto vm = compatibleForm(QStringLiteral("x"), QStringLiteral("http://127.0.0.1:8000/v1"));
+        auto vm = compatibleForm(QStringLiteral("x"), m_fx->api.urlText(QStringLiteral("/v1")));
         vm->setAPIKey(QStringLiteral("sk"));
         m_fx->secrets.setUnavailable(true);
         runTask(vm->submitAPIConnector());
@@ -418,11 +431,15 @@ private Q_SLOTS:
         auto vm = m_fx->viewModel();
         vm->startEditingAPIConnector(mine);
         QVERIFY(vm->apiKey().isEmpty());
-        vm->editAPIBaseURL(QStringLiteral("http://127.0.0.1:10/v1"));
+        const QString moved = m_fx->api.urlText(QStringLiteral("/moved/v1"));
+        vm->editAPIBaseURL(moved);
         runTask(vm->submitAPIConnector());
         QCOMPARE(m_fx->storedKey(QStringLiteral("api-my-server")), std::optional(QStringLiteral("sk-old")));
-        QCOMPARE(m_fx->db().connectors().fetch(QStringLiteral("my-server"))->apiBaseURL,
-            std::optional(QStringLiteral("http://127.0.0.1:10/v1")));
+        QCOMPARE(
+            m_fx->db().connectors().fetch(QStringLiteral("my-server"))->apiBaseURL, std::optional(moved));
+        // The new address was tried with the key the connector keeps.
+        QCOMPARE(m_fx->api.lastRequest().path, QStringLiteral("/moved/v1/models"));
+        QCOMPARE(m_fx->api.lastRequest().header("Authorization"), QByteArray("Bearer sk-old"));
     }
 
     void deleteIsRefusedWhileAgentsUseIt()
@@ -572,6 +589,234 @@ private Q_SLOTS:
         QCOMPARE(vm->oauthTokenRef(), std::optional(QStringLiteral("api-earlier")));
         QCOMPARE(m_fx->secrets.size(), 0);
         QTRY_VERIFY(m_fx->browser.idle());
+    }
+
+    // A passing test speaks for the values it tested: changing one of them takes it back (the
+    // save then tests again); the display name is no connection value.
+    void aPassingTestIsForTheValuesTested_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("the key") << "key" << false;
+        QTest::newRow("the base URL") << "url" << false;
+        QTest::newRow("the provider") << "provider" << false;
+        QTest::newRow("the sign-in method") << "method" << false;
+        QTest::newRow("the display name") << "name" << true;
+    }
+
+    void aPassingTestIsForTheValuesTested()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, kept);
+        auto vm = compatibleForm(QStringLiteral("Local"), m_fx->api.urlText(QStringLiteral("/v1")));
+        vm->setAPIKey(QStringLiteral("k"));
+        runTask(vm->testAPIConnection());
+        QVERIFY(vm->isConnectionSuccessful() && !vm->needsConnectionTest());
+        if (change == QLatin1String("key"))
+            vm->setAPIKey(QStringLiteral("k2"));
+        else if (change == QLatin1String("url"))
+            vm->editAPIBaseURL(m_fx->api.urlText(QStringLiteral("/v2")));
+        else if (change == QLatin1String("provider"))
+            vm->selectProvider(APIConnectorType::anthropic);
+        else if (change == QLatin1String("method"))
+            vm->chooseAuthMethod(AuthMethod::chatgptOAuth);
+        else
+            vm->setAPIDisplayName(QStringLiteral("Local 2"));
+        QCOMPARE(vm->isConnectionSuccessful(), kept);
+        QCOMPARE(vm->connectionTestResult().has_value(), kept);
+        QCOMPARE(vm->availableAPIModels().size(), kept ? 1 : 0);
+        // An account sign-in is no connection test.
+        QCOMPARE(vm->needsConnectionTest(), !kept && change != QLatin1String("method"));
+    }
+
+    // Tested at a working address, then moved to a dead one: the save tests again, fails, says
+    // why and stores nothing.
+    void aChangedAddressIsNotSavedUntested()
+    {
+        auto vm = compatibleForm(QStringLiteral("Local"), m_fx->api.urlText(QStringLiteral("/v1")));
+        runTask(vm->testAPIConnection());
+        QVERIFY(vm->isConnectionSuccessful());
+        vm->editAPIBaseURL(deadURL());
+        runTask(vm->submitAPIConnector(), 15000);
+        QVERIFY2(vm->connectionTestResult()->startsWith(QStringLiteral("接続失敗: ")),
+            qPrintable(*vm->connectionTestResult()));
+        QVERIFY(!vm->isResultSuccessful() && !vm->isTestingConnection());
+        QCOMPARE(vm->sheetMode(), VM::SheetMode::apiWizard);
+        QVERIFY(!vm->didSave());
+        QVERIFY(m_fx->db().connectors().fetchAll().isEmpty());
+    }
+
+    // A test outrun by a change of the values ends unheard: its answer was for values no longer
+    // shown.
+    void aTestOutrunByAChangeEndsUnheard()
+    {
+        m_fx->api.setDefaultReply(FakeHttpReply::json(200, R"({"data":[{"id":"m"}]})").delayed(300));
+        auto vm = compatibleForm(QStringLiteral("Local"), m_fx->api.urlText(QStringLiteral("/v1")));
+        QCoro::Task<> testing = vm->testAPIConnection();
+        QTRY_COMPARE(m_fx->api.requests().size(), 1);
+        vm->editAPIBaseURL(m_fx->api.urlText(QStringLiteral("/v2")));
+        QVERIFY(!vm->isTestingConnection());
+        runTask(std::move(testing), 15000);
+        QVERIFY(!vm->isConnectionSuccessful() && !vm->isTestingConnection());
+        QCOMPARE(vm->connectionTestResult(), std::nullopt);
+        QVERIFY(vm->availableAPIModels().isEmpty());
+    }
+
+    // Editing: a new key or base URL is tested before it is stored (the URL with the key the
+    // connector keeps); a failed test stores nothing and says why. A new name alone reaches
+    // what it reached and is stored untested.
+    void anEditTestsANewKeyOrAddress_data()
+    {
+        QTest::addColumn<QString>("url"); // "same", "moved" (answering) or "dead"
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QByteArray>("credential"); // what the test sent; empty: no test
+        QTest::newRow("a new name alone") << "same"
+                                          << ""
+                                          << "Team" << 200 << true << QByteArray();
+        QTest::newRow("a new address that answers") << "moved"
+                                                    << ""
+                                                    << "" << 200 << true << QByteArray("Bearer sk-old");
+        QTest::newRow("a new address that does not answer") << "dead"
+                                                            << ""
+                                                            << "" << 200 << false << QByteArray();
+        QTest::newRow("a new key the server refuses") << "same"
+                                                      << "sk-bad"
+                                                      << "" << 401 << false << QByteArray("Bearer sk-bad");
+        QTest::newRow("a new key the server takes") << "same"
+                                                    << "sk-new"
+                                                    << "" << 200 << true << QByteArray("Bearer sk-new");
+    }
+
+    void anEditTestsANewKeyOrAddress()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, key);
+        QFETCH(QString, name);
+        QFETCH(int, status);
+        QFETCH(bool, stored);
+        QFETCH(QByteArray, credential);
+        const Connector mine = storeMyServer();
+        if (status != 200)
+            m_fx->api.setDefaultReply(FakeHttpReply::json(status, R"({"error":{"message":"no"}})"));
+        auto vm = m_fx->viewModel();
+        vm->startEditingAPIConnector(mine);
+        QString newURL = *mine.apiBaseURL;
+        if (url == QLatin1String("moved"))
+            newURL = m_fx->api.urlText(QStringLiteral("/moved/v1"));
+        else if (url == QLatin1String("dead"))
+            newURL = deadURL();
+        vm->editAPIBaseURL(newURL);
+        vm->setAPIKey(key);
+        if (!name.isEmpty())
+            vm->setAPIDisplayName(name);
+        runTask(vm->submitAPIConnector(), 15000);
+
+        QCOMPARE(vm->didSave(), stored);
+        if (credential.isEmpty() && url == QLatin1String("same"))
+            QVERIFY(m_fx->api.requests().isEmpty());
+        else if (!credential.isEmpty())
+            QCOMPARE(m_fx->api.lastRequest().header("Authorization"), credential);
+        const QString command
+            = stored && !name.isEmpty() ? QStringLiteral("team") : QStringLiteral("my-server");
+        QCOMPARE(m_fx->storedCommands(), QStringList {command});
+        const Connector now = *m_fx->db().connectors().fetch(command);
+        QCOMPARE(now.apiBaseURL, std::optional(stored ? newURL : *mine.apiBaseURL));
+        QCOMPARE(m_fx->storedKey(QStringLiteral("api-") + command),
+            std::optional(stored && !key.isEmpty() ? key : QStringLiteral("sk-old")));
+        if (!stored) {
+            QVERIFY2(vm->connectionTestResult()->startsWith(QStringLiteral("接続失敗: ")),
+                qPrintable(vm->connectionTestResult().value_or(QString())));
+            QCOMPARE(vm->sheetMode(), VM::SheetMode::apiWizard);
+        }
+    }
+
+    // A save that fails after a passing test reads as a failure; the values stay tested, so
+    // saving again needs no new test.
+    void aFailedSaveAfterAPassingTestReadsAsAFailure()
+    {
+        auto vm = compatibleForm(QStringLiteral("Local"), m_fx->api.urlText(QStringLiteral("/v1")));
+        vm->setAPIKey(QStringLiteral("k"));
+        runTask(vm->testAPIConnection());
+        QVERIFY(vm->isResultSuccessful());
+        m_fx->secrets.setUnavailable(true);
+        runTask(vm->submitAPIConnector());
+        QVERIFY(vm->connectionTestResult()->startsWith(QStringLiteral("保存失敗: ")));
+        QVERIFY(vm->hasSaveFailed() && !vm->isResultSuccessful());
+        QVERIFY(vm->isConnectionSuccessful() && !vm->needsConnectionTest());
+
+        m_fx->secrets.setUnavailable(false);
+        const qsizetype requests = m_fx->api.requests().size();
+        runTask(vm->submitAPIConnector());
+        QVERIFY(vm->didSave());
+        QCOMPARE(m_fx->api.requests().size(), requests);
+        QCOMPARE(m_fx->storedKey(QStringLiteral("api-local")), std::optional(QStringLiteral("k")));
+    }
+
+    // The compatible kind may go without a key (local servers need none): the test and the
+    // save send and store none, as the real Secret Service shows. The other kinds need one.
+    void aKeylessCompatibleServer()
+    {
+        KeychainSecretStore secretService;
+        KeychainStore keychain(secretService);
+        runTask(keychain.deleteAPIKey(QStringLiteral("api-keyless-local")));
+        ConnectorSetupServices services = m_fx->services();
+        services.api.secrets = &secretService;
+        VM vm(services);
+        vm.startAddingAPIConnector();
+        vm.selectProvider(APIConnectorType::anthropic);
+        QVERIFY(vm.isKeyRequired() && !vm.canTestAPIConnection());
+        vm.selectProvider(APIConnectorType::openaiCompatible);
+        QVERIFY(!vm.isKeyRequired() && vm.canTestAPIConnection());
+        vm.setAPIDisplayName(QStringLiteral("Keyless Local"));
+        vm.editAPIBaseURL(m_fx->api.urlText(QStringLiteral("/v1")));
+        vm.setAPIKey(QStringLiteral("  ")); // blank is no key
+
+        runTask(vm.submitAPIConnector(), 15000);
+        QVERIFY2(vm.didSave(), qPrintable(vm.connectionTestResult().value_or(QString())));
+        QCOMPARE(m_fx->api.requests().size(), 1);
+        QVERIFY(!m_fx->api.lastRequest().hasHeader("Authorization"));
+        QVERIFY(m_fx->db().connectors().fetch(QStringLiteral("keyless-local")));
+        QCOMPARE(runTask(keychain.loadAPIKey(QStringLiteral("api-keyless-local"))), std::nullopt);
+        QCOMPARE(runTask(keychain.loadOAuthToken(QStringLiteral("api-keyless-local"))), std::nullopt);
+    }
+
+    // A test whose form is abandoned (its sheet closed) or destroyed is aborted at once: the
+    // server sees the connection closed instead of held for the time limit.
+    void anAbandonedTestIsAborted_data()
+    {
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("the sheet closed") << false;
+        QTest::newRow("the view model destroyed") << true;
+    }
+
+    void anAbandonedTestIsAborted()
+    {
+        QFETCH(bool, destroyed);
+        m_fx->api.setDefaultReply(FakeHttpReply::silent());
+        ConnectorSetupServices services = m_fx->services();
+        services.api.timeouts.list = std::chrono::minutes(5);
+        auto vm = std::make_unique<VM>(services);
+        vm->startAddingAPIConnector();
+        vm->selectProvider(APIConnectorType::openaiCompatible);
+        vm->editAPIBaseURL(m_fx->api.urlText(QStringLiteral("/v1")));
+        QCoro::Task<> testing = vm->testAPIConnection();
+        QTRY_COMPARE(m_fx->api.openConnections(), 1);
+        if (destroyed)
+            vm.reset();
+        else
+            vm->abandonNetworkWork();
+        QTRY_COMPARE(m_fx->api.openConnections(), 0);
+        runTask(std::move(testing), 5000);
+        if (destroyed)
+            return;
+        QVERIFY(!vm->isTestingConnection() && !vm->isConnectionSuccessful());
+        // Abandoned for good: a later test fails at once.
+        runTask(vm->testAPIConnection(), 5000);
+        QCOMPARE(m_fx->api.requests().size(), 1);
+        QVERIFY(!vm->isConnectionSuccessful());
     }
 
     void navigation()

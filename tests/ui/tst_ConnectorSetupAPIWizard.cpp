@@ -114,43 +114,57 @@ private Q_SLOTS:
 
     void footer_data()
     {
+        QTest::addColumn<APIConnectorType>("type");
         QTest::addColumn<bool>("editing");
         QTest::addColumn<AuthMethod>("method");
         QTest::addColumn<bool>("tested");
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("buttons"); // "T"/"t" test shown enabled/disabled, "S" save
-        QTest::newRow("adding, no key") << false << AuthMethod::apiKey << false << false << ""
+        const auto openai = APIConnectorType::openai;
+        QTest::newRow("adding, no key") << openai << false << AuthMethod::apiKey << false << false << ""
                                         << "t";
-        QTest::newRow("adding, key") << false << AuthMethod::apiKey << false << false << "k"
+        QTest::newRow("adding, blank key") << openai << false << AuthMethod::apiKey << false << false << " "
+                                           << "t";
+        QTest::newRow("adding, key") << openai << false << AuthMethod::apiKey << false << false << "k"
                                      << "T";
-        QTest::newRow("adding, tested") << false << AuthMethod::apiKey << true << false << "k"
+        QTest::newRow("adding, tested") << openai << false << AuthMethod::apiKey << true << false << "k"
                                         << "S";
-        QTest::newRow("adding, account") << false << AuthMethod::chatgptOAuth << false << false << ""
-                                         << "";
-        QTest::newRow("adding, signed in") << false << AuthMethod::chatgptOAuth << false << true << ""
-                                           << "S";
-        QTest::newRow("editing, key") << true << AuthMethod::apiKey << false << false << ""
+        QTest::newRow("adding, account")
+            << openai << false << AuthMethod::chatgptOAuth << false << false << ""
+            << "";
+        QTest::newRow("adding, signed in")
+            << openai << false << AuthMethod::chatgptOAuth << false << true << ""
+            << "S";
+        QTest::newRow("adding a compatible server, no key")
+            << APIConnectorType::openaiCompatible << false << AuthMethod::apiKey << false << false << ""
+            << "T";
+        QTest::newRow("adding, another kind, no key")
+            << APIConnectorType::googleAI << false << AuthMethod::apiKey << false << false << ""
+            << "t";
+        QTest::newRow("editing, key") << openai << true << AuthMethod::apiKey << false << false << ""
                                       << "S";
-        QTest::newRow("editing, account") << true << AuthMethod::chatgptOAuth << false << false << ""
-                                          << "S";
+        QTest::newRow("editing, account")
+            << openai << true << AuthMethod::chatgptOAuth << false << false << ""
+            << "S";
     }
 
     void footer()
     {
+        QFETCH(APIConnectorType, type);
         QFETCH(bool, editing);
         QFETCH(AuthMethod, method);
         QFETCH(bool, tested);
         QFETCH(bool, signedIn);
         QFETCH(QString, key);
         QFETCH(QString, buttons);
-        auto form = m_fx->openSheet(editing ? Mode::editAPI(ConnectorSetupFixture::apiConnector(
-                                        QStringLiteral("chatgpt-api"), APIConnectorType::openai))
-                                            : Mode::addAPI(),
+        auto form = m_fx->openSheet(editing
+                ? Mode::editAPI(ConnectorSetupFixture::apiConnector(QStringLiteral("chatgpt-api"), type))
+                : Mode::addAPI(),
             &m_window);
         VM &vm = form->viewModel();
         if (!editing)
-            vm.selectProvider(APIConnectorType::openai);
+            vm.selectProvider(type);
         vm.setAuthMethod(method);
         vm.setAPIKey(key);
         vm.setIsConnectionSuccessful(tested);
@@ -162,6 +176,30 @@ private Q_SLOTS:
         if (wizard->saveButton()->isVisible() && wizard->saveButton()->isEnabled())
             shown += QLatin1Char('S');
         QCOMPARE(shown, buttons);
+        // Only a new compatible connector says its key may stay empty.
+        QCOMPARE(wizard->form()->keyOptionalHint()->isVisible(),
+            !editing && type == APIConnectorType::openaiCompatible);
+    }
+
+    // Changing a tested value takes the test back: the save gives way to the test again.
+    void aChangeAfterATestBringsTheTestBack()
+    {
+        m_fx->api.setDefaultReply(FakeHttpReply::json(200, R"({"data":[{"id":"a"}]})"));
+        auto add = m_fx->openSheet(Mode::addAPI(), &m_window);
+        VM &vm = add->viewModel();
+        vm.selectProvider(APIConnectorType::openaiCompatible);
+        APIWizardView *wizard = add->apiWizard();
+        APICredentialsForm *form = wizard->form();
+        form->urlField()->selectAll();
+        QTest::keyClicks(form->urlField(), m_fx->api.urlText(QStringLiteral("/v1")));
+        wizard->testButton()->click(); // no key: a keyless local server
+        QTRY_VERIFY(wizard->saveButton()->isVisible());
+        QCOMPARE(form->resultText()->text(), QStringLiteral("接続成功: 1モデル検出"));
+
+        QTest::keyClicks(form->urlField(), QStringLiteral("x"));
+        QVERIFY(!form->resultLine()->isVisible());
+        QVERIFY(wizard->testButton()->isVisible() && wizard->testButton()->isEnabled());
+        QVERIFY(!wizard->saveButton()->isVisible());
     }
 
     // The test line, the result line in its colour, and a failed save's text in its place.
@@ -190,20 +228,28 @@ private Q_SLOTS:
         QTest::keyClick(add.get(), Qt::Key_Return);
         QTRY_VERIFY(form->resultText()->text().startsWith(QStringLiteral("保存失敗: ")));
         QCOMPARE(add->shownScreen(), wizard);
+        // A failure, after the passing test too: the cross in the error colour.
+        QCOMPARE(form->resultLine()->fillToken(), ColorToken::Red);
+        QCOMPARE(form->resultText()->tone(), ColorToken::Red);
 
-        // A duplicate URL shows under the field until the field is typed in.
+        // A duplicate URL shows under the field until the field is typed in. The address is
+        // new, so it is tested again before the save that refuses it.
         m_fx->secrets.setUnavailable(false);
         m_fx->db().connectors().upsert(ConnectorSetupFixture::apiConnector(QStringLiteral("other"),
-            APIConnectorType::openaiCompatible, QStringLiteral("http://127.0.0.1:9/v1")));
+            APIConnectorType::openaiCompatible, m_fx->api.urlText(QStringLiteral("/v1"))));
         vm.loadSavedAPIConnectors();
-        form->urlField()->selectAll();
-        QTest::keyClicks(form->urlField(), QStringLiteral("http://127.0.0.1:9/v1/"));
+        QTest::keyClicks(form->urlField(), QStringLiteral("/"));
+        QVERIFY(!wizard->saveButton()->isVisible());
+        wizard->testButton()->click();
+        QTRY_VERIFY(wizard->saveButton()->isVisible());
         wizard->saveButton()->click();
         QTRY_VERIFY(form->urlErrorLine()->isVisible());
         QTest::keyClicks(form->urlField(), QStringLiteral("2"));
         QVERIFY(!form->urlErrorLine()->isVisible());
 
         // A refused name shows under the name field until it changes.
+        wizard->testButton()->click();
+        QTRY_VERIFY(wizard->saveButton()->isVisible());
         QTest::keyClicks(form->nameField(), QStringLiteral("Claude"));
         wizard->saveButton()->click();
         QTRY_VERIFY(form->nameErrorLine()->isVisible());

@@ -125,32 +125,123 @@ private Q_SLOTS:
         QVERIFY(m_fx->db().connectors().fetch(QStringLiteral("claude")));
     }
 
-    // The first launch has no cancel: Escape and the close button do nothing; the footer says
-    // why saving is off until a connector is on, and a saved API connector is enough.
-    void firstLaunchCannotBeWavedAway()
+    // The first launch's sheet may be closed without a connector (the window's empty states
+    // lead back to it); the footer says why saving is off until a connector is on, and a saved
+    // API connector is enough.
+    void firstLaunchMayCloseWithoutAConnector_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cancel") << "cancel";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("the close button") << "close";
+    }
+
+    void firstLaunchMayCloseWithoutAConnector()
+    {
+        QFETCH(QString, how);
         auto first = m_fx->openSheet(Mode::list(), &m_window, true);
         QSignalSpy completed(first.get(), &ConnectorSetupSheet::completed);
         waitForDetection(*first);
         ConnectorListScreen *screen = first->listScreen();
-        QVERIFY(!screen->cancelButton()->isVisible());
+        QVERIFY(screen->cancelButton()->isVisible());
         QVERIFY(screen->validationLabel()->isVisible());
         QCOMPARE(
             screen->validationLabel()->text(), QStringLiteral("少なくとも1つのコネクタを有効にしてください"));
         QVERIFY(!screen->saveButton()->isEnabled());
-        press(first.get(), Qt::Key_Escape);
         press(first.get(), Qt::Key_Return);
-        first->close();
         QVERIFY(completed.isEmpty());
-        QVERIFY(first->isVisible());
 
         m_fx->db().connectors().upsert(
             ConnectorSetupFixture::apiConnector(QStringLiteral("claude-api"), APIConnectorType::anthropic));
         first->viewModel().loadSavedAPIConnectors();
         QVERIFY(!screen->validationLabel()->isVisible());
         QVERIFY(screen->saveButton()->isEnabled());
-        press(first.get(), Qt::Key_Return);
+
+        if (how == QLatin1String("cancel"))
+            screen->cancelButton()->click();
+        else if (how == QLatin1String("escape"))
+            press(first.get(), Qt::Key_Escape);
+        else
+            first->close();
         QCOMPARE(completed.size(), 1);
+        QCOMPARE(completed.first().first().toBool(), false);
+    }
+
+    // A local server started after the sheet appeared is found by a new detection in the
+    // sheet, without a restart.
+    void redetectionFindsAServerStartedLater()
+    {
+        const int port = ConnectorSetupFixture::closedPort();
+        m_fx->localServers = CLIDetector::localServers(port, ConnectorSetupFixture::closedPort());
+        auto first = m_fx->openSheet(Mode::list(), &m_window, true);
+        waitForDetection(*first);
+        ConnectorListScreen *screen = first->listScreen();
+        QCOMPARE(screen->rowCard(QStringLiteral("ollama"))->statusArea()->text(), QStringLiteral("未検出"));
+        QVERIFY(!screen->saveButton()->isEnabled());
+
+        FakeHttpServer ollama;
+        QVERIFY(ollama.listen(quint16(port)));
+        ollama.setDefaultReply(FakeHttpReply::json(200, R"({"data":[{"id":"llama3"}]})"));
+        screen->refreshButton()->click(); // the sign-in alone: no server is asked
+        QVERIFY(ollama.requests().isEmpty());
+        QVERIFY(screen->redetectButton()->isVisible());
+        screen->redetectButton()->click();
+        QVERIFY(first->viewModel().isDetecting() && !screen->redetectButton()->isVisible());
+        waitForDetection(*first);
+        QCOMPARE(ollama.requests().size(), 1);
+        QCOMPARE(screen->rowCard(QStringLiteral("ollama"))->statusArea()->text(), QStringLiteral("1モデル"));
+        QVERIFY(screen->saveButton()->isEnabled());
+        QVERIFY(m_fx->db().connectors().fetch(QStringLiteral("ollama")));
+    }
+
+    // Switching off a stored connector that agents use does not remove it: the save is refused
+    // with the alert naming them, the switch is on again and the sheet stays open.
+    void switchingOffAConnectorInUseIsRefused()
+    {
+        m_fx->writeTool(QStringLiteral("claude"), "echo 2.0.0");
+        m_fx->writeTool(QStringLiteral("gemini"), "echo 0.9.0");
+        m_fx->setSignedIn(QStringLiteral("gemini"), true);
+        m_fx->db().connectors().upsert(ConnectorSetupFixture::cliConnector(QStringLiteral("claude")));
+        Agent agent = m_fx->storage.addAgent(
+            QStringLiteral("A1"), QStringLiteral("アリス"), QStringLiteral("2026-01-01"));
+        agent.connector = QStringLiteral("claude");
+        m_fx->db().agents().update(agent);
+        auto list = m_fx->openSheet(Mode::list(), &m_window);
+        QSignalSpy completed(list.get(), &ConnectorSetupSheet::completed);
+        waitForDetection(*list);
+        ConnectorRowCard *claude = list->listScreen()->rowCard(QStringLiteral("claude"));
+        QVERIFY(claude->enableSwitch()->isChecked());
+        claude->enableSwitch()->click();
+        QVERIFY(!claude->enableSwitch()->isChecked());
+        QVERIFY(list->listScreen()->saveButton()->isEnabled());
+        list->listScreen()->saveButton()->click();
+
+        // Refused as a whole: gemini, switched on, is not stored either.
+        QVERIFY(completed.isEmpty());
+        QCOMPARE(m_fx->storedCommands(), QStringList {QStringLiteral("claude")});
+        QVERIFY(claude->enableSwitch()->isChecked());
+        QMessageBox *box = list->deleteBlockedBox();
+        QVERIFY(box && box->isVisible());
+        QVERIFY(box->informativeText().contains(QStringLiteral("アリス")));
+        box->button(QMessageBox::Ok)->click();
+        list->listScreen()->saveButton()->click();
+        QCOMPARE(completed.size(), 1);
+        QCOMPARE(m_fx->storedCommands(), (QStringList {"claude", "gemini"}));
+    }
+
+    // Closing the sheet aborts the connection test it started: the server sees the connection
+    // closed at once.
+    void closingTheSheetAbortsItsTest()
+    {
+        m_fx->api.setDefaultReply(FakeHttpReply::silent());
+        auto add = m_fx->openSheet(Mode::addAPI(), &m_window);
+        VM &vm = add->viewModel();
+        vm.selectProvider(APIConnectorType::openaiCompatible);
+        vm.editAPIBaseURL(m_fx->api.urlText(QStringLiteral("/v1")));
+        add->apiWizard()->testButton()->click();
+        QTRY_COMPARE(m_fx->api.openConnections(), 1);
+        add->finish(QDialog::Rejected);
+        QTRY_COMPARE(m_fx->api.openConnections(), 0);
     }
 
     void statusArea_data()

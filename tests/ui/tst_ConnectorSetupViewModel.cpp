@@ -299,7 +299,10 @@ private Q_SLOTS:
         QCOMPARE(m_fx->storedCommands(), (QStringList {"claude", "codex", "gemini"}));
         QCOMPARE(*connectors.fetch(QStringLiteral("claude")), claude);
         QCOMPARE(*connectors.fetch(QStringLiteral("codex")), codex); // off in the list, kept
+        // Every switch now shows the table: codex is on, as it is stored.
+        QVERIFY(vm->rows().at(2).isEnabled);
 
+        vm->toggleConnector(QStringLiteral("codex"));
         vm->saveConnector(QStringLiteral("codex"));
         vm->saveConnector(QStringLiteral("ollama")); // not found: nothing
         vm->saveConnector(QStringLiteral("nothing"));

@@ -1,5 +1,4 @@
 #include "ui/connectors/APICredentialsForm.h"
-#include "ui/common/ThemeColors.h"
 
 #include "common/Detach.h"
 #include "common/Logging.h"
@@ -8,6 +7,7 @@
 #include "ui/common/RoundedPanel.h"
 #include "ui/common/SegmentedPicker.h"
 #include "ui/common/SymbolView.h"
+#include "ui/common/ThemeColors.h"
 #include "ui/common/ToneLabel.h"
 #include "ui/common/ViewParts.h"
 #include "ui/connectors/APIWizardView.h"
@@ -127,6 +127,12 @@ APICredentialsForm::APICredentialsForm(ConnectorSetupViewModel &model, QWidget *
     m_keyHint = new ToneLabel(tr("新しいキーを入力した場合のみ更新されます"), 10, QFont::Normal,
         ColorToken::SecondaryText, m_keyGroup);
     key->addWidget(m_keyHint);
+    m_keyOptionalHint
+        = new ToneLabel(tr("キーが不要なサーバー（Ollama、LM Studioなど）は空欄のままにできます"), 10,
+            QFont::Normal, ColorToken::SecondaryText, m_keyGroup);
+    m_keyOptionalHint->setObjectName(QStringLiteral("keyOptionalHint"));
+    m_keyOptionalHint->setWordWrap(true);
+    key->addWidget(m_keyOptionalHint);
     column->addWidget(m_keyGroup);
 
     m_urlGroup = new QWidget(this);
@@ -208,6 +214,7 @@ APICredentialsForm::APICredentialsForm(ConnectorSetupViewModel &model, QWidget *
             &ConnectorSetupViewModel::isTestingConnectionChanged,
             &ConnectorSetupViewModel::isConnectionSuccessfulChanged,
             &ConnectorSetupViewModel::connectionTestResultChanged,
+            &ConnectorSetupViewModel::hasSaveFailedChanged,
             &ConnectorSetupViewModel::isOAuthInProgressChanged,
             &ConnectorSetupViewModel::isOAuthAuthenticatedChanged,
             &ConnectorSetupViewModel::oauthErrorChanged, &ConnectorSetupViewModel::isAuthMethodLockedChanged})
@@ -319,6 +326,7 @@ void APICredentialsForm::sync()
     m_keyGroup->setVisible(!account);
     setText(m_key, m_model.apiKey());
     m_keyHint->setVisible(editing);
+    m_keyOptionalHint->setVisible(!editing && !m_model.isKeyRequired());
     m_urlGroup->setVisible(!account && compatible);
     setText(m_url, m_model.apiBaseURL());
     m_urlErrorText->setText(m_model.apiURLDuplicateError().value_or(QString()));
@@ -337,11 +345,12 @@ void APICredentialsForm::sync()
     m_testing->setVisible(m_model.isTestingConnection());
     const std::optional<QString> result = m_model.connectionTestResult();
     m_result->setVisible(result.has_value());
-    const ColorToken tone = m_model.isConnectionSuccessful() ? ColorToken::Green : ColorToken::Red;
+    // A failed save reads as a failure, even after a passing test.
+    const bool success = m_model.isResultSuccessful();
+    const ColorToken tone = success ? ColorToken::Green : ColorToken::Red;
     m_result->setFill(tone, 0.08);
-    m_resultSymbol->setSymbol(m_model.isConnectionSuccessful() ? QStringLiteral("checkmark.circle.fill")
-                                                               : QStringLiteral("xmark.circle.fill"),
-        tone);
+    m_resultSymbol->setSymbol(
+        success ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle.fill"), tone);
     m_resultText->setTone(tone);
     m_resultText->setText(result.value_or(QString()));
 }

@@ -30,6 +30,8 @@ public:
     QWidget *keyGroup() const { return m_keyGroup; }
     QLineEdit *keyField() const { return m_key; }
     ToneLabel *keyHint() const { return m_keyHint; }
+    // Under the key of a new OpenAI-compatible connector: it may stay empty.
+    ToneLabel *keyOptionalHint() const { return m_keyOptionalHint; }
     QWidget *urlGroup() const { return m_urlGroup; }
     QLineEdit *urlField() const { return m_url; }
     QWidget *urlErrorLine() const { return m_urlError; }
@@ -67,6 +69,7 @@ private:
     QWidget *m_keyGroup = nullptr;
     QLineEdit *m_key = nullptr;
     ToneLabel *m_keyHint = nullptr;
+    ToneLabel *m_keyOptionalHint = nullptr;
     QWidget *m_urlGroup = nullptr;
     QLineEdit *m_url = nullptr;
     QWidget *m_urlError = nullptr;

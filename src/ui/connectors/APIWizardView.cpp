@@ -212,10 +212,13 @@ void APIWizardView::sync()
         m_save->setVisible(m_model.isOAuthAuthenticated() || editing);
         m_save->setEnabled(!saving);
     } else {
+        // Only values that passed a test are saved: a change after the test brings it back.
         m_test->setVisible(!m_model.isConnectionSuccessful() && !editing);
-        m_test->setEnabled(!m_model.apiKey().isEmpty() && !m_model.isTestingConnection() && !saving);
+        m_test->setEnabled(m_model.canTestAPIConnection());
         m_save->setVisible(m_model.isConnectionSuccessful() || editing);
-        m_save->setEnabled((editing || m_model.isConnectionSuccessful()) && !saving);
+        // An edit's save tests a new key or address first.
+        m_save->setEnabled(
+            (editing || m_model.isConnectionSuccessful()) && !saving && !m_model.isTestingConnection());
     }
     m_cancel->setEnabled(!saving);
     m_header->backButton()->setEnabled(!saving);

@@ -43,7 +43,7 @@ QVBoxLayout *box(QWidget *parent, QVBoxLayout *into)
 
 } // namespace
 
-ConnectorListScreen::ConnectorListScreen(ConnectorSetupViewModel &model, bool isFirstLaunch, QWidget *parent)
+ConnectorListScreen::ConnectorListScreen(ConnectorSetupViewModel &model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
 {
@@ -76,17 +76,27 @@ ConnectorListScreen::ConnectorListScreen(ConnectorSetupViewModel &model, bool is
     m_addAPI->setObjectName(QStringLiteral("addAPIButton"));
     connect(m_addAPI, &QToolButton::clicked, &m_model, &ConnectorSetupViewModel::startAddingAPIConnector);
     list->addWidget(m_addAPI, 0, Qt::AlignLeft);
-    m_refresh = new LinkButton(
-        tr("認証状態を更新"), QStringLiteral("arrow.clockwise"), ColorToken::SecondaryText, 11, content);
+    m_detectionActions = new QWidget(content);
+    auto *actions = new QHBoxLayout(m_detectionActions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setSpacing(16);
+    m_refresh = new LinkButton(tr("認証状態を更新"), QStringLiteral("arrow.clockwise"),
+        ColorToken::SecondaryText, 11, m_detectionActions);
     m_refresh->setObjectName(QStringLiteral("refreshAuthButton"));
     connect(m_refresh, &QToolButton::clicked, &m_model, &ConnectorSetupViewModel::refreshAuthStatuses);
+    actions->addWidget(m_refresh);
+    m_redetect = new LinkButton(
+        tr("再検出"), QStringLiteral("magnifyingglass"), ColorToken::SecondaryText, 11, m_detectionActions);
+    m_redetect->setObjectName(QStringLiteral("redetectButton"));
+    connect(m_redetect, &QToolButton::clicked, &m_model, &ConnectorSetupViewModel::startDetection);
+    actions->addWidget(m_redetect);
+    actions->addStretch(1);
     list->addSpacing(4);
-    list->addWidget(m_refresh, 0, Qt::AlignLeft);
+    list->addWidget(m_detectionActions);
     list->addStretch(1);
 
     QHBoxLayout *footer = frame.footer;
     m_cancel = frame.cancel;
-    m_cancel->setVisible(!isFirstLaunch);
     connect(m_cancel, &QPushButton::clicked, this, &ConnectorListScreen::cancelRequested);
     m_validation = new ToneLabel(QString(), 11, QFont::Normal, ColorToken::Orange, this);
     m_validation->setObjectName(QStringLiteral("validationMessage"));
@@ -162,7 +172,7 @@ void ConnectorListScreen::syncRows()
     placeCards(m_toolBox, tools);
     placeCards(m_serverBox, servers);
     m_noTools->setVisible(tools.isEmpty() && !m_model.isDetecting());
-    m_refresh->setVisible(!m_model.isDetecting());
+    m_detectionActions->setVisible(!m_model.isDetecting());
     syncAPIRows();
 }
 

@@ -14,20 +14,23 @@ class SavedAPIConnectorRow;
 class ToneLabel;
 
 // The connector sheet's list: the detected tools, the local servers and the saved API
-// connectors, each with its state and controls, the buttons that add an API connector and
-// refresh the sign-in states, and the footer that saves the choice (or cancels, except at the
-// first launch). Rows are updated in place as the view model changes.
+// connectors, each with its state and controls, the buttons that add an API connector, refresh
+// the sign-in states and detect everything again (a server started after the sheet opened is
+// found without a restart), and the footer that saves the choice or cancels (at the first
+// launch too: the window's empty states lead back here). Rows are updated in place as the view
+// model changes.
 class ConnectorListScreen : public QWidget
 {
     Q_OBJECT
 
 public:
-    ConnectorListScreen(ConnectorSetupViewModel &model, bool isFirstLaunch, QWidget *parent = nullptr);
+    explicit ConnectorListScreen(ConnectorSetupViewModel &model, QWidget *parent = nullptr);
 
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *saveButton() const { return m_save; }
     QToolButton *addAPIButton() const { return m_addAPI; }
     QToolButton *refreshButton() const { return m_refresh; }
+    QToolButton *redetectButton() const { return m_redetect; }
     ToneLabel *validationLabel() const { return m_validation; }
     ToneLabel *noToolsLabel() const { return m_noTools; }
     ConnectorRowCard *rowCard(const QString &id) const { return m_cards.value(id); }
@@ -55,6 +58,8 @@ private:
     ToneLabel *m_noTools = nullptr;
     QToolButton *m_addAPI = nullptr;
     QToolButton *m_refresh = nullptr;
+    QToolButton *m_redetect = nullptr;
+    QWidget *m_detectionActions = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_save = nullptr;
     ToneLabel *m_validation = nullptr;

@@ -2,10 +2,12 @@
 
 #include "clients/APIConnectorStore.h"
 #include "clients/APIMessageConnector.h"
+#include "clients/AbortableNetwork.h"
 #include "clients/KeychainStore.h"
 #include "common/Detach.h"
 #include "common/Error.h"
 #include "common/Logging.h"
+#include "common/Text.h"
 #include "common/TimeFormat.h"
 #include "storage/DatabaseManager.h"
 #include "ui/connectors/ConnectorSetupViewModel.h"
@@ -48,9 +50,7 @@ void ConnectorSetupViewModel::startEditingAPIConnector(const Connector &connecto
     setAPIBaseURL(connector.apiBaseURL.value_or(openAIBaseURL()));
     setAPIDisplayName(type == APIConnectorType::openaiCompatible ? connector.command : QString());
     setAPIDisplayNameError(std::nullopt);
-    setIsConnectionSuccessful(false);
-    setConnectionTestResult(std::nullopt);
-    setAvailableAPIModels({});
+    discardConnectionTest();
     const AuthMethod method = connector.authMethod.value_or(AuthMethod::apiKey);
     setAuthMethod(method);
     setIsOAuthAuthenticated(method == AuthMethod::chatgptOAuth);
@@ -157,10 +157,57 @@ Connector ConnectorSetupViewModel::apiConnectorRecord(const QString &command) co
     return connector;
 }
 
+void ConnectorSetupViewModel::discardConnectionTest()
+{
+    ++m_testGeneration;
+    setIsTestingConnection(false);
+    setIsConnectionSuccessful(false);
+    setHasSaveFailed(false);
+    setConnectionTestResult(std::nullopt);
+    if (!m_availableAPIModels.isEmpty())
+        setAvailableAPIModels({});
+}
+
+std::optional<QString> ConnectorSetupViewModel::typedKey() const
+{
+    const QString key = Text::trimmed(m_apiKey);
+    return key.isEmpty() ? std::nullopt : std::optional(key);
+}
+
+bool ConnectorSetupViewModel::isKeyRequired() const
+{
+    return m_apiConnectorType != APIConnectorType::openaiCompatible;
+}
+
+bool ConnectorSetupViewModel::canTestAPIConnection() const
+{
+    return (!isKeyRequired() || typedKey()) && !m_isTestingConnection && !m_isSavingAPIConnector;
+}
+
+bool ConnectorSetupViewModel::needsConnectionTest() const
+{
+    if (m_authMethod == AuthMethod::chatgptOAuth || m_isConnectionSuccessful)
+        return false;
+    const std::optional<Connector> &edited = m_apiFormMode.editing;
+    if (!edited)
+        return true;
+    // An edit that keeps the key and the address (a new name, say) reaches what it reached.
+    if (typedKey())
+        return true;
+    if (m_apiConnectorType != APIConnectorType::openaiCompatible)
+        return false;
+    const QString stored = edited->apiBaseURL.value_or(openAIBaseURL());
+    const std::optional<QString> before = normalizeURL(stored);
+    const std::optional<QString> now = normalizeURL(m_apiBaseURL);
+    return before && now ? *before != *now : stored != m_apiBaseURL;
+}
+
 QCoro::Task<> ConnectorSetupViewModel::testAPIConnection()
 {
+    const quint64 generation = ++m_testGeneration;
     setIsTestingConnection(true);
     setIsConnectionSuccessful(false);
+    setHasSaveFailed(false);
     setConnectionTestResult(std::nullopt);
     setAvailableAPIModels({});
 
@@ -174,21 +221,33 @@ QCoro::Task<> ConnectorSetupViewModel::testAPIConnection()
     else if (m_apiConnectorType == APIConnectorType::openaiCompatible)
         probe.apiBaseURL = m_apiBaseURL;
     probe.apiKeyRef = QStringLiteral("api-test-") + rawValue(m_apiConnectorType);
-    const std::optional<QString> key = m_apiKey.isEmpty() ? std::nullopt : std::optional(m_apiKey);
-    // The key is tried from memory: the test never writes or removes a stored item.
-    const std::unique_ptr<APIMessageConnector> connector
-        = APIMessageConnector::withAPIKey(probe, m_services.api, key);
 
     QPointer<ConnectorSetupViewModel> self(this);
+    std::optional<QString> key = typedKey();
+    const std::optional<Connector> edited = m_apiFormMode.editing;
+    APIMessageConnector::Dependencies dependencies = m_services.api;
+    dependencies.network = m_network;
     QList<ConnectorModel> models;
     std::optional<QString> failure;
     try {
+        if (!key && edited && edited->apiKeyRef) {
+            // An edited connector's new address is tried with the key it keeps.
+            KeychainStore keychain(*dependencies.secrets);
+            QCoro::Task<std::optional<QString>> loading = keychain.loadAPIKey(*edited->apiKeyRef);
+            key = co_await std::move(loading);
+            if (!self)
+                co_return; // its network went with it
+        }
+        // The key is tried from memory: the test never writes or removes a stored item.
+        const std::unique_ptr<APIMessageConnector> connector
+            = APIMessageConnector::withAPIKey(probe, dependencies, key);
         QCoro::Task<QList<ConnectorModel>> listing = connector->fetchModelsStrictly();
         models = co_await std::move(listing);
     } catch (const std::exception &error) {
         failure = Error::describe(error);
     }
-    if (!self)
+    // Gone, or the form's values changed meanwhile: the answer is for values no longer shown.
+    if (!self || generation != m_testGeneration)
         co_return;
     if (failure) {
         setIsConnectionSuccessful(false);
@@ -260,28 +319,36 @@ QString ConnectorSetupViewModel::derivedCommand() const
     return m_apiDisplayName.isEmpty() ? QStringLiteral("openai-compatible") : slug(m_apiDisplayName);
 }
 
-QCoro::Task<> ConnectorSetupViewModel::saveAPIConnector()
+bool ConnectorSetupViewModel::checkDisplayName()
 {
-    if (!checkDuplicateAPIURL())
-        co_return;
-    const QString command = derivedCommand();
-    const std::optional<Connector> edited = m_apiFormMode.editing;
     // A name must not take over another connector's row (or a command reserved for one).
     const bool named
         = m_apiConnectorType == APIConnectorType::openaiCompatible && !m_apiDisplayName.isEmpty();
-    if (named && (!edited || command != edited->command)) {
-        if (reservedCommands().contains(command) || m_services.storage->connectors().fetch(command)) {
-            setAPIDisplayNameError(tr("「%1」は他のコネクタと重複するため使用できません").arg(command));
-            co_return;
-        }
+    const QString command = derivedCommand();
+    const std::optional<Connector> &edited = m_apiFormMode.editing;
+    if (!named || (edited && command == edited->command))
+        return true;
+    if (reservedCommands().contains(command) || m_services.storage->connectors().fetch(command)) {
+        setAPIDisplayNameError(tr("「%1」は他のコネクタと重複するため使用できません").arg(command));
+        return false;
     }
+    return true;
+}
+
+QCoro::Task<> ConnectorSetupViewModel::saveAPIConnector()
+{
+    if (!checkDuplicateAPIURL() || !checkDisplayName())
+        co_return;
+    const QString command = derivedCommand();
+    const std::optional<Connector> edited = m_apiFormMode.editing;
 
     APIConnectorStore::Save request;
     request.connector = apiConnectorRecord(command);
     if (edited && edited->command != command)
         request.renamedFrom = edited->command;
-    if (m_authMethod == AuthMethod::apiKey && !m_apiKey.isEmpty())
-        request.apiKey = m_apiKey;
+    // No key (a keyless local server) stores no item.
+    if (m_authMethod == AuthMethod::apiKey)
+        request.apiKey = typedKey();
     if (m_authMethod == AuthMethod::chatgptOAuth)
         request.signInTokenRef = m_oauthTokenRef;
 
@@ -315,11 +382,21 @@ QCoro::Task<> ConnectorSetupViewModel::saveAPIConnector()
 
 QCoro::Task<> ConnectorSetupViewModel::submitAPIConnector()
 {
-    if (m_isSavingAPIConnector)
+    if (m_isSavingAPIConnector || m_isTestingConnection)
         co_return;
     QPointer<ConnectorSetupViewModel> self(this);
     std::optional<QString> failure;
     try {
+        if (needsConnectionTest()) {
+            // The refusals come first: values that cannot be saved are not worth a test.
+            if (!checkDuplicateAPIURL() || !checkDisplayName())
+                co_return;
+            QCoro::Task<> testing = testAPIConnection();
+            co_await std::move(testing);
+            // A failed test has said why; a change meanwhile left nothing tested.
+            if (!self || !m_isConnectionSuccessful)
+                co_return;
+        }
         QCoro::Task<> saving = saveAPIConnector();
         co_await std::move(saving);
     } catch (const std::exception &error) {
@@ -328,6 +405,7 @@ QCoro::Task<> ConnectorSetupViewModel::submitAPIConnector()
     if (!failure || !self)
         co_return;
     qCCritical(lcConnectorSetupVM, "Failed to save API connector: %s", qUtf8Printable(*failure));
+    setHasSaveFailed(true);
     setConnectionTestResult(tr("保存失敗: %1").arg(*failure));
 }
 

@@ -235,11 +235,32 @@ bool ConnectorSetupViewModel::canSave() const
     return !m_isDetecting && !validationMessage();
 }
 
-void ConnectorSetupViewModel::save()
+bool ConnectorSetupViewModel::save()
 {
+    QSet<QString> blocked;
+    QStringList agentNames;
+    for (const ConnectorRow &r : std::as_const(m_rows)) {
+        const std::optional<QStringList> users = removalBlockers(r);
+        if (!users)
+            continue;
+        blocked.insert(r.id);
+        for (const QString &name : *users) {
+            if (!agentNames.contains(name))
+                agentNames.append(name);
+        }
+    }
+    if (!blocked.isEmpty()) {
+        QStringList ids = blocked.values();
+        ids.sort();
+        qCInfo(lcConnectorSetupVM, "Connector setup not saved: %s still in use",
+            qUtf8Printable(ids.join(QStringLiteral(", "))));
+        refuseRemoval(blocked, agentNames);
+        return false;
+    }
     for (const ConnectorRow &r : std::as_const(m_rows))
         storeRow(r); // a row not found keeps a record stored earlier under its command
     logSavedList();
+    return true;
 }
 
 void ConnectorSetupViewModel::saveConnector(const QString &id)
@@ -247,8 +268,47 @@ void ConnectorSetupViewModel::saveConnector(const QString &id)
     const ConnectorRow *target = row(id);
     if (!target)
         return;
+    if (const std::optional<QStringList> users = removalBlockers(*target)) {
+        qCInfo(lcConnectorSetupVM, "Connector %s not removed: still in use", qUtf8Printable(id));
+        refuseRemoval({id}, *users);
+        return;
+    }
     storeRow(*target);
     logSavedList();
+    // A store that failed leaves the switch showing the table, not the wish.
+    adoptStoredState();
+}
+
+std::optional<QStringList> ConnectorSetupViewModel::removalBlockers(const ConnectorRow &r) const
+{
+    if (!r.status.isFound() || r.isEnabled)
+        return std::nullopt;
+    try {
+        if (!m_services.storage->connectors().fetch(r.id))
+            return std::nullopt; // nothing stored, nothing removed
+        const QStringList users = m_services.storage->agents().namesUsingConnector(r.id);
+        return users.isEmpty() ? std::nullopt : std::optional(users);
+    } catch (const std::exception &error) {
+        qCCritical(lcConnectorSetupVM, "Failed to check agents: %s", error.what());
+        return QStringList();
+    }
+}
+
+void ConnectorSetupViewModel::refuseRemoval(const QSet<QString> &ids, const QStringList &agentNames)
+{
+    bool changed = false;
+    for (ConnectorRow &r : m_rows) {
+        if (ids.contains(r.id) && !r.isEnabled) {
+            r.isEnabled = true;
+            changed = true;
+        }
+    }
+    if (changed)
+        Q_EMIT rowsChanged();
+    if (agentNames.isEmpty())
+        return; // the agents could not be read: nobody to name
+    setDeleteBlockedAgentNames(agentNames);
+    setDeleteBlockedAlert(true);
 }
 
 void ConnectorSetupViewModel::storeRow(const ConnectorRow &r)

@@ -40,11 +40,12 @@ ConnectorSetupSheet::ConnectorSetupSheet(
     m_empty = new QWidget(m_screens);
     m_screens->addWidget(m_empty);
     if (m_initialMode.kind == InitialMode::Kind::list) {
-        m_list = new ConnectorListScreen(*m_model, isFirstLaunch, m_screens);
+        m_list = new ConnectorListScreen(*m_model, m_screens);
         m_screens->addWidget(m_list);
         connect(m_list, &ConnectorListScreen::saveRequested, this, [this] {
-            m_model->save();
-            Q_EMIT completed(true);
+            // A refused save (a switched-off connector that agents use) stays open on its alert.
+            if (m_model->save())
+                Q_EMIT completed(true);
         });
         connect(m_list, &ConnectorListScreen::cancelRequested, this, [this] { Q_EMIT completed(false); });
     }
@@ -101,7 +102,8 @@ ConnectorIconResource ConnectorSetupSheet::connectorIcon(const QString &id)
 
 ConnectorIconResource ConnectorSetupSheet::apiProviderIcon(APIConnectorType type)
 {
-    return Connector::providerIcon(type).value_or(ConnectorIconResource::system(QStringLiteral("server.rack")));
+    return Connector::providerIcon(type).value_or(
+        ConnectorIconResource::system(QStringLiteral("server.rack")));
 }
 
 QWidget *ConnectorSetupSheet::shownScreen() const
@@ -121,6 +123,12 @@ QAbstractButton *ConnectorSetupSheet::shownCancelButton() const
     if (!cancel || !cancel->isVisibleTo(this) || !cancel->isEnabled())
         return nullptr;
     return cancel;
+}
+
+void ConnectorSetupSheet::done(int result)
+{
+    m_model->abandonNetworkWork();
+    GuardedDialog::done(result);
 }
 
 void ConnectorSetupSheet::reject()

@@ -21,10 +21,10 @@ class QStackedWidget;
 
 // The connector set-up sheet: the list of connectors, the wizard that adds a tool by its path
 // and the API connector wizard, one at a time as the view model's screen says. Each sheet has a
-// new view model. It never closes itself: it reports `completed` and its opener closes it.
-// Escape and the window's close button press the shown screen's cancel button; where there is
-// none (the first launch's list) they do nothing. Whenever the application becomes active
-// again the tools' sign-in states are re-read.
+// new view model. It never closes itself: it reports `completed` and its opener closes it;
+// closing aborts the connection test still running. Escape and the window's close button press
+// the shown screen's cancel button, and do nothing while it is off (a tool being added).
+// Whenever the application becomes active again the tools' sign-in states are re-read.
 class ConnectorSetupSheet : public GuardedDialog
 {
     Q_OBJECT
@@ -74,6 +74,7 @@ public:
     // both notices of one return.
     void noteActivation();
 
+    void done(int result) override;
     void reject() override;
 
 Q_SIGNALS:

@@ -1,7 +1,9 @@
 #include "ui/connectors/ConnectorSetupViewModel.h"
 
+#include "clients/AbortableNetwork.h"
 #include "common/AssignChanged.h"
 #include "common/Logging.h"
+#include "common/Text.h"
 #include "connectors/CLIDetector.h"
 #include "storage/DatabaseManager.h"
 
@@ -10,11 +12,21 @@ COLLOQUIN_LOG(lcConnectorSetupVM, "ConnectorSetupVM")
 ConnectorSetupViewModel::ConnectorSetupViewModel(ConnectorSetupServices services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
+    , m_network(new AbortableNetwork(this))
     , m_apiBaseURL(openAIBaseURL())
 {
 }
 
-ConnectorSetupViewModel::~ConnectorSetupViewModel() = default;
+// A test still waiting resumes later, from the event loop, finds the view model gone and ends.
+ConnectorSetupViewModel::~ConnectorSetupViewModel()
+{
+    m_network->abortAll();
+}
+
+void ConnectorSetupViewModel::abandonNetworkWork()
+{
+    m_network->abortAll();
+}
 
 const QSet<QString> &ConnectorSetupViewModel::authRequiredCommands()
 {
@@ -144,20 +156,26 @@ void ConnectorSetupViewModel::setIsAddingCLI(bool adding)
 
 void ConnectorSetupViewModel::setAPIConnectorType(APIConnectorType type)
 {
-    if (assignChanged(m_apiConnectorType, type))
-        Q_EMIT apiConnectorTypeChanged();
+    if (!assignChanged(m_apiConnectorType, type))
+        return;
+    Q_EMIT apiConnectorTypeChanged();
+    discardConnectionTest();
 }
 
 void ConnectorSetupViewModel::setAPIKey(const QString &key)
 {
-    if (assignChanged(m_apiKey, key))
-        Q_EMIT apiKeyChanged();
+    if (!assignChanged(m_apiKey, key))
+        return;
+    Q_EMIT apiKeyChanged();
+    discardConnectionTest();
 }
 
 void ConnectorSetupViewModel::setAPIBaseURL(const QString &url)
 {
-    if (assignChanged(m_apiBaseURL, url))
-        Q_EMIT apiBaseURLChanged();
+    if (!assignChanged(m_apiBaseURL, url))
+        return;
+    Q_EMIT apiBaseURLChanged();
+    discardConnectionTest();
 }
 
 void ConnectorSetupViewModel::setAPIDisplayName(const QString &name)
@@ -183,6 +201,12 @@ void ConnectorSetupViewModel::setConnectionTestResult(const std::optional<QStrin
 {
     if (assignChanged(m_connectionTestResult, result))
         Q_EMIT connectionTestResultChanged();
+}
+
+void ConnectorSetupViewModel::setHasSaveFailed(bool failed)
+{
+    if (assignChanged(m_hasSaveFailed, failed))
+        Q_EMIT hasSaveFailedChanged();
 }
 
 void ConnectorSetupViewModel::setAvailableAPIModels(const QList<ConnectorModel> &models)
@@ -211,8 +235,10 @@ void ConnectorSetupViewModel::setAPIDisplayNameError(const std::optional<QString
 
 void ConnectorSetupViewModel::setAuthMethod(AuthMethod method)
 {
-    if (assignChanged(m_authMethod, method))
-        Q_EMIT authMethodChanged();
+    if (!assignChanged(m_authMethod, method))
+        return;
+    Q_EMIT authMethodChanged();
+    discardConnectionTest();
 }
 
 void ConnectorSetupViewModel::setIsOAuthInProgress(bool inProgress)
@@ -292,10 +318,8 @@ void ConnectorSetupViewModel::resetAPIForm()
     setAPIBaseURL(openAIBaseURL());
     setAPIDisplayName(QString());
     setAPIDisplayNameError(std::nullopt);
-    setIsTestingConnection(false);
-    setIsConnectionSuccessful(false);
-    setConnectionTestResult(std::nullopt);
-    setAvailableAPIModels({});
+    // Also when no value changed: a test still running belongs to the form left behind.
+    discardConnectionTest();
     setAuthMethod(AuthMethod::apiKey);
     setIsOAuthInProgress(false);
     setOAuthError(std::nullopt);

@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 
+class AbortableNetwork;
+
 // The state of one connector set-up sheet (or of the settings window's connectors tab): the
 // detected rows with their switches, the tools' sign-in states, the saved API connectors, which
 // screen and wizard step shows, the form that adds a tool by its path and the form that tests,
@@ -27,6 +29,15 @@
 // assignment. Nothing waits on the GUI thread: detection, the version probe, the connection
 // test, the account sign-in and every Secret Service access run as coroutines, and each checks
 // that the view model still exists before it touches it again.
+//
+// A connection test's result belongs to the values it tested: any change of the provider, the
+// key, the base URL or the sign-in method drops it (a test still running then ends unheard),
+// and the save button stores only values that passed one. The tests go through a network
+// access manager of the view model's own, aborted when it is abandoned or destroyed, so that
+// a closed sheet leaves no request running out its time limit.
+//
+// A stored connector that agents use is never removed by switching its row off: the removal
+// is refused with the same alert as a refused delete, and the row is switched on again.
 class ConnectorSetupViewModel : public QObject
 {
     Q_OBJECT
@@ -89,7 +100,12 @@ public:
     };
 
     explicit ConnectorSetupViewModel(ConnectorSetupServices services, QObject *parent = nullptr);
+    // Aborts the connection test still running.
     ~ConnectorSetupViewModel() override;
+
+    // The sheet that shows this view model closed: a connection test still running is aborted
+    // and any later one fails at once.
+    void abandonNetworkWork();
 
     // The tools whose sign-in is tracked and required before they may be saved switched on.
     static const QSet<QString> &authRequiredCommands();
@@ -151,10 +167,21 @@ public:
     void setAPIDisplayName(const QString &name);
     bool isTestingConnection() const { return m_isTestingConnection; }
     void setIsTestingConnection(bool testing);
+    // The last connection test passed, and with the values the form holds now.
     bool isConnectionSuccessful() const { return m_isConnectionSuccessful; }
     void setIsConnectionSuccessful(bool successful);
     const std::optional<QString> &connectionTestResult() const { return m_connectionTestResult; }
     void setConnectionTestResult(const std::optional<QString> &result);
+    // The result line holds a failed save's "保存失敗: …" (after a passing test, which still
+    // holds: saving again needs no new test).
+    bool hasSaveFailed() const { return m_hasSaveFailed; }
+    // Whether the result line reads as a success (green, the check mark).
+    bool isResultSuccessful() const { return m_isConnectionSuccessful && !m_hasSaveFailed; }
+    // The key may stay empty only for the OpenAI-compatible kind, whose local servers (Ollama,
+    // LM Studio) need none.
+    bool isKeyRequired() const;
+    // The test button's rule: a key where one is required, no test running, no save running.
+    bool canTestAPIConnection() const;
     const QList<ConnectorModel> &availableAPIModels() const { return m_availableAPIModels; }
     void setAvailableAPIModels(const QList<ConnectorModel> &models);
     const APIFormMode &apiFormMode() const { return m_apiFormMode; }
@@ -199,18 +226,21 @@ public:
     // later flip and save change only that row (the settings tab, after each detection).
     void adoptStoredState();
 
-    // At the first launch the sheet has no cancel: a saved API connector (other than a local
-    // server, which has its row) then also counts as an enabled connector, so a user with only
-    // an API key can finish it.
+    // At the first launch a saved API connector (other than a local server, which has its row)
+    // also counts as an enabled connector, so a user with only an API key can finish the sheet.
     void setIsFirstLaunch(bool firstLaunch);
     bool isFirstLaunch() const { return m_isFirstLaunch; }
 
     std::optional<QString> validationMessage() const;
     bool canSave() const;
-    // Stores every found row switched on and removes every found row switched off.
-    void save();
+    // Stores every found row switched on and removes every found row switched off. Refused as
+    // a whole, storing nothing, while a stored row switched off is used by agents: those rows
+    // are switched on again and the delete-blocked alert names the agents. Answers whether it
+    // stored.
+    bool save();
     // The same rule for the one row `id` alone (nothing for a row not found or no row): the
-    // settings tab's switch, which must leave every other stored connector as it is.
+    // settings tab's switch, which must leave every other stored connector as it is. Afterwards
+    // every switch shows what the connectors table holds, a refused or failed change included.
     void saveConnector(const QString &id);
     void toggleConnector(const QString &id);
 
@@ -243,7 +273,9 @@ public:
     // The method picker changed: discards the test result and the account sign-in state.
     void chooseAuthMethod(AuthMethod method);
 
-    // Lists the models with the typed key (held in memory only, never stored).
+    // Lists the models with the typed key (held in memory only, never stored); while editing
+    // with the key field empty, with the connector's stored key. Without a key (allowed for the
+    // OpenAI-compatible kind) no credential is sent.
     QCoro::Task<> testAPIConnection();
     bool checkDuplicateAPIURL();
     static std::optional<QString> normalizeURL(const QString &text);
@@ -252,9 +284,14 @@ public:
     // Throws KeychainError or DatabaseError (nothing kept then); a refused URL or display name
     // returns without saving and sets its message.
     QCoro::Task<> saveAPIConnector();
-    // The save button: saveAPIConnector, a failure shown as "保存失敗: …" in the result line.
-    // Does nothing while a save runs.
+    // The save button: the refusals of saveAPIConnector first; then, unless the values passed
+    // a test already, a connection test (adding; editing with a new key or base URL), whose
+    // failure stores nothing and shows why; then saveAPIConnector, a failure shown as
+    // "保存失敗: …" in the result line. The sign-in method needs no test. Does nothing while a
+    // save or a test runs.
     QCoro::Task<> submitAPIConnector();
+    // Whether the save button must first test the form's values.
+    bool needsConnectionTest() const;
     QCoro::Task<> deleteAPIConnector(QString command);
 
     QCoro::Task<> startChatGPTOAuth();
@@ -290,6 +327,7 @@ Q_SIGNALS:
     void isTestingConnectionChanged();
     void isConnectionSuccessfulChanged();
     void connectionTestResultChanged();
+    void hasSaveFailedChanged();
     void availableAPIModelsChanged();
     void apiFormModeChanged();
     void apiURLDuplicateErrorChanged();
@@ -325,6 +363,11 @@ private:
     // Upserts a found row switched on, removes one switched off; a failure is logged and the
     // row keeps the user's choice.
     void storeRow(const ConnectorRow &row);
+    // The agents whose removal of `row` must refuse: those that use it while it is a found,
+    // stored row switched off. A failed read refuses too, naming nobody.
+    std::optional<QStringList> removalBlockers(const ConnectorRow &row) const;
+    // Switches `ids` on again and shows the delete-blocked alert with `agentNames`.
+    void refuseRemoval(const QSet<QString> &ids, const QStringList &agentNames);
     void logSavedList() const;
 
     void setIsAddingCLI(bool adding);
@@ -335,8 +378,17 @@ private:
     void refreshAuthMethodLock();
     QCoro::Task<> readAuthMethodLock(quint64 generation, QString keyRef);
     Connector apiConnectorRecord(const QString &command) const;
+    void setHasSaveFailed(bool failed);
+    // The form's connection values changed: the test result no longer speaks for them.
+    void discardConnectionTest();
+    // The key as it would be sent and stored: trimmed, nothing when empty.
+    std::optional<QString> typedKey() const;
+    // The refusal of a display name that takes another connector's command; sets its message.
+    bool checkDisplayName();
 
     ConnectorSetupServices m_services;
+    // The connection tests' own: aborted when the view model is abandoned or destroyed.
+    AbortableNetwork *m_network = nullptr;
 
     QList<ConnectorRow> m_rows;
     ConnectorAuthStatuses m_connectorAuthStatuses;
@@ -361,6 +413,9 @@ private:
     bool m_isTestingConnection = false;
     bool m_isConnectionSuccessful = false;
     std::optional<QString> m_connectionTestResult;
+    bool m_hasSaveFailed = false;
+    // Counts the changes of the tested values: a test whose count moved on ends unheard.
+    quint64 m_testGeneration = 0;
     QList<ConnectorModel> m_availableAPIModels;
     APIFormMode m_apiFormMode;
     std::optional<QString> m_apiURLDuplicateError;

@@ -100,10 +100,13 @@ ConnectorSettingsTab::ConnectorSettingsTab(ConnectorSetupServices services, QWid
         &ConnectorSettingsTab::showDeleteBlocked);
     connect(m_model, &ConnectorSetupViewModel::terminalUnavailable, this,
         &ConnectorSettingsTab::showTerminalCommand);
-    // A sign-in finished in a terminal shows when the user comes back.
+    // A sign-in finished in a terminal shows when the user comes back; the switches still
+    // show what is stored (a tool newly signed in is stored by switching it on).
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            m_model->refreshAuthStatuses();
+        if (state != Qt::ApplicationActive)
+            return;
+        m_model->refreshAuthStatuses();
+        m_model->adoptStoredState();
     });
     syncRows();
 }
@@ -113,8 +116,14 @@ ConnectorSettingsTab::~ConnectorSettingsTab() = default;
 void ConnectorSettingsTab::showEvent(QShowEvent *event)
 {
     SettingsForm::showEvent(event);
-    if (m_hasDetected)
+    if (m_hasDetected) {
+        // Shown again (the window reopened, the tab chosen again): a sheet or an agent may have
+        // changed the connectors meanwhile.
+        if (!m_model->isDetecting())
+            m_model->adoptStoredState();
+        m_model->loadSavedAPIConnectors();
         return;
+    }
     m_hasDetected = true;
     m_model->startDetection();
 }
@@ -227,7 +236,8 @@ void ConnectorSettingsTab::syncAPIRows()
 void ConnectorSettingsTab::flip(const QString &id)
 {
     // The row is flipped in the list, then stored or removed on its own: the other stored
-    // connectors stay exactly as they are.
+    // connectors stay exactly as they are. Switching off one that agents use is refused with
+    // the alert, and the switch goes back on.
     m_model->toggleConnector(id);
     m_model->saveConnector(id);
 }

@@ -21,11 +21,12 @@ class ToneLabel;
 // API connector sheet and a new detection. Everything lives in a connector set-up view model of
 // its own; the tab only shows it and hands it the user's actions.
 //
-// Detection runs on the tab's first appearance only (and on "再検出"); after each one the
-// switches show what the connectors table holds, and a switch stores or removes its own
-// connector alone. Returning to the application re-reads the tools' sign-in. Closing the window
-// at any moment is safe: the sheet and the alerts belong to it, and nothing that ends later
-// touches the tab or writes for it.
+// Detection runs on the tab's first appearance only (and on "再検出"). The switches always show
+// what the connectors table holds: after each detection, each return to the application (which
+// re-reads the tools' sign-in), each showing of the tab and each flip. A switch stores or
+// removes its own connector alone, and never removes one that agents use (the delete-blocked
+// alert names them). Closing the window at any moment is safe: the sheet and the alerts belong
+// to it, and nothing that ends later touches the tab or writes for it.
 class ConnectorSettingsTab : public SettingsForm
 {
     Q_OBJECT
