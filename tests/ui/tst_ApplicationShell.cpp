@@ -146,12 +146,12 @@ private Q_SLOTS:
         // A later launch brings the window forward with the sheet still over it, focused.
         shell.window().activateFromLaunch(QString());
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(sequence->connectorSetup()));
-        sequence->onConnectorSetupComplete();
+        sequence->onConnectorSetupComplete(true);
         QTRY_VERIFY(sequence->onboarding());
         auto *onboarding = qobject_cast<OnboardingWizardView *>(sequence->onboarding());
         QVERIFY(onboarding);
         QCOMPARE(onboarding->parentWidget(), &shell.window());
-        QCOMPARE(onboarding->windowModality(), Qt::WindowModal);
+        QCOMPARE(onboarding->windowModality(), Qt::NonModal); // the window can still be closed
         QVERIFY(QTest::qWaitForWindowExposed(onboarding));
         QCOMPARE(onboarding->vm().currentStep(), OnboardingWizardViewModel::Step::welcome);
         QVERIFY(!onboarding->close());

@@ -12,10 +12,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QBoxLayout>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
@@ -23,8 +24,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -54,6 +57,15 @@ GuardedDialog *fakeSheet(QWidget *parent, const QString &name, ShellHooks::Compl
     auto *complete = new QPushButton(QStringLiteral("完了"), dialog);
     complete->setObjectName(QStringLiteral("complete"));
     QObject::connect(complete, &QPushButton::clicked, dialog, [done] { done(); });
+    return dialog;
+}
+
+// A connector sheet whose "complete" saves; its own rejection (Escape, its close) cancels, as
+// the real sheet's cancel does.
+GuardedDialog *fakeConnectorSheet(QWidget *parent, ShellHooks::SetupCompletion done)
+{
+    GuardedDialog *dialog = fakeSheet(parent, QStringLiteral("connectorSetup"), [done] { done(true); });
+    QObject::connect(dialog, &QDialog::rejected, dialog, [done] { done(false); });
     return dialog;
 }
 
@@ -113,6 +125,35 @@ private Q_SLOTS:
         QTRY_VERIFY(window->content()->width() > 600);
         QVERIFY(window->sidebar()->width() <= 320);
         QVERIFY(window->rightPanel()->width() <= 400);
+    }
+
+    // The bar grows to show every line of a several-line error, wrapped to the window's width.
+    void theWarningShowsTheWholeError_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("the smallest window") << int(MainWindow::kMinimumWidth);
+        QTest::newRow("the default window") << int(MainWindow::kDefaultWidth);
+    }
+
+    void theWarningShowsTheWholeError()
+    {
+        QFETCH(int, width);
+        Shell shell;
+        auto window = shell.window();
+        window->resize(width, MainWindow::kMinimumHeight);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QStringList lines;
+        for (int i = 1; i <= 6; ++i)
+            lines.append(QStringLiteral("line %1: the database disk image is malformed, and more words to wrap "
+                                        "around the width of the window several times over")
+                             .arg(i));
+        window->showStorageWarning(QStringLiteral("/data/ColloquinAI/Colloquin.db"), lines.join(QLatin1Char('\n')));
+        auto *label = window->storageWarning()->findChild<QLabel *>();
+        QTRY_VERIFY(label->isVisible());
+        QTRY_VERIFY2(label->height() >= label->heightForWidth(label->width()),
+            qPrintable(QStringLiteral("%1 < %2").arg(label->height()).arg(label->heightForWidth(label->width()))));
+        QVERIFY(window->storageWarning()->geometry().bottom() < window->splitter()->geometry().top());
     }
 
     void storageWarningStaysUntilDismissed()
@@ -460,9 +501,9 @@ private Q_SLOTS:
         hooks.needsOnboarding = [] { return true; };
         bool connectorFirstLaunch = false;
         hooks.connectorSetup
-            = [&connectorFirstLaunch](QWidget *parent, bool isFirstLaunch, ShellHooks::Completion done) {
+            = [&connectorFirstLaunch](QWidget *parent, bool isFirstLaunch, ShellHooks::SetupCompletion done) {
                   connectorFirstLaunch = isFirstLaunch;
-                  return fakeSheet(parent, QStringLiteral("connectorSetup"), done);
+                  return fakeConnectorSheet(parent, done);
               };
         hooks.onboarding = [](QWidget *parent, ShellHooks::Completion done) {
             return fakeSheet(parent, QStringLiteral("onboarding"), done);
@@ -472,16 +513,19 @@ private Q_SLOTS:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 
-        // The connector sheet comes first, after the first frame; Escape does not close it.
+        // The connector sheet comes first, after the first frame, over a window that takes no
+        // input meanwhile but is not blocked: its close button and its menu still quit.
         QTRY_VERIFY(sequence->connectorSetup());
         QPointer<GuardedDialog> connector = sequence->connectorSetup();
         QVERIFY(connectorFirstLaunch);
         QVERIFY(sequence->isFirstLaunchSetup());
         QVERIFY(QTest::qWaitForWindowExposed(connector));
-        QCOMPARE(connector->windowModality(), Qt::WindowModal);
-        QTest::keyClick(connector, Qt::Key_Escape);
-        QVERIFY(connector->isVisible());
-        QVERIFY(!connector->close());
+        QCOMPARE(connector->parentWidget(), window.get());
+        QCOMPARE(connector->windowModality(), Qt::NonModal);
+        QCOMPARE(QGuiApplication::modalWindow(), nullptr);
+        QVERIFY(!window->centralWidget()->isEnabled());
+        QVERIFY(!window->findChild<QAction *>(QStringLiteral("settingsAction"))->isEnabled());
+        QVERIFY(window->findChild<QAction *>(QStringLiteral("quitAction"))->isEnabled());
 
         // Completing it reloads the agents at once and opens onboarding 0.3 s later.
         shell.storage.addAgent(
@@ -492,19 +536,62 @@ private Q_SLOTS:
         QCOMPARE(shell.app.agents().size(), 1);
         QTRY_VERIFY(!connector);
         QVERIFY(!sequence->onboarding());
+        QVERIFY(window->centralWidget()->isEnabled());
         QTRY_VERIFY(sequence->onboarding());
         QVERIFY(clock.elapsed() >= FirstLaunchSequence::kOnboardingDelayMs - 20);
         QPointer<GuardedDialog> onboarding = sequence->onboarding();
         QVERIFY(QTest::qWaitForWindowExposed(onboarding));
+        QCOMPARE(onboarding->windowModality(), Qt::NonModal);
+        QVERIFY(!window->centralWidget()->isEnabled());
         QTest::keyClick(onboarding, Qt::Key_Escape);
         QVERIFY(onboarding->isVisible());
+        QVERIFY(!onboarding->close());
 
         // After onboarding, the tutorial 0.5 s later.
         QVERIFY(!shell.app.showTutorial());
         onboarding->findChild<QPushButton *>(QStringLiteral("complete"))->click();
         QTRY_VERIFY(!onboarding);
+        QVERIFY(window->centralWidget()->isEnabled());
+        QVERIFY(window->findChild<QAction *>(QStringLiteral("settingsAction"))->isEnabled());
         QVERIFY(!shell.app.showTutorial());
         QTRY_VERIFY(shell.app.showTutorial());
+    }
+
+    // Closing the connector sheet without saving ends the first start's sheets for this start:
+    // no onboarding, the window free again.
+    void closingTheConnectorSheetEndsTheFirstStart_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Escape") << true;
+        QTest::newRow("its close button") << false;
+    }
+
+    void closingTheConnectorSheetEndsTheFirstStart()
+    {
+        QFETCH(bool, escape);
+        Shell shell;
+        ShellHooks hooks;
+        hooks.needsOnboarding = [] { return true; };
+        hooks.connectorSetup = [](QWidget *parent, bool, ShellHooks::SetupCompletion done) {
+            return fakeConnectorSheet(parent, done);
+        };
+        hooks.onboarding = [](QWidget *parent, ShellHooks::Completion done) {
+            return fakeSheet(parent, QStringLiteral("onboarding"), done);
+        };
+        auto window = shell.window(hooks);
+        FirstLaunchSequence *sequence = window->firstLaunch();
+        window->show();
+        QTRY_VERIFY(sequence->connectorSetup());
+        QPointer<GuardedDialog> connector = sequence->connectorSetup();
+        QVERIFY(QTest::qWaitForWindowExposed(connector));
+        if (escape)
+            QTest::keyClick(connector, Qt::Key_Escape);
+        else
+            QVERIFY(connector->close());
+        QTRY_VERIFY(!connector);
+        QVERIFY(!sequence->isFirstLaunchSetup());
+        QVERIFY(!sequence->isOnboardingPending() && !sequence->onboarding());
+        QVERIFY(window->centralWidget()->isEnabled());
     }
 
     void firstLaunchSkipsTheTutorialWhenFinishedBefore()
@@ -538,6 +625,40 @@ private Q_SLOTS:
         QVERIFY(!window->firstLaunch()->onboarding()->isDismissable());
     }
 
+    // Ctrl+Q reaches the quit action from the first start's sheet and from an alert open over
+    // it (which blocks the window whose menu holds the action).
+    void ctrlQReachesTheQuitOverEverySheet()
+    {
+        Shell shell;
+        ShellHooks hooks;
+        hooks.needsOnboarding = [] { return true; };
+        hooks.connectorSetup = [](QWidget *parent, bool, ShellHooks::SetupCompletion done) {
+            return fakeConnectorSheet(parent, done);
+        };
+        auto window = shell.window(hooks);
+        window->show();
+        QTRY_VERIFY(window->firstLaunch()->connectorSetup());
+        GuardedDialog *sheet = window->firstLaunch()->connectorSetup();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        auto *quit = window->findChild<QAction *>(QStringLiteral("quitAction"));
+        // Counted here rather than carried out: the quit itself is the last slot's.
+        QObject::disconnect(quit, &QAction::triggered, qApp, nullptr);
+        QSignalSpy quits(quit, &QAction::triggered);
+        sheet->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(sheet));
+        QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(quits.size(), 1);
+
+        QMessageBox alert(
+            QMessageBox::Warning, QStringLiteral("x"), QStringLiteral("x"), QMessageBox::Ok, sheet);
+        alert.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&alert));
+        alert.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(&alert));
+        QTest::keyClick(&alert, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(quits.size(), 2);
+    }
+
     void withoutHooksNothingOpens()
     {
         Shell shell;
@@ -548,6 +669,29 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QVERIFY(!window->firstLaunch()->connectorSetup());
         QVERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+
+    // Last: it quits the event loop. Closing the window while a first-start sheet is open (the
+    // onboarding, which nothing else waves away) quits the application.
+    void closingTheWindowQuitsOverAFirstStartSheet()
+    {
+        Shell shell;
+        ShellHooks hooks;
+        hooks.needsOnboarding = [] { return true; };
+        hooks.onboarding = [](QWidget *parent, ShellHooks::Completion done) {
+            return fakeSheet(parent, QStringLiteral("onboarding"), done);
+        };
+        auto window = shell.window(hooks);
+        window->show();
+        QTRY_VERIFY(window->firstLaunch()->onboarding());
+        QPointer<GuardedDialog> onboarding = window->firstLaunch()->onboarding();
+        QVERIFY(QTest::qWaitForWindowExposed(onboarding));
+        QTimer::singleShot(0, window.get(), [&window] { window->close(); });
+        // Should the quit not follow, this ends the loop with another code.
+        QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!window->isVisible());
+        QVERIFY(!onboarding || !onboarding->isVisible());
     }
 };
 

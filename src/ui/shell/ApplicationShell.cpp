@@ -19,9 +19,9 @@
 #include "ui/common/Icons.h"
 #include "ui/common/ThemeManager.h"
 #include "ui/connectors/ConnectorSetupSheet.h"
-#include "ui/onboarding/TutorialOverlayView.h"
 #include "ui/onboarding/OnboardingWizardView.h"
 #include "ui/onboarding/OnboardingWizardViewModel.h"
+#include "ui/onboarding/TutorialOverlayView.h"
 #include "ui/panels/FileDialogDirectoryPicker.h"
 #include "ui/panels/MemoryPanelView.h"
 #include "ui/panels/ProcessMonitorView.h"
@@ -120,14 +120,19 @@ ApplicationShell::ApplicationShell(ColloquinApplication &app, ShellHooks hooks)
         };
     }
     // The first launch: onboarding is needed while it was never completed and no session exists.
-    if (!hooks.needsOnboarding)
-        hooks.needsOnboarding = [&app] { return OnboardingWizardViewModel::needsOnboarding(app.storage()); };
+    // Never over the temporary database a damaged file left: whatever it set up would be lost at
+    // the quit, and the next start would ask again.
+    if (!hooks.needsOnboarding) {
+        hooks.needsOnboarding = [&app] {
+            return !app.storage().fallback() && !app.storage().isDamaged()
+                && OnboardingWizardViewModel::needsOnboarding(app.storage());
+        };
+    }
     if (!hooks.connectorSetup) {
-        hooks.connectorSetup = [&app](QWidget *parent, bool isFirstLaunch, ShellHooks::Completion done) {
+        hooks.connectorSetup = [&app](QWidget *parent, bool isFirstLaunch, ShellHooks::SetupCompletion done) {
             auto *sheet = new ConnectorSetupSheet(app.services().connectorSetupServices(),
                 ConnectorSetupSheet::InitialMode::list(), isFirstLaunch, parent);
-            QObject::connect(
-                sheet, &ConnectorSetupSheet::completed, sheet, [done = std::move(done)](bool) { done(); });
+            QObject::connect(sheet, &ConnectorSetupSheet::completed, sheet, std::move(done));
             return static_cast<GuardedDialog *>(sheet);
         };
     }

@@ -59,6 +59,34 @@ protected:
     }
 };
 
+// Gives every dialog the quit action: a window blocked by a modal dialog hears none of its own
+// shortcuts, so Ctrl+Q must also belong to the dialog in front.
+class QuitEverywhere : public QObject
+{
+public:
+    QuitEverywhere(QAction *quit, QObject *parent)
+        : QObject(parent)
+        , m_quit(quit)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        const Qt::WindowType type = widget->windowType();
+        if (widget->isWindow() && (type == Qt::Dialog || type == Qt::Sheet)
+            && !widget->actions().contains(m_quit))
+            widget->addAction(m_quit);
+        return false;
+    }
+
+private:
+    QAction *m_quit;
+};
+
 QWidget *blank(QWidget *parent, const QString &name)
 {
     auto *widget = new QWidget(parent);
@@ -149,7 +177,11 @@ MainWindow::MainWindow(AppViewModel &appViewModel, ToastManager &toasts,
     tutorialLayer->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     buildMenus();
+    qApp->installEventFilter(new QuitEverywhere(m_quitAction, this));
     m_firstLaunch = new FirstLaunchSequence(this, m_app, m_hooks);
+    // The first start's sheets are not modal, so that the window can always be closed and its
+    // menu used to quit; meanwhile the window takes no other input.
+    connect(m_firstLaunch, &FirstLaunchSequence::openSheetChanged, this, &MainWindow::syncFirstLaunchGuard);
 
     connect(&m_app, &AppViewModel::selectedSessionIdChanged, this, &MainWindow::updateSelection);
     connect(&m_app, &AppViewModel::sessionsChanged, this, &MainWindow::updateSelection);
@@ -221,7 +253,7 @@ MainWindow::~MainWindow()
 void MainWindow::buildMenus()
 {
     QMenu *file = menuBar()->addMenu(tr("ファイル"));
-    QAction *settings = file->addAction(tr("Settings..."));
+    QAction *settings = m_settingsAction = file->addAction(tr("Settings..."));
     settings->setObjectName(QStringLiteral("settingsAction"));
     // Set explicitly: the platform's "preferences" key is not Ctrl+, everywhere.
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
@@ -229,7 +261,7 @@ void MainWindow::buildMenus()
     settings->setMenuRole(QAction::NoRole);
     connect(settings, &QAction::triggered, this, &MainWindow::openSettings);
     file->addSeparator();
-    QAction *quit = file->addAction(tr("終了"));
+    QAction *quit = m_quitAction = file->addAction(tr("終了"));
     quit->setObjectName(QStringLiteral("quitAction"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setShortcutContext(Qt::ApplicationShortcut);
@@ -558,7 +590,10 @@ void MainWindow::activateFromLaunch(const QString &activationToken)
         handle->requestActivate();
     // A sheet open over the window stays over it and keeps the focus: the window alone in front
     // would take no input while the sheet waits behind it.
-    if (QWidget *sheet = QApplication::activeModalWidget(); sheet && sheet != this) {
+    QWidget *sheet = QApplication::activeModalWidget();
+    if (!sheet)
+        sheet = m_firstLaunch->openSheet();
+    if (sheet && sheet != this) {
         sheet->raise();
         sheet->activateWindow();
     }
@@ -566,6 +601,13 @@ void MainWindow::activateFromLaunch(const QString &activationToken)
         qunsetenv("XDG_ACTIVATION_TOKEN");
         qunsetenv("DESKTOP_STARTUP_ID");
     }
+}
+
+void MainWindow::syncFirstLaunchGuard()
+{
+    const bool guarded = m_firstLaunch->openSheet() != nullptr;
+    m_central->setEnabled(!guarded);
+    m_settingsAction->setEnabled(!guarded);
 }
 
 void MainWindow::showEvent(QShowEvent *event)

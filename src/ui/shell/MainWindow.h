@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 
 class QAbstractButton;
+class QAction;
 class FirstLaunchSequence;
 class QButtonGroup;
 class QLabel;
@@ -87,6 +88,8 @@ private:
     // Shows the storage warning bar with `text`.
     void showWarning(const QString &text);
     void buildMenus();
+    // While a first-start sheet is open the window's columns and settings take no input.
+    void syncFirstLaunchGuard();
     void placeSettingsWindow();
     QWidget *buildSidebar(QWidget *parent);
     QWidget *buildContent(QWidget *parent);
@@ -119,6 +122,8 @@ private:
     QPointer<QWidget> m_tutorialOverlay;
     QPointer<SettingsWindow> m_settingsWindow;
     FirstLaunchSequence *m_firstLaunch = nullptr;
+    QAction *m_settingsAction = nullptr;
+    QAction *m_quitAction = nullptr;
     bool m_updatingTutorial = false;
     bool m_tutorialUpdateQueued = false;
     bool m_columnsSized = false;

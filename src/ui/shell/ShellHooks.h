@@ -20,13 +20,14 @@ struct Session;
 struct ShellHooks
 {
     using Completion = std::function<void()>;
+    using SetupCompletion = std::function<void(bool saved)>;
 
     // Whether this start runs the first-launch sequence. Empty: never.
     std::function<bool()> needsOnboarding;
 
-    // The connector set-up sheet; it calls `done` when the user completes it. The shell opens
-    // it window-modal and keeps Escape from closing it during the first launch.
-    std::function<GuardedDialog *(QWidget *parent, bool isFirstLaunch, Completion done)> connectorSetup;
+    // The connector set-up sheet; it calls `done` with whether it saved when the user completes
+    // or cancels it. The shell shows it over the window, which takes no input meanwhile.
+    std::function<GuardedDialog *(QWidget *parent, bool isFirstLaunch, SetupCompletion done)> connectorSetup;
     // The onboarding sheet, never dismissable; it calls `done` when completed.
     std::function<GuardedDialog *(QWidget *parent, Completion done)> onboarding;
 
