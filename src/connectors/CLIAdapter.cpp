@@ -1,5 +1,6 @@
 #include "connectors/CLIAdapter.h"
 
+#include "common/Json.h"
 #include "connectors/CLIDetector.h"
 #include "connectors/ClaudeAdapter.h"
 #include "connectors/CodexAdapter.h"
@@ -11,6 +12,42 @@ QStringList CLIAdapter::parseMessages(const QString &output) const
     if (reply.isEmpty())
         return {};
     return {reply};
+}
+
+std::optional<QString> CLIAdapter::readableOutput(const ProcessResult &result) const
+{
+    if (!result.stdoutCut())
+        return result.standardOutput;
+    return readCutOutput(result.standardOutput, result.standardOutputTail);
+}
+
+std::optional<QString> CLIAdapter::finalJsonObject(
+    const QString &tail, const std::function<bool(const QJsonObject &)> &accepts)
+{
+    qsizetype end = tail.size();
+    while (end > 0 && tail.at(end - 1).isSpace())
+        --end;
+    // A "{" at the very start of the tail is wherever the cut fell, not a line's start.
+    const qsizetype lineBreak = QStringView(tail).first(end).lastIndexOf(QLatin1String("\n{"));
+    if (lineBreak < 0)
+        return std::nullopt;
+    QString text = tail.sliced(lineBreak + 1, end - lineBreak - 1);
+    const auto object = Json::parseObject(text);
+    if (!object || !accepts(*object))
+        return std::nullopt;
+    return text;
+}
+
+QString CLIAdapter::wholeLines(const QString &head, const QString &tail)
+{
+    const qsizetype headEnd = head.lastIndexOf(QLatin1Char('\n'));
+    const qsizetype tailStart = tail.indexOf(QLatin1Char('\n'));
+    QString lines;
+    if (headEnd >= 0)
+        lines = head.first(headEnd + 1);
+    if (tailStart >= 0)
+        lines += QStringView(tail).sliced(tailStart + 1);
+    return lines;
 }
 
 CLICommand CLIAdapter::buildCommand(const Agent &agent, const Connector &connector, const QString &prompt,

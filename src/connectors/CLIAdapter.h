@@ -2,12 +2,15 @@
 
 #include "connectors/AdapterOptions.h"
 #include "connectors/CLICommand.h"
+#include "connectors/ProcessResult.h"
 #include "model/Agent.h"
 #include "model/Connector.h"
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // One command-line tool's dialect in both directions: options and prompt to an argument list,
@@ -28,6 +31,12 @@ public:
     // By default the reply text as one message, or no message when it is empty.
     virtual QStringList parseMessages(const QString &output) const;
 
+    // The standard output that the readings above take: the whole output, or, when the process
+    // manager dropped the middle of it, the part of its kept head and tail that still holds the
+    // tool's result. Nothing when no reply can be read from what was kept: a cut output is
+    // neither the tool's result nor plain text, and no reading of it is a reply.
+    std::optional<QString> readableOutput(const ProcessResult &result) const;
+
     // The full command: the connector's executable (custom path first), "--model" and the
     // agent's model when it has one that is not empty, the adapter's arguments, then the
     // options' extra arguments. Never touches the file system.
@@ -42,4 +51,18 @@ public:
     // named by its executable's file name, else the command itself, else Claude's.
     // `stored` is the result of looking the command up (nothing when that failed).
     static const CLIAdapter &forCommand(const QString &command, const std::optional<Connector> &stored);
+
+protected:
+    // The text to read from an output whose middle was dropped; `head` ends and `tail` begins
+    // at arbitrary points of it. Nothing when the kept parts hold no reply.
+    virtual std::optional<QString> readCutOutput(const QString &head, const QString &tail) const = 0;
+
+    // The JSON object that ends `tail` (white space after it aside), from the last line that
+    // starts with "{": the outermost object of a compact line or of an indented print, since
+    // a line break inside a JSON string is always escaped. Its text when `accepts` it.
+    static std::optional<QString> finalJsonObject(
+        const QString &tail, const std::function<bool(const QJsonObject &)> &accepts);
+    // The lines that `head` and `tail` hold whole, in order: the head's last line and the
+    // tail's first are the ones the cuts split.
+    static QString wholeLines(const QString &head, const QString &tail);
 };

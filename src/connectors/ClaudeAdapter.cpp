@@ -111,3 +111,11 @@ std::optional<QString> ClaudeAdapter::extractSessionId(const QString &output) co
         return std::nullopt;
     return id;
 }
+
+std::optional<QString> ClaudeAdapter::readCutOutput(const QString &, const QString &tail) const
+{
+    return finalJsonObject(tail, [](const QJsonObject &object) {
+        return Json::string(object, QLatin1String("result")).has_value()
+            || Json::boolean(object, QLatin1String("is_error")) == true;
+    });
+}

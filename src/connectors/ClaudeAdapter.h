@@ -10,4 +10,8 @@ public:
     QString parseOutput(const QString &output) const override;
     // The non-empty text "session_id" of the JSON output; shared with the Gemini adapter.
     std::optional<QString> extractSessionId(const QString &output) const override;
+
+protected:
+    // The result object that ends the output, when it carries a result or reports a failure.
+    std::optional<QString> readCutOutput(const QString &head, const QString &tail) const override;
 };

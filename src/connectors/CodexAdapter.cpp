@@ -229,3 +229,14 @@ std::optional<QString> CodexAdapter::extractSessionId(const QString &output) con
     }
     return std::nullopt;
 }
+
+std::optional<QString> CodexAdapter::readCutOutput(const QString &head, const QString &tail) const
+{
+    QString lines = wholeLines(head, tail);
+    for (const QJsonObject &event : events(lines)) {
+        const auto text = replyText(event);
+        if (text && !Text::trimmed(*text).isEmpty())
+            return lines;
+    }
+    return std::nullopt;
+}

@@ -17,4 +17,9 @@ public:
 
     // The text of a "-c" override listing folders as a TOML array of basic strings.
     static QString writableRootsList(const QStringList &folders);
+
+protected:
+    // The events kept whole (the thread's id comes first, the last replies last), when one of
+    // them is a reply that is not blank.
+    std::optional<QString> readCutOutput(const QString &head, const QString &tail) const override;
 };

@@ -38,3 +38,10 @@ std::optional<QString> GeminiAdapter::extractSessionId(const QString &output) co
 {
     return ClaudeAdapter().extractSessionId(output);
 }
+
+std::optional<QString> GeminiAdapter::readCutOutput(const QString &, const QString &tail) const
+{
+    return finalJsonObject(tail, [](const QJsonObject &object) {
+        return Json::string(object, QLatin1String("response")).has_value();
+    });
+}

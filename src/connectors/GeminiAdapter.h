@@ -9,4 +9,8 @@ public:
     CLICommand buildArguments(const QString &prompt, const AdapterOptions &options = {}) const override;
     QString parseOutput(const QString &output) const override;
     std::optional<QString> extractSessionId(const QString &output) const override;
+
+protected:
+    // The JSON object that ends the output, when it carries a response.
+    std::optional<QString> readCutOutput(const QString &head, const QString &tail) const override;
 };

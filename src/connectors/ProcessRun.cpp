@@ -5,20 +5,22 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <sys/prctl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
-ProcessRun::ProcessRun(
-    QString id, OutputCallback onStdout, OutputCallback onStderr, qsizetype captureLimit, QObject *parent)
+ProcessRun::ProcessRun(QString id, OutputCallback onStdout, OutputCallback onStderr, qsizetype captureLimit,
+    qsizetype tailLimit, QObject *parent)
     : QObject(parent)
     , m_id(std::move(id))
     , m_onStdout(std::move(onStdout))
     , m_onStderr(std::move(onStderr))
     , m_process(new QProcess(this))
-    , m_captureLimit(captureLimit)
+    , m_captureLimit(std::max<qsizetype>(0, captureLimit))
+    , m_tailLimit(std::max<qsizetype>(0, tailLimit))
 {
     connect(m_process, &QProcess::readyReadStandardOutput, this, &ProcessRun::readStandardOutput);
     connect(m_process, &QProcess::readyReadStandardError, this, &ProcessRun::readStandardError);
@@ -157,16 +159,36 @@ void ProcessRun::take(const QByteArray &data, Capture &capture, const OutputCall
 {
     if (data.isEmpty())
         return;
-    const qsizetype room = std::max<qsizetype>(0, m_captureLimit - capture.bytes.size());
-    if (room < data.size())
-        capture.dropped += data.size() - room;
-    if (room == 0)
+    capture.total += data.size();
+    QByteArrayView rest = data;
+    const qsizetype room = std::max<qsizetype>(0, m_captureLimit - capture.head.size());
+    if (room > 0) {
+        const QByteArrayView kept = rest.first(std::min(room, rest.size()));
+        capture.head.append(kept);
+        rest = rest.sliced(kept.size());
+        const QString text = capture.decoder.decode(kept);
+        if (!text.isEmpty() && callback)
+            callback(text);
+    }
+    if (!rest.isEmpty())
+        keepTail(rest, capture);
+}
+
+void ProcessRun::keepTail(QByteArrayView data, Capture &capture) const
+{
+    if (data.size() >= m_tailLimit) {
+        capture.dropped += capture.tail.size() + data.size() - m_tailLimit;
+        capture.tail = data.last(m_tailLimit).toByteArray();
         return;
-    const QByteArray kept = room < data.size() ? data.left(room) : data;
-    capture.bytes.append(kept);
-    const QString text = capture.decoder.decode(kept);
-    if (!text.isEmpty() && callback)
-        callback(text);
+    }
+    capture.tail.append(data);
+    // Trimmed only once it is two windows long, so each byte is moved at most once on its way
+    // through instead of on every read.
+    if (capture.tail.size() >= 2 * m_tailLimit) {
+        const qsizetype excess = capture.tail.size() - m_tailLimit;
+        capture.tail.remove(0, excess);
+        capture.dropped += excess;
+    }
 }
 
 void ProcessRun::readStandardOutput()
@@ -186,18 +208,37 @@ void ProcessRun::finish(int exitCode, QProcess::ExitStatus status)
     m_result.exitCode = exitCode;
     m_result.crashed = status == QProcess::CrashExit;
     m_result.stopped = m_stopped;
-    // The whole is decoded in one piece, so no character is lost to a read boundary.
-    // A capture cut at its limit leaves out the character the cut split.
-    const auto decoded = [](const Capture &capture) {
-        const QByteArrayView bytes = capture.bytes;
-        return QString::fromUtf8(
-            capture.dropped > 0 ? bytes.chopped(Text::incompleteUtf8Tail(bytes)) : bytes);
-    };
-    m_result.standardOutput = decoded(m_stdout);
-    m_result.standardError = decoded(m_stderr);
-    m_result.droppedStdoutBytes = m_stdout.dropped;
-    m_result.droppedStderrBytes = m_stderr.dropped;
+    settle(m_stdout, m_result.standardOutput, m_result.standardOutputTail, m_result.droppedStdoutBytes,
+        m_result.stdoutBytes);
+    settle(m_stderr, m_result.standardError, m_result.standardErrorTail, m_result.droppedStderrBytes,
+        m_result.stderrBytes);
     complete();
+}
+
+void ProcessRun::settle(Capture &capture, QString &text, QString &tail, qint64 &dropped, qint64 &total) const
+{
+    if (capture.tail.size() > m_tailLimit) {
+        const qsizetype excess = capture.tail.size() - m_tailLimit;
+        capture.tail.remove(0, excess);
+        capture.dropped += excess;
+    }
+    total = capture.total;
+    dropped = capture.dropped;
+    if (capture.dropped == 0) {
+        // Nothing lost: the head and the tail are one text, decoded in one piece so no
+        // character is lost to a read boundary.
+        capture.head.append(capture.tail);
+        text = QString::fromUtf8(capture.head);
+        tail.clear();
+        return;
+    }
+    // Each cut leaves out the character it split: the head's last, the tail's first.
+    const QByteArrayView head = capture.head;
+    text = QString::fromUtf8(head.chopped(Text::incompleteUtf8Tail(head)));
+    QByteArrayView rest = capture.tail;
+    for (int i = 0; i < 3 && !rest.isEmpty() && (uchar(rest.front()) & 0xC0) == 0x80; ++i)
+        rest = rest.sliced(1);
+    tail = QString::fromUtf8(rest);
 }
 
 void ProcessRun::failToStart()

@@ -11,7 +11,8 @@
 #include <optional>
 
 // One child process of the process manager: launched in a process group of its own, its output
-// streamed to callbacks and collected as bytes, its end announced once through `completed`.
+// streamed to callbacks and collected as bytes (a head and a tail window per stream, see
+// ProcessResult), its end announced once through `completed`.
 // Lives on the thread that created it; the callbacks are called there.
 class ProcessRun final : public QObject
 {
@@ -20,10 +21,11 @@ class ProcessRun final : public QObject
 public:
     using OutputCallback = std::function<void(const QString &)>;
 
-    // `captureLimit`: the most bytes kept of each stream; the rest is read and dropped, and the
-    // callbacks hear nothing past it.
+    // `captureLimit`: the head kept of each stream; the callbacks hear nothing past it.
+    // `tailLimit`: the most bytes kept of each stream's latest output past the head; what falls
+    // between the two is read and dropped.
     ProcessRun(QString id, OutputCallback onStdout, OutputCallback onStderr, qsizetype captureLimit,
-        QObject *parent = nullptr);
+        qsizetype tailLimit, QObject *parent = nullptr);
     ~ProcessRun() override;
 
     // Launches the child. Standard input is the null device, or, when `input` is given, a pipe
@@ -67,16 +69,23 @@ Q_SIGNALS:
     void completed();
 
 private:
-    // One stream's capture: the kept bytes, the decoder for the callback, what was dropped.
+    // One stream's capture: the head, the rolling tail window past it, the decoder for the
+    // callback, what was written and what was dropped.
     struct Capture
     {
-        QByteArray bytes;
+        QByteArray head;
+        // Between one and two windows long while the child runs; cut to one at the end.
+        QByteArray tail;
         // Stateful so a character split across two reads reaches the callback whole.
         QStringDecoder decoder {QStringDecoder::Utf8};
+        qint64 total = 0;
         qint64 dropped = 0;
     };
 
     void take(const QByteArray &data, Capture &capture, const OutputCallback &callback);
+    void keepTail(QByteArrayView data, Capture &capture) const;
+    // Sets the stream's texts and counts in the result.
+    void settle(Capture &capture, QString &text, QString &tail, qint64 &dropped, qint64 &total) const;
     void readStandardOutput();
     void readStandardError();
     void finish(int exitCode, QProcess::ExitStatus status);
@@ -89,6 +98,7 @@ private:
     QProcess *m_process;
     qint64 m_pid = 0;
     qsizetype m_captureLimit;
+    qsizetype m_tailLimit;
     Capture m_stdout;
     Capture m_stderr;
     bool m_stopped = false;

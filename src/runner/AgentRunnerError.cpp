@@ -1,5 +1,7 @@
 #include "runner/AgentRunnerError.h"
 
+#include <QLocale>
+
 AgentRunnerError::AgentRunnerError(Case errorCase, QString first, QString second, qint64 number)
     : m_case(errorCase)
     , m_first(std::move(first))
@@ -48,6 +50,11 @@ AgentRunnerError AgentRunnerError::stopped()
     return AgentRunnerError(Case::stopped);
 }
 
+AgentRunnerError AgentRunnerError::outputTooLarge(const QString &agentName, qint64 bytes)
+{
+    return AgentRunnerError(Case::outputTooLarge, agentName, {}, bytes);
+}
+
 QString AgentRunnerError::description() const
 {
     switch (m_case) {
@@ -70,6 +77,11 @@ QString AgentRunnerError::description() const
         return QStringLiteral("No output from CLI process");
     case Case::stopped:
         return QStringLiteral("CLI process was stopped");
+    case Case::outputTooLarge:
+        // Decimal units, whole numbers: "212 MB".
+        return (m_first.isEmpty() ? QString() : m_first + QStringLiteral(": "))
+            + QStringLiteral("出力が大きすぎます（%1）。応答を読み取れませんでした。")
+                  .arg(QLocale::c().formattedDataSize(m_number, 0, QLocale::DataSizeSIFormat));
     }
     return {};
 }

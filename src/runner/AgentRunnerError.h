@@ -16,7 +16,8 @@ public:
         mutexTimeout,
         unsupportedConnector,
         noOutput,
-        stopped
+        stopped,
+        outputTooLarge
     };
 
     static AgentRunnerError connectorNotFound(const QString &command);
@@ -32,6 +33,10 @@ public:
     // The run was stopped (by the user, a deleted session or agent, the quit path) before it
     // finished: not a reply and not a failure of the tool.
     static AgentRunnerError stopped();
+    // The tool wrote more than the process manager keeps, and what was kept (the start and the
+    // end of its output) holds no reply. `bytes`: all it wrote to standard output. Without an
+    // agent name the text has no name in front.
+    static AgentRunnerError outputTooLarge(const QString &agentName, qint64 bytes);
 
     Case errorCase() const { return m_case; }
     QString description() const override;

@@ -22,7 +22,12 @@ QCoro::Task<ProcessResult> runWithTimeout(ProcessLauncher *launcher, TimedRun ru
         run.id, run.executable, run.arguments, run.cwd, run.environment, [](const QString &) {},
         [](const QString &) {}, run.input);
     clock.stop();
-    if (*timedOut)
-        std::rethrow_exception(run.timeoutError(ToolOutput::lastErrorLine(result.standardError)));
+    if (*timedOut) {
+        // Past the capture limit the last line is in the tail, when the tail has one.
+        QString lastLine = ToolOutput::lastErrorLine(result.standardErrorTail);
+        if (lastLine.isEmpty())
+            lastLine = ToolOutput::lastErrorLine(result.standardError);
+        std::rethrow_exception(run.timeoutError(lastLine));
+    }
     co_return result;
 }

@@ -112,6 +112,13 @@ QString boundedReply(const QString &text)
     return kept + QString::fromUtf8(kTruncatedMarker);
 }
 
+QString keptText(const QString &head, const QString &tail, qint64 droppedBytes)
+{
+    if (droppedBytes <= 0)
+        return head;
+    return head + QStringLiteral("\n…[%1 bytes not kept]…\n").arg(droppedBytes) + tail;
+}
+
 QString preview(const QString &text, qint64 droppedBytes, qsizetype characters)
 {
     QString shown = Text::graphemePrefix(text, characters);

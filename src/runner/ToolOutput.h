@@ -43,6 +43,11 @@ inline constexpr qsizetype kMaxReplyCharacters = 1000000;
 inline constexpr char kTruncatedMarker[] = "…[output truncated]";
 QString boundedReply(const QString &text);
 
+// A stream's kept text as one, for the readings that scan it for an error: the whole text, or
+// (when the process manager dropped its middle) the head and the tail around a line that says
+// how many bytes between them were not kept.
+QString keptText(const QString &head, const QString &tail, qint64 droppedBytes);
+
 // A process-log preview: the first `characters` of a stream, and, when the process manager
 // dropped output past its capture limit, a last line saying how much.
 QString preview(const QString &text, qint64 droppedBytes, qsizetype characters);

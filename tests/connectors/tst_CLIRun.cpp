@@ -100,6 +100,51 @@ private Q_SLOTS:
         QCOMPARE(adapter.extractSessionId(outcome.result.standardOutput), std::optional(readSessionId));
         QCOMPARE(outcome.leftInWorkspace, QStringList());
     }
+
+    // Past the capture limit the reply is read from the result the tool printed last; when what
+    // was kept holds none, there is no output to read at all (never the cut text as a reply).
+    void cutOutputIsReadFromItsEnd_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("readable");
+        for (const char *tool : {"claude", "gemini", "codex"}) {
+            QTest::addRow("%s, result after the flood", tool) << tool << "reply" << true;
+            QTest::addRow("%s, the result is the flood", tool) << tool << "huge-reply" << false;
+            QTest::addRow("%s, no result", tool) << tool << "no-result" << false;
+        }
+    }
+    void cutOutputIsReadFromItsEnd()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QString, ending);
+        QFETCH(bool, readable);
+
+        QTemporaryDir workspace;
+        QVERIFY(workspace.isValid());
+        Connector connector;
+        connector.command = tool;
+        connector.path = QStringLiteral(COLLOQUIN_FIXTURES_DIR "/tools/flood-then-reply.sh");
+        AdapterOptions options;
+        options.cwd = workspace.path();
+        const CLIAdapter &adapter = CLIAdapter::forCommand(tool, connector);
+        const CLICommand command = adapter.buildCommand(
+            std::nullopt, connector, QStringLiteral("flood %1 400000 %2").arg(tool, ending), options);
+        ProcessManager manager;
+        manager.setCaptureLimit(64 * 1024, 16 * 1024);
+        const RunOutcome outcome = runTask(runCommand(&manager, command, workspace.path()), 20000);
+        QCOMPARE(outcome.result.exitCode, 0);
+        QVERIFY(outcome.result.stdoutCut());
+
+        const std::optional<QString> output = adapter.readableOutput(outcome.result);
+        QCOMPARE(output.has_value(), readable);
+        if (!readable)
+            return;
+        const QString reply = QStringLiteral("final answer");
+        QCOMPARE(adapter.parseOutput(*output), reply);
+        QCOMPARE(adapter.parseMessages(*output), QStringList {reply});
+        QCOMPARE(adapter.extractSessionId(*output), std::optional(QStringLiteral("cut-session")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCLIRun)

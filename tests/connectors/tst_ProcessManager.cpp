@@ -491,40 +491,64 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(root));
     }
 
-    // Output past the capture limit is read and dropped: the child never blocks on a full pipe,
-    // the result keeps whole characters up to the limit and says how much was dropped.
-    void outputPastTheLimitIsDrainedAndDropped_data()
+    // Output past the capture limit is drained, so the child never blocks on a full pipe, and
+    // bounded: the result keeps the head and the latest bytes, whole characters only, and says
+    // how much fell between them. Output that fits in both together is kept whole.
+    void outputPastTheLimitKeepsHeadAndTail_data()
     {
-        QTest::addColumn<qsizetype>("limit"); // 0: the default
+        QTest::addColumn<qsizetype>("limit"); // 0: the default limits
+        QTest::addColumn<qsizetype>("tailLimit");
         QTest::addColumn<qint64>("written");
         QTest::addColumn<QString>("line");
-        QTest::newRow("multi-byte text cut inside a character") << qsizetype(10001) << qint64(1000000) << "日本";
-        QTest::newRow("the default limit") << qsizetype(0) << qint64(9000000) << "x";
+        // Whole lines of 7 bytes in all: only the cuts split characters.
+        QTest::newRow("multi-byte text cut inside characters")
+            << qsizetype(10001) << qsizetype(5003) << qint64(1000006) << "日本";
+        QTest::newRow("the default limits") << qsizetype(0) << qsizetype(0) << qint64(12000000) << "x";
+        QTest::newRow("head and tail hold it all")
+            << qsizetype(10001) << qsizetype(9000) << qint64(19005) << "日本";
     }
-    void outputPastTheLimitIsDrainedAndDropped()
+    void outputPastTheLimitKeepsHeadAndTail()
     {
         QFETCH(qsizetype, limit);
+        QFETCH(qsizetype, tailLimit);
         QFETCH(qint64, written);
         QFETCH(QString, line);
         ProcessManager manager;
-        if (limit > 0)
-            manager.setCaptureLimit(limit);
-        else
+        if (limit > 0) {
+            manager.setCaptureLimit(limit, tailLimit);
+        } else {
             limit = ProcessManager::kDefaultCaptureLimit;
+            tailLimit = ProcessManager::kDefaultTailLimit;
+        }
         qint64 heard = 0;
         const ProcessResult result = runTask(
-            manager.spawn(QStringLiteral("flood"), tool("flood.sh"), {QString::number(written), line},
-                std::nullopt, std::nullopt, [&](const QString &piece) { heard += piece.toUtf8().size(); },
-                nullptr),
+            manager.spawn(
+                QStringLiteral("flood"), tool("flood.sh"), {QString::number(written), line}, std::nullopt,
+                std::nullopt, [&](const QString &piece) { heard += piece.toUtf8().size(); }, nullptr),
             30000);
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.standardError, QStringLiteral("done\n"));
-        const qint64 kept = result.standardOutput.toUtf8().size();
-        QVERIFY2(kept <= limit && kept > limit - 4, qPrintable(QString::number(kept)));
-        QVERIFY(!result.standardOutput.contains(QChar::ReplacementCharacter));
-        QCOMPARE(result.droppedStdoutBytes, written - limit);
+        QCOMPARE(result.stdoutBytes, written);
         QCOMPARE(result.droppedStderrBytes, qint64(0));
         QVERIFY(heard <= limit);
+        const QByteArray lineBytes = (line + QLatin1Char('\n')).toUtf8();
+        const QByteArray whole = lineBytes.repeated(written / lineBytes.size() + 1).left(written);
+        if (written <= limit + tailLimit) {
+            QVERIFY(!result.stdoutCut());
+            QVERIFY(result.standardOutputTail.isEmpty());
+            QVERIFY(result.standardOutput.toUtf8() == whole);
+            return;
+        }
+        QCOMPARE(result.droppedStdoutBytes, written - limit - tailLimit);
+        const QByteArray head = result.standardOutput.toUtf8();
+        const QByteArray tail = result.standardOutputTail.toUtf8();
+        QVERIFY2(head.size() <= limit && head.size() > limit - 4, qPrintable(QString::number(head.size())));
+        QVERIFY2(tail.size() <= tailLimit && tail.size() > tailLimit - 4,
+            qPrintable(QString::number(tail.size())));
+        QVERIFY(whole.startsWith(head));
+        QVERIFY(whole.endsWith(tail));
+        QVERIFY(!result.standardOutput.contains(QChar::ReplacementCharacter));
+        QVERIFY(!result.standardOutputTail.contains(QChar::ReplacementCharacter));
     }
 };
 

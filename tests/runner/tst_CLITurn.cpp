@@ -210,14 +210,13 @@ private Q_SLOTS:
         QVERIFY(h.connectorFree(tool));
     }
 
-    // A flood of output is cut: the reply keeps a million characters and says it was cut; the
-    // process log says what the process manager dropped.
-    void floodedReplyIsBounded()
+    // A reply of more than a million characters is cut and says so; the process log keeps the
+    // start of the output.
+    void longReplyIsBounded()
     {
         RunnerHarness h;
         ProcessResult flood;
         flood.standardOutput = QString(1200000, QLatin1Char('a'));
-        flood.droppedStdoutBytes = 5;
         h.fakeLauncher.push(flood);
         const QList<Message> saved = h.turn(h.agent(QStringLiteral("gemini")), QStringLiteral("hello"));
         QCOMPARE(saved.size(), 1);
@@ -225,9 +224,7 @@ private Q_SLOTS:
             QString(1000000, QLatin1Char('a')) + QStringLiteral("…[output truncated]"));
         QCOMPARE(h.storage.manager().messages().fetchMessages(QStringLiteral("S1")).first().content.size(),
             saved.first().content.size());
-        QCOMPARE(h.logs().first().stdoutPreview,
-            std::optional(QString(100000, QLatin1Char('a'))
-                + QStringLiteral("\n…[output truncated: 5 more bytes were not kept]")));
+        QCOMPARE(h.logs().first().stdoutPreview, std::optional(QString(100000, QLatin1Char('a'))));
     }
 };
 

@@ -105,6 +105,105 @@ private Q_SLOTS:
         QVERIFY(manager.runningIds().isEmpty());
         QCOMPARE(h.logs().first().status, ProcessStatus::failed);
     }
+
+    // A tool that writes more than is kept: the reply is the result it printed last, read from
+    // the kept end of its output; when that holds no result the turn fails with the size, for
+    // every role that runs the tools (replies, reactions, routing), and nothing is stored.
+    void outputPastTheCaptureLimit_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<bool>("defaultLimits"); // else a 64 KiB head and a 16 KiB tail
+        QTest::addColumn<QString>("failure"); // empty: the reply is "final answer"
+
+        const QString tooLarge
+            = QStringLiteral("Ann: 出力が大きすぎます（%1）。応答を読み取れませんでした。");
+        QTest::newRow("claude, result after 10 MB") << "claude"
+                                                    << "agent"
+                                                    << "reply" << qint64(10000000) << true << "";
+        QTest::newRow("claude, a 10 MB result")
+            << "claude"
+            << "agent"
+            << "huge-reply" << qint64(10000000) << true << tooLarge.arg("10 MB");
+        QTest::newRow("codex, last message after the flood") << "codex"
+                                                             << "agent"
+                                                             << "reply" << qint64(400000) << false << "";
+        QTest::newRow("gemini, response after the flood") << "gemini"
+                                                          << "agent"
+                                                          << "reply" << qint64(400000) << false << "";
+        QTest::newRow("gemini, no response")
+            << "gemini"
+            << "agent"
+            << "no-result" << qint64(400000) << false << tooLarge.arg("400 kB");
+        QTest::newRow("codex, the message is the flood")
+            << "codex"
+            << "agent"
+            << "huge-reply" << qint64(400000) << false << tooLarge.arg("400 kB");
+        QTest::newRow("reaction, result after the flood") << "claude"
+                                                          << "reaction"
+                                                          << "reply" << qint64(400000) << false << "";
+        QTest::newRow("reaction, no result")
+            << "claude"
+            << "reaction"
+            << "no-result" << qint64(400000) << false << tooLarge.arg("400 kB");
+        QTest::newRow("routing, no result")
+            << "codex"
+            << "facilitator_internal"
+            << "no-result" << qint64(400000) << false << tooLarge.arg("400 kB");
+    }
+    void outputPastTheCaptureLimit()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QString, role);
+        QFETCH(QString, ending);
+        QFETCH(qint64, bytes);
+        QFETCH(bool, defaultLimits);
+        QFETCH(QString, failure);
+
+        ProcessManager manager;
+        if (!defaultLimits)
+            manager.setCaptureLimit(64 * 1024, 16 * 1024);
+        RunnerHarness h(&manager);
+        h.setConnectorPath(tool, RunnerHarness::tool(QStringLiteral("flood-then-reply.sh")));
+        h.storage.manager().sessions().setCliSessionId(
+            QStringLiteral("S1"), QStringLiteral("A1"), QStringLiteral("old"));
+        const MessageRole messageRole = *MessageRole::fromRawValue(role);
+        const QString prompt = QStringLiteral("flood %1 %2 %3").arg(tool).arg(bytes).arg(ending);
+
+        QString failed;
+        QList<Message> saved;
+        try {
+            saved = h.turn(h.agent(tool), prompt, messageRole, std::nullopt, {}, std::nullopt, 120000);
+        } catch (const Error &error) {
+            failed = error.description();
+        }
+        QCOMPARE(failed, failure);
+        const ProcessLog log = h.logs().first();
+        QVERIFY2(log.stdoutPreview.value_or(QString()).endsWith(QStringLiteral(" more bytes were not kept]")),
+            qPrintable(log.stdoutPreview.value_or(QString()).right(100)));
+        QCOMPARE(h.runner->status(QStringLiteral("A1")), AgentStatus::idle);
+        QVERIFY(h.connectorFree(tool));
+
+        if (failure.isEmpty()) {
+            QCOMPARE(saved.size(), 1);
+            QCOMPARE(saved.first().content, QStringLiteral("final answer"));
+            QCOMPARE(log.status, ProcessStatus::completed);
+            QCOMPARE(log.messageId, std::optional(saved.first().id));
+            // Replies keep the tool's session; reactions and routing run apart from it.
+            QCOMPARE(h.toolSession(),
+                std::optional(
+                    QString::fromLatin1(messageRole == MessageRole::Agent ? "cut-session" : "old")));
+            return;
+        }
+        QVERIFY(h.storage.manager().messages().fetchMessages(QStringLiteral("S1")).isEmpty());
+        QCOMPARE(log.status, ProcessStatus::failed);
+        QCOMPARE(log.messageId, std::nullopt);
+        QVERIFY2(log.stderrPreview.value_or(QString()).startsWith(failure),
+            qPrintable(log.stderrPreview.value_or(QString())));
+        QCOMPARE(h.toolSession(), std::optional(QStringLiteral("old")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRealToolTurn)
