@@ -218,6 +218,39 @@ private Q_SLOTS:
         QVERIFY(!f.probe->calls.contains(QStringLiteral("apple-intelligence")));
     }
 
+    // The manual path detects once: the embedded wizard, handed the run in progress with nothing
+    // on offer, shows that run at its connector step instead of probing again.
+    void theManualPathDetectsOnce()
+    {
+        OnboardingFixture f;
+        f.store(AgentWizardFixture::tool(QStringLiteral("claude")));
+        f.store(AgentWizardFixture::api(QStringLiteral("claude-api"), APIConnectorType::anthropic));
+        f.probe->tools.insert(QStringLiteral("claude"), AgentWizardFixture::tool(QStringLiteral("claude")));
+        auto vm = f.vm();
+        QSignalSpy finished(vm.get(), &OnboardingWizardViewModel::detectionFinished);
+        vm->startDetection();
+        vm->startAgentCreation();
+        AgentCreationWizardViewModel *wizard = vm->agentWizardVM();
+        QVERIFY(wizard->detectedConnectors().isEmpty());
+        wizard->setConnector(QStringLiteral("codex"));
+
+        wizard->startConnectorDetection();
+        QVERIFY(wizard->isDetecting());
+        QCOMPARE(f.probe->calls.size(), 3);
+        f.probe->answer(QStringLiteral("claude"));
+        QTRY_COMPARE(wizard->detectionResults().at(0).status.kind(), Kind::found);
+        for (const char *id : {"gemini", "codex", "ollama", "lmstudio"}) {
+            QTRY_VERIFY(f.probe->isPending(QString::fromLatin1(id)));
+            f.probe->answer(QString::fromLatin1(id));
+        }
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(!wizard->isDetecting());
+        QCOMPARE(f.probe->calls.size(), 5);
+        QCOMPARE(wizard->detectionResults(), vm->detectionResults());
+        QCOMPARE(commands(wizard->detectedConnectors()), (QStringList {"claude", "claude-api"}));
+        QCOMPARE(wizard->connector(), QStringLiteral("claude"));
+    }
+
     // The real probe over fake tools on a private search path and a server on a free port.
     void realProbe()
     {

@@ -12,6 +12,7 @@
 #include "storage/SessionRepository.h"
 #include "storage/SettingsRepository.h"
 #include "ui/agents/wizard/AgentCreationWizardViewModel.h"
+#include "ui/connectors/ConnectorDetectionRunner.h"
 
 #include <QSet>
 
@@ -28,6 +29,22 @@ OnboardingWizardViewModel::OnboardingWizardViewModel(Services services, QObject 
     : QObject(parent)
     , m_services(std::move(services))
 {
+    ConnectorDetectionRunner::Services detection;
+    detection.storage = m_services.storage;
+    detection.probe = m_services.probe;
+    detection.clock = m_services.clock;
+    detection.onDeviceModel = m_services.onDeviceModel;
+    // Earlier finds stay: a repeated detection replaces them by command.
+    ConnectorDetectionRunner::Options options;
+    options.replaceByCommand = true;
+    m_detection
+        = std::make_shared<ConnectorDetectionRunner>(std::move(detection), options, lcOnboardingWizardVM());
+    connect(m_detection.get(), &ConnectorDetectionRunner::detectedChanged, this,
+        &OnboardingWizardViewModel::detectedConnectorsChanged);
+    connect(m_detection.get(), &ConnectorDetectionRunner::rowsChanged, this,
+        &OnboardingWizardViewModel::detectionResultsChanged);
+    connect(m_detection.get(), &ConnectorDetectionRunner::finished, this,
+        &OnboardingWizardViewModel::finishDetection);
 }
 
 OnboardingWizardViewModel::~OnboardingWizardViewModel()
@@ -74,16 +91,24 @@ bool OnboardingWizardViewModel::needsOnboarding(DatabaseManager &storage)
     }
 }
 
+const QList<Connector> &OnboardingWizardViewModel::detectedConnectors() const
+{
+    return m_detection->detected();
+}
+
 void OnboardingWizardViewModel::setDetectedConnectors(const QList<Connector> &connectors)
 {
-    m_detectedConnectors = connectors;
-    Q_EMIT detectedConnectorsChanged();
+    m_detection->setDetected(connectors);
+}
+
+const QList<ConnectorDetectionResult> &OnboardingWizardViewModel::detectionResults() const
+{
+    return m_detection->rows();
 }
 
 void OnboardingWizardViewModel::setDetectionResults(const QList<ConnectorDetectionResult> &results)
 {
-    m_detectionResults = results;
-    Q_EMIT detectionResultsChanged();
+    m_detection->setRows(results);
 }
 
 void OnboardingWizardViewModel::setCreatedAgents(const QList<Agent> &agents)
@@ -235,10 +260,13 @@ void OnboardingWizardViewModel::startAgentCreation()
     services.locale = m_services.namePoolLocale;
     auto wizard = std::make_shared<AgentCreationWizardViewModel>(std::move(services));
     wizard->loadExistingAgentNames();
-    // Snapshots: later detection results reach neither this wizard nor its rows.
-    wizard->setDetectedConnectors(m_detectedConnectors);
-    wizard->setDetectionResults(m_detectionResults);
+    // Snapshots: later detection results reach neither this wizard nor its rows...
+    wizard->setDetectedConnectors(detectedConnectors());
+    wizard->setDetectionResults(detectionResults());
     wizard->setConnectorAuthStatuses(m_connectorAuthStatuses);
+    // ...except that a wizard which would detect on its own (nothing on offer when its connector
+    // step comes) shows the run still in progress here rather than probing everything again.
+    wizard->followDetectionInProgress(m_detection);
     QSet<QString> names;
     QSet<QString> avatars;
     for (const Agent &agent : m_createdAgents) {
@@ -248,7 +276,7 @@ void OnboardingWizardViewModel::startAgentCreation()
     }
     wizard->suggestRandomName(names);
     wizard->pickRandomAvatar(avatars);
-    for (const Connector &connector : m_detectedConnectors) {
+    for (const Connector &connector : detectedConnectors()) {
         if (isUsable(connector)) {
             wizard->setConnector(connector.command);
             break;

@@ -25,6 +25,7 @@
 class AgentCreationWizardViewModel;
 class AnalyticsManager;
 class Clock;
+class ConnectorDetectionRunner;
 class ConnectorProbe;
 class DatabaseManager;
 class IntroductionGenerator;
@@ -115,10 +116,10 @@ public:
 public:
     // Connectors found present and configured, in the order found (one per command), then the
     // saved API connectors.
-    const QList<Connector> &detectedConnectors() const { return m_detectedConnectors; }
+    const QList<Connector> &detectedConnectors() const;
     void setDetectedConnectors(const QList<Connector> &connectors);
     // One row per probe, in probe order, then a row per saved API connector added.
-    const QList<ConnectorDetectionResult> &detectionResults() const { return m_detectionResults; }
+    const QList<ConnectorDetectionResult> &detectionResults() const;
     void setDetectionResults(const QList<ConnectorDetectionResult> &results);
     // The agents created during this onboarding (all stored), oldest first.
     const QList<Agent> &createdAgents() const { return m_createdAgents; }
@@ -239,18 +240,7 @@ private:
     // `failureText` with the reason.
     std::optional<QString> storeSession(const QString &title, SessionPurpose purpose, const char *failureText);
 
-    QCoro::Task<> runDetection(quint64 run);
-    QCoro::Task<> detectTool(ConnectorTemplate tool, quint64 run);
-    QCoro::Task<> probeServer(CLIDetector::LocalAPIServer server, quint64 run);
-    void applyOnDevice();
     void finishDetection();
-    bool isCurrentRun(quint64 run) const { return run == m_detectionRun; }
-    // Gives the first row with this id the status; nothing when there is none.
-    void setRowStatus(const QString &id, const DetectionStatus &status);
-    // Replaces the connector with the same command, else appends it.
-    void keepDetected(const Connector &connector);
-    // A connectors row with this command exists; a read error counts as none.
-    bool isStored(const QString &command) const;
     bool onDeviceAvailable() const;
 
     QCoro::Task<> runQuickStartCreation();
@@ -258,10 +248,9 @@ private:
     Services m_services;
     // Shared with the introductions in progress; set when the wizard goes.
     std::shared_ptr<bool> m_abandoned = std::make_shared<bool>(false);
-    QList<Connector> m_detectedConnectors;
-    QList<ConnectorDetectionResult> m_detectionResults;
+    // Shared with an embedded wizard that shows the run in progress (startAgentCreation).
+    std::shared_ptr<ConnectorDetectionRunner> m_detection;
     QList<Agent> m_createdAgents;
     QList<Agent> m_quickStartCandidates;
     std::shared_ptr<AgentCreationWizardViewModel> m_agentWizardVM;
-    quint64 m_detectionRun = 0;
 };

@@ -14,6 +14,7 @@
 #include "storage/AgentRepository.h"
 #include "storage/DatabaseManager.h"
 #include "storage/SettingsRepository.h"
+#include "ui/connectors/ConnectorDetectionRunner.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -36,6 +37,18 @@ AgentCreationWizardViewModel::AgentCreationWizardViewModel(Services services, QO
     : QObject(parent)
     , m_services(std::move(services))
 {
+    ConnectorDetectionRunner::Services detection;
+    detection.storage = m_services.storage;
+    detection.probe = m_services.probe;
+    detection.clock = m_services.clock;
+    m_detection = std::make_unique<ConnectorDetectionRunner>(
+        std::move(detection), ConnectorDetectionRunner::Options(), lcAgentCreationWizardVM());
+    connect(m_detection.get(), &ConnectorDetectionRunner::detectedChanged, this,
+        &AgentCreationWizardViewModel::detectedConnectorsChanged);
+    connect(m_detection.get(), &ConnectorDetectionRunner::rowsChanged, this,
+        &AgentCreationWizardViewModel::detectionResultsChanged);
+    connect(m_detection.get(), &ConnectorDetectionRunner::finished, this,
+        &AgentCreationWizardViewModel::finishDetection);
 }
 
 AgentCreationWizardViewModel::~AgentCreationWizardViewModel()
@@ -98,16 +111,24 @@ const QList<AgentCreationWizardViewModel::SamplePersona> &AgentCreationWizardVie
     return samples;
 }
 
+const QList<Connector> &AgentCreationWizardViewModel::detectedConnectors() const
+{
+    return m_detection->detected();
+}
+
 void AgentCreationWizardViewModel::setDetectedConnectors(const QList<Connector> &connectors)
 {
-    m_detectedConnectors = connectors;
-    Q_EMIT detectedConnectorsChanged();
+    m_detection->setDetected(connectors);
+}
+
+const QList<ConnectorDetectionResult> &AgentCreationWizardViewModel::detectionResults() const
+{
+    return m_detection->rows();
 }
 
 void AgentCreationWizardViewModel::setDetectionResults(const QList<ConnectorDetectionResult> &results)
 {
-    m_detectionResults = results;
-    Q_EMIT detectionResultsChanged();
+    m_detection->setRows(results);
 }
 
 QString AgentCreationWizardViewModel::nameKey(const QString &name)

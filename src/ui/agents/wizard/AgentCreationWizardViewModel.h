@@ -22,6 +22,7 @@
 #include <optional>
 
 class Clock;
+class ConnectorDetectionRunner;
 class ConnectorProbe;
 class DatabaseManager;
 class IntroductionGenerator;
@@ -103,9 +104,9 @@ public:
 public:
     // The connectors on offer, in offer order, and one detection row per connector probed or
     // offered. Every write notifies.
-    const QList<Connector> &detectedConnectors() const { return m_detectedConnectors; }
+    const QList<Connector> &detectedConnectors() const;
     void setDetectedConnectors(const QList<Connector> &connectors);
-    const QList<ConnectorDetectionResult> &detectionResults() const { return m_detectionResults; }
+    const QList<ConnectorDetectionResult> &detectionResults() const;
     void setDetectionResults(const QList<ConnectorDetectionResult> &results);
 
     DatabaseManager &storage() const { return *m_services.storage; }
@@ -157,8 +158,9 @@ public:
     // Runs the wizard's own detection when nothing is on offer; returns at once. Ignored while
     // a detection runs.
     void startConnectorDetection();
-    void finishDetection();
-    void appendSavedAPIConnectors();
+    // Lets that detection show `source`'s run in progress instead of probing again, when it is
+    // still `source`'s latest run by then (see ConnectorDetectionRunner::followRunInProgress).
+    void followDetectionInProgress(std::shared_ptr<ConnectorDetectionRunner> source);
     // Rereads the sign-in states of gemini and codex.
     void refreshAuthStatuses();
     bool isConnectorAuthenticated(const QString &command) const;
@@ -205,19 +207,13 @@ Q_SIGNALS:
 
 private:
     void startGeneration();
-    QCoro::Task<> runDetection();
-    QCoro::Task<> detectTool(ConnectorTemplate tool);
-    QCoro::Task<> probeServer(CLIDetector::LocalAPIServer server);
-    // Gives the first row with this id the status; nothing when there is none.
-    void setRowStatus(const QString &id, const DetectionStatus &status);
-    // A connectors row with this command exists; a database error counts as none.
-    bool hasStoredRow(const QString &command) const;
+    // Ends a detection: the sign-in states and the default choice of connector.
+    void finishDetection();
     const Connector *offered(const QString &command) const;
     void setAuthStatus(const QString &command, const ConnectorAuthStatus &status);
 
     Services m_services;
-    QList<Connector> m_detectedConnectors;
-    QList<ConnectorDetectionResult> m_detectionResults;
+    std::unique_ptr<ConnectorDetectionRunner> m_detection;
     // Moved on by every start of a generation and by going back from the generating step.
     quint64 m_generationRun = 0;
     // The agent whose introduction is being generated, for stopping it when the wizard goes.

@@ -1,20 +1,12 @@
-// The wizard's connector operations: its own detection, the saved API connectors, the sign-in
-// states of the tools that need the application's own sign-in, and starting that sign-in.
-#include "common/Clock.h"
-#include "common/Detach.h"
+// The wizard's connector operations: its own detection (the shared runner, every find appended),
+// the sign-in states of the tools that need the application's own sign-in, and starting that sign-in.
 #include "common/Error.h"
 #include "common/Logging.h"
-#include "common/TimeFormat.h"
-#include "connectors/ConnectorProbe.h"
 #include "connectors/SandboxManager.h"
 #include "storage/ConnectorRepository.h"
 #include "storage/DatabaseManager.h"
-#include "ui/connectors/DetectionRows.h"
 #include "ui/agents/wizard/AgentCreationWizardViewModel.h"
-
-#include <QPointer>
-
-#include <vector>
+#include "ui/connectors/ConnectorDetectionRunner.h"
 
 COLLOQUIN_DECLARE_LOG(lcAgentCreationWizardVM)
 
@@ -32,102 +24,31 @@ bool needsOwnSignIn(const QString &command)
 
 const Connector *AgentCreationWizardViewModel::offered(const QString &command) const
 {
-    for (const Connector &connector : m_detectedConnectors) {
+    for (const Connector &connector : detectedConnectors()) {
         if (connector.command == command)
             return &connector;
     }
     return nullptr;
 }
 
-bool AgentCreationWizardViewModel::hasStoredRow(const QString &command) const
-{
-    return DetectionRows::isStored(storage().connectors(), command, lcAgentCreationWizardVM());
-}
-
-void AgentCreationWizardViewModel::setRowStatus(const QString &id, const DetectionStatus &status)
-{
-    if (DetectionRows::setStatus(m_detectionResults, id, status))
-        Q_EMIT detectionResultsChanged();
-}
-
 void AgentCreationWizardViewModel::startConnectorDetection()
 {
-    if (!m_detectedConnectors.isEmpty() || m_isDetecting)
+    if (!detectedConnectors().isEmpty() || m_isDetecting)
         return;
     setIsDetecting(true);
-    QList<ConnectorDetectionResult> rows;
-    for (const ConnectorTemplate &tool : CLIDetector::knownCLIs())
-        rows.append({tool.command, CLIDetector::displayName(tool.command), DetectionStatus::pending()});
-    for (const CLIDetector::LocalAPIServer &server : m_services.probe->localServers())
-        rows.append({server.id, server.name, DetectionStatus::pending()});
-    setDetectionResults(rows);
-    detach(runDetection(), lcAgentCreationWizardVM(), QStringLiteral("Detecting connectors"));
+    m_detection->start();
 }
 
-QCoro::Task<> AgentCreationWizardViewModel::runDetection()
+void AgentCreationWizardViewModel::followDetectionInProgress(std::shared_ptr<ConnectorDetectionRunner> source)
 {
-    QPointer<AgentCreationWizardViewModel> self(this);
-    // The probes of one phase run side by side, each applying its own result as it ends; the
-    // phase ends when the last has.
-    std::vector<QCoro::Task<>> tools;
-    for (const ConnectorTemplate &tool : CLIDetector::knownCLIs())
-        tools.push_back(detectTool(tool));
-    for (QCoro::Task<> &tool : tools)
-        co_await std::move(tool);
-    if (!self)
-        co_return;
-    std::vector<QCoro::Task<>> servers;
-    for (const CLIDetector::LocalAPIServer &server : m_services.probe->localServers())
-        servers.push_back(probeServer(server));
-    for (QCoro::Task<> &server : servers)
-        co_await std::move(server);
-    if (!self)
-        co_return;
-    finishDetection();
-}
-
-QCoro::Task<> AgentCreationWizardViewModel::detectTool(ConnectorTemplate tool)
-{
-    QPointer<AgentCreationWizardViewModel> self(this);
-    setRowStatus(tool.command, DetectionStatus::detecting());
-    QCoro::Task<std::optional<Connector>> call = DetectionRows::detect(m_services.probe, tool, lcAgentCreationWizardVM());
-    const std::optional<Connector> found = co_await std::move(call);
-    if (!self)
-        co_return;
-    // The stored row is only tested: the offer carries what this detection found.
-    if (found && hasStoredRow(tool.command)) {
-        setRowStatus(tool.command, DetectionStatus::found(*found));
-        m_detectedConnectors.append(*found);
-        Q_EMIT detectedConnectorsChanged();
-    } else {
-        setRowStatus(tool.command, DetectionStatus::notFound());
-    }
-}
-
-QCoro::Task<> AgentCreationWizardViewModel::probeServer(CLIDetector::LocalAPIServer server)
-{
-    QPointer<AgentCreationWizardViewModel> self(this);
-    setRowStatus(server.id, DetectionStatus::detecting());
-    QCoro::Task<std::optional<qint64>> call = DetectionRows::probeServer(m_services.probe, server, lcAgentCreationWizardVM());
-    const std::optional<qint64> models = co_await std::move(call);
-    if (!self)
-        co_return;
-    if (!models || !hasStoredRow(server.id)) {
-        setRowStatus(server.id, DetectionStatus::notFound());
-        co_return;
-    }
-    const Connector connector = DetectionRows::localServerConnector(server, m_services.clock->now());
-    setRowStatus(server.id, DetectionStatus::found(connector));
-    m_detectedConnectors.append(connector);
-    Q_EMIT detectedConnectorsChanged();
+    m_detection->followRunInProgress(std::move(source));
 }
 
 void AgentCreationWizardViewModel::finishDetection()
 {
-    appendSavedAPIConnectors();
     setIsDetecting(false);
     refreshAuthStatuses();
-    for (const Connector &connector : m_detectedConnectors) {
+    for (const Connector &connector : detectedConnectors()) {
         if (connector.command != QLatin1String("apple-intelligence")
             && isConnectorAuthenticated(connector.command)) {
             setConnector(connector.command);
@@ -135,15 +56,6 @@ void AgentCreationWizardViewModel::finishDetection()
         }
     }
     setConnector(QStringLiteral("claude"));
-}
-
-void AgentCreationWizardViewModel::appendSavedAPIConnectors()
-{
-    if (DetectionRows::appendStoredAPIConnectors(
-            storage().connectors(), m_detectedConnectors, m_detectionResults, lcAgentCreationWizardVM())) {
-        Q_EMIT detectedConnectorsChanged();
-        Q_EMIT detectionResultsChanged();
-    }
 }
 
 void AgentCreationWizardViewModel::refreshAuthStatuses()
@@ -172,7 +84,7 @@ bool AgentCreationWizardViewModel::isConnectorAuthenticated(const QString &comma
 QStringList AgentCreationWizardViewModel::availableConnectors() const
 {
     QStringList commands;
-    for (const Connector &connector : m_detectedConnectors) {
+    for (const Connector &connector : detectedConnectors()) {
         if (isConnectorAuthenticated(connector.command))
             commands.append(connector.command);
     }
