@@ -5,6 +5,7 @@
 #include "connectors/ClaudeAdapter.h"
 #include "connectors/CodexAdapter.h"
 #include "connectors/GeminiAdapter.h"
+#include "model/CLITool.h"
 
 QStringList CLIAdapter::parseMessages(const QString &output) const
 {
@@ -12,6 +13,11 @@ QStringList CLIAdapter::parseMessages(const QString &output) const
     if (reply.isEmpty())
         return {};
     return {reply};
+}
+
+QStringList CLIAdapter::signInSteps(const QString &) const
+{
+    return {};
 }
 
 std::optional<QString> CLIAdapter::readableOutput(const ProcessResult &result) const
@@ -97,5 +103,5 @@ const CLIAdapter &CLIAdapter::forCommand(const QString &command, const std::opti
     }
     if (const auto type = fromRawValue<AdapterType>(command))
         return forType(*type);
-    return forType(AdapterType::claude);
+    return forType(CLITool::preferred().adapter);
 }

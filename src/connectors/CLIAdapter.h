@@ -46,6 +46,11 @@ public:
     CLICommand buildCommand(const std::optional<QString> &model, const Connector &connector,
         const QString &prompt, const AdapterOptions &options = {}) const;
 
+    // The sign-in script's lines between its set-up (variables exported, working folder) and
+    // its check of the credential file: they set AUTH_FILE to that file and run `tool` (a
+    // quoted shell word) to sign in, in the foreground. Empty for a tool that signs itself in.
+    virtual QStringList signInSteps(const QString &tool) const;
+
     static const CLIAdapter &forType(AdapterType type);
     // The adapter for a connector command: the stored connector's adapter type, else the type
     // named by its executable's file name, else the command itself, else Claude's.

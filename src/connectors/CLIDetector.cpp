@@ -7,6 +7,7 @@
 #include "common/Text.h"
 #include "common/TimeFormat.h"
 #include "connectors/ProcessRun.h"
+#include "model/CLITool.h"
 #include "platform/LoginShell.h"
 #include "platform/ToolFolders.h"
 
@@ -161,11 +162,12 @@ CLIDetector::Context CLIDetector::Context::system()
 
 const QList<ConnectorTemplate> &CLIDetector::knownCLIs()
 {
-    static const QList<ConnectorTemplate> templates {
-        {QStringLiteral("claude"), {QStringLiteral("--version")}, QStringLiteral("-p"), std::nullopt, false},
-        {QStringLiteral("gemini"), {QStringLiteral("--version")}, QStringLiteral("-p"), std::nullopt, false},
-        {QStringLiteral("codex"), {QStringLiteral("--version")}, QStringLiteral("exec"), std::nullopt, false},
-    };
+    static const QList<ConnectorTemplate> templates = [] {
+        QList<ConnectorTemplate> list;
+        for (const CLITool &tool : CLITool::all())
+            list.append({tool.command, tool.versionArgs, tool.promptFlag, std::nullopt, false});
+        return list;
+    }();
     return templates;
 }
 
@@ -385,10 +387,9 @@ bool CLIDetector::meetsMinimumVersion(const QString &command, const std::optiona
 
 QString CLIDetector::displayName(const QString &command)
 {
+    if (const CLITool *tool = CLITool::find(command))
+        return tool->displayName;
     static const QHash<QString, QString> names {
-        {QStringLiteral("claude"), QStringLiteral("Claude Code")},
-        {QStringLiteral("gemini"), QStringLiteral("Gemini CLI")},
-        {QStringLiteral("codex"), QStringLiteral("Codex CLI")},
         {QStringLiteral("ollama"), QStringLiteral("Ollama")},
         {QStringLiteral("lmstudio"), QStringLiteral("LM Studio")},
         {QStringLiteral("apple-intelligence"), QStringLiteral("Apple Intelligence")},

@@ -3,6 +3,8 @@
 #include "common/Json.h"
 #include "common/Text.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 // The sandbox modes the tool knows; any other text runs as the default, "workspace-write",
@@ -239,4 +241,23 @@ std::optional<QString> CodexAdapter::readCutOutput(const QString &head, const QS
             return lines;
     }
     return std::nullopt;
+}
+
+QStringList CodexAdapter::signInSteps(const QString &tool) const
+{
+    return {
+        QStringLiteral("AUTH_FILE=\"$CODEX_HOME/auth.json\""),
+        QString(),
+        QStringLiteral("echo \"=== Colloquin: codex auth ===\""),
+        QStringLiteral("echo \"\""),
+        QStringLiteral("echo \"")
+            + QCoreApplication::translate("SandboxManager", "ブラウザが開きます。認証を完了してください。")
+            + QLatin1Char('"'),
+        QStringLiteral("echo \"\""),
+        QString(),
+        QStringLiteral("# Run codex login in foreground — requires interactive terminal for OAuth."),
+        tool + QStringLiteral(" login"),
+        QString(),
+        QStringLiteral("# Check if auth succeeded"),
+    };
 }

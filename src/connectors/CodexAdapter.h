@@ -12,6 +12,8 @@ public:
     QString parseOutput(const QString &output) const override;
     // The first "thread.started" thread id or "session.created" session id that is not empty.
     std::optional<QString> extractSessionId(const QString &output) const override;
+    // Signs in through the tool's own browser flow in an interactive terminal.
+    QStringList signInSteps(const QString &tool) const override;
     // Every non-blank reply event in order, else the plain-text reading as one message.
     QStringList parseMessages(const QString &output) const override;
 

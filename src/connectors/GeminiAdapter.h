@@ -9,6 +9,8 @@ public:
     CLICommand buildArguments(const QString &prompt, const AdapterOptions &options = {}) const override;
     QString parseOutput(const QString &output) const override;
     std::optional<QString> extractSessionId(const QString &output) const override;
+    // Signs in through the tool's own browser flow in an interactive terminal.
+    QStringList signInSteps(const QString &tool) const override;
 
 protected:
     // The JSON object that ends the output, when it carries a response.

@@ -3,7 +3,9 @@
 #include "common/Detach.h"
 #include "common/Id.h"
 #include "common/Logging.h"
+#include "connectors/CLIAdapter.h"
 #include "connectors/SandboxError.h"
+#include "model/CLITool.h"
 #include "platform/AppPaths.h"
 #include "platform/LoginShell.h"
 #include "platform/PrivateFolder.h"
@@ -136,7 +138,7 @@ QString defaultGitProgram()
     return found.isEmpty() ? QStringLiteral("/usr/bin/git") : found;
 }
 
-// The private home the codex and gemini sign-ins live in.
+// The private home the tools that need the app's own sign-in keep it in.
 QString agentsHomeFolder()
 {
     return AppPaths::dataFolder() + QStringLiteral("/.agentshome");
@@ -144,11 +146,10 @@ QString agentsHomeFolder()
 
 QString credentialFile(const QString &agentsHome, const QString &command)
 {
-    if (command == QLatin1String("codex"))
-        return agentsHome + QStringLiteral("/.codex/auth.json");
-    if (command == QLatin1String("gemini"))
-        return agentsHome + QStringLiteral("/.gemini/oauth_creds.json");
-    return {};
+    const CLITool *tool = CLITool::find(command);
+    if (!tool || !tool->needsSignIn())
+        return {};
+    return agentsHome + QLatin1Char('/') + tool->credentialFile;
 }
 
 } // namespace
@@ -183,8 +184,10 @@ QString SandboxManager::ensureAgentsHome()
     if (m_isAgentsHomeReady)
         return m_agentsHomeDir;
     // The tools keep their credentials here.
-    for (const char *tool : {"/.gemini", "/.codex"})
-        PrivateFolder::makePath(m_agentsHomeDir + QLatin1String(tool), m_agentsHomeDir);
+    for (const CLITool &tool : CLITool::all()) {
+        if (!tool.configFolder.isEmpty())
+            PrivateFolder::makePath(m_agentsHomeDir + QLatin1Char('/') + tool.configFolder, m_agentsHomeDir);
+    }
     m_isAgentsHomeReady = true;
     qCInfo(lcSandboxManager).noquote() << QStringLiteral("Agents home ready: %1").arg(m_agentsHomeDir);
     return m_agentsHomeDir;
@@ -193,20 +196,18 @@ QString SandboxManager::ensureAgentsHome()
 QHash<QString, QString> SandboxManager::environment(const QString &command)
 {
     const QString home = ensureAgentsHome();
-    if (command == QLatin1String("codex"))
-        return {{QStringLiteral("CODEX_HOME"), home + QStringLiteral("/.codex")}};
-    if (command == QLatin1String("gemini")) {
-        ensureGeminiTrust();
-        return {{QStringLiteral("GEMINI_CLI_HOME"), home}};
-    }
-    return {};
+    const CLITool *tool = CLITool::find(command);
+    if (!tool || tool->homeVariable.isEmpty())
+        return {};
+    if (!tool->trustFile.isEmpty())
+        ensureFolderTrust(tool->trustFile);
+    return {{tool->homeVariable, tool->homeIsConfigFolder ? home + QLatin1Char('/') + tool->configFolder : home}};
 }
 
-void SandboxManager::ensureGeminiTrust()
+void SandboxManager::ensureFolderTrust(const QString &trustFile)
 {
-    const QString folder = ensureAgentsHome() + QStringLiteral("/.gemini");
-    PrivateFolder::makePath(folder);
-    const QString path = folder + QStringLiteral("/trustedFolders.json");
+    const QString path = ensureAgentsHome() + QLatin1Char('/') + trustFile;
+    PrivateFolder::makePath(QFileInfo(path).path());
     const QString trust = QStringLiteral("TRUST_FOLDER");
 
     QJsonObject entries;
@@ -230,7 +231,7 @@ void SandboxManager::ensureGeminiTrust()
             QFile::remove(bad);
             QFile::rename(path, bad);
             qCWarning(lcSandboxManager).noquote()
-                << QStringLiteral("gemini trust file was not a JSON object; moved it to %1").arg(bad);
+                << QStringLiteral("Trust file was not a JSON object; moved it to %1").arg(bad);
         }
     }
     entries.insert(m_baseDir, trust);
@@ -276,75 +277,25 @@ QString SandboxManager::scriptText(const QString &command, const QString &toolPa
         QStringLiteral("fi"),
     };
 
-    QStringList lines;
-    if (command == QLatin1String("gemini")) {
-        lines = QStringList {
-            QStringLiteral("#!/bin/bash"),
-            QStringLiteral("# Colloquin — gemini auth setup"),
-            QString(),
-            exports.join(QLatin1Char('\n')),
-            QStringLiteral("cd ") + LoginShell::quote(home),
-            QString(),
-            QStringLiteral("AUTH_FILE=\"$GEMINI_CLI_HOME/.gemini/oauth_creds.json\""),
-            QString(),
-            QStringLiteral("# Pre-create settings.json with OAuth auth type if missing"),
-            QStringLiteral("if [ ! -f \"$GEMINI_CLI_HOME/.gemini/settings.json\" ]; then"),
-            QStringLiteral("    mkdir -p \"$GEMINI_CLI_HOME/.gemini\""),
-            QStringLiteral("    cat > \"$GEMINI_CLI_HOME/.gemini/settings.json\" << 'SETTINGS_EOF'"),
-            QStringLiteral("{"),
-            QStringLiteral("  \"selectedAuthType\": \"oauth-personal\","),
-            QStringLiteral("  \"security\": {"),
-            QStringLiteral("    \"auth\": {"),
-            QStringLiteral("      \"selectedType\": \"oauth-personal\""),
-            QStringLiteral("    }"),
-            QStringLiteral("  }"),
-            QStringLiteral("}"),
-            QStringLiteral("SETTINGS_EOF"),
-            QStringLiteral("fi"),
-            QString(),
-            QStringLiteral("echo \"=== Colloquin: gemini auth ===\""),
-            QStringLiteral("echo \"\""),
-            QStringLiteral("echo \"") + tr("1. Y を入力してEnterを押してください") + QLatin1Char('"'),
-            QStringLiteral("echo \"") + tr("2. ブラウザで認証を完了してください") + QLatin1Char('"'),
-            QStringLiteral("echo \"") + tr("3. 表示される認証コードを貼り付けてEnterを押してください")
-                + QLatin1Char('"'),
-            QStringLiteral("echo \"") + tr("4. 認証完了後 Ctrl+C を押してください") + QLatin1Char('"'),
-            QStringLiteral("echo \"\""),
-            QString(),
-            QStringLiteral("# Run gemini in foreground — interactive TTY required for"),
-            QStringLiteral("# Y/n consent prompt and verification code paste."),
-            tool,
-            QString(),
-            QStringLiteral("# Check result"),
-        };
-    } else {
-        lines = QStringList {
-            QStringLiteral("#!/bin/bash"),
-            QStringLiteral("# Colloquin — codex auth setup"),
-            QString(),
-            exports.join(QLatin1Char('\n')),
-            QStringLiteral("cd ") + LoginShell::quote(home),
-            QString(),
-            QStringLiteral("AUTH_FILE=\"$CODEX_HOME/auth.json\""),
-            QString(),
-            QStringLiteral("echo \"=== Colloquin: codex auth ===\""),
-            QStringLiteral("echo \"\""),
-            QStringLiteral("echo \"") + tr("ブラウザが開きます。認証を完了してください。") + QLatin1Char('"'),
-            QStringLiteral("echo \"\""),
-            QString(),
-            QStringLiteral("# Run codex login in foreground — requires interactive terminal for OAuth."),
-            tool + QStringLiteral(" login"),
-            QString(),
-            QStringLiteral("# Check if auth succeeded"),
-        };
-    }
+    const CLITool *signIn = CLITool::find(command);
+    QStringList lines {
+        QStringLiteral("#!/bin/bash"),
+        QStringLiteral("# Colloquin — ") + command + QStringLiteral(" auth setup"),
+        QString(),
+        exports.join(QLatin1Char('\n')),
+        QStringLiteral("cd ") + LoginShell::quote(home),
+        QString(),
+    };
+    if (signIn)
+        lines.append(CLIAdapter::forType(signIn->adapter).signInSteps(tool));
     lines.append(resultCheck);
     return lines.join(QLatin1Char('\n'));
 }
 
 AuthScript SandboxManager::openAuthTerminal(const QString &toolPath, const QString &command)
 {
-    if (command != QLatin1String("gemini") && command != QLatin1String("codex"))
+    const CLITool *tool = CLITool::find(command);
+    if (!tool || !tool->needsSignIn())
         throw SandboxError::authNotSupported(command);
     const QHash<QString, QString> env = environment(command);
     const QString home = ensureAgentsHome();

@@ -40,19 +40,19 @@ public:
     // this user may enter (mode 0700, tightened when looser); returns the agents home.
     QString ensureAgentsHome();
 
-    // The variables that point a tool at the agents home (CODEX_HOME, GEMINI_CLI_HOME); empty
-    // for other tools. Prepares the agents home in every case, and for gemini its trust of the
-    // sandboxes folder (see ensureGeminiTrust).
+    // The variable that points a tool at the agents home (its CLITool::homeVariable); empty for
+    // other tools. Prepares the agents home in every case, and for a tool with a trust file its
+    // trust of the sandboxes folder (see ensureFolderTrust).
     QHash<QString, QString> environment(const QString &command);
 
-    // gemini refuses to run in a folder it does not trust. Keeps the entry
+    // A tool with a trust file refuses to run in a folder it does not trust. Keeps the entry
     // "<sandboxes folder>": "TRUST_FOLDER" (which covers every workspace and ephemeral folder)
-    // in the agents home's ".gemini/trustedFolders.json", keeping every other entry. A file
-    // that is not a JSON object is renamed to "trustedFolders.json.bad" and replaced. Written
-    // atomically, owner-only; a write failure is logged.
-    void ensureGeminiTrust();
+    // in `trustFile` (relative to the agents home), keeping every other entry. A file that is
+    // not a JSON object is renamed to "<name>.bad" and replaced. Written atomically,
+    // owner-only; a write failure is logged.
+    void ensureFolderTrust(const QString &trustFile);
 
-    // Writes the sign-in script of `command` ("codex" or "gemini") that runs `toolPath`, into a
+    // Writes the sign-in script of `command` (a tool that needs the app's own sign-in) that runs `toolPath`, into a
     // folder only this user can read, and opens it in a terminal. Throws SandboxError:
     // authNotSupported for other commands (nothing is written), scriptNotWritten when the
     // script or its folder cannot be made.
@@ -84,8 +84,8 @@ public:
     // Deletes every ephemeral folder, such as those a crash left behind.
     QCoro::Task<> removeAllEphemeralDirectories();
 
-    // Whether the tool is ready to use: always for API connectors and tools other than codex
-    // and gemini; for those two, when their credential file holds more than 10 bytes. Reads
+    // Whether the tool is ready to use: always for API connectors and tools without the app's
+    // own sign-in; for those, when their credential file holds more than 10 bytes. Reads
     // the disk directly, from any thread, and creates nothing.
     static bool isAuthenticated(const QString &command, ConnectorType type);
 

@@ -9,6 +9,7 @@
 #include "engine/EngineGuard.h"
 #include "engine/EngineLogging.h"
 #include "engine/EngineSettings.h"
+#include "model/CLITool.h"
 #include "model/ReactionEmoji.h"
 #include "runner/AgentTurnRunner.h"
 #include "runner/AutonomyConfig.h"
@@ -31,7 +32,9 @@ constexpr auto kConnectorWait = 15000ms;
 
 bool neverReacts(const QString &connector)
 {
-    return connector == QLatin1String("codex") || connector == QLatin1String("apple-intelligence");
+    if (const CLITool *tool = CLITool::find(connector))
+        return !tool->reacts;
+    return connector == QLatin1String("apple-intelligence");
 }
 
 QString boolText(bool value)

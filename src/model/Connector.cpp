@@ -1,9 +1,12 @@
 #include "model/Connector.h"
 
+#include "model/CLITool.h"
+
 #include <QHash>
 
 namespace {
 
+// The model lists of the connectors that are no command-line tool.
 QHash<QString, QList<ConnectorModel>> buildDefaultModels()
 {
     auto list = [](std::initializer_list<std::pair<const char *, const char *>> entries) {
@@ -13,17 +16,6 @@ QHash<QString, QList<ConnectorModel>> buildDefaultModels()
         return models;
     };
     return {
-        {QStringLiteral("claude"),
-            list({{"sonnet", "Sonnet 4.6"}, {"opus", "Opus 4.6"}, {"haiku", "Haiku 4.5"},
-                {"opusplan", "Opus Plan (Opus+Sonnet)"}})},
-        {QStringLiteral("gemini"),
-            list({{"gemini-2.5-pro", "Gemini 2.5 Pro"}, {"gemini-2.5-flash", "Gemini 2.5 Flash"},
-                {"gemini-2.5-flash-lite", "Gemini 2.5 Flash Lite"},
-                {"gemini-3.1-pro-preview", "Gemini 3.1 Pro (Preview)"},
-                {"gemini-3-flash-preview", "Gemini 3 Flash (Preview)"}})},
-        {QStringLiteral("codex"),
-            list({{"gpt-5.3-codex", "GPT-5.3 Codex"}, {"gpt-5.3-codex-spark", "GPT-5.3 Codex Spark"},
-                {"gpt-5.2-codex", "GPT-5.2 Codex"}, {"gpt-5.1-codex-max", "GPT-5.1 Codex Max"}})},
         {QStringLiteral("chatgpt-api"),
             list({{"gpt-4o", "GPT-4o"}, {"gpt-4o-mini", "GPT-4o Mini"}, {"gpt-4.1", "GPT-4.1"},
                 {"gpt-4.1-mini", "GPT-4.1 Mini"}, {"gpt-4.1-nano", "GPT-4.1 Nano"}, {"o3-mini", "o3 Mini"}})},
@@ -48,6 +40,8 @@ const QList<ConnectorModel> &Connector::defaultModels(const QString &command)
 {
     static const QHash<QString, QList<ConnectorModel>> lists = buildDefaultModels();
     static const QList<ConnectorModel> none;
+    if (const CLITool *tool = CLITool::find(command))
+        return tool->models;
     const auto it = lists.constFind(command);
     return it == lists.cend() ? none : *it;
 }
@@ -55,17 +49,14 @@ const QList<ConnectorModel> &Connector::defaultModels(const QString &command)
 std::optional<ConnectorIconResource> Connector::commandIcon(const QString &command)
 {
     static const QHash<QString, ConnectorIconResource> byCommand {
-        {QStringLiteral("claude"),
-            ConnectorIconResource::asset(QStringLiteral("ConnectorIcons/icon-claude"))},
-        {QStringLiteral("gemini"),
-            ConnectorIconResource::asset(QStringLiteral("ConnectorIcons/icon-gemini"))},
-        {QStringLiteral("codex"), ConnectorIconResource::asset(QStringLiteral("ConnectorIcons/icon-openai"))},
         {QStringLiteral("ollama"),
             ConnectorIconResource::asset(QStringLiteral("ConnectorIcons/icon-ollama"))},
         {QStringLiteral("lmstudio"),
             ConnectorIconResource::asset(QStringLiteral("ConnectorIcons/icon-lmstudio"))},
         {QStringLiteral("apple-intelligence"), ConnectorIconResource::system(QStringLiteral("brain"))},
     };
+    if (const CLITool *tool = CLITool::find(command))
+        return ConnectorIconResource::asset(tool->iconAsset);
     if (const auto it = byCommand.constFind(command); it != byCommand.cend())
         return *it;
     return std::nullopt;

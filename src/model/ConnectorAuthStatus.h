@@ -5,7 +5,7 @@
 
 #include <utility>
 
-// The sign-in state of a command-line tool that needs one ("gemini", "codex"). The connector
+// The sign-in state of a command-line tool that needs the app's own (see CLITool). The connector
 // setup, the agent creation wizard, the onboarding wizard and the settings window keep it per
 // command; a command without an entry counts as not signed in.
 class ConnectorAuthStatus

@@ -6,6 +6,7 @@
 #include "common/Text.h"
 #include "connectors/SandboxManager.h"
 #include "memory/MemoryService.h"
+#include "model/CLITool.h"
 #include "platform/OnDeviceModel.h"
 #include "runner/APITurn.h"
 #include "runner/AgentRunnerError.h"
@@ -290,9 +291,11 @@ QCoro::Task<TurnContext> AgentRunner::prepareTurn(Agent agent, QString sessionId
     turn.isOnDevice = turn.agent.connector == QLatin1String("apple-intelligence");
     turn.historyLimit = turn.isOnDevice ? 3 : 30;
     turn.promptText = composePromptText(turn);
-    // claude receives at most the core prompt as its system prompt; the memory sections travel
-    // with the prompt text.
-    if (turn.agent.connector == QLatin1String("claude") && !turn.memorySections.isEmpty())
+    // A tool that receives at most the core prompt as its system prompt gets the memory
+    // sections with the prompt text.
+    const CLITool *tool = CLITool::find(turn.agent.connector);
+    if (tool && tool->systemPromptRoute == CLITool::SystemPromptRoute::coreOption
+        && !turn.memorySections.isEmpty())
         turn.promptText = QStringLiteral("【コンテキスト情報】\n") + turn.memorySections
             + QStringLiteral("\n\n") + turn.promptText;
     co_return turn;

@@ -13,6 +13,7 @@
 #include "connectors/WorkspaceManager.h"
 #include "memory/MemoryExtractor.h"
 #include "memory/MemoryService.h"
+#include "model/CLITool.h"
 #include "platform/PrivateFile.h"
 #include "runner/AgentRunner.h"
 #include "runner/AgentRunnerError.h"
@@ -144,10 +145,12 @@ QCoro::Task<QList<Message>> CLITurn::run(AgentRunner *runner, TurnContext turn)
             workingFolder = co_await deps.sandbox->sessionWorkspace(turn.sessionId);
         }
 
-        // 4. The instructions file the tool reads from its folder (claude gets a private file).
-        if (agent.connector != QLatin1String("claude")) {
-            const QString fileName = agent.connector == QLatin1String("gemini") ? QStringLiteral("GEMINI.md")
-                                                                                : QStringLiteral("AGENTS.md");
+        // 4. The instructions file the tool reads from its folder (a tool without one gets a
+        // private file through its option). A tool the table does not know gets the common name.
+        const CLITool *tool = CLITool::find(agent.connector);
+        const auto route = tool ? tool->systemPromptRoute : CLITool::SystemPromptRoute::fullOption;
+        const QString fileName = tool ? tool->instructionFile : QStringLiteral("AGENTS.md");
+        if (!fileName.isEmpty()) {
             const QString path = workingFolder + QLatin1Char('/') + fileName;
             writeAtomically(path, turn.fullSystemPrompt.toUtf8());
             files.systemPromptFile = path;
@@ -158,9 +161,9 @@ QCoro::Task<QList<Message>> CLITurn::run(AgentRunner *runner, TurnContext turn)
 
         // 6. System prompt option.
         AdapterOptions options;
-        if (agent.connector == QLatin1String("gemini")) {
+        if (route == CLITool::SystemPromptRoute::instructionFile) {
             options.systemPrompt.reset();
-        } else if (agent.connector == QLatin1String("claude")) {
+        } else if (route == CLITool::SystemPromptRoute::coreOption) {
             if (turn.cliSessionId && !turn.systemPromptChanged)
                 qCInfo(lcAgentRunner).noquote()
                     << QStringLiteral("[SystemPrompt] Skipping unchanged core system prompt for %1")

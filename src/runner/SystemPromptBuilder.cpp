@@ -1,6 +1,7 @@
 #include "runner/SystemPromptBuilder.h"
 
 #include "common/PathText.h"
+#include "model/CLITool.h"
 #include "runner/ResponseLanguage.h"
 #include "runner/TraitHints.h"
 
@@ -528,7 +529,7 @@ QString SystemPromptBuilder::buildSystemPrompt(const SystemPromptInput &input) c
             + QStringLiteral(" characters. If you need to write something longer, write it to a file in the "
                              "workspace and share only the filename and summary in chat.");
     rules += workingFilesText();
-    if (agent.connector == QLatin1String("claude") || agent.connector == QLatin1String("codex"))
+    if (const CLITool *tool = CLITool::find(agent.connector); tool && tool->warnedOfManagedFiles)
         rules += QStringLiteral("- Do not edit system-managed files (AGENTS.md, etc.).");
     sections.append(rules);
 
