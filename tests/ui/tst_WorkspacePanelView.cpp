@@ -5,7 +5,7 @@
 #include "support/PanelDoubles.h"
 #include "support/StorageFixture.h"
 #include "ui/ChatViewFakes.h"
-#include "ui/common/ElidedLine.h"
+#include "ui/common/ElidedLabel.h"
 #include "ui/common/ToggleSwitch.h"
 #include "ui/panels/AdditionalDirectoryCard.h"
 #include "ui/panels/DirectoryEditorSheet.h"
@@ -397,9 +397,9 @@ private Q_SLOTS:
         view->viewModel().addDirectories({w.directory(name)});
         QTRY_COMPARE(view->directoryCards().size(), 1);
         AdditionalDirectoryCard *card = view->directoryCards().first();
-        auto *title = card->findChild<ElidedLine *>(QStringLiteral("title"));
+        auto *title = card->findChild<ElidedLabel *>(QStringLiteral("title"));
         QTRY_VERIFY(title->isVisible() && title->width() > 0);
-        QCOMPARE(title->shownText(), name);
+        QCOMPARE(title->text(), name);
     }
 
     void cardsShowTheirEntry()

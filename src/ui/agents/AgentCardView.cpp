@@ -45,8 +45,9 @@ QLabel *AgentCardView::textLabel(
 QLabel *AgentCardView::cutLabel(
     const QString &text, int pixelSize, ColorToken token, bool medium, QWidget *parent)
 {
-    // A text longer than the row ends with "…".
+    // A text longer than the row ends with "…"; it takes only the width the row leaves.
     auto *label = new ElidedLabel(text, parent);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setWeight(medium ? QFont::Medium : QFont::Normal);

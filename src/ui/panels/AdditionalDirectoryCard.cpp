@@ -3,7 +3,7 @@
 
 #include "common/PathText.h"
 #include "ui/chat/ChatStyle.h"
-#include "ui/common/ElidedLine.h"
+#include "ui/common/ElidedLabel.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ViewParts.h"
 #include "ui/panels/SymbolTile.h"
@@ -44,7 +44,7 @@ AdditionalDirectoryCard::AdditionalDirectoryCard(const AdditionalDirectoryEntry 
     text->setSpacing(1);
     auto *titleLine = new QHBoxLayout;
     titleLine->setSpacing(5);
-    m_title = new ElidedLine(title(entry), Qt::ElideRight, this);
+    m_title = new ElidedLabel(title(entry), this);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setFont(ChatStyle::font(12, QFont::Medium));
     titleLine->addWidget(m_title, 0);
@@ -55,7 +55,7 @@ AdditionalDirectoryCard::AdditionalDirectoryCard(const AdditionalDirectoryEntry 
     titleLine->addWidget(m_badge, 0, Qt::AlignVCenter);
     titleLine->addStretch(1);
     text->addLayout(titleLine);
-    m_path = new ElidedLine(displayPath(entry.path), Qt::ElideMiddle, this);
+    m_path = new ElidedLabel(displayPath(entry.path), Qt::ElideMiddle, this);
     m_path->setObjectName(QStringLiteral("path"));
     m_path->setFont(ChatStyle::monospace(10));
     text->addWidget(m_path);
@@ -107,8 +107,8 @@ void AdditionalDirectoryCard::setEntry(const AdditionalDirectoryEntry &entry)
     if (m_entry == entry)
         return;
     m_entry = entry;
-    m_title->setText(title(entry));
-    m_path->setText(displayPath(entry.path));
+    m_title->setFullText(title(entry));
+    m_path->setFullText(displayPath(entry.path));
     restyle();
 }
 

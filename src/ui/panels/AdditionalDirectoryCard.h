@@ -5,7 +5,7 @@
 
 #include <QDir>
 
-class ElidedLine;
+class ElidedLabel;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -48,9 +48,9 @@ private:
 
     AdditionalDirectoryEntry m_entry;
     SymbolTile *m_icon = nullptr;
-    ElidedLine *m_title = nullptr;
+    ElidedLabel *m_title = nullptr;
     QLabel *m_badge = nullptr;
-    ElidedLine *m_path = nullptr;
+    ElidedLabel *m_path = nullptr;
     QWidget *m_buttons = nullptr;
     QToolButton *m_remove = nullptr;
 };

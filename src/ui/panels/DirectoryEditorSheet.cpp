@@ -4,7 +4,7 @@
 #include "common/PathText.h"
 #include "common/Text.h"
 #include "ui/chat/ChatStyle.h"
-#include "ui/common/ElidedLine.h"
+#include "ui/common/ElidedLabel.h"
 #include "ui/common/ToggleSwitch.h"
 #include "ui/common/ViewParts.h"
 #include "ui/panels/AdditionalDirectoryCard.h"
@@ -52,11 +52,11 @@ DirectoryEditorSheet::DirectoryEditorSheet(const AdditionalDirectoryEntry &entry
     summary->addWidget(new SymbolTile(QStringLiteral("folder.fill"), ColorToken::Blue, 36, 8, 16, this));
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    auto *folder = new ElidedLine(PathText::lastPathComponent(entry.path), Qt::ElideRight, this);
+    auto *folder = new ElidedLabel(PathText::lastPathComponent(entry.path), this);
     folder->setObjectName(QStringLiteral("folderName"));
     folder->setFont(ChatStyle::font(13, QFont::DemiBold));
     names->addWidget(folder);
-    auto *path = new ElidedLine(AdditionalDirectoryCard::displayPath(entry.path), Qt::ElideMiddle, this);
+    auto *path = new ElidedLabel(AdditionalDirectoryCard::displayPath(entry.path), Qt::ElideMiddle, this);
     path->setObjectName(QStringLiteral("path"));
     path->setFont(ChatStyle::monospace(11));
     names->addWidget(path);

@@ -3,7 +3,7 @@
 
 #include "ui/chat/ChatStyle.h"
 #include "ui/chat/FileDisplay.h"
-#include "ui/common/ElidedLine.h"
+#include "ui/common/ElidedLabel.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ViewParts.h"
 #include "ui/panels/OutputTextView.h"
@@ -52,7 +52,7 @@ FilePreviewPopover::FilePreviewPopover(
 
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
-    auto *name = new ElidedLine(file.fileName, Qt::ElideRight, this);
+    auto *name = new ElidedLabel(file.fileName, this);
     name->setObjectName(QStringLiteral("name"));
     name->setFont(ChatStyle::font(12, QFont::DemiBold));
     header->addWidget(name, 1);

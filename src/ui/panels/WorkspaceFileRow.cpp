@@ -4,7 +4,7 @@
 #include "ui/chat/ChatStyle.h"
 #include "ui/chat/FileDisplay.h"
 #include "ui/common/DoubleClickFilter.h"
-#include "ui/common/ElidedLine.h"
+#include "ui/common/ElidedLabel.h"
 #include "ui/common/Icons.h"
 #include "ui/panels/FilePreviewPopover.h"
 #include "ui/panels/SymbolTile.h"
@@ -34,7 +34,7 @@ WorkspaceFileRow::WorkspaceFileRow(const WorkspaceFile &file, const QString &wor
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
-    m_name = new ElidedLine(file.fileName, Qt::ElideRight, this);
+    m_name = new ElidedLabel(file.fileName, this);
     m_name->setObjectName(QStringLiteral("name"));
     m_name->setFont(ChatStyle::font(12, QFont::Medium));
     text->addWidget(m_name);
@@ -85,7 +85,7 @@ void WorkspaceFileRow::setFile(const WorkspaceFile &file)
     const bool renamed = file.fileName != m_file.fileName;
     m_file = file;
     if (renamed) {
-        m_name->setText(file.fileName);
+        m_name->setFullText(file.fileName);
         m_icon->setSymbol(
             FileDisplay::fileIconName(file.fileName), WorkspaceFileLook::fileIconColor(file.fileName));
     }

@@ -11,7 +11,7 @@
 
 #include <chrono>
 
-class ElidedLine;
+class ElidedLabel;
 class QLabel;
 class QMenu;
 class SymbolTile;
@@ -58,7 +58,7 @@ private:
     WorkspaceFile m_file;
     QString m_workspacePath;
     SymbolTile *m_icon = nullptr;
-    ElidedLine *m_name = nullptr;
+    ElidedLabel *m_name = nullptr;
     QLabel *m_size = nullptr;
     QLabel *m_date = nullptr;
     QTimer m_hoverTimer;

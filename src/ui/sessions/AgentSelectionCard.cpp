@@ -106,8 +106,9 @@ AgentSelectionCard::AgentSelectionCard(Agent agent, bool needsAuth, QColor tint,
     top->addStretch(1);
     stack->addLayout(top);
 
-    // A name too long for the card ends with "…".
+    // A name too long for the card ends with "…"; a long one does not widen the card.
     m_name = new ElidedLabel(m_agent.name, this);
+    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_name->setFont(WizardLook::font(font(), 14, QFont::DemiBold));
     m_name->setObjectName(QStringLiteral("agentName"));
     m_name->setAlignment(Qt::AlignHCenter);
