@@ -1,7 +1,5 @@
 #include "ui/common/ActivityIndicator.h"
 
-#include "ui/common/ThemeColors.h"
-
 #include <QPainter>
 
 ActivityIndicator::ActivityIndicator(int side, QWidget *parent, bool fine)
@@ -10,11 +8,18 @@ ActivityIndicator::ActivityIndicator(int side, QWidget *parent, bool fine)
 {
     setObjectName(QStringLiteral("activityIndicator"));
     setFixedSize(side, side);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     m_frames.setInterval(50);
     connect(&m_frames, &QTimer::timeout, this, [this] {
         m_angle = (m_angle + 30) % 360;
         update();
     });
+}
+
+ActivityIndicator::ActivityIndicator(int side, ColorToken token, QWidget *parent)
+    : ActivityIndicator(side, parent)
+{
+    m_token = token;
 }
 
 void ActivityIndicator::paintEvent(QPaintEvent *)
@@ -24,12 +29,11 @@ void ActivityIndicator::paintEvent(QPaintEvent *)
     const qreal stroke = m_fine ? qMax(1.5, width() / 7.0) : qMax(2.0, width() / 10.0);
     const qreal inset = stroke / 2 + 0.5;
     const QRectF area = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    QColor track = ThemeColors::current(ColorToken::SecondaryText);
+    QColor track = ThemeColors::current(m_token);
     track.setAlphaF(0.25);
     painter.setPen(QPen(track, stroke));
     painter.drawEllipse(area);
-    painter.setPen(
-        QPen(ThemeColors::current(ColorToken::SecondaryText), stroke, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(ThemeColors::current(m_token), stroke, Qt::SolidLine, Qt::RoundCap));
     painter.drawArc(area, -m_angle * 16, 100 * 16);
 }
 

@@ -3,7 +3,7 @@
 
 #include "ui/chat/ChatStyle.h"
 #include "ui/panels/PanelHeader.h"
-#include "ui/common/ActivitySpinner.h"
+#include "ui/common/ActivityIndicator.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ViewParts.h"
 #include "ui/panels/ProcessLogParts.h"
@@ -42,7 +42,7 @@ ProcessMonitorView::ProcessMonitorView(ProcessMonitorViewModel *model, QWidget *
     auto *running = new QHBoxLayout(m_running);
     running->setContentsMargins(0, 0, 0, 0);
     running->setSpacing(4);
-    m_spinner = new ActivitySpinner(10, ColorToken::Orange, m_running);
+    m_spinner = new ActivityIndicator(10, ColorToken::Orange, m_running);
     running->addWidget(m_spinner);
     m_runningCount = new QLabel(m_running);
     m_runningCount->setObjectName(QStringLiteral("runningCount"));

@@ -6,7 +6,7 @@
 #include <QHash>
 #include <QWidget>
 
-class ActivitySpinner;
+class ActivityIndicator;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -60,7 +60,7 @@ private:
     QLabel *m_symbol = nullptr;
     QLabel *m_title = nullptr;
     QWidget *m_running = nullptr;
-    ActivitySpinner *m_spinner = nullptr;
+    ActivityIndicator *m_spinner = nullptr;
     QLabel *m_runningCount = nullptr;
     QLabel *m_debug = nullptr;
     bool m_debugStyled = false;

@@ -2,7 +2,7 @@
 
 #include "ui/agents/AvatarView.h"
 #include "ui/chat/ChatStyle.h"
-#include "ui/common/ActivitySpinner.h"
+#include "ui/common/ActivityIndicator.h"
 #include "ui/common/Icons.h"
 #include "ui/common/TextMetrics.h"
 #include "ui/panels/MemoryRowView.h"
@@ -82,7 +82,7 @@ ProcessRowHeader::ProcessRowHeader(Content content, std::function<void()> onClic
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     if (m_content.status == ProcessStatus::running)
-        m_spinner = new ActivitySpinner(kMark, statusLook(m_content.status).colour, this);
+        m_spinner = new ActivityIndicator(kMark, statusLook(m_content.status).colour, this);
 }
 
 QString ProcessRowHeader::statusLabel(ProcessStatus status)

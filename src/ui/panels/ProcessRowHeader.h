@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-class ActivitySpinner;
+class ActivityIndicator;
 
 // The always-shown part of a process monitor row, drawn rather than built from child widgets
 // so that a list of hundreds stays cheap to lay out: the avatar (or a gray question mark), the
@@ -76,6 +76,6 @@ private:
 
     Content m_content;
     std::function<void()> m_onClick;
-    ActivitySpinner *m_spinner = nullptr; // running runs only
+    ActivityIndicator *m_spinner = nullptr; // running runs only
     mutable Geometry m_geometry;
 };
