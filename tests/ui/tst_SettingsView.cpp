@@ -10,6 +10,7 @@
 #include "ui/common/HelpButton.h"
 #include "ui/common/LabelWithHelp.h"
 #include "ui/common/PopoverHost.h"
+#include "ui/common/SegmentedPicker.h"
 #include "ui/common/SettingStepper.h"
 #include "ui/settings/GeneralSettingsTab.h"
 #include "ui/settings/SettingNumberFieldRow.h"
@@ -19,7 +20,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -89,8 +89,12 @@ const QStringList kNumberKeys {
 
 QString checkedTheme(GeneralSettingsTab *tab)
 {
-    QAbstractButton *checked = tab->themeButtons()->checkedButton();
-    return checked ? checked->objectName() : QString();
+    const SegmentedPicker *picker = tab->themePicker();
+    for (int i = 0; i < picker->count(); ++i) {
+        if (picker->segment(i)->isChecked())
+            return picker->segment(i)->objectName();
+    }
+    return {};
 }
 
 // Selects all of the field's text and deletes it, as a user would, then types `text`.
@@ -217,7 +221,7 @@ private Q_SLOTS:
         f.open();
         GeneralSettingsTab *general = f.general();
 
-        QTest::mouseClick(general->themeButtons()->button(1), Qt::LeftButton);
+        QTest::mouseClick(general->themePicker()->segment(1), Qt::LeftButton);
         QCOMPARE(f.stored(QStringLiteral("ui.theme")), QStringLiteral("light"));
         QCOMPARE(checkedTheme(general), QStringLiteral("light"));
         QCOMPARE(f.announced->count(), 1);
@@ -374,9 +378,9 @@ private Q_SLOTS:
         QObject::connect(
             &f.notifier, &SettingsNotifier::settingsDidChange, &app, &AppViewModel::reloadSettings);
         f.open();
-        QTest::mouseClick(f.general()->themeButtons()->button(2), Qt::LeftButton);
+        QTest::mouseClick(f.general()->themePicker()->segment(2), Qt::LeftButton);
         QCOMPARE(app.settings().value(QStringLiteral("ui.theme")), QStringLiteral("system"));
-        QTest::mouseClick(f.general()->themeButtons()->button(1), Qt::LeftButton);
+        QTest::mouseClick(f.general()->themePicker()->segment(1), Qt::LeftButton);
         QCOMPARE(app.settings().value(QStringLiteral("ui.theme")), QStringLiteral("light"));
     }
 

@@ -74,5 +74,11 @@ void SegmentedPicker::restyle()
                 .arg(ViewParts::styleColor(background), ViewParts::styleColor(chosen ? onAccent : text),
                     ViewParts::styleColor(border), radius,
                     i == 0 ? QStringLiteral("0") : QStringLiteral("-1")));
+        // The palette carries the drawn colours too (set after the style sheet, which would
+        // replace them), for whatever reads a button's colours.
+        QPalette palette = m_segments.at(i)->palette();
+        palette.setColor(QPalette::Button, background);
+        palette.setColor(QPalette::ButtonText, chosen ? onAccent : text);
+        m_segments.at(i)->setPalette(palette);
     }
 }

@@ -2,9 +2,6 @@
 
 #include "ui/common/Icons.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QButtonGroup>
 #include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
@@ -85,18 +82,6 @@ QToolButton *closeButton(QWidget *parent)
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
-}
-
-void paintSegments(const QButtonGroup &segments)
-{
-    for (QAbstractButton *segment : segments.buttons()) {
-        QPalette palette = QApplication::palette();
-        if (segment->isChecked()) {
-            palette.setColor(QPalette::Button, ThemeColors::current(ColorToken::Accent));
-            palette.setColor(QPalette::ButtonText, ThemeColors::current(ColorToken::OnAccent));
-        }
-        segment->setPalette(palette);
-    }
 }
 
 QPushButton *smallButton(const QString &text, QWidget *parent)

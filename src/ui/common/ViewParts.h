@@ -5,7 +5,6 @@
 #include <QFont>
 #include <QString>
 
-class QButtonGroup;
 class QColor;
 class QFrame;
 class QLabel;
@@ -22,9 +21,6 @@ QLabel *label(const QString &text, int pixelSize, QFont::Weight weight, ColorTok
 void setLabelColour(QLabel *label, const QColor &colour);
 QFrame *divider(QWidget *parent);
 QToolButton *closeButton(QWidget *parent);
-// A segmented picker's look: the checked button in the accent colour, the others plain. Call it
-// after every change of the checked button and of the application's palette.
-void paintSegments(const QButtonGroup &segments);
 // A push button of the small control size (rows' own actions), never the dialog's default.
 QPushButton *smallButton(const QString &text, QWidget *parent);
 // A panel header's borderless refresh button ("arrow.clockwise" at 12 pixels).

@@ -1,13 +1,13 @@
 #include "ui/sessions/SessionSettingsSheet.h"
 
 #include "ui/common/Icons.h"
+#include "ui/common/SegmentedPicker.h"
 #include "ui/common/ThemeColors.h"
 #include "ui/common/ViewParts.h"
 #include "ui/sessions/SessionSettingRow.h"
 #include "ui/sessions/SessionSettingsViewModel.h"
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -122,24 +122,19 @@ SessionSettingsSheet::SessionSettingsSheet(
     header->addWidget(m_close);
     stack->addLayout(header);
 
-    // A segmented picker: three checkable buttons, exactly one checked.
     auto *tabs = new QHBoxLayout;
     tabs->setContentsMargins(20, 0, 20, 8);
-    tabs->setSpacing(0);
-    m_tabs = new QButtonGroup(this);
-    m_tabs->setExclusive(true);
-    const QStringList tabTitles {tr("チャット"), tr("ファシリテーター"), tr("詳細")};
-    for (int page = 0; page < tabTitles.size(); ++page) {
-        auto *button = new QPushButton(tabTitles[page], this);
-        button->setObjectName(QStringLiteral("tab%1").arg(page));
-        button->setCheckable(true);
-        button->setAutoDefault(false);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        m_tabs->addButton(button, page);
-        tabs->addWidget(button);
-    }
-    connect(m_tabs, &QButtonGroup::idClicked, this, &SessionSettingsSheet::setSelectedTab);
-    connect(m_tabs, &QButtonGroup::buttonToggled, this, &SessionSettingsSheet::refreshTabs);
+    m_tabs = new SegmentedPicker(
+        {{tr("チャット"), QStringLiteral("0")}, {tr("ファシリテーター"), QStringLiteral("1")},
+            {tr("詳細"), QStringLiteral("2")}},
+        this);
+    m_tabs->setObjectName(QStringLiteral("tabs"));
+    for (int page = 0; page < m_tabs->count(); ++page)
+        m_tabs->segment(page)->setObjectName(QStringLiteral("tab%1").arg(page));
+    m_tabs->setValue(QStringLiteral("0"));
+    connect(m_tabs, &SegmentedPicker::picked, this,
+        [this](const QString &page) { setSelectedTab(page.toInt()); });
+    tabs->addWidget(m_tabs);
     stack->addLayout(tabs);
 
     stack->addWidget(ViewParts::divider(this));
@@ -203,8 +198,7 @@ void SessionSettingsSheet::setSelectedTab(int tab)
     m_selectedTab = tab;
     const int page = shownPage();
     m_pages->setCurrentIndex(page);
-    if (QAbstractButton *button = m_tabs->button(page); button && !button->isChecked())
-        button->setChecked(true);
+    m_tabs->setValue(QString::number(page));
 }
 
 int SessionSettingsSheet::shownPage() const
@@ -214,7 +208,7 @@ int SessionSettingsSheet::shownPage() const
 
 QAbstractButton *SessionSettingsSheet::tabButton(int page) const
 {
-    return m_tabs->button(page);
+    return m_tabs->segment(page);
 }
 
 void SessionSettingsSheet::showEvent(QShowEvent *event)
@@ -223,18 +217,6 @@ void SessionSettingsSheet::showEvent(QShowEvent *event)
     // Each time it comes on screen (not when the window is merely restored).
     if (!event->spontaneous())
         m_model->load(m_sessionId);
-}
-
-void SessionSettingsSheet::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (ThemeColors::isSchemeChange(this, event))
-        refreshTabs();
-}
-
-void SessionSettingsSheet::refreshTabs()
-{
-    ViewParts::paintSegments(*m_tabs);
 }
 
 void SessionSettingsSheet::refreshRows()

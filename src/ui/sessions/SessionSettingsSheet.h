@@ -5,9 +5,9 @@
 
 class DatabaseManager;
 class QAbstractButton;
-class QButtonGroup;
 class QStackedWidget;
 class QToolButton;
+class SegmentedPicker;
 class SessionSettingRow;
 class SessionSettingsViewModel;
 
@@ -28,8 +28,7 @@ public:
     SessionSettingsSheet(const QString &sessionId, DatabaseManager &storage, QWidget *parent = nullptr);
 
     // A new sheet on the chat tab, window-modal, deleted when closed; already opened.
-    static SessionSettingsSheet *present(
-        const QString &sessionId, DatabaseManager &storage, QWidget *parent);
+    static SessionSettingsSheet *present(const QString &sessionId, DatabaseManager &storage, QWidget *parent);
 
     const QString &sessionId() const { return m_sessionId; }
     SessionSettingsViewModel &viewModel() const { return *m_model; }
@@ -48,16 +47,14 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     void refreshRows();
-    void refreshTabs();
 
     QString m_sessionId;
     SessionSettingsViewModel *m_model = nullptr;
     int m_selectedTab = 0;
-    QButtonGroup *m_tabs = nullptr;
+    SegmentedPicker *m_tabs = nullptr;
     QStackedWidget *m_pages = nullptr;
     QToolButton *m_close = nullptr;
     QHash<QString, SessionSettingRow *> m_rows;

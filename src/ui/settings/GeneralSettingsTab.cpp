@@ -6,6 +6,7 @@
 #include "model/SettingHelpTexts.h"
 #include "ui/common/HelpButton.h"
 #include "ui/common/Icons.h"
+#include "ui/common/SegmentedPicker.h"
 #include "ui/common/ThemeColors.h"
 #include "ui/common/ToneLabel.h"
 #include "ui/common/ViewParts.h"
@@ -15,7 +16,6 @@
 #include "ui/settings/SettingsStyle.h"
 #include "ui/settings/SettingsViewModel.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -108,27 +108,18 @@ void GeneralSettingsTab::buildAppearance()
 {
     SettingsSection *section = addSection(tr("外観"));
 
-    // A segmented picker: three checkable buttons, at most one checked.
-    auto *segments = new QWidget;
-    auto *layout = new QHBoxLayout(segments);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_theme = new QButtonGroup(this);
-    m_theme->setExclusive(true);
-    int id = 0;
-    for (const ThemeChoice &choice : kThemes) {
-        auto *button = new QPushButton(tr(choice.label), segments);
-        button->setObjectName(QString::fromLatin1(choice.value));
-        button->setCheckable(true);
-        button->setAutoDefault(false);
-        m_theme->addButton(button, id++);
-        layout->addWidget(button);
-    }
-    connect(m_theme, &QButtonGroup::idClicked, this, [this](int index) {
-        m_model.updateSetting(kThemeKey, QString::fromLatin1(kThemes[index].value));
+    SegmentedPicker::Options themes;
+    for (const ThemeChoice &choice : kThemes)
+        themes.append({tr(choice.label), QString::fromLatin1(choice.value)});
+    m_theme = new SegmentedPicker(themes);
+    m_theme->setObjectName(QStringLiteral("themePicker"));
+    for (int i = 0; i < m_theme->count(); ++i)
+        m_theme->segment(i)->setObjectName(QString::fromLatin1(kThemes[i].value));
+    connect(m_theme, &SegmentedPicker::picked, this, [this](const QString &theme) {
+        m_model.updateSetting(kThemeKey, theme);
         refresh();
     });
-    section->addRow(labelledRow(tr("テーマ"), segments));
+    section->addRow(labelledRow(tr("テーマ"), m_theme));
 
     m_language = languageCombo(QStringLiteral("languagePicker"));
     connect(m_language, &QComboBox::activated, this, [this](int index) {
@@ -216,34 +207,12 @@ void GeneralSettingsTab::buildPrivacy()
 
 void GeneralSettingsTab::refresh()
 {
-    const QString theme = m_model.value(kThemeKey);
-    const int checked = [&] {
-        for (int i = 0; i < int(std::size(kThemes)); ++i) {
-            if (theme == QLatin1String(kThemes[i].value))
-                return i;
-        }
-        return -1;
-    }();
-    {
-        // An unknown stored value checks none: an exclusive group cannot clear its last button.
-        const QSignalBlocker blocker(m_theme);
-        m_theme->setExclusive(false);
-        for (QAbstractButton *button : m_theme->buttons())
-            button->setChecked(m_theme->id(button) == checked);
-        m_theme->setExclusive(true);
-    }
-    ViewParts::paintSegments(*m_theme);
+    // An unknown stored value chooses none.
+    m_theme->setValue(m_model.value(kThemeKey));
     select(m_language, m_model.value(QString::fromLatin1(InterfaceLanguage::kSettingKey)));
     select(m_responseLanguage, m_model.value(kResponseLanguageKey));
     const QSignalBlocker blocker(m_privacy);
     m_privacy->setChecked(m_analytics.isOptedOut());
-}
-
-void GeneralSettingsTab::changeEvent(QEvent *event)
-{
-    SettingsForm::changeEvent(event);
-    if (ThemeColors::isSchemeChange(this, event))
-        ViewParts::paintSegments(*m_theme);
 }
 
 void GeneralSettingsTab::showRestartAlert()

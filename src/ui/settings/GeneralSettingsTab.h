@@ -9,10 +9,10 @@
 #include <functional>
 
 class AnalyticsManager;
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 
+class SegmentedPicker;
 class SettingsViewModel;
 class UpdateManager;
 
@@ -36,7 +36,7 @@ public:
     GeneralSettingsTab(SettingsViewModel &model, AnalyticsManager &analytics, UpdateManager &updates,
         std::function<void()> quit, QWidget *parent = nullptr);
 
-    QButtonGroup *themeButtons() const { return m_theme; }
+    SegmentedPicker *themePicker() const { return m_theme; }
     QComboBox *languagePicker() const { return m_language; }
     QComboBox *responseLanguagePicker() const { return m_responseLanguage; }
     QCheckBox *privacyToggle() const { return m_privacy; }
@@ -44,9 +44,6 @@ public:
     QWidget *updatesSection() const { return m_updates; }
     // The language-change alert while it is open, else null.
     QMessageBox *restartAlert() const { return m_restartAlert; }
-
-protected:
-    void changeEvent(QEvent *event) override;
 
 private:
     void buildAppearance();
@@ -60,7 +57,7 @@ private:
     SettingsViewModel &m_model;
     AnalyticsManager &m_analytics;
     std::function<void()> m_quit;
-    QButtonGroup *m_theme = nullptr;
+    SegmentedPicker *m_theme = nullptr;
     QComboBox *m_language = nullptr;
     QComboBox *m_responseLanguage = nullptr;
     QCheckBox *m_privacy = nullptr;
