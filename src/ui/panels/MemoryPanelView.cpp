@@ -6,6 +6,7 @@
 #include "ui/common/ViewParts.h"
 #include "ui/panels/MemoryAgentGroupView.h"
 #include "ui/panels/MemoryPanelViewModel.h"
+#include "ui/panels/PanelHeader.h"
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -48,18 +49,9 @@ MemoryPanelView::MemoryPanelView(AppViewModel &app, DatabaseManager &storage, QW
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(12, 8, 12, 8);
-    auto *brain = new QLabel(this);
-    brain->setPixmap(Icons::icon(QStringLiteral("brain"), ColorToken::SecondaryText).pixmap(16, 16));
-    header->addWidget(brain);
-    auto *title = new QLabel(tr("エージェント記憶"), this);
-    title->setObjectName(QStringLiteral("title"));
-    QFont headline = title->font();
-    headline.setBold(true);
-    title->setFont(headline);
-    header->addWidget(title);
-    header->addStretch(1);
+    const PanelHeader top = PanelHeader::make(tr("エージェント記憶"), this);
+    QHBoxLayout *header = top.row;
+    top.symbol->setPixmap(Icons::icon(QStringLiteral("brain"), ColorToken::SecondaryText).pixmap(16, 16));
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("totalCount"));
     m_count->setFont(scaled(m_count->font(), 0.85));
