@@ -148,7 +148,7 @@ void AgentEditorViewModel::load(const std::optional<Agent> &agent)
         setIsEditing(false);
         setEditingId(std::nullopt);
         setName(QString());
-        setConnector(QStringLiteral("claude"));
+        setConnector(CLITool::preferred().command);
         setPersona(QString());
         setPersonaName(QString());
         setTraits(TraitSelection());

@@ -4,6 +4,7 @@
 #include "model/Agent.h"
 #include "model/AgentAvatar.h"
 #include "model/AgentTestResult.h"
+#include "model/CLITool.h"
 #include "model/Connector.h"
 #include "model/ConnectorModel.h"
 #include "model/TraitPreset.h"
@@ -50,7 +51,7 @@ public:
     ~AgentEditorViewModel() override;
 
     COLLOQUIN_OBSERVABLE_FIELD(QString, name, setName);
-    COLLOQUIN_OBSERVABLE_FIELD(QString, connector, setConnector) = QStringLiteral("claude");
+    COLLOQUIN_OBSERVABLE_FIELD(QString, connector, setConnector) = CLITool::preferred().command;
     COLLOQUIN_OBSERVABLE_FIELD(QString, persona, setPersona);
     COLLOQUIN_OBSERVABLE_FIELD(QString, personaName, setPersonaName);
     COLLOQUIN_OBSERVABLE_FIELD(TraitSelection, traits, setTraits);

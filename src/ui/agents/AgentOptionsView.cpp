@@ -1,5 +1,6 @@
 #include "ui/agents/AgentOptionsView.h"
 
+#include "model/CLITool.h"
 #include "ui/agents/AgentEditorViewModel.h"
 #include "ui/agents/OptionRadioGroup.h"
 #include "ui/common/Icons.h"
@@ -15,9 +16,6 @@
 
 namespace {
 
-const QString kClaude = QStringLiteral("claude");
-const QString kCodex = QStringLiteral("codex");
-const QString kGemini = QStringLiteral("gemini");
 const QString kOnDevice = QStringLiteral("apple-intelligence");
 
 // Role of a label, read by restyle().
@@ -156,7 +154,8 @@ AgentOptionsView::AgentOptionsView(AgentEditorViewModel &model, Form form, QWidg
 
 bool AgentOptionsView::showsWebSearch(const QString &connector)
 {
-    return connector != kOnDevice && connector != kGemini;
+    const CLITool *tool = CLITool::find(connector);
+    return connector != kOnDevice && (!tool || tool->offersWebSearch);
 }
 
 bool AgentOptionsView::showsMemory(const QString &connector)
@@ -243,9 +242,12 @@ void AgentOptionsView::followConnector()
     const QString connector = m_model.connector();
     m_webSearchRow->setVisible(showsWebSearch(connector));
     m_memoryRow->setVisible(showsMemory(connector));
-    m_claudeRows->setVisible(connector == kClaude);
-    m_codexRows->setVisible(connector == kCodex);
-    m_geminiRows->setVisible(connector == kGemini);
+    // The rows of the tool's own adapter options.
+    const CLITool *tool = CLITool::find(connector);
+    const std::optional<AdapterType> adapter = tool ? std::optional(tool->adapter) : std::nullopt;
+    m_claudeRows->setVisible(adapter == AdapterType::claude);
+    m_codexRows->setVisible(adapter == AdapterType::codex);
+    m_geminiRows->setVisible(adapter == AdapterType::gemini);
 }
 
 void AgentOptionsView::showNotes()

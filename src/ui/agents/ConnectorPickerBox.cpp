@@ -1,6 +1,7 @@
 #include "ui/agents/ConnectorPickerBox.h"
 
 #include "connectors/CLIDetector.h"
+#include "model/CLITool.h"
 #include "ui/agents/AgentEditorViewModel.h"
 #include "ui/agents/AgentListViewModel.h"
 #include "ui/agents/ConnectorIconView.h"
@@ -57,9 +58,11 @@ QList<Connector> offeredConnectors(const QList<Connector> &connectors, int *sepa
     *separator = apis.isEmpty() ? -1 : int(offered.size());
     offered << apis;
     if (connectors.isEmpty()) {
-        for (const QString &command : {QStringLiteral("claude"), QStringLiteral("gemini")}) {
+        for (const CLITool &tool : CLITool::all()) {
+            if (!tool.offeredWithoutConnectors)
+                continue;
             Connector stand;
-            stand.command = command;
+            stand.command = tool.command;
             offered << stand;
         }
     }

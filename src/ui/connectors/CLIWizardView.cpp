@@ -3,6 +3,7 @@
 #include "common/Detach.h"
 #include "common/Logging.h"
 #include "connectors/CLIDetector.h"
+#include "model/CLITool.h"
 #include "ui/common/RoundedPanel.h"
 #include "ui/common/SegmentedPicker.h"
 #include "ui/common/SymbolView.h"
@@ -166,7 +167,7 @@ QWidget *CLIWizardView::buildSettingsStep(QWidget *parent)
     summaryRow->setContentsMargins(12, 12, 12, 12);
     summaryRow->setSpacing(8);
     m_summaryIcon = new ConnectorSetupIcon(
-        ConnectorSetupSheet::connectorIcon(QStringLiteral("claude")), 20, ColorToken::SecondaryText, summary);
+        ConnectorSetupSheet::connectorIcon(CLITool::preferred().command), 20, ColorToken::SecondaryText, summary);
     summaryRow->addWidget(m_summaryIcon);
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);

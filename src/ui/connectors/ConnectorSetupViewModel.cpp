@@ -5,6 +5,7 @@
 #include "common/Logging.h"
 #include "common/Text.h"
 #include "connectors/CLIDetector.h"
+#include "model/CLITool.h"
 #include "storage/DatabaseManager.h"
 
 COLLOQUIN_LOG(lcConnectorSetupVM, "ConnectorSetupVM")
@@ -30,16 +31,27 @@ void ConnectorSetupViewModel::abandonNetworkWork()
 
 const QSet<QString> &ConnectorSetupViewModel::authRequiredCommands()
 {
-    static const QSet<QString> commands {QStringLiteral("gemini"), QStringLiteral("codex")};
+    static const QSet<QString> commands = [] {
+        QSet<QString> set;
+        for (const CLITool &tool : CLITool::all()) {
+            if (tool.needsSignIn())
+                set.insert(tool.command);
+        }
+        return set;
+    }();
     return commands;
 }
 
 const QSet<QString> &ConnectorSetupViewModel::reservedCommands()
 {
-    static const QSet<QString> commands {QStringLiteral("claude"), QStringLiteral("gemini"),
-        QStringLiteral("codex"), QStringLiteral("ollama"), QStringLiteral("lmstudio"),
-        QStringLiteral("apple-intelligence"), QStringLiteral("chatgpt-api"), QStringLiteral("claude-api"),
-        QStringLiteral("gemini-api")};
+    static const QSet<QString> commands = [] {
+        QSet<QString> set {QStringLiteral("ollama"), QStringLiteral("lmstudio"),
+            QStringLiteral("apple-intelligence"), QStringLiteral("chatgpt-api"), QStringLiteral("claude-api"),
+            QStringLiteral("gemini-api")};
+        for (const CLITool &tool : CLITool::all())
+            set.insert(tool.command);
+        return set;
+    }();
     return commands;
 }
 

@@ -220,7 +220,8 @@ public:
     // worker, then both local servers at once, each applied as it answers. An answering server
     // is stored at once, also when this view model is gone by then.
     void startDetection();
-    // Re-reads the sign-in of "gemini" and "codex"; a signed-in found row is switched on.
+    // Re-reads the sign-in of the tools that need the app's own; a signed-in found row is
+    // switched on.
     void refreshAuthStatuses();
     // Every found row's switch shows whether the connectors table holds its command, so that a
     // later flip and save change only that row (the settings tab, after each detection).

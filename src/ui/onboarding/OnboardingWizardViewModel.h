@@ -152,12 +152,12 @@ public:
 
     // --- Connectors -------------------------------------------------------------------------
 
-    // Whether new agents may get this connector: never the on-device model, "gemini" and
-    // "codex" only while signed in, every other one.
+    // Whether new agents may get this connector: never the on-device model, a tool that needs
+    // the app's own sign-in only while signed in, every other one.
     bool isUsable(const Connector &connector) const;
     // The command new agents get when no connector is usable.
     QString fallbackCommand() const;
-    // Rereads the sign-in states of "gemini" and "codex" from their credential files.
+    // Rereads the sign-in states of the tools that need the app's own from their credential files.
     void refreshAuthStatuses();
     // Resets the rows to pending and starts a detection; returns at once. A later start makes
     // every earlier run stale: its remaining answers are dropped.

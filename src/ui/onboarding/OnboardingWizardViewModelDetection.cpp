@@ -4,6 +4,7 @@
 #include "common/Error.h"
 #include "common/Logging.h"
 #include "connectors/SandboxManager.h"
+#include "model/CLITool.h"
 #include "platform/OnDeviceModel.h"
 #include "storage/ConnectorRepository.h"
 #include "storage/DatabaseManager.h"
@@ -14,8 +15,6 @@ COLLOQUIN_DECLARE_LOG(lcOnboardingWizardVM)
 
 namespace {
 
-const QString kGemini = QStringLiteral("gemini");
-const QString kCodex = QStringLiteral("codex");
 const QString kOnDevice = QStringLiteral("apple-intelligence");
 
 } // namespace
@@ -29,14 +28,14 @@ bool OnboardingWizardViewModel::isUsable(const Connector &connector) const
 {
     if (connector.command == kOnDevice)
         return false;
-    if (connector.command == kGemini || connector.command == kCodex)
+    if (const CLITool *tool = CLITool::find(connector.command); tool && tool->needsSignIn())
         return ConnectorAuthStatusLookup::isSignedIn(m_connectorAuthStatuses, connector.command);
     return true;
 }
 
 QString OnboardingWizardViewModel::fallbackCommand() const
 {
-    return onDeviceAvailable() ? kOnDevice : QStringLiteral("claude");
+    return onDeviceAvailable() ? kOnDevice : CLITool::preferred().command;
 }
 
 QList<Connector> OnboardingWizardViewModel::usableStoredConnectors() const
@@ -61,10 +60,13 @@ QList<Connector> OnboardingWizardViewModel::usableStoredConnectors() const
 void OnboardingWizardViewModel::refreshAuthStatuses()
 {
     ConnectorAuthStatuses statuses = m_connectorAuthStatuses;
-    for (const QString &command : {kGemini, kCodex})
-        statuses.insert(command,
-            SandboxManager::isAuthenticated(command, ConnectorType::cli) ? ConnectorAuthStatus::authenticated()
-                                                                         : ConnectorAuthStatus::notAuthenticated());
+    for (const CLITool &tool : CLITool::all()) {
+        if (tool.needsSignIn())
+            statuses.insert(tool.command,
+                SandboxManager::isAuthenticated(tool.command, ConnectorType::cli)
+                    ? ConnectorAuthStatus::authenticated()
+                    : ConnectorAuthStatus::notAuthenticated());
+    }
     setConnectorAuthStatuses(statuses);
 }
 

@@ -3,6 +3,7 @@
 #include "connectors/CLIDetector.h"
 #include "model/Agent.h"
 #include "model/AgentAvatar.h"
+#include "model/CLITool.h"
 #include "model/Connector.h"
 #include "model/ConnectorAuthStatus.h"
 #include "model/ConnectorDetectionResult.h"
@@ -83,7 +84,7 @@ public:
     COLLOQUIN_OBSERVABLE_FIELD(QString, personaName, setPersonaName);
     COLLOQUIN_OBSERVABLE_FIELD(bool, isCustomPersona, setIsCustomPersona) = false;
     COLLOQUIN_OBSERVABLE_FIELD(TraitSelection, traits, setTraits);
-    COLLOQUIN_OBSERVABLE_FIELD(QString, connector, setConnector) = QStringLiteral("claude");
+    COLLOQUIN_OBSERVABLE_FIELD(QString, connector, setConnector) = CLITool::preferred().command;
     COLLOQUIN_OBSERVABLE_FIELD(QString, model, setModel);
     COLLOQUIN_OBSERVABLE_FIELD(bool, webSearchEnabled, setWebSearchEnabled) = false;
     COLLOQUIN_OBSERVABLE_FIELD(bool, bashToolEnabled, setBashToolEnabled) = false;
@@ -161,7 +162,7 @@ public:
     // Lets that detection show `source`'s run in progress instead of probing again, when it is
     // still `source`'s latest run by then (see ConnectorDetectionRunner::followRunInProgress).
     void followDetectionInProgress(std::shared_ptr<ConnectorDetectionRunner> source);
-    // Rereads the sign-in states of gemini and codex.
+    // Rereads the sign-in states of the tools that need the app's own sign-in.
     void refreshAuthStatuses();
     bool isConnectorAuthenticated(const QString &command) const;
     // The commands on offer that can serve now, in offer order.

@@ -12,12 +12,10 @@ COLLOQUIN_DECLARE_LOG(lcAgentCreationWizardVM)
 
 namespace {
 
-const QString kGemini = QStringLiteral("gemini");
-const QString kCodex = QStringLiteral("codex");
-
 bool needsOwnSignIn(const QString &command)
 {
-    return command == kGemini || command == kCodex;
+    const CLITool *tool = CLITool::find(command);
+    return tool && tool->needsSignIn();
 }
 
 } // namespace
@@ -55,13 +53,16 @@ void AgentCreationWizardViewModel::finishDetection()
             return;
         }
     }
-    setConnector(QStringLiteral("claude"));
+    setConnector(CLITool::preferred().command);
 }
 
 void AgentCreationWizardViewModel::refreshAuthStatuses()
 {
     ConnectorAuthStatuses statuses = m_connectorAuthStatuses;
-    for (const QString &command : {kGemini, kCodex}) {
+    for (const CLITool &tool : CLITool::all()) {
+        if (!tool.needsSignIn())
+            continue;
+        const QString &command = tool.command;
         const Connector *connector = offered(command);
         const ConnectorType type = connector ? connector->connectorType : ConnectorType::cli;
         statuses.insert(command,

@@ -1,6 +1,7 @@
 #include "ui/agents/wizard/AgentWizardAdvancedStep.h"
 #include "ui/common/ThemeColors.h"
 
+#include "model/CLITool.h"
 #include "ui/agents/OptionRadioGroup.h"
 #include "ui/agents/wizard/AgentCreationWizardViewModel.h"
 #include "ui/agents/wizard/AgentWizardLook.h"
@@ -33,10 +34,14 @@ AgentWizardAdvancedStep::Sections AgentWizardAdvancedStep::sectionsFor(
     Sections sections;
     sections.onDeviceNote = connector == kOnDevice;
     sections.model = connector != kOnDevice;
-    sections.claude = connector == QLatin1String("claude") || adapter == AdapterType::claude;
-    sections.codex = connector == QLatin1String("codex") || adapter == AdapterType::codex;
-    sections.gemini = connector == QLatin1String("gemini");
-    sections.webSearch = connector != kOnDevice && connector != QLatin1String("gemini");
+    // A listed tool shows its own adapter's options; a detected tool of another name shows
+    // those of the adapter it was detected as (Claude's and Codex's alone).
+    const CLITool *tool = CLITool::find(connector);
+    const std::optional<AdapterType> own = tool ? std::optional(tool->adapter) : std::nullopt;
+    sections.claude = own == AdapterType::claude || adapter == AdapterType::claude;
+    sections.codex = own == AdapterType::codex || adapter == AdapterType::codex;
+    sections.gemini = own == AdapterType::gemini;
+    sections.webSearch = connector != kOnDevice && (!tool || tool->offersWebSearch);
     return sections;
 }
 

@@ -3,6 +3,7 @@
 
 #include "model/TraitPreset.h"
 #include "ui/agents/AvatarView.h"
+#include "ui/agents/ConnectorColor.h"
 #include "ui/agents/wizard/AgentCreationWizardViewModel.h"
 #include "ui/agents/wizard/AgentWizardLook.h"
 #include "ui/common/ActivityIndicator.h"
@@ -115,12 +116,8 @@ QColor AgentWizardCompletionStep::connectorColor(const QString &command, const Q
             return ThemeColors::current(ColorToken::Cyan);
         break;
     }
-    if (command == QLatin1String("claude"))
-        return ThemeColors::current(ColorToken::Purple);
-    if (command == QLatin1String("gemini"))
-        return ThemeColors::current(ColorToken::Blue);
-    if (command == QLatin1String("codex"))
-        return ThemeColors::current(ColorToken::Green);
+    if (const CLITool *tool = CLITool::find(command))
+        return ThemeColors::current(toolColorToken(*tool));
     return ThemeColors::current(ColorToken::Gray);
 }
 
