@@ -509,7 +509,7 @@ private Q_SLOTS:
         hover(row, true);
         QVERIFY(row->isPreviewPending());
         hover(row, false);
-        QTest::qWait(120);
+        QVERIFY(!row->isPreviewPending()); // nothing left that could open it later
         QVERIFY(!row->preview());
 
         hover(row, true);
