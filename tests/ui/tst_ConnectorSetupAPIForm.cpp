@@ -813,10 +813,11 @@ private Q_SLOTS:
         if (destroyed)
             return;
         QVERIFY(!vm->isTestingConnection() && !vm->isConnectionSuccessful());
-        // Abandoned for good: a later test fails at once.
+        // Abandoned for good: a later test fails at once (the silent server would hold it for
+        // the five minutes otherwise).
         runTask(vm->testAPIConnection(), 5000);
-        QCOMPARE(m_fx->api.requests().size(), 1);
-        QVERIFY(!vm->isConnectionSuccessful());
+        QVERIFY(!vm->isConnectionSuccessful() && !vm->isTestingConnection());
+        QTRY_COMPARE(m_fx->api.openConnections(), 0);
     }
 
     void navigation()
