@@ -37,34 +37,15 @@ namespace {
 
 constexpr char kAppTitle[] = "Colloquin.AI";
 
-// Names the product in the title bar of every window of the application that has no title of
-// its own (sheets, confirmations), as the main window does; the platform would show the
-// application's internal name there otherwise.
-class UntitledWindows : public QObject
+// Looks at every window of the application as it shows. One without a title of its own
+// (sheets, confirmations) is named after the product, as the main window is; the platform would
+// show the application's internal name there otherwise. Every dialog gets the quit action: a
+// window blocked by a modal dialog hears none of its own shortcuts, so Ctrl+Q must also belong to
+// the dialog in front.
+class ShownWindows : public QObject
 {
 public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::Show || !watched->isWidgetType())
-            return false;
-        auto *widget = static_cast<QWidget *>(watched);
-        const Qt::WindowType type = widget->windowType();
-        if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet)
-            && widget->windowTitle().isEmpty())
-            widget->setWindowTitle(QString::fromLatin1(kAppTitle));
-        return false;
-    }
-};
-
-// Gives every dialog the quit action: a window blocked by a modal dialog hears none of its own
-// shortcuts, so Ctrl+Q must also belong to the dialog in front.
-class QuitEverywhere : public QObject
-{
-public:
-    QuitEverywhere(QAction *quit, QObject *parent)
+    ShownWindows(QAction *quit, QObject *parent)
         : QObject(parent)
         , m_quit(quit)
     {
@@ -76,9 +57,13 @@ protected:
         if (event->type() != QEvent::Show || !watched->isWidgetType())
             return false;
         auto *widget = static_cast<QWidget *>(watched);
+        if (!widget->isWindow())
+            return false;
         const Qt::WindowType type = widget->windowType();
-        if (widget->isWindow() && (type == Qt::Dialog || type == Qt::Sheet)
-            && !widget->actions().contains(m_quit))
+        const bool dialog = type == Qt::Dialog || type == Qt::Sheet;
+        if ((dialog || type == Qt::Window) && widget->windowTitle().isEmpty())
+            widget->setWindowTitle(QString::fromLatin1(kAppTitle));
+        if (dialog && !widget->actions().contains(m_quit))
             widget->addAction(m_quit);
         return false;
     }
@@ -133,7 +118,6 @@ MainWindow::MainWindow(AppViewModel &appViewModel, ToastManager &toasts,
     , m_hooks(std::move(hooks))
 {
     setWindowTitle(QString::fromLatin1(kAppTitle));
-    qApp->installEventFilter(new UntitledWindows(this));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(kDefaultWidth, kDefaultHeight);
 
@@ -177,7 +161,7 @@ MainWindow::MainWindow(AppViewModel &appViewModel, ToastManager &toasts,
     tutorialLayer->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     buildMenus();
-    qApp->installEventFilter(new QuitEverywhere(m_quitAction, this));
+    qApp->installEventFilter(new ShownWindows(m_quitAction, this));
     m_firstLaunch = new FirstLaunchSequence(this, m_app, m_hooks);
     // The first start's sheets are not modal, so that the window can always be closed and its
     // menu used to quit; meanwhile the window takes no other input.
