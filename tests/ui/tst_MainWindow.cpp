@@ -91,6 +91,17 @@ struct CoachMarks
     }
 };
 
+// A first start: onboarding is needed and a stand-in onboarding sheet opens.
+ShellHooks firstStartHooks()
+{
+    ShellHooks hooks;
+    hooks.needsOnboarding = [] { return true; };
+    hooks.onboarding = [](QWidget *parent, ShellHooks::Completion done) {
+        return fakeSheet(parent, QStringLiteral("onboarding"), done);
+    };
+    return hooks;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -570,13 +581,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, escape);
         Shell shell;
-        ShellHooks hooks;
-        hooks.needsOnboarding = [] { return true; };
+        ShellHooks hooks = firstStartHooks();
         hooks.connectorSetup = [](QWidget *parent, bool, ShellHooks::SetupCompletion done) {
             return fakeConnectorSheet(parent, done);
-        };
-        hooks.onboarding = [](QWidget *parent, ShellHooks::Completion done) {
-            return fakeSheet(parent, QStringLiteral("onboarding"), done);
         };
         auto window = shell.window(hooks);
         FirstLaunchSequence *sequence = window->firstLaunch();
@@ -610,11 +617,7 @@ private Q_SLOTS:
     void withoutAConnectorSheetOnboardingFollowsTheStart()
     {
         Shell shell;
-        ShellHooks hooks;
-        hooks.needsOnboarding = [] { return true; };
-        hooks.onboarding = [](QWidget *parent, ShellHooks::Completion done) {
-            return fakeSheet(parent, QStringLiteral("onboarding"), done);
-        };
+        ShellHooks hooks = firstStartHooks();
         auto window = shell.window(hooks);
         QElapsedTimer clock;
         clock.start();
@@ -676,11 +679,7 @@ private Q_SLOTS:
     void closingTheWindowQuitsOverAFirstStartSheet()
     {
         Shell shell;
-        ShellHooks hooks;
-        hooks.needsOnboarding = [] { return true; };
-        hooks.onboarding = [](QWidget *parent, ShellHooks::Completion done) {
-            return fakeSheet(parent, QStringLiteral("onboarding"), done);
-        };
+        ShellHooks hooks = firstStartHooks();
         auto window = shell.window(hooks);
         window->show();
         QTRY_VERIFY(window->firstLaunch()->onboarding());
