@@ -59,8 +59,8 @@ QCoro::Task<QList<ConnectorModel>> fetchThrough(
     Connector connector, APIMessageConnector::Dependencies dependencies, std::shared_ptr<AbortableNetwork> network)
 {
     dependencies.network = network.get();
-    std::unique_ptr<APIMessageConnector> api = co_await APIMessageConnector::create(connector, dependencies);
-    QList<ConnectorModel> models = co_await api->fetchModels();
+    QCoro::Task<QList<ConnectorModel>> listing = AgentEditorViewModel::fetchWithAPI(connector, dependencies);
+    QList<ConnectorModel> models = co_await std::move(listing);
     co_return models;
 }
 
